@@ -1,0 +1,16 @@
+#include "app/window_setup.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zavod-pos"));
+
+    QMainWindow window;
+    zavod::configureWindow(window);
+    QTimer::singleShot(0, &window, [&window] { zavod::showAndFocusWindow(window); });
+    return QApplication::exec();
+}

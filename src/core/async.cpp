@@ -1,0 +1,33 @@
+#include "core/async.h"
+
+#include <QDebug>
+
+namespace zavod {
+
+namespace detail {
+
+void logDetachedFailure(const QString& what, const char* error)
+{
+    qWarning().noquote() << what + QStringLiteral(" failed: ") + QString::fromUtf8(error);
+}
+
+QCoro::Task<> runDetachedImpl(QString what, QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        logDetachedFailure(what, e.what());
+    } catch (...) {
+        logDetachedFailure(what, "unknown error");
+    }
+}
+
+} // namespace detail
+
+void runDetached(const QString& what, QCoro::Task<> task)
+{
+    // QCoro tasks start eagerly; the wrapper's frame frees itself when the task ends.
+    detail::runDetachedImpl(what, std::move(task));
+}
+
+} // namespace zavod

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace zavod {
+
+// Source of the current time. Tests install a fake with `Clock::setCurrent`; everything that
+// stamps rows reads the time through here so that ordering tests are deterministic.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    // Monotonic milliseconds, for measuring intervals (key bursts, time-outs).
+    virtual qint64 monotonicMs() const = 0;
+
+    static const Clock& current();
+    // Installs `clock` (not owned) as the current clock; nullptr restores the system clock.
+    static void setCurrent(const Clock* clock);
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+    qint64 monotonicMs() const override;
+};
+
+// UTC ISO-8601 text with exactly three fraction digits and "Z" (2026-01-31T09:05:00.123Z).
+// Stored times are compared as text, so every writer goes through this one function.
+QString dateParam(const QDateTime& time);
+// `dateParam` of the current clock's time.
+QString nowIso();
+// Parses a stored time back; an invalid QDateTime when the text is not one.
+QDateTime parseIso(const QString& text);
+// A new record id: a random version-4 UUID, 36 lower-case characters with hyphens.
+QString newId();
+
+} // namespace zavod

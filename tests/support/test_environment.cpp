@@ -1,0 +1,75 @@
+#include "support/test_environment.h"
+
+#include "core/service_registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace zavod::test {
+
+using namespace Qt::StringLiterals;
+
+void prepareProcessEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // One throw-away home for the whole process; each TempHomeTest narrows it further.
+    static QTemporaryDir processHome(QDir::tempPath() + u"/zavod-test-XXXXXX"_s);
+    qputenv("HOME", processHome.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (processHome.path() + u"/.local/share"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (processHome.path() + u"/.config"_s).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", processHome.path().toUtf8());
+    QCoreApplication::setApplicationName(u"zavod-pos"_s);
+}
+
+FakeClock::FakeClock(QDateTime start)
+    : m_now(std::move(start))
+{
+}
+
+ScopedFakeClock::ScopedFakeClock(QDateTime start)
+    : m_clock(std::move(start))
+{
+    Clock::setCurrent(&m_clock);
+}
+
+ScopedFakeClock::~ScopedFakeClock()
+{
+    Clock::setCurrent(nullptr);
+}
+
+void TempHomeTest::SetUp()
+{
+    m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/zavod-home-XXXXXX"_s);
+    ASSERT_TRUE(m_home->isValid());
+    m_oldHome = qgetenv("HOME");
+    m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", m_home->path().toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
+    ServiceRegistry::instance().resetForTests();
+}
+
+void TempHomeTest::TearDown()
+{
+    ServiceRegistry::instance().resetForTests();
+    qputenv("HOME", m_oldHome);
+    qputenv("XDG_DATA_HOME", m_oldDataHome);
+    m_home.reset();
+}
+
+QString TempHomeTest::appDataPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void spinEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace zavod::test

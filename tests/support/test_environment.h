@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/async.h"
+#include "core/clock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace zavod::test {
+
+// Called by the test mains before the application object exists: headless platform, and a
+// throw-away HOME and XDG folders so that no suite can touch the real user's files.
+void prepareProcessEnvironment();
+
+// A clock that only moves when told to.
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC));
+
+    QDateTime now() const override { return m_now; }
+    qint64 monotonicMs() const override { return m_monotonicMs; }
+
+    void set(const QDateTime& time) { m_now = time; }
+    void advanceMs(qint64 ms)
+    {
+        m_now = m_now.addMSecs(ms);
+        m_monotonicMs += ms;
+    }
+
+private:
+    QDateTime m_now;
+    qint64 m_monotonicMs = 1'000'000;
+};
+
+// Installs a `FakeClock` as the current clock for the lifetime of the object.
+class ScopedFakeClock {
+public:
+    explicit ScopedFakeClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC));
+    ~ScopedFakeClock();
+    ScopedFakeClock(const ScopedFakeClock&) = delete;
+    ScopedFakeClock& operator=(const ScopedFakeClock&) = delete;
+
+    FakeClock& operator*() { return m_clock; }
+    FakeClock* operator->() { return &m_clock; }
+
+private:
+    FakeClock m_clock;
+};
+
+// Each test gets its own HOME and XDG data folder (so the application-support folder and
+// "pos.db" are new), and an empty service registry that is emptied again afterwards.
+class TempHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString homePath() const { return m_home->path(); }
+    // The folder Qt reports as the application-support folder for this test.
+    QString appDataPath() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldDataHome;
+};
+
+namespace detail {
+template <typename T>
+QCoro::Task<> driveTask(QCoro::Task<T> task, Outcome<T>* out, bool* done, QEventLoop* loop)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            *out = Outcome<T>::capture([] {});
+        } else {
+            T value = co_await std::move(task);
+            auto give = [&value]() -> T { return std::move(value); };
+            *out = Outcome<T>::capture(give);
+        }
+    } catch (...) {
+        auto rethrow = [e = std::current_exception()]() -> T { std::rethrow_exception(e); };
+        *out = Outcome<T>::capture(rethrow);
+    }
+    *done = true;
+    loop->quit();
+}
+} // namespace detail
+
+// Runs `task` to completion, spinning the event loop; returns its value or rethrows its
+// exception with the original type.
+template <typename T>
+T await(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    Outcome<T> out;
+    bool done = false;
+    detail::driveTask<T>(std::move(task), &out, &done, &loop);
+    if (!done) {
+        loop.exec();
+    }
+    return out.take();
+}
+
+// Spins the event loop for `ms` milliseconds (timers, queued calls, debounces).
+void spinEventLoop(int ms);
+
+} // namespace zavod::test
