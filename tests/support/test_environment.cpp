@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include "core/service_registry.h"
+#include "core/translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ void TempHomeTest::SetUp()
     qputenv("HOME", m_home->path().toUtf8());
     qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
     ServiceRegistry::instance().resetForTests();
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
 }
 
 void TempHomeTest::TearDown()
