@@ -1,4 +1,5 @@
 #include "app/window_setup.h"
+#include "core/ui/toast_host.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
 
     QMainWindow window;
     zavod::configureWindow(window);
+    zavod::ToastHost::install(window);
     QTimer::singleShot(0, &window, [&window] { zavod::showAndFocusWindow(window); });
     return QApplication::exec();
 }

@@ -51,6 +51,11 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFolder(FileRequest request) = 0;
     // Hands a PDF to the system print dialog on A4 with 2 cm margins; true when it printed.
     virtual QCoro::Task<bool> printPdf(QString jobName, PdfBuilder builder) = 0;
+    // Closes the topmost dialog (or pushed route) without a result, as its cancel button does.
+    virtual void closeTopDialog() = 0;
 };
+
+// `DialogService::closeTopDialog` of the registered service; nothing to close without one.
+void closeDialog();
 
 } // namespace zavod
