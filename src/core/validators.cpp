@@ -1,5 +1,6 @@
 #include "core/validators.h"
 
+#include "core/money.h"
 #include "core/text_normalize.h"
 
 #include <QRegularExpression>
@@ -58,8 +59,15 @@ std::optional<QString> validateAmount(const QString& text, const QString& label)
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
+    // The currency symbol goes first and the Arabic decimal separator counts as a point, as in
+    // `parseMoney`: a symbol such as "ر.س" would otherwise leave a stray "." behind.
+    QString amount = normalizeDigits(trimmed);
+    if (const QString symbol = currentMoneySettings().symbol; !symbol.isEmpty()) {
+        amount.remove(symbol);
+    }
+    amount.replace(u'\u066B', u'.');
     QString kept;
-    for (const QChar c : normalizeDigits(trimmed)) {
+    for (const QChar c : amount) {
         if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-') {
             kept += c;
         }
