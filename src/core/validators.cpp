@@ -24,6 +24,16 @@ bool matchesWhole(const QRegularExpression& pattern, const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+// An optional field: empty passes, anything else must have the shape of `pattern`.
+std::optional<QString> shapeMessage(const QString& value, const QRegularExpression& pattern, const QString& key,
+                                    const QString& fallback)
+{
+    if (value.isEmpty() || matchesWhole(pattern, value)) {
+        return std::nullopt;
+    }
+    return trOr(key, fallback);
+}
+
 qsizetype codePointCount(const QString& text)
 {
     return QStringView(text).toUcs4().size();
@@ -90,33 +100,23 @@ std::optional<QString> validateMaxLength(const QString& text, int maximum, const
 
 std::optional<QString> validateEmail(const QString& text)
 {
-    const QString trimmed = text.trimmed();
     // ASCII word characters only: without Unicode properties \w is [A-Za-z0-9_].
     static const QRegularExpression pattern = wholeText(u"[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+"_s);
-    if (trimmed.isEmpty() || matchesWhole(pattern, trimmed)) {
-        return std::nullopt;
-    }
-    return trOr(u"core.validation.email"_s, u"Enter a valid email address"_s);
+    return shapeMessage(text.trimmed(), pattern, u"core.validation.email"_s, u"Enter a valid email address"_s);
 }
 
 std::optional<QString> validatePhone(const QString& text)
 {
-    const QString trimmed = text.trimmed();
     static const QRegularExpression pattern = wholeText(u"\\+?[0-9 ()-]{5,20}"_s);
-    if (trimmed.isEmpty() || matchesWhole(pattern, normalizeDigits(trimmed))) {
-        return std::nullopt;
-    }
-    return trOr(u"core.validation.phone"_s, u"Enter a valid phone number"_s);
+    return shapeMessage(normalizeDigits(text.trimmed()), pattern, u"core.validation.phone"_s,
+                        u"Enter a valid phone number"_s);
 }
 
 std::optional<QString> validateBarcode(const QString& text)
 {
-    const QString trimmed = text.trimmed();
     static const QRegularExpression pattern = wholeText(u"[0-9A-Za-z-]{4,32}"_s);
-    if (trimmed.isEmpty() || matchesWhole(pattern, trimmed)) {
-        return std::nullopt;
-    }
-    return trOr(u"core.validation.barcode"_s, u"Barcode must be 4-32 letters, digits or dashes"_s);
+    return shapeMessage(text.trimmed(), pattern, u"core.validation.barcode"_s,
+                        u"Barcode must be 4-32 letters, digits or dashes"_s);
 }
 
 std::optional<QString> validateUsernameField(const QString& text)

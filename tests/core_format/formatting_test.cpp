@@ -1,6 +1,8 @@
 #include "core/formatting.h"
 #include "core/translations.h"
 
+#include "support/table_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -19,9 +21,7 @@ TEST(FormatNumbers, IntegersAndDecimalsAreGroupedWithAsciiDigits)
         {-1234567, u"-1,234,567"_s},
         {std::numeric_limits<qint64>::max(), u"9,223,372,036,854,775,807"_s},
     };
-    for (const auto& [value, expected] : integers) {
-        EXPECT_EQ(formatInteger(value), expected);
-    }
+    test::expectEach(formatInteger, integers);
 
     const std::pair<double, QString> decimals[] = {
         {1234.5, u"1,234.5"_s},
@@ -32,9 +32,7 @@ TEST(FormatNumbers, IntegersAndDecimalsAreGroupedWithAsciiDigits)
         {-0.0001, u"0"_s},
         {0.0, u"0"_s},
     };
-    for (const auto& [value, expected] : decimals) {
-        EXPECT_EQ(formatDecimal(value), expected) << value;
-    }
+    test::expectEach(formatDecimal, decimals);
 }
 
 TEST(FormatNumbers, QuantitiesDropTrailingZerosAndWholeOnesHaveNoPoint)
@@ -52,9 +50,7 @@ TEST(FormatNumbers, QuantitiesDropTrailingZerosAndWholeOnesHaveNoPoint)
         {-0.0, u"0"_s},
         {0.0005, u"0.001"_s},
     };
-    for (const auto& [value, expected] : quantities) {
-        EXPECT_EQ(formatQuantity(value), expected) << value;
-    }
+    test::expectEach(formatQuantity, quantities);
 }
 
 TEST(FormatNumbers, QuantityTextKeepsEveryDigitNeededToReadTheNumberBack)

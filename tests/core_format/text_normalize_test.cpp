@@ -1,5 +1,7 @@
 #include "core/text_normalize.h"
 
+#include "support/table_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -18,9 +20,7 @@ TEST(Digits, ArabicIndicDigitsBecomeAsciiAndOthersStay)
         {u"\u0967"_s, u"\u0967"_s}, // Devanagari one is not an Arabic digit
         {QString(), QString()},
     };
-    for (const auto& [text, expected] : normalized) {
-        EXPECT_EQ(normalizeDigits(text), expected);
-    }
+    test::expectEach(normalizeDigits, normalized);
 
     const std::pair<QString, QString> digits[] = {
         {u"٠١٠-١٢٣"_s, u"010123"_s},
@@ -28,9 +28,7 @@ TEST(Digits, ArabicIndicDigitsBecomeAsciiAndOthersStay)
         {u"no digits"_s, u""_s},
         {QString(), u""_s},
     };
-    for (const auto& [text, expected] : digits) {
-        EXPECT_EQ(digitsOnly(text), expected);
-    }
+    test::expectEach(digitsOnly, digits);
 }
 
 TEST(Phones, StoredFormCollapsesBlanksAndDisplayFormGroupsLocalNumbers)
@@ -40,9 +38,7 @@ TEST(Phones, StoredFormCollapsesBlanksAndDisplayFormGroupsLocalNumbers)
         {u"\n"_s, u""_s},
         {QString(), u""_s},
     };
-    for (const auto& [text, expected] : collapsed) {
-        EXPECT_EQ(collapseSpaces(text), expected);
-    }
+    test::expectEach(collapseSpaces, collapsed);
 
     const std::pair<QString, QString> shown[] = {
         {u"01001234567"_s, u"0100 123 4567"_s},
@@ -55,9 +51,7 @@ TEST(Phones, StoredFormCollapsesBlanksAndDisplayFormGroupsLocalNumbers)
         {u"  call   me  "_s, u"call me"_s},
         {QString(), u""_s},
     };
-    for (const auto& [text, expected] : shown) {
-        EXPECT_EQ(formatPhone(text), expected) << text.toStdString();
-    }
+    test::expectEach(formatPhone, shown);
 }
 
 TEST(Phones, KeyIsTheLastNineDigitsAndNothingUnderFive)
@@ -72,9 +66,7 @@ TEST(Phones, KeyIsTheLastNineDigitsAndNothingUnderFive)
         {u""_s, std::nullopt},
         {u"phone"_s, std::nullopt},
     };
-    for (const auto& [text, expected] : keys) {
-        EXPECT_EQ(phoneKey(text), expected) << text.toStdString();
-    }
+    test::expectEach(phoneKey, keys);
     // The same line written internationally and locally meets on one key.
     EXPECT_EQ(phoneKey(u"+20 100 123 4567"_s), phoneKey(u"0100 123 4567"_s));
 }
@@ -117,9 +109,7 @@ TEST(NormalizeUsername, DropsInvisiblesAndMarksComposesHamzaAndTrims)
         {u"\u200B  x  \u200B"_s, u"x"_s},
         {QString(), QString()},
     };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(normalizeUsername(text), expected) << text.toStdString();
-    }
+    test::expectEach(normalizeUsername, cases);
 }
 
 } // namespace
