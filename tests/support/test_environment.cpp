@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include "core/service_registry.h"
+#include "data/database_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,10 +51,13 @@ void TempHomeTest::SetUp()
     qputenv("HOME", m_home->path().toUtf8());
     qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
     ServiceRegistry::instance().resetForTests();
+    // The shared database service must not keep a file or path of an earlier test's home.
+    test::await(DatabaseService::instance().resetForTests());
 }
 
 void TempHomeTest::TearDown()
 {
+    test::await(DatabaseService::instance().resetForTests());
     ServiceRegistry::instance().resetForTests();
     qputenv("HOME", m_oldHome);
     qputenv("XDG_DATA_HOME", m_oldDataHome);
