@@ -2,6 +2,7 @@
 
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/database_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,10 +53,13 @@ void TempHomeTest::SetUp()
     qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
     ServiceRegistry::instance().resetForTests();
     AppTranslations::instance().setCurrentLanguage(u"en"_s);
+    // The shared database service must not keep a file or path of an earlier test's home.
+    test::await(DatabaseService::instance().resetForTests());
 }
 
 void TempHomeTest::TearDown()
 {
+    test::await(DatabaseService::instance().resetForTests());
     ServiceRegistry::instance().resetForTests();
     qputenv("HOME", m_oldHome);
     qputenv("XDG_DATA_HOME", m_oldDataHome);

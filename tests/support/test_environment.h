@@ -57,7 +57,8 @@ private:
 };
 
 // Each test gets its own HOME and XDG data folder (so the application-support folder and
-// "pos.db" are new), and an empty service registry that is emptied again afterwards.
+// "pos.db" are new), an empty service registry that is emptied again afterwards, and a closed
+// `DatabaseService::instance()` that finds its path anew under this home.
 class TempHomeTest : public ::testing::Test {
 protected:
     void SetUp() override;

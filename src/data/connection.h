@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace SQLite {
+class Database;
+}
+
+namespace zavod {
+
+// A result row: column name -> value. Values are a null QVariant, qint64, double, QString or
+// QByteArray, as SQLite stored them.
+using Row = QVariantMap;
+using Rows = QList<Row>;
+// Values bound to the "?" placeholders in order. A bool binds as 1 or 0; a null or invalid
+// QVariant as NULL. Any other type than bool, integers, double, QString and QByteArray is refused.
+using SqlArgs = QVariantList;
+
+struct QueryOptions {
+    QStringList columns; // empty = "*"; columns or expressions written in code
+    QString where; // with "?" placeholders
+    SqlArgs args;
+    QString orderBy;
+    std::optional<int> limit;
+    std::optional<int> offset;
+};
+
+enum class InsertMode { plain, orReplace };
+
+// The program's one SQLite connection. It lives on the database thread and is only handed to
+// code running inside a `DatabaseService` job. Table and column names come from code constants
+// (they are checked to be plain identifiers); every value is bound, never written into SQL.
+// Errors surface as SQLite::Exception (a std::runtime_error) with SQLite's message.
+class Connection {
+public:
+    // Opens (and creates when missing) the file at `path`.
+    explicit Connection(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Rows query(const QString& table, const QueryOptions& options = {});
+    // Any SELECT or PRAGMA.
+    Rows rawQuery(const QString& sql, const SqlArgs& args = {});
+    // Returns the rowid of the new row.
+    qint64 insert(const QString& table, const QVariantMap& values, InsertMode mode = InsertMode::plain);
+    // Returns the number of changed rows.
+    int update(
+        const QString& table, const QVariantMap& values, const QString& where, const SqlArgs& args = {});
+    // Returns the number of deleted rows.
+    int remove(const QString& table, const QString& where, const SqlArgs& args = {});
+    // One statement of any kind.
+    void execute(const QString& sql, const SqlArgs& args = {});
+    // Applies the statements together: all of them or, when one fails, none (a savepoint, so it
+    // nests inside a caller's transaction or starts its own).
+    void batch(const QList<std::pair<QString, SqlArgs>>& statements);
+
+    bool inTransaction() const;
+    SQLite::Database& raw();
+
+private:
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+// True for a name made of ASCII letters, digits and "_" that does not start with a digit: the
+// only table and column names the connection writes into SQL.
+bool isPlainIdentifier(const QString& name);
+
+} // namespace zavod

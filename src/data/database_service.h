@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/async.h"
+#include "data/connection.h"
+
+#include <QFuture>
+#include <QString>
+#include <QThreadPool>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace zavod {
+
+// Owns the program's one SQLite database, "pos.db" in the application-data folder. The connection
+// lives on a thread of its own; work reaches it as jobs that run one at a time in the order they
+// were submitted, and every awaiting coroutine resumes on its own (the UI) thread with the job's
+// value or its exception, type unchanged. The public methods are for the UI thread only.
+class DatabaseService {
+public:
+    // The program uses `instance()`; tests may build their own services.
+    DatabaseService();
+    ~DatabaseService();
+    DatabaseService(const DatabaseService&) = delete;
+    DatabaseService& operator=(const DatabaseService&) = delete;
+
+    static DatabaseService& instance();
+
+    // The application-data folder + "/pos.db", computed on the first call; empty when the platform
+    // gives no such folder.
+    QString databasePath();
+
+    // Returns once the database is open: opens the file (creating the folder, the schema and the
+    // first-run rows for a new file, or upgrading an older one) unless it is open already. Callers
+    // that arrive during an open share it and its outcome; after a failure nothing stays half-open
+    // and the next call tries again.
+    QCoro::Task<> database();
+
+    // Runs `fn(Connection&)` on the database thread after `database()`.
+    template <typename F> auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+
+    // Runs `fn(Connection&)` between "BEGIN IMMEDIATE" and "COMMIT", as one job so nothing else
+    // interleaves; when `fn` (or the commit) throws, the transaction is rolled back and the same
+    // exception reaches the caller.
+    template <typename F> auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+
+    // Forgets the open database (and an open in progress), then closes the connection once the jobs
+    // submitted before have run. The next `database()` opens the file again.
+    QCoro::Task<> close();
+    QCoro::Task<> reopen();
+
+    // Test hooks.
+    void setDatabasePathForTests(const QString& path);
+    // Runs inside the exclusive create/upgrade transaction, just before the new version is
+    // recorded; a hook that throws makes the open fail at that point.
+    void setUpgradeHookForTests(std::function<void(Connection&)> hook);
+    // How many times the file was opened since construction (or the last reset).
+    int openCountForTests() const { return m_openCount.load(); }
+    // Closes the database and forgets the path, the hook and the count.
+    QCoro::Task<> resetForTests();
+
+private:
+    struct PendingOpen {
+        QFuture<Outcome<void>> result;
+        quint64 attempt = 0;
+    };
+
+    void startOpen();
+    // Database thread: the steps of an open; on success the new connection is kept.
+    void openOnDbThread(
+        const QString& path, const std::function<void(Connection&)>& hook, const QString& ownerPassword);
+
+    // Database thread helpers of the jobs.
+    Connection& connectionForJob();
+    static void finishJob(Connection& connection);
+    static void abandonJob(Connection& connection);
+    static void commit(Connection& connection);
+
+    template <typename R, typename Call> static R inJob(Connection& connection, Call&& call);
+
+    // UI thread state.
+    QString m_path;
+    bool m_open = false;
+    std::optional<PendingOpen> m_pendingOpen;
+    quint64 m_openAttempts = 0;
+    quint64 m_closeCount = 0;
+    std::function<void(Connection&)> m_upgradeHook;
+
+    // Database thread state.
+    std::unique_ptr<Connection> m_connection;
+    std::atomic<int> m_openCount { 0 };
+
+    // Declared last so that it is destroyed (and its thread finished) first.
+    QThreadPool m_pool;
+};
+
+template <typename R, typename Call> R DatabaseService::inJob(Connection& connection, Call&& call)
+{
+    try {
+        if constexpr (std::is_void_v<R>) {
+            call();
+            finishJob(connection);
+        } else {
+            R result = call();
+            finishJob(connection);
+            return result;
+        }
+    } catch (...) {
+        abandonJob(connection);
+        throw;
+    }
+}
+
+template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+{
+    using R = std::invoke_result_t<F&, Connection&>;
+    static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
+    co_await database();
+    co_return co_await runOnWorker(
+        [this, fn = std::move(fn)]() mutable -> R {
+            Connection& connection = connectionForJob();
+            return inJob<R>(connection, [&]() -> R { return fn(connection); });
+        },
+        &m_pool);
+}
+
+template <typename F>
+auto DatabaseService::transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+{
+    using R = std::invoke_result_t<F&, Connection&>;
+    static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
+    co_await database();
+    co_return co_await runOnWorker(
+        [this, fn = std::move(fn)]() mutable -> R {
+            Connection& connection = connectionForJob();
+            return inJob<R>(connection, [&]() -> R {
+                connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+                if constexpr (std::is_void_v<R>) {
+                    fn(connection);
+                    commit(connection);
+                } else {
+                    R result = fn(connection);
+                    commit(connection);
+                    return result;
+                }
+            });
+        },
+        &m_pool);
+}
+
+} // namespace zavod
