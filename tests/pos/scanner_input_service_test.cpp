@@ -28,6 +28,11 @@ struct Scenario {
     bool paused = false;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* os)
+{
+    *os << scenario.name;
+}
+
 class ScannerTimingTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ScannerTimingTest, ConsumesAndEmitsAsExpected)
