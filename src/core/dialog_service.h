@@ -27,6 +27,20 @@ struct DateRequest {
     QString helpText;
 };
 
+// A span of calendar days, both ends included.
+struct DateRange {
+    QDate start;
+    QDate end;
+    friend bool operator==(const DateRange&, const DateRange&) = default;
+};
+
+struct DateRangeRequest {
+    QDate first;
+    DateRange initial; // may be empty (invalid dates): nothing is marked at first
+    QDate last;
+    QString helpText;
+};
+
 struct FileRequest {
     QString title;
     QString suggestedName; // save dialogs only
@@ -46,6 +60,8 @@ public:
     virtual QCoro::Task<bool> confirm(ConfirmRequest request) = 0;
     // The chosen calendar day, or nothing when cancelled.
     virtual QCoro::Task<std::optional<QDate>> pickDate(DateRequest request) = 0;
+    // The chosen span of days, or nothing when cancelled.
+    virtual QCoro::Task<std::optional<DateRange>> pickDateRange(DateRangeRequest request) = 0;
     virtual QCoro::Task<std::optional<QString>> pickOpenFile(FileRequest request) = 0;
     virtual QCoro::Task<std::optional<QString>> pickSaveFile(FileRequest request) = 0;
     virtual QCoro::Task<std::optional<QString>> pickFolder(FileRequest request) = 0;
