@@ -68,6 +68,7 @@ class CountingDialogs final : public DialogService {
 public:
     QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
     QCoro::Task<std::optional<QDate>> pickDate(DateRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<DateRange>> pickDateRange(DateRangeRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickOpenFile(FileRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickSaveFile(FileRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickFolder(FileRequest) override { co_return std::nullopt; }

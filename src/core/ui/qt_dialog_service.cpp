@@ -4,9 +4,12 @@
 #include "core/ui/confirm_dialog.h"
 #include "core/ui/date_picker_dialog.h"
 #include "core/ui/date_range_picker_dialog.h"
+#include "core/router.h"
+#include "core/service_registry.h"
 #include "core/ui/pdf_printing.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -96,6 +99,17 @@ QCoro::Task<std::optional<QString>> QtDialogService::pickFolder(FileRequest requ
 QCoro::Task<bool> QtDialogService::printPdf(QString jobName, PdfBuilder builder)
 {
     co_return co_await printPdfDocument(std::move(jobName), std::move(builder), m_printer);
+}
+
+void QtDialogService::closeTopDialog()
+{
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+        return;
+    }
+    if (Router* router = services().find<Router>()) {
+        router->back();
+    }
 }
 
 } // namespace zavod

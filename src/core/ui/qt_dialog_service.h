@@ -24,6 +24,7 @@ public:
     QCoro::Task<std::optional<QString>> pickSaveFile(FileRequest request) override;
     QCoro::Task<std::optional<QString>> pickFolder(FileRequest request) override;
     QCoro::Task<bool> printPdf(QString jobName, PdfBuilder builder) override;
+    void closeTopDialog() override;
 
 private:
     std::function<QWidget*()> m_parent;
