@@ -21,6 +21,8 @@ target_include_directories(zavod_zint INTERFACE ${ZINT_INCLUDE_DIR})
 target_link_libraries(zavod_zint INTERFACE ${ZINT_LIBRARY})
 
 if(ZAVOD_BUILD_TESTS)
+    # QTest drives widgets in the UI suites (key clicks, mouse clicks, signal spies).
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
     find_package(GTest REQUIRED)
     include(GoogleTest)
 endif()

@@ -1,4 +1,5 @@
 #include "app/window_setup.h"
+#include "core/ui/toast_host.h"
 #include "core/async.h"
 #include "data/database_service.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
 
     QMainWindow window;
     zavod::configureWindow(window);
+    zavod::ToastHost::install(window);
     QTimer::singleShot(0, &window, [&window] { zavod::showAndFocusWindow(window); });
     zavod::runDetached(QStringLiteral("DatabaseService.database"), openDatabase(&window));
     return QApplication::exec();

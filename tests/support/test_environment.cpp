@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include "core/service_registry.h"
+#include "core/translations.h"
 #include "data/database_service.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ void TempHomeTest::SetUp()
     qputenv("HOME", m_home->path().toUtf8());
     qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
     ServiceRegistry::instance().resetForTests();
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
     // The shared database service must not keep a file or path of an earlier test's home.
     test::await(DatabaseService::instance().resetForTests());
 }

@@ -14,6 +14,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace zavod::test {
 

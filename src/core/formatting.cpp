@@ -1,0 +1,131 @@
+#include "core/formatting.h"
+
+#include "core/translations.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QLocale& englishNumbers()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+bool isWhole(double value)
+{
+    return std::isfinite(value) && std::trunc(value) == value;
+}
+
+// Drops trailing "0"s of a fraction and then a trailing ".". A "-" left in front of nothing
+// but zeros (a tiny negative number) is dropped as well: "-0" is not a quantity anyone typed.
+QString withoutTrailingZeros(QString text)
+{
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) {
+            text.chop(1);
+        }
+        if (text.endsWith(u'.')) {
+            text.chop(1);
+        }
+    }
+    if (text == u"-0"_s) {
+        return u"0"_s;
+    }
+    return text;
+}
+
+QString wholeDigits(double value)
+{
+    // + 0.0 turns a negative zero into zero.
+    return QString::number(value + 0.0, 'f', 0);
+}
+
+QString resolvedLanguage(const std::optional<QString>& language)
+{
+    return language ? *language : AppTranslations::instance().currentLanguage();
+}
+
+} // namespace
+
+QString formatInteger(qint64 value)
+{
+    return englishNumbers().toString(value);
+}
+
+QString formatDecimal(double value)
+{
+    return withoutTrailingZeros(englishNumbers().toString(value, 'f', 3));
+}
+
+QString formatQuantity(double value)
+{
+    if (isWhole(value)) {
+        return wholeDigits(value);
+    }
+    return withoutTrailingZeros(QString::number(value, 'f', 3));
+}
+
+QString quantityText(double value)
+{
+    if (isWhole(value)) {
+        return wholeDigits(value);
+    }
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+QString formatDate(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toLocalTime(), u"dd/MM/yyyy"_s);
+}
+
+QString formatDateTime(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toLocalTime(), u"dd/MM/yyyy HH:mm"_s);
+}
+
+QString formatTime12h(const QDateTime& time, const std::optional<QString>& language)
+{
+    const QTime local = time.toLocalTime().time();
+    const int hour12 = local.hour() % 12 == 0 ? 12 : local.hour() % 12;
+    return twoDigits(hour12) + u':' + twoDigits(local.minute()) + u' ' + amPmMark(time, language);
+}
+
+QString formatDateTime12h(const QDateTime& time, const std::optional<QString>& language)
+{
+    return formatDate(time) + u' ' + formatTime12h(time, language);
+}
+
+QString amPmMark(const QDateTime& time, const std::optional<QString>& language)
+{
+    const bool morning = time.toLocalTime().time().hour() < 12;
+    if (resolvedLanguage(language) == u"ar"_s) {
+        return morning ? u"\u0635"_s : u"\u0645"_s;
+    }
+    return morning ? u"AM"_s : u"PM"_s;
+}
+
+QDateTime startOfDay(const QDateTime& time)
+{
+    return time.toLocalTime().date().startOfDay(Qt::LocalTime).toUTC();
+}
+
+QDateTime endOfDay(const QDateTime& time)
+{
+    const QDate day = time.toLocalTime().date();
+    return QDateTime(day, QTime(23, 59, 59, 999), Qt::LocalTime).toUTC();
+}
+
+} // namespace zavod

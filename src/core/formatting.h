@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace zavod {
+
+// Texts shown on screens, receipts and documents. Digits are always ASCII, whatever the
+// interface language. Money has its own module (core/money.h).
+
+// "#,##0": 1234567 gives "1,234,567".
+QString formatInteger(qint64 value);
+// "#,##0.###": grouped, at most three decimals, trailing zeros dropped.
+QString formatDecimal(double value);
+// A whole quantity as its digits (no grouping), else rounded to three decimals with trailing
+// zeros dropped: 2.5 gives "2.5", a third gives "0.333", 1.0004 gives "1".
+QString formatQuantity(double value);
+// A whole quantity as its digits, else the shortest decimal text that reads back as the same
+// number (for values that are stored again, where `formatQuantity` would lose digits).
+QString quantityText(double value);
+// At least two digits: 7 gives "07".
+QString twoDigits(int value);
+
+// Every date and time function below works on the local time of its argument.
+
+// "dd/MM/yyyy"
+QString formatDate(const QDateTime& time);
+// "dd/MM/yyyy HH:mm", 24-hour clock.
+QString formatDateTime(const QDateTime& time);
+// "hh:mm" on the 12-hour clock, a blank and `amPmMark`. `language` is "en" or "ar"; without
+// one the current interface language decides.
+QString formatTime12h(const QDateTime& time, const std::optional<QString>& language = std::nullopt);
+// `formatDate`, a blank and `formatTime12h`.
+QString formatDateTime12h(const QDateTime& time,
+                          const std::optional<QString>& language = std::nullopt);
+// "AM"/"PM", or "ص"/"م" in Arabic; noon is already "PM".
+QString amPmMark(const QDateTime& time, const std::optional<QString>& language = std::nullopt);
+
+// The UTC instant of the local midnight that begins the local day of `time`.
+QDateTime startOfDay(const QDateTime& time);
+// The UTC instant of 23:59:59.999 local time on the local day of `time`.
+QDateTime endOfDay(const QDateTime& time);
+
+} // namespace zavod

@@ -1,0 +1,176 @@
+#include "core/money.h"
+
+#include "core/errors.h"
+#include "core/text_normalize.h"
+
+#include <QReadWriteLock>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxDecimals = 4;
+
+QReadWriteLock& settingsLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+
+MoneySettings& storedSettings()
+{
+    static MoneySettings settings;
+    return settings;
+}
+
+int clampedDecimals(int decimals)
+{
+    return qBound(0, decimals, kMaxDecimals);
+}
+
+quint64 powerOfTen(int exponent)
+{
+    quint64 result = 1;
+    for (int i = 0; i < exponent; ++i) {
+        result *= 10;
+    }
+    return result;
+}
+
+// "#,##0" of a non-negative number, done by hand so the full unsigned range (the magnitude of
+// the smallest qint64 included) prints correctly.
+QString groupThousands(quint64 value)
+{
+    const QString digits = QString::number(value);
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += u',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+[[noreturn]] void throwInvalid(const QString& trimmed)
+{
+    throw ValidationException(u"Invalid amount: "_s + trimmed);
+}
+
+// Adds `digitText` (ASCII digits) to `value` * 10^digits, refusing anything past qint64.
+bool appendDigits(quint64& value, QStringView digitText)
+{
+    constexpr auto kLimit = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    for (const QChar c : digitText) {
+        const auto digit = static_cast<quint64>(c.unicode() - u'0');
+        if (value > (kLimit - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
+MoneySettings currentMoneySettings()
+{
+    QReadLocker locker(&settingsLock());
+    return storedSettings();
+}
+
+void setCurrentMoneySettings(const MoneySettings& settings)
+{
+    QWriteLocker locker(&settingsLock());
+    storedSettings() = settings;
+    storedSettings().decimals = clampedDecimals(settings.decimals);
+}
+
+QString formatMoney(qint64 amount, bool withSymbol)
+{
+    return formatMoney(amount, currentMoneySettings(), withSymbol);
+}
+
+QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbol)
+{
+    const int decimals = clampedDecimals(settings.decimals);
+    const quint64 scale = powerOfTen(decimals);
+    // Negating in unsigned arithmetic keeps the smallest qint64 representable.
+    const quint64 magnitude =
+        amount < 0 ? 0 - static_cast<quint64>(amount) : static_cast<quint64>(amount);
+
+    QString number = groupThousands(magnitude / scale);
+    if (decimals > 0) {
+        number += u'.' + QString::number(magnitude % scale).rightJustified(decimals, u'0');
+    }
+    const QString sign = amount < 0 ? u"-"_s : QString();
+    if (!withSymbol || settings.symbol.isEmpty()) {
+        return sign + number;
+    }
+    if (settings.symbolAfter) {
+        return sign + number + u' ' + settings.symbol;
+    }
+    return sign + settings.symbol + number;
+}
+
+qint64 parseMoney(const QString& text)
+{
+    return parseMoney(text, currentMoneySettings());
+}
+
+qint64 parseMoney(const QString& text, const MoneySettings& settings)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        throw ValidationException(u"Amount is required"_s);
+    }
+    QString cleaned = normalizeDigits(trimmed);
+    cleaned.replace(u'\u066B', u'.');
+    cleaned.replace(u'\u066C', u',');
+    if (!settings.symbol.isEmpty()) {
+        cleaned.remove(settings.symbol);
+    }
+    cleaned.remove(u',');
+    cleaned.remove(u' ');
+
+    // [0-9] rather than \d: other scripts' digits are not amounts.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(u"(-)?([0-9]*)(?:\\.([0-9]+))?"_s));
+    const QRegularExpressionMatch match = pattern.match(cleaned);
+    if (!match.hasMatch()) {
+        throwInvalid(trimmed);
+    }
+    const bool negative = match.capturedLength(1) > 0;
+    const QStringView whole = match.capturedView(2);
+    const QStringView fraction = match.capturedView(3);
+    if (whole.isEmpty() && fraction.isEmpty()) {
+        throwInvalid(trimmed);
+    }
+
+    const int decimals = clampedDecimals(settings.decimals);
+    quint64 value = 0;
+    if (!appendDigits(value, whole)) {
+        throwInvalid(trimmed);
+    }
+    // The kept fraction digits, padded with zeros; the first dropped digit decides the rounding.
+    const QString kept = fraction.left(decimals).toString().leftJustified(decimals, u'0');
+    if (!appendDigits(value, kept)) {
+        throwInvalid(trimmed);
+    }
+    if (fraction.size() > decimals && fraction[decimals] >= u'5') {
+        if (value == static_cast<quint64>(std::numeric_limits<qint64>::max())) {
+            throwInvalid(trimmed);
+        }
+        value += 1;
+    }
+    const auto signedValue = static_cast<qint64>(value);
+    return negative ? -signedValue : signedValue;
+}
+
+} // namespace zavod

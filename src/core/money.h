@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace zavod {
+
+// How amounts are written: the currency symbol, where it goes and how many minor-unit digits
+// an amount has. The settings store loads the saved values into the process-wide current
+// settings at start-up, after the currency settings are saved and after a restore.
+struct MoneySettings {
+    QString symbol = QStringLiteral("$");
+    int decimals = 2;         // 0..4
+    bool symbolAfter = false; // "25 $" rather than "$25"
+
+    bool operator==(const MoneySettings&) const = default;
+};
+
+// The settings every formatter and parser uses unless given others. Safe from any thread.
+MoneySettings currentMoneySettings();
+void setCurrentMoneySettings(const MoneySettings& settings);
+
+// Minor units as text: "#,##0" whole part, "." and exactly `decimals` digits, "-" first for a
+// negative amount. The symbol goes before the number without a space or after it with one;
+// an empty symbol or `withSymbol` false gives the number alone.
+QString formatMoney(qint64 amount, bool withSymbol = true);
+QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbol = true);
+
+// What a user typed, in minor units. Arabic-Indic digits and the Arabic decimal and thousands
+// separators are accepted; the currency symbol, "," and blanks are ignored. A digit beyond the
+// decimals rounds the last kept digit half away from zero. Throws ValidationException
+// "Amount is required" for an empty text and "Invalid amount: <text>" for anything else that
+// is not an amount (including one too large for the integer range).
+qint64 parseMoney(const QString& text);
+qint64 parseMoney(const QString& text, const MoneySettings& settings);
+
+} // namespace zavod

@@ -1,0 +1,149 @@
+#include "core/ui/app_dialog.h"
+
+#include "core/ui/theme.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zavod {
+
+namespace {
+
+constexpr qreal kScrimOpacity = 0.32;
+constexpr int kPadding = 24;
+
+// Dims the window behind a dialog and swallows the pointer: the barrier is not dismissible.
+class ModalScrim : public QWidget {
+public:
+    explicit ModalScrim(QWidget* window)
+        : QWidget(window)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), withOpacity(activeTheme().scheme.scrim, kScrimOpacity));
+    }
+
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+AppDialog::AppDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    m_content = new QVBoxLayout(this);
+    m_content->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_content->setSpacing(0);
+    m_content->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+AppDialog::~AppDialog()
+{
+    delete m_scrim;
+}
+
+QWidget* AppDialog::scrim() const
+{
+    return m_scrim;
+}
+
+void AppDialog::paintEvent(QPaintEvent*)
+{
+    const AppTheme& theme = activeTheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.scheme.surface);
+    const qreal radius = theme.surfaces.dialogRadius;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+void AppDialog::showEvent(QShowEvent* event)
+{
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window && !m_scrim) {
+        m_scrim = new ModalScrim(window);
+        m_scrim->show();
+        m_scrim->raise();
+    }
+    adjustSize();
+    QRect area;
+    if (window) {
+        area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+void AppDialog::hideEvent(QHideEvent* event)
+{
+    delete m_scrim;
+    QDialog::hideEvent(event);
+}
+
+namespace detail {
+
+void DialogResultAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    QDialog* dialog = m_dialog.data();
+    auto finish = [this, handle](int result) {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+        m_result = result;
+        handle.resume();
+    };
+    m_finished = QObject::connect(dialog, &QDialog::finished, dialog, finish);
+    m_destroyed = QObject::connect(dialog, &QObject::destroyed, dialog,
+                                   [finish] { finish(QDialog::Rejected); });
+}
+
+} // namespace detail
+
+QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog)
+{
+    if (dialog.isNull()) {
+        co_return QDialog::Rejected;
+    }
+    dialog->open();
+    co_return co_await detail::DialogResultAwaiter(dialog.data());
+}
+
+} // namespace zavod

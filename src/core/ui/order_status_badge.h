@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/ui/icons.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace zavod {
+
+// A pill-shaped label tinted with one colour, with an optional icon: order and table states.
+class OrderStatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    OrderStatusBadge(const QString& label, const QColor& color, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    void setColor(const QColor& color);
+    void setGlyph(std::optional<IconGlyph> glyph);
+    void setCompact(bool compact);
+
+    QString label() const { return m_label; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont labelFont() const;
+
+    QString m_label;
+    QColor m_color;
+    std::optional<IconGlyph> m_glyph;
+    bool m_compact = false;
+};
+
+} // namespace zavod

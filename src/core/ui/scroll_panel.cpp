@@ -1,0 +1,23 @@
+#include "core/ui/scroll_panel.h"
+
+#include <QScrollBar>
+
+namespace zavod {
+
+ScrollPanel::ScrollPanel(QWidget* content, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The body shows the page colour of whatever it is placed on.
+    viewport()->setAutoFillBackground(false);
+    if (content) {
+        content->setAutoFillBackground(false);
+        setWidget(content);
+    }
+    verticalScrollBar()->setValue(0);
+}
+
+} // namespace zavod

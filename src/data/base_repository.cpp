@@ -1,0 +1,135 @@
+#include "data/base_repository.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+
+#include <algorithm>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+BaseRepository::BaseRepository(DatabaseService& db)
+    : m_db(db)
+{
+}
+
+int BaseRepository::clampPageSize(int pageSize)
+{
+    return std::clamp(pageSize, 1, kMaxPageSize);
+}
+
+int BaseRepository::pageOffset(int page, int pageSize)
+{
+    return (clampPage(page) - 1) * clampPageSize(pageSize);
+}
+
+int BaseRepository::count(Connection& c, const QString& table, const QString& where, const SqlArgs& args)
+{
+    QString sql = u"SELECT COUNT(*) AS cnt FROM "_s + table;
+    if (!where.isEmpty()) {
+        sql += u" WHERE "_s + where;
+    }
+    return static_cast<int>(firstIntOrZero(c.rawQuery(sql, args)));
+}
+
+std::optional<Row> BaseRepository::findById(Connection& c, const QString& table, const QString& id)
+{
+    QueryOptions options;
+    options.where = u"id = ?"_s;
+    options.args = {id};
+    options.limit = 1;
+    const Rows rows = c.query(table, options);
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return rows.first();
+}
+
+void BaseRepository::updateById(Connection& c, const QString& table, const QString& id, const QVariantMap& values)
+{
+    if (c.update(table, values, u"id = ?"_s, {id}) == 0) {
+        throw NotFoundException::inTable(table, id);
+    }
+}
+
+qint64 BaseRepository::insert(Connection& c, const QString& table, const QVariantMap& values)
+{
+    return c.insert(table, values);
+}
+
+QCoro::Task<int> BaseRepository::count(QString table, QString where, SqlArgs args) const
+{
+    co_return co_await m_db.run([table, where, args](Connection& c) { return count(c, table, where, args); });
+}
+
+QCoro::Task<std::optional<Row>> BaseRepository::findById(QString table, QString id) const
+{
+    co_return co_await m_db.run([table, id](Connection& c) { return findById(c, table, id); });
+}
+
+QCoro::Task<> BaseRepository::updateById(QString table, QString id, QVariantMap values) const
+{
+    co_await m_db.run([table, id, values](Connection& c) { updateById(c, table, id, values); });
+}
+
+QCoro::Task<> BaseRepository::insert(QString table, QVariantMap values) const
+{
+    co_await m_db.run([table, values](Connection& c) { insert(c, table, values); });
+}
+
+QCoro::Task<> BaseRepository::setActive(QString table, QString id, bool active) const
+{
+    QVariantMap values{{u"is_active"_s, active ? 1 : 0}, {u"updated_at"_s, nowIso()}};
+    co_await updateById(std::move(table), std::move(id), std::move(values));
+}
+
+QString BaseRepository::escapeLike(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u"\\"_s, u"\\\\"_s);
+    escaped.replace(u"%"_s, u"\\%"_s);
+    escaped.replace(u"_"_s, u"\\_"_s);
+    return escaped;
+}
+
+void BaseRepository::addDateRange(QStringList& conditions, SqlArgs& args, const std::optional<QDateTime>& from,
+                                  const std::optional<QDateTime>& to, const QString& column)
+{
+    if (from) {
+        conditions << column + u" >= ?"_s;
+        args << dateParam(*from);
+    }
+    if (to) {
+        conditions << column + u" <= ?"_s;
+        args << dateParam(*to);
+    }
+}
+
+qint64 BaseRepository::firstIntOrZero(const Rows& rows)
+{
+    if (rows.isEmpty() || rows.first().isEmpty()) {
+        return 0;
+    }
+    // A row is a map, so "the first column" is the only column of the one-column queries that use
+    // this; with several columns the alphabetically first one is read.
+    const QVariant value = rows.first().first();
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return static_cast<qint64>(value.toDouble());
+    default:
+        return 0;
+    }
+}
+
+QString BaseRepository::joinConditions(const QStringList& conditions)
+{
+    return conditions.join(u" AND "_s);
+}
+
+} // namespace zavod

@@ -1,0 +1,128 @@
+#include "data/settings_repository.h"
+
+#include "core/change_event_bus.h"
+#include "core/clock.h"
+#include "core/money.h"
+#include "users/audit_service.h"
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTable = u"app_settings"_s;
+
+void writeRow(Connection& c, const QString& key, const QString& value, const QString& now)
+{
+    c.insert(kTable, {{u"key"_s, key}, {u"value"_s, value}, {u"updated_at"_s, now}}, InsertMode::orReplace);
+}
+
+} // namespace
+
+std::optional<QString> SettingsRepository::get(Connection& c, const QString& key)
+{
+    QueryOptions options;
+    options.columns = {u"value"_s};
+    options.where = u"key = ?"_s;
+    options.args = {key};
+    options.limit = 1;
+    const Rows rows = c.query(kTable, options);
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return rows.first().value(u"value"_s).toString();
+}
+
+QHash<QString, QString> SettingsRepository::getAll(Connection& c)
+{
+    QueryOptions options;
+    options.columns = {u"key"_s, u"value"_s};
+    QHash<QString, QString> all;
+    for (const Row& row : c.query(kTable, options)) {
+        all.insert(row.value(u"key"_s).toString(), row.value(u"value"_s).toString());
+    }
+    return all;
+}
+
+void SettingsRepository::setMany(Connection& c, const SettingValues& values)
+{
+    const QString now = nowIso();
+    for (const auto& [key, value] : values) {
+        writeRow(c, key, value, now);
+    }
+}
+
+QCoro::Task<std::optional<QString>> SettingsRepository::get(QString key) const
+{
+    co_return co_await db().run([key](Connection& c) { return get(c, key); });
+}
+
+QCoro::Task<QString> SettingsRepository::getOr(QString key, QString fallback) const
+{
+    const std::optional<QString> value = co_await get(std::move(key));
+    co_return value.value_or(fallback);
+}
+
+QCoro::Task<QHash<QString, QString>> SettingsRepository::getAll() const
+{
+    co_return co_await db().run([](Connection& c) { return getAll(c); });
+}
+
+QCoro::Task<> SettingsRepository::set(QString key, QString value) const
+{
+    const QString now = nowIso();
+    co_await db().run([key, value, now](Connection& c) { writeRow(c, key, value, now); });
+    co_await logAudit({u"settings.update"_s, u"Setting \""_s + key + u"\" updated"_s, u"app_setting"_s, key,
+                       std::nullopt});
+    emitDataChange(DataDomain::settings, u"settings.update"_s, key);
+}
+
+QCoro::Task<> SettingsRepository::setMany(SettingValues values) const
+{
+    if (values.isEmpty()) {
+        co_return;
+    }
+    co_await db().transaction([values](Connection& c) { setMany(c, values); });
+    QStringList keys;
+    for (const auto& entry : values) {
+        keys << entry.first;
+    }
+    co_await logAudit({u"settings.update"_s, u"Settings updated: "_s + keys.join(u", "_s), u"app_setting"_s,
+                       std::nullopt, std::nullopt});
+    emitDataChange(DataDomain::settings, u"settings.update"_s);
+}
+
+bool SettingsRepository::isTrue(const std::optional<QString>& value)
+{
+    return value && (*value == u"1"_s || value->compare(u"true"_s, Qt::CaseInsensitive) == 0);
+}
+
+QCoro::Task<> loadMoneySettings(DatabaseService& db)
+{
+    const Rows rows = co_await db.run([](Connection& c) {
+        return c.rawQuery(u"SELECT key, value FROM app_settings WHERE key IN "
+                          "('currency_symbol', 'currency_decimal_places', 'currency_symbol_after')"_s);
+    });
+    MoneySettings settings = currentMoneySettings();
+    for (const Row& row : rows) {
+        const QString key = row.value(u"key"_s).toString();
+        const QString value = row.value(u"value"_s).toString();
+        if (key == u"currency_symbol"_s) {
+            if (!value.isEmpty()) {
+                settings.symbol = value;
+            }
+        } else if (key == u"currency_decimal_places"_s) {
+            bool ok = false;
+            const int decimals = value.toInt(&ok);
+            if (ok && decimals >= 0 && decimals <= 4) {
+                settings.decimals = decimals;
+            }
+        } else if (key == u"currency_symbol_after"_s) {
+            settings.symbolAfter = value == u"1"_s;
+        }
+    }
+    setCurrentMoneySettings(settings);
+}
+
+} // namespace zavod

@@ -1,0 +1,170 @@
+#include "core/change_event_bus.h"
+#include "core/service_registry.h"
+
+#include "support/test_environment.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Records what a subscription delivers, with the time since the recorder was created.
+struct Recorder {
+    explicit Recorder(ChangeSubscription& subscription)
+    {
+        clock.start();
+        QObject::connect(&subscription, &ChangeSubscription::delivered, &context,
+                         [this](const DataChangeEvent& event) {
+                             events.append(event);
+                             times.append(clock.elapsed());
+                         });
+        QObject::connect(&subscription, &ChangeSubscription::ended, &context, [this] { ended = true; });
+    }
+    QObject context;
+    QElapsedTimer clock;
+    QList<DataChangeEvent> events;
+    QList<qint64> times;
+    bool ended = false;
+};
+
+DataChangeEvent event(DataDomain domain, const QString& action, const QString& id)
+{
+    return DataChangeEvent{domain, action, id};
+}
+
+class ChangeEventBusTest : public test::TempHomeTest {
+protected:
+    ChangeEventBus bus;
+};
+
+TEST_F(ChangeEventBusTest, BurstIsDeliveredOnceAsItsLastEvent)
+{
+    auto subscription = bus.on({DataDomain::products});
+    Recorder recorder(*subscription);
+    qint64 lastEmit = 0;
+    for (int i = 1; i <= 10; ++i) {
+        bus.emitChange(DataDomain::products, u"product.update"_s, QString::number(i));
+        lastEmit = recorder.clock.elapsed();
+        test::spinEventLoop(8);
+    }
+    test::spinEventLoop(400);
+    ASSERT_EQ(recorder.events.size(), 1);
+    EXPECT_EQ(recorder.events.first(), event(DataDomain::products, u"product.update"_s, u"10"_s));
+    EXPECT_GE(recorder.times.first() - lastEmit, ChangeSubscription::kDebounceMs - 2);
+}
+
+TEST_F(ChangeEventBusTest, EachListenerSeesTheLastEventOfItsOwnDomains)
+{
+    auto both = bus.on({DataDomain::products, DataDomain::stock});
+    auto productsOnly = bus.on({DataDomain::products});
+    Recorder bothRecorder(*both);
+    Recorder productsRecorder(*productsOnly);
+
+    bus.emitChange(DataDomain::products, u"product.update"_s, u"p1"_s);
+    test::spinEventLoop(50);
+    bus.emitChange(DataDomain::stock, u"stock.adjust"_s, u"p1"_s);
+    test::spinEventLoop(400);
+
+    EXPECT_EQ(bothRecorder.events, QList{event(DataDomain::stock, u"stock.adjust"_s, u"p1"_s)});
+    EXPECT_EQ(productsRecorder.events, QList{event(DataDomain::products, u"product.update"_s, u"p1"_s)});
+}
+
+TEST_F(ChangeEventBusTest, EventsFurtherApartThanTheWindowAreAllDelivered)
+{
+    auto subscription = bus.on({DataDomain::sales});
+    Recorder recorder(*subscription);
+    bus.emitChange(DataDomain::sales, u"sale.create"_s, u"a"_s);
+    test::spinEventLoop(200);
+    bus.emitChange(DataDomain::sales, u"sale.create"_s, u"b"_s);
+    test::spinEventLoop(300);
+    ASSERT_EQ(recorder.events.size(), 2);
+    EXPECT_EQ(recorder.events[0].entityId, u"a"_s);
+    EXPECT_EQ(recorder.events[1].entityId, u"b"_s);
+}
+
+TEST_F(ChangeEventBusTest, OtherDomainsDoNotRestartTheTimer)
+{
+    auto subscription = bus.on({DataDomain::products});
+    Recorder recorder(*subscription);
+    bus.emitChange(DataDomain::products, u"product.create"_s, u"p"_s);
+    const qint64 emitted = recorder.clock.elapsed();
+    for (int i = 0; i < 8; ++i) {
+        test::spinEventLoop(25);
+        bus.emitChange(DataDomain::customers, u"customer.update"_s, u"c"_s);
+    }
+    test::spinEventLoop(200);
+    ASSERT_EQ(recorder.events.size(), 1);
+    // Delivered about 150 ms after the products event; a restarted timer would need over 350 ms.
+    EXPECT_LT(recorder.times.first() - emitted, 300);
+}
+
+TEST_F(ChangeEventBusTest, CancelWithinTheWindowDropsThePendingEvent)
+{
+    auto subscription = bus.on({DataDomain::users});
+    Recorder recorder(*subscription);
+    bus.emitChange(DataDomain::users, u"user.update"_s, u"u"_s);
+    test::spinEventLoop(50);
+    subscription->cancel();
+    bus.emitChange(DataDomain::users, u"user.update"_s, u"u2"_s);
+    test::spinEventLoop(300);
+    EXPECT_TRUE(recorder.events.isEmpty());
+}
+
+TEST_F(ChangeEventBusTest, CloseDeliversThePendingEventAtOnceAndEndsTheStream)
+{
+    auto subscription = bus.on({DataDomain::settings});
+    Recorder recorder(*subscription);
+    bus.emitChange(DataDomain::settings, u"settings.update"_s, u"locale"_s);
+    bus.close();
+    EXPECT_EQ(recorder.events, QList{event(DataDomain::settings, u"settings.update"_s, u"locale"_s)});
+    EXPECT_TRUE(recorder.ended);
+    bus.emitChange(DataDomain::settings, u"settings.update"_s, u"later"_s);
+    test::spinEventLoop(250);
+    EXPECT_EQ(recorder.events.size(), 1);
+}
+
+TEST_F(ChangeEventBusTest, PausedListenerGetsItsEventOnResume)
+{
+    auto subscription = bus.on({DataDomain::orders});
+    Recorder recorder(*subscription);
+    bus.emitChange(DataDomain::orders, u"order.update"_s, u"o1"_s);
+    subscription->pause();
+    test::spinEventLoop(250); // the timer runs on while paused
+    EXPECT_TRUE(recorder.events.isEmpty());
+    subscription->resume();
+    EXPECT_EQ(recorder.events, QList{event(DataDomain::orders, u"order.update"_s, u"o1"_s)});
+}
+
+TEST_F(ChangeEventBusTest, RawStreamCarriesEveryEventInOrder)
+{
+    QList<DataChangeEvent> raw;
+    QObject context;
+    QObject::connect(&bus, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
+    bus.emitChange(DataDomain::orders, u"order.bill_request"_s, u"o1"_s);
+    bus.emitChange(DataDomain::tables, u"table.update"_s);
+    ASSERT_EQ(raw.size(), 2);
+    EXPECT_EQ(raw[0].action, u"order.bill_request"_s);
+    EXPECT_FALSE(raw[1].entityId.has_value());
+}
+
+TEST_F(ChangeEventBusTest, EmitDataChangeWithoutABusOrAfterCloseDoesNothing)
+{
+    emitDataChange(DataDomain::products, u"product.create"_s, u"p"_s); // no bus registered
+    auto& registered = services().registerPermanent(std::make_shared<ChangeEventBus>());
+    QList<DataChangeEvent> raw;
+    QObject context;
+    QObject::connect(&registered, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
+    emitDataChange(DataDomain::products, u"product.create"_s, u"p"_s);
+    registered.close();
+    emitDataChange(DataDomain::products, u"product.create"_s, u"q"_s);
+    ASSERT_EQ(raw.size(), 1);
+    EXPECT_EQ(raw.first().entityId, u"p"_s);
+    EXPECT_EQ(dataDomainName(DataDomain::heldOrders), u"DataDomain.heldOrders"_s);
+}
+
+} // namespace
+} // namespace zavod

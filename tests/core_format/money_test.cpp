@@ -1,0 +1,154 @@
+#include "core/errors.h"
+#include "core/money.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const MoneySettings kDollarBefore{u"$"_s, 2, false};
+const MoneySettings kDollarAfterNoDecimals{u"$"_s, 0, true};
+const MoneySettings kNoDecimalsBefore{u"$"_s, 0, false};
+
+struct FormatCase {
+    qint64 amount;
+    MoneySettings settings;
+    bool withSymbol;
+    QString expected;
+};
+
+TEST(FormatMoney, WritesGroupedWholePartFixedDecimalsAndTheSymbol)
+{
+    const FormatCase cases[] = {
+        {5, kDollarBefore, true, u"$0.05"_s},
+        {150, kDollarBefore, true, u"$1.50"_s},
+        {-1234, kDollarBefore, true, u"-$12.34"_s},
+        {0, kDollarBefore, true, u"$0.00"_s},
+        {-1, kDollarBefore, true, u"-$0.01"_s},
+        {123456789, kDollarBefore, true, u"$1,234,567.89"_s},
+        {100000, kDollarBefore, true, u"$1,000.00"_s},
+        {7, kNoDecimalsBefore, true, u"$7"_s},
+        {25, kDollarAfterNoDecimals, true, u"25 $"_s},
+        {1000, kDollarAfterNoDecimals, true, u"1,000 $"_s},
+        {-150, {u"$"_s, 2, true}, true, u"-1.50 $"_s},
+        {1234567, {u"ر.س"_s, 3, true}, true, u"1,234.567 ر.س"_s},
+        {5, {u"€"_s, 4, false}, true, u"€0.0005"_s},
+        {1234, {QString(), 2, false}, true, u"12.34"_s},
+        {-1234, kDollarBefore, false, u"-12.34"_s},
+        {-1234, kDollarAfterNoDecimals, false, u"-1,234"_s},
+        {std::numeric_limits<qint64>::min(), kDollarBefore, true, u"-$92,233,720,368,547,758.08"_s},
+        {std::numeric_limits<qint64>::max(), kNoDecimalsBefore, true, u"$9,223,372,036,854,775,807"_s},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(formatMoney(c.amount, c.settings, c.withSymbol), c.expected) << c.amount;
+    }
+}
+
+class CurrentMoneySettings : public ::testing::Test {
+protected:
+    void TearDown() override { setCurrentMoneySettings(MoneySettings{}); }
+};
+
+TEST_F(CurrentMoneySettings, StartAsDollarBeforeWithTwoDecimalsAndAreUsedByDefault)
+{
+    EXPECT_EQ(currentMoneySettings(), kDollarBefore);
+    EXPECT_EQ(formatMoney(150), u"$1.50"_s);
+    EXPECT_EQ(parseMoney(u"1.5"_s), 150);
+
+    setCurrentMoneySettings(kDollarAfterNoDecimals);
+    EXPECT_EQ(formatMoney(1000), u"1,000 $"_s);
+    EXPECT_EQ(formatMoney(1000, false), u"1,000"_s);
+    EXPECT_EQ(parseMoney(u"12.5 $"_s), 13);
+}
+
+TEST_F(CurrentMoneySettings, DecimalsOutsideTheSupportedRangeAreClamped)
+{
+    setCurrentMoneySettings({u"$"_s, 9, false});
+    EXPECT_EQ(currentMoneySettings().decimals, 4);
+    EXPECT_EQ(formatMoney(12345), u"$1.2345"_s);
+    setCurrentMoneySettings({u"$"_s, -1, false});
+    EXPECT_EQ(formatMoney(12345), u"$12,345"_s);
+}
+
+struct ParseCase {
+    QString text;
+    MoneySettings settings;
+    qint64 expected;
+};
+
+TEST(ParseMoney, ReadsArabicDigitsSeparatorsAndRoundsHalfAwayFromZero)
+{
+    const MoneySettings riyalAfter{u"ر.س"_s, 2, true};
+    const ParseCase cases[] = {
+        {u"١٢٫٥"_s, kDollarBefore, 1250},
+        {u"۱۲"_s, kDollarBefore, 1200},
+        {u"١٬٢٣٤٫٥٠"_s, kDollarBefore, 123450},
+        {u"12.5"_s, kDollarBefore, 1250},
+        {u".5"_s, kDollarBefore, 50},
+        {u"1.005"_s, kDollarBefore, 101},
+        {u"1.004"_s, kDollarBefore, 100},
+        {u"1.995"_s, kDollarBefore, 200},
+        {u"-1.005"_s, kDollarBefore, -101},
+        {u"-5"_s, kDollarBefore, -500},
+        {u"0"_s, kDollarBefore, 0},
+        {u"007"_s, kDollarBefore, 700},
+        {u"$1,234.50"_s, kDollarBefore, 123450},
+        {u"  1 2,34 $ "_s, kDollarBefore, 123400},
+        {u"-$3"_s, kDollarBefore, -300},
+        {u"12.50 ر.س"_s, riyalAfter, 1250},
+        {u"12.5"_s, kNoDecimalsBefore, 13},
+        {u"12.4"_s, kNoDecimalsBefore, 12},
+        {u"-12.5"_s, kNoDecimalsBefore, -13},
+        {u".5"_s, kNoDecimalsBefore, 1},
+        {u"1.23456"_s, {u"$"_s, 4, false}, 12346},
+        {u"92233720368547758.07"_s, kDollarBefore, std::numeric_limits<qint64>::max()},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(parseMoney(c.text, c.settings), c.expected) << c.text.toStdString();
+    }
+}
+
+TEST(ParseMoney, RefusesWhatIsNotAnAmountWithTheUserFacingMessage)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u""_s, u"Amount is required"_s},
+        {u"   "_s, u"Amount is required"_s},
+        {u"-"_s, u"Invalid amount: -"_s},
+        {u" - "_s, u"Invalid amount: -"_s},
+        {u"."_s, u"Invalid amount: ."_s},
+        {u"12abc"_s, u"Invalid amount: 12abc"_s},
+        {u" 1.2.3 "_s, u"Invalid amount: 1.2.3"_s},
+        {u"5."_s, u"Invalid amount: 5."_s},
+        {u"--5"_s, u"Invalid amount: --5"_s},
+        {u"5-"_s, u"Invalid amount: 5-"_s},
+        {u"\u0967\u0968"_s, u"Invalid amount: \u0967\u0968"_s}, // Devanagari digits are not ours
+        {u"92233720368547758.08"_s, u"Invalid amount: 92233720368547758.08"_s},
+        {u"99999999999999999999"_s, u"Invalid amount: 99999999999999999999"_s},
+        {u"92233720368547758.075"_s, u"Invalid amount: 92233720368547758.075"_s},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            parseMoney(text, kDollarBefore);
+            ADD_FAILURE() << "accepted " << text.toStdString();
+        } catch (const ValidationException& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+}
+
+TEST(ParseMoney, ReadsBackWhatFormatMoneyWrote)
+{
+    const MoneySettings settings[] = {kDollarBefore, kDollarAfterNoDecimals, {u"د.إ"_s, 3, true}};
+    for (const MoneySettings& s : settings) {
+        for (const qint64 amount : {qint64(0), qint64(-1), qint64(7), qint64(1234567), qint64(-98765432)}) {
+            EXPECT_EQ(parseMoney(formatMoney(amount, s), s), amount) << formatMoney(amount, s).toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace zavod

@@ -1,0 +1,94 @@
+#include "core/change_event_bus.h"
+#include "core/service_registry.h"
+#include "users/audit_service.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class AuditServiceTest : public test::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
+        audit = &services().registerPermanent(std::make_shared<AuditService>());
+        QObject::connect(bus, &ChangeEventBus::changed, &context,
+                         [this](const DataChangeEvent& e) { events.append(e); });
+    }
+
+    ChangeEventBus* bus = nullptr;
+    AuditService* audit = nullptr;
+    QObject context;
+    QList<DataChangeEvent> events;
+};
+
+TEST_F(AuditServiceTest, EachRowIsRecordedAndAnnouncedTwice)
+{
+    test::await(logAudit({u"product.update"_s, u"Price changed"_s, u"product"_s, u"p1"_s, u"   "_s}));
+    const auto page = test::await(audit->repository().query({.action = u"product.update"_s}));
+    ASSERT_EQ(page.items.size(), 1);
+    const AuditLogEntry& entry = page.items.first();
+    EXPECT_EQ(entry.username, u"system"_s); // a blank override is ignored
+    EXPECT_FALSE(entry.userId.has_value());
+    EXPECT_EQ(entry.details, u"Price changed"_s);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0], (DataChangeEvent{DataDomain::audit, u"audit_log.create"_s, entry.id}));
+    EXPECT_EQ(events[1], (DataChangeEvent{DataDomain::audit, u"product.update"_s, entry.id}));
+
+    test::await(logAudit({u"order.update"_s, std::nullopt, u"order"_s, u"o1"_s, u"  waiter:sam "_s}));
+    const auto waiter = test::await(audit->repository().query({.entityId = u"o1"_s}));
+    ASSERT_EQ(waiter.items.size(), 1);
+    EXPECT_EQ(waiter.items.first().username, u"waiter:sam"_s);
+}
+
+TEST_F(AuditServiceTest, AFailedInsertIsLoggedAndSwallowed)
+{
+    test::await(DatabaseService::instance().database());
+    test::await(DatabaseService::instance().run([](Connection& c) { c.execute(u"DROP TABLE audit_logs"_s); }));
+    static QStringList messages;
+    messages.clear();
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
+    test::await(logAudit({u"customer.create"_s, u"x"_s, u"customer"_s, u"c1"_s, std::nullopt}));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(u"AuditService.log(\"customer.create\") failed: "_s))
+        << messages.first().toStdString();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(AuditServiceTest, QueryFiltersExactlyNewestFirstFiftyAPage)
+{
+    test::ScopedFakeClock clock(QDateTime(QDate(2026, 2, 1), QTime(12, 0), Qt::UTC));
+    for (int i = 0; i < 60; ++i) {
+        test::await(logAudit({i % 2 ? u"user.login"_s : u"user.logout"_s, std::nullopt, u"user"_s,
+                              u"u%1"_s.arg(i % 3), std::nullopt}));
+        clock->advanceMs(i < 30 ? 0 : 1000); // the first 30 share one time stamp
+    }
+    AuditRepository& repo = audit->repository();
+    const auto first = test::await(repo.query({.page = 0}));
+    EXPECT_EQ(first.page, 1);
+    EXPECT_EQ(first.pageSize, 50);
+    EXPECT_EQ(first.total, 61); // with the first-run "system.db_created"
+    ASSERT_EQ(first.items.size(), 50);
+    for (int i = 1; i < first.items.size(); ++i) {
+        EXPECT_GE(first.items[i - 1].createdAt, first.items[i].createdAt);
+    }
+    EXPECT_EQ(test::await(repo.query({.page = 2})).items.size(), 11);
+
+    EXPECT_EQ(test::await(repo.query({.entityId = u"u1"_s})).total, 20);
+    EXPECT_EQ(test::await(repo.query({.entityId = u"u"_s})).total, 0); // whole ids only
+    EXPECT_EQ(test::await(repo.query({.action = u"user.login"_s, .entityId = u"u0"_s})).total, 10);
+
+    const QDateTime from = QDateTime(QDate(2026, 2, 1), QTime(12, 0, 10), Qt::UTC);
+    EXPECT_EQ(test::await(repo.query({.action = u"user.login"_s, .from = from})).total, 10);
+    EXPECT_EQ(test::await(repo.query({.action = u"user.login"_s, .to = from})).total, 20);
+}
+
+} // namespace
+} // namespace zavod

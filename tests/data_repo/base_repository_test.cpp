@@ -1,0 +1,169 @@
+#include "core/change_event_bus.h"
+#include "core/errors.h"
+#include "core/service_registry.h"
+#include "data/base_repository.h"
+#include "users/audit_service.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BaseRepositoryTest : public test::TempHomeTest {
+protected:
+    BaseRepository repo;
+
+    // Adds `n` expense categories named "Cat 001" ... with increasing created_at.
+    void addCategories(int n)
+    {
+        test::await(repo.db().transaction([n](Connection& c) {
+            for (int i = 1; i <= n; ++i) {
+                const QString stamp = dateParam(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+                BaseRepository::insert(c, u"expense_categories"_s,
+                                       {{u"id"_s, u"cat-%1"_s.arg(i, 3, 10, QChar(u'0'))},
+                                        {u"name"_s, u"Cat %1"_s.arg(i, 3, 10, QChar(u'0'))},
+                                        {u"created_at"_s, stamp},
+                                        {u"updated_at"_s, stamp}});
+            }
+        }));
+    }
+
+    static QString idOf(const Row& row) { return row.value(u"id"_s).toString(); }
+};
+
+TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
+{
+    addCategories(205);
+    struct Case {
+        int page;
+        int pageSize;
+        int usedPage;
+        int usedSize;
+        int rows;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 1},
+        {-3, 10, 1, 10, 10},
+        {1, 1000, 1, 200, 200},
+        {2, 200, 2, 200, 10}, // 205 seeded-free rows + the 5 first-run categories
+        {3, 100, 3, 100, 10},
+    };
+    for (const Case& c : cases) {
+        const auto page = test::await(repo.listPage<QString>(u"expense_categories"_s, {}, {}, u"created_at, rowid"_s,
+                                                             c.page, c.pageSize, &idOf));
+        EXPECT_EQ(page.page, c.usedPage);
+        EXPECT_EQ(page.pageSize, c.usedSize);
+        EXPECT_EQ(page.items.size(), c.rows) << c.page << "/" << c.pageSize;
+        EXPECT_EQ(page.total, 210);
+    }
+    EXPECT_EQ(BaseRepository::pageOffset(0, 0), 0);
+    EXPECT_EQ(BaseRepository::pageOffset(3, 1000), 400);
+}
+
+TEST_F(BaseRepositoryTest, CountUsesTheSameConditionAsThePage)
+{
+    addCategories(12);
+    const auto page = test::await(repo.listPage<QString>(u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s,
+                                                         {u"Cat 01%"_s}, u"name"_s, 1, 2, &idOf));
+    EXPECT_EQ(page.total, 3); // Cat 010, 011, 012
+    EXPECT_EQ(page.items, (QList<QString>{u"cat-010"_s, u"cat-011"_s}));
+    EXPECT_EQ(test::await(repo.count(u"expense_categories"_s)), 17);
+}
+
+TEST(EscapeLike, EscapesBackslashFirstThenPercentAndUnderscore)
+{
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"%_\\", u"\\%\\_\\\\"},
+        {u"50% off_now", u"50\\% off\\_now"},
+        {u"plain text", u"plain text"},
+        {u"a\\%", u"a\\\\\\%"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(BaseRepository::escapeLike(QString::fromUtf16(input)), QString::fromUtf16(expected));
+    }
+}
+
+TEST_F(BaseRepositoryTest, EscapedLikeMatchesLiterally)
+{
+    test::await(repo.db().run([](Connection& c) {
+        for (const char* name : {"100% juice", "1000 juice", "a_b", "axb"}) {
+            BaseRepository::insert(c, u"expense_categories"_s,
+                                   {{u"id"_s, newId()}, {u"name"_s, QString::fromLatin1(name)},
+                                    {u"created_at"_s, nowIso()}, {u"updated_at"_s, nowIso()}});
+        }
+    }));
+    auto matches = [this](const QString& text) {
+        return test::await(repo.count(u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s,
+                                      {u"%"_s + BaseRepository::escapeLike(text) + u"%"_s}));
+    };
+    EXPECT_EQ(matches(u"100%"_s), 1);
+    EXPECT_EQ(matches(u"a_b"_s), 1);
+}
+
+TEST(FirstIntOrZero, ReadsTheFirstValueAsAWholeNumber)
+{
+    const std::pair<QVariant, qint64> cases[] = {
+        {QVariant(12.9), 12}, {QVariant(qint64(42)), 42}, {QVariant(u"17"_s), 0},
+        {QVariant(), 0},      {QVariant(-3.7), -3},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(BaseRepository::firstIntOrZero({Row{{u"cnt"_s, value}}}), expected) << value.toString().toStdString();
+    }
+    EXPECT_EQ(BaseRepository::firstIntOrZero({}), 0);
+    EXPECT_EQ(BaseRepository::firstIntOrZero({Row{}}), 0);
+}
+
+TEST_F(BaseRepositoryTest, UpdateByIdOfAMissingRowThrowsNotFound)
+{
+    addCategories(1);
+    try {
+        test::await(repo.updateById(u"expense_categories"_s, u"nope"_s, {{u"name"_s, u"X"_s}}));
+        FAIL() << "expected NotFoundException";
+    } catch (const NotFoundException& e) {
+        EXPECT_EQ(e.message(), u"Record nope not found in expense_categories"_s);
+    }
+    // The same values again still count as a change.
+    test::await(repo.updateById(u"expense_categories"_s, u"cat-001"_s, {{u"name"_s, u"Cat 001"_s}}));
+}
+
+TEST_F(BaseRepositoryTest, SetActiveFlipsTheFlagAndStampsUpdatedAt)
+{
+    test::ScopedFakeClock clock(QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC));
+    addCategories(1);
+    clock->advanceMs(60'000);
+    test::await(repo.setActive(u"expense_categories"_s, u"cat-001"_s, false));
+    const std::optional<Row> row = test::await(repo.findById(u"expense_categories"_s, u"cat-001"_s));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(u"is_active"_s).toInt(), 0);
+    EXPECT_EQ(row->value(u"updated_at"_s).toString(), u"2026-05-01T08:01:00.000Z"_s);
+    EXPECT_FALSE(test::await(repo.findById(u"expense_categories"_s, u"other"_s)));
+    EXPECT_THROW(test::await(repo.setActive(u"expense_categories"_s, u"other"_s, true)), NotFoundException);
+}
+
+TEST_F(BaseRepositoryTest, WorkInsideACallersTransactionRollsBackWithIt)
+{
+    auto& bus = services().registerPermanent(std::make_shared<ChangeEventBus>());
+    services().registerPermanent(std::make_shared<AuditService>());
+    int events = 0;
+    QObject context;
+    QObject::connect(&bus, &ChangeEventBus::changed, &context, [&events] { ++events; });
+    const int auditRows = test::await(repo.count(u"audit_logs"_s));
+
+    EXPECT_THROW(test::await(repo.db().transaction([](Connection& c) {
+                     BaseRepository::insert(c, u"expense_categories"_s,
+                                            {{u"id"_s, u"tx-1"_s}, {u"name"_s, u"Inside"_s},
+                                             {u"created_at"_s, nowIso()}, {u"updated_at"_s, nowIso()}});
+                     BaseRepository::updateById(c, u"expense_categories"_s, u"missing"_s, {{u"name"_s, u"x"_s}});
+                 })),
+                 NotFoundException);
+    EXPECT_FALSE(test::await(repo.findById(u"expense_categories"_s, u"tx-1"_s)));
+    EXPECT_EQ(test::await(repo.count(u"audit_logs"_s)), auditRows);
+    EXPECT_EQ(events, 0);
+}
+
+} // namespace
+} // namespace zavod

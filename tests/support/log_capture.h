@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace zavod::test {
+
+struct LogLine {
+    QtMsgType type;
+    QString text;
+};
+
+// Collects everything written through qDebug/qInfo/qWarning/qCritical while it lives, instead
+// of printing it. One capture at a time.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture();
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    const QList<LogLine>& lines() const { return m_lines; }
+    // The lines of one type, texts only.
+    QList<QString> texts(QtMsgType type) const;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    QList<LogLine> m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Spins the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+
+} // namespace zavod::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/notification_sink.h"
+
+#include <QList>
+
+#include <stdexcept>
+
+namespace zavod::test {
+
+// A NotificationSink that keeps every notification it is handed, in order. Set `failNext`
+// to make `show` throw, as a broken toast host would.
+class RecordingNotificationSink final : public NotificationSink {
+public:
+    void show(const Notification& notification) override
+    {
+        if (failNext) {
+            throw std::runtime_error("notification sink failed");
+        }
+        shown.append(notification);
+    }
+
+    QList<Notification> shown;
+    bool failNext = false;
+};
+
+} // namespace zavod::test
