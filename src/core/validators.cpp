@@ -124,6 +124,11 @@ std::optional<QString> validateUsernameField(const QString& text)
     if (text.trimmed().isEmpty() || isValidUsername(normalizeUsername(text))) {
         return std::nullopt;
     }
+    return usernameRuleMessage();
+}
+
+QString usernameRuleMessage()
+{
     return trOr(u"users.usernameRule"_s,
                 u"Username must be 3\u201332 characters long and use only Arabic or English letters, "
                 u"digits and _ . - (no spaces)."_s);

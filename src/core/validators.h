@@ -36,5 +36,7 @@ std::optional<QString> validateUsernameField(const QString& text);
 // "." or "-" with at least one letter or digit, and none of the presentation-form, full-width
 // or mathematical look-alikes that would let two accounts read the same.
 bool isValidUsername(const QString& username);
+// What a refused user name is told, in the interface language.
+QString usernameRuleMessage();
 
 } // namespace zavod

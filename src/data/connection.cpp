@@ -329,4 +329,9 @@ SQLite::Database& Connection::raw()
     return *m_db;
 }
 
+bool isUniqueConstraintFailure(const std::exception& error)
+{
+    return QString::fromUtf8(error.what()).contains(u"UNIQUE constraint failed: "_s, Qt::CaseInsensitive);
+}
+
 } // namespace zavod

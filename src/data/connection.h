@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -75,5 +76,9 @@ private:
 // True for a name made of ASCII letters, digits and "_" that does not start with a digit: the
 // only table and column names the connection writes into SQL.
 bool isPlainIdentifier(const QString& name);
+
+// True for SQLite's refusal of a row that breaks a UNIQUE constraint or index, told by its message
+// ("UNIQUE constraint failed: users.username"), in any letter case.
+bool isUniqueConstraintFailure(const std::exception& error);
 
 } // namespace zavod

@@ -94,7 +94,7 @@ void DatabaseService::startOpen()
 {
     const QString path = databasePath();
     const std::function<void(Connection&)> hook = m_upgradeHook;
-    const QString ownerPassword = QString::fromUtf8(ZAVOD_INITIAL_OWNER_PASSWORD);
+    const QString ownerPassword = initialOwnerPassword();
     QFuture<Outcome<void>> result = QtConcurrent::run(&m_pool, [this, path, hook, ownerPassword] {
         return Outcome<void>::capture([&] { openOnDbThread(path, hook, ownerPassword); });
     });

@@ -48,6 +48,16 @@ const QList<std::pair<QString, QString>>& defaultSettings()
     return settings;
 }
 
+QString initialOwnerUsername()
+{
+    return u"admin"_s;
+}
+
+QString initialOwnerPassword()
+{
+    return QString::fromUtf8(ZAVOD_INITIAL_OWNER_PASSWORD);
+}
+
 void seedFirstRun(Connection& db, const QString& ownerPassword)
 {
     const QString now = nowIso();
@@ -56,7 +66,7 @@ void seedFirstRun(Connection& db, const QString& ownerPassword)
     db.insert(u"users"_s,
         {
             { u"id"_s, newId() },
-            { u"username"_s, u"admin"_s },
+            { u"username"_s, initialOwnerUsername() },
             { u"password_hash"_s, hashSecret(ownerPassword) },
             { u"pin_hash"_s, none },
             { u"full_name"_s, u"Administrator"_s },

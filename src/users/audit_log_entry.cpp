@@ -1,8 +1,7 @@
 #include "users/audit_log_entry.h"
 
 #include "core/clock.h"
-
-#include <stdexcept>
+#include "data/row_values.h"
 
 namespace zavod {
 
@@ -10,28 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariant optionalValue(const std::optional<QString>& value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-std::optional<QString> optionalText(const Row& row, const QString& column)
-{
-    const QVariant value = row.value(column);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
-QString requiredText(const Row& row, const QString& column)
-{
-    const QVariant value = row.value(column);
-    if (value.isNull()) {
-        throw std::invalid_argument("audit_logs row without " + column.toStdString());
-    }
-    return value.toString();
-}
+const QString kTable = u"audit_logs"_s;
 
 } // namespace
 
@@ -52,14 +30,14 @@ QVariantMap AuditLogEntry::toMap() const
 AuditLogEntry AuditLogEntry::fromMap(const Row& row)
 {
     AuditLogEntry entry;
-    entry.id = requiredText(row, u"id"_s);
+    entry.id = requiredText(row, u"id"_s, kTable);
     entry.userId = optionalText(row, u"user_id"_s);
-    entry.username = requiredText(row, u"username"_s);
-    entry.action = requiredText(row, u"action"_s);
+    entry.username = requiredText(row, u"username"_s, kTable);
+    entry.action = requiredText(row, u"action"_s, kTable);
     entry.entity = optionalText(row, u"entity"_s);
     entry.entityId = optionalText(row, u"entity_id"_s);
     entry.details = optionalText(row, u"details"_s);
-    entry.createdAt = parseIso(requiredText(row, u"created_at"_s)).toUTC();
+    entry.createdAt = parseIso(requiredText(row, u"created_at"_s, kTable)).toUTC();
     return entry;
 }
 

@@ -1,10 +1,50 @@
 #include "users/current_actor.h"
 
+#include "users/session_service.h"
+#include "users/user.h"
+
 namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<User> signedInUser()
+{
+    if (const SessionService* session = findSessionService()) {
+        return session->currentUser();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Actor Actor::forUser(const std::optional<User>& user)
+{
+    if (!user) {
+        return {u"user"_s, std::nullopt, u"POS"_s, std::nullopt};
+    }
+    return {u"user"_s, user->id, user->fullName, std::nullopt};
+}
+
+Actor currentActor()
+{
+    return Actor::forUser(signedInUser());
+}
+
+std::optional<QString> currentUserId()
+{
+    if (const std::optional<User> user = signedInUser()) {
+        return user->id;
+    }
+    return std::nullopt;
+}
 
 std::optional<AuditActor> currentAuditActor()
 {
-    // TODO(users): read the signed-in user from SessionService when the sign-in service lands.
+    if (const std::optional<User> user = signedInUser()) {
+        return AuditActor{user->id, user->username};
+    }
     return std::nullopt;
 }
 

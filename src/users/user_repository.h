@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/base_repository.h"
+#include "users/user.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zavod {
+
+// The users table: look-ups, the password and PIN checks, the paged list, and the writes that
+// keep the account rules (valid and unique user names, one active owner who is never demoted
+// or deactivated). Each write runs by itself, then writes its audit entry, then announces
+// "users". bcrypt runs on a worker thread, never on the UI or the database thread. No state;
+// every owner makes its own.
+class UserRepository : public BaseRepository {
+public:
+    static constexpr int kSearchPageSizeDefault = 50;
+
+    using BaseRepository::BaseRepository;
+
+    // --- cores: database thread ---
+    static std::optional<User> findById(Connection& c, const QString& id);
+    // `name` as given (callers pass the canonical form): ASCII letters match in any case through the
+    // column's NOCASE collation; a name with other cased letters is also compared in full Unicode
+    // lower case against the names of the same length.
+    static std::optional<User> findByUsername(Connection& c, const QString& name);
+    static bool hasActiveOwner(Connection& c);
+    // The account other than `excludeId` that holds `name`, if any.
+    static std::optional<User> usernameHolder(Connection& c, const QString& name,
+                                              const std::optional<QString>& excludeId);
+    // Ordered by user name; `text` is a prefix of the user name or the full name.
+    static PagedResult<User> search(Connection& c, int page, int pageSize, bool includeInactive,
+                                    const std::optional<QString>& text);
+
+    // --- reads ---
+    QCoro::Task<std::optional<User>> findById(QString id) const;
+    QCoro::Task<std::optional<User>> findByUsername(QString name) const;
+    // `findByUsername` of the `normalizeUsername` form of a typed name.
+    QCoro::Task<std::optional<User>> findByNormalizedUsername(QString typedName) const;
+    // The account when the typed name finds it and the password matches its hash; nothing
+    // otherwise, also for an over-long password or an unreadable hash. Never throws for those.
+    QCoro::Task<std::optional<User>> verifyPassword(QString typedName, QString password) const;
+    // The same check against the account with this id (the signed-in user's own changes, which
+    // must not depend on a name that may have been given to somebody else meanwhile).
+    QCoro::Task<std::optional<User>> verifyPasswordOf(QString userId, QString password) const;
+    // Like verifyPassword for the PIN; an account without a PIN never matches. Arabic-Indic
+    // digits count as the ASCII digits they stand for.
+    QCoro::Task<std::optional<User>> verifyPin(QString typedName, QString pin) const;
+    QCoro::Task<PagedResult<User>> search(int page, int pageSize, bool includeInactive = false,
+                                          std::optional<QString> text = std::nullopt) const;
+    QCoro::Task<bool> hasActiveOwner() const;
+    // ConflictException when an account other than `excludeId` holds the name: "users.usernameTaken",
+    // or "users.usernameTakenInactive" when that account is deactivated, naming its own spelling.
+    QCoro::Task<> ensureUsernameFree(QString name, std::optional<QString> excludeId = std::nullopt) const;
+
+    // --- writes, each by itself ---
+    // Stamps last_login_at and updated_at; NotFoundException when the row is gone.
+    QCoro::Task<> touchLastLogin(QString id) const;
+    // Stores a new active account from `user` (its id, name, full name, role, phone, e-mail) with
+    // the hashes of `password` (as typed) and `pin`. Returns the stored record.
+    QCoro::Task<User> create(User user, QString password, std::optional<QString> pin) const;
+    // Writes name, full name, role, phone, e-mail and last sign-in of the row with `user.id`.
+    QCoro::Task<> update(User user) const;
+    QCoro::Task<> resetPassword(QString id, QString password) const;
+    // Nothing clears the PIN. The PIN's form is the forms' business.
+    QCoro::Task<> setPin(QString id, std::optional<QString> pin) const;
+    // Refuses the owner and the account that is signed in.
+    QCoro::Task<> deactivate(QString id) const;
+    // Refuses an owner while another owner is active.
+    QCoro::Task<> reactivate(QString id) const;
+};
+
+// Whether `plain` matches the bcrypt `hash`, computed on a worker thread. Any failure of the
+// hashing (an unreadable hash, a secret bcrypt cannot take) is a mismatch.
+QCoro::Task<bool> verifyPasswordHash(QString plain, QString hash);
+
+// Whether the account named after the first-run owner still signs in with the password a new
+// database starts with (`initialOwnerPassword()` unless given), and is active. Any error gives false.
+QCoro::Task<bool> defaultCredentialsInUse(UserRepository repository = UserRepository(),
+                                          std::optional<QString> initialPassword = std::nullopt);
+
+} // namespace zavod

@@ -1,0 +1,110 @@
+#include "users_fixture.h"
+
+#include "core/clock.h"
+#include "core/service_registry.h"
+#include "data/database_service.h"
+
+#include <algorithm>
+
+namespace zavod::test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A well-formed bcrypt text that no test secret produces.
+const QString kUnmatchableHash = u"$2a$10$"_s + QString(53, u'A');
+
+} // namespace
+
+QDateTime SteppingClock::now() const
+{
+    static const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    return start.addMSecs(m_ticks.fetch_add(1));
+}
+
+void UsersTest::SetUp()
+{
+    TempHomeTest::SetUp();
+    Clock::setCurrent(&m_clock);
+    auto& bus = services().registerPermanent(std::make_shared<ChangeEventBus>());
+    m_session = &services().registerPermanent(std::make_shared<SessionService>());
+    services().registerPermanent(std::make_shared<AuditService>());
+    QObject::connect(&bus, &ChangeEventBus::changed, &m_context,
+                     [this](const DataChangeEvent& event) { events.append(event); });
+}
+
+void UsersTest::TearDown()
+{
+    QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
+    m_session = nullptr;
+    TempHomeTest::TearDown();
+    Clock::setCurrent(nullptr);
+}
+
+User UsersTest::createUser(const QString& username, UserRole role, const QString& password,
+                           const std::optional<QString>& pin)
+{
+    User user;
+    user.id = newId();
+    user.username = username;
+    user.fullName = username + u" Full"_s;
+    user.role = role;
+    return await(users().create(user, password, pin));
+}
+
+User UsersTest::insertRawUser(const QString& username, UserRole role, bool active, const QString& fullName)
+{
+    User user;
+    user.id = newId();
+    user.username = username;
+    user.passwordHash = kUnmatchableHash;
+    user.fullName = fullName.isEmpty() ? username : fullName;
+    user.role = role;
+    user.isActive = active;
+    user.createdAt = Clock::current().now().toUTC();
+    user.updatedAt = user.createdAt;
+    const QVariantMap row = user.toRow();
+    await(DatabaseService::instance().run([row](Connection& c) { c.insert(u"users"_s, row); }));
+    return user;
+}
+
+User UsersTest::owner()
+{
+    const std::optional<User> found = await(users().findByUsername(u"admin"_s));
+    if (!found) {
+        throw std::runtime_error("the first-run owner is missing");
+    }
+    return *found;
+}
+
+QList<AuditLogEntry> UsersTest::auditRows(const QString& action)
+{
+    QList<AuditLogEntry> rows = await(services().get<AuditService>().repository().query({.action = action})).items;
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+int UsersTest::auditCount()
+{
+    return await(services().get<AuditService>().repository().query({})).total;
+}
+
+Rows UsersTest::userRows()
+{
+    return await(DatabaseService::instance().run(
+        [](Connection& c) { return c.rawQuery(u"SELECT * FROM users ORDER BY id"_s); }));
+}
+
+QList<DataChangeEvent> UsersTest::eventsOf(DataDomain domain) const
+{
+    QList<DataChangeEvent> found;
+    for (const DataChangeEvent& event : events) {
+        if (event.domain == domain) {
+            found << event;
+        }
+    }
+    return found;
+}
+
+} // namespace zavod::test

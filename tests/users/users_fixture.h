@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/change_event_bus.h"
+#include "core/clock.h"
+#include "users/audit_service.h"
+#include "users/session_service.h"
+#include "users/user_repository.h"
+
+#include "support/test_environment.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+namespace zavod::test {
+
+// A clock that moves one millisecond at every reading, so that rows written one after the other
+// keep their order in the audit trail. Safe to read from any thread.
+class SteppingClock final : public Clock {
+public:
+    QDateTime now() const override;
+    qint64 monotonicMs() const override { return m_ticks.fetch_add(1); }
+
+private:
+    mutable std::atomic<qint64> m_ticks{0};
+};
+
+// A fresh pos.db with the bus, the session service and the audit service registered as start-up
+// registers them, and every change event recorded.
+class UsersTest : public TempHomeTest {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    SessionService& session() { return *m_session; }
+    UserRepository& users() { return m_session->users(); }
+
+    // A new account through the repository (one bcrypt hash, two with a PIN).
+    User createUser(const QString& username, UserRole role, const QString& password = QStringLiteral("secret1"),
+                    const std::optional<QString>& pin = std::nullopt);
+    // A row written straight into the table, with a hash nobody's password matches: for reads
+    // that need accounts but no sign-in, and for states the program itself never makes.
+    User insertRawUser(const QString& username, UserRole role, bool active = true,
+                       const QString& fullName = QString());
+    User owner();
+
+    // Audit rows of `action`, oldest first.
+    QList<AuditLogEntry> auditRows(const QString& action);
+    int auditCount();
+    // Every users row as stored, ordered by id: to show that a refused write wrote nothing.
+    Rows userRows();
+    // The recorded events of one domain.
+    QList<DataChangeEvent> eventsOf(DataDomain domain) const;
+
+    QList<DataChangeEvent> events;
+
+private:
+    SteppingClock m_clock;
+    SessionService* m_session = nullptr;
+    QObject m_context;
+};
+
+} // namespace zavod::test
