@@ -26,28 +26,18 @@ QCoro::Task<> ask(QWidget* parent, ConfirmRequest request, Answer* out)
 
 ConfirmRequest deactivate(bool danger = true)
 {
-    return ConfirmRequest{u"Deactivate product?"_s, u"It will no longer be sold."_s, u"Deactivate"_s, std::nullopt,
-                          danger};
+    return ConfirmRequest { u"Deactivate product?"_s, u"It will no longer be sold."_s, u"Deactivate"_s,
+        std::nullopt, danger };
 }
 
-class ConfirmDialogTest : public test::UiTest {
+class ConfirmDialogTest : public test::WindowTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(800, 600);
-        m_window->show();
-    }
-
     ConfirmDialog* open(Answer* answer)
     {
         ask(m_window.get(), deactivate(), answer);
         test::spinEventLoop(10);
         return m_window->findChild<ConfirmDialog*>();
     }
-
-    std::unique_ptr<QWidget> m_window;
 };
 
 struct CloseCase {
@@ -62,7 +52,7 @@ void PrintTo(const CloseCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ConfirmDialogClose : public ConfirmDialogTest, public ::testing::WithParamInterface<CloseCase> {};
+class ConfirmDialogClose : public ConfirmDialogTest, public ::testing::WithParamInterface<CloseCase> { };
 
 TEST_P(ConfirmDialogClose, AnswersTrueOnlyForTheConfirmButton)
 {
@@ -76,14 +66,13 @@ TEST_P(ConfirmDialogClose, AnswersTrueOnlyForTheConfirmButton)
     EXPECT_EQ(answer.value, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, ConfirmDialogClose,
+INSTANTIATE_TEST_SUITE_P(Ways, ConfirmDialogClose,
     ::testing::Values(
-        CloseCase{"confirmButton", [](ConfirmDialog* d, auto&) { d->confirmButton()->click(); }, true},
-        CloseCase{"cancelButton", [](ConfirmDialog* d, auto&) { d->cancelButton()->click(); }, false},
-        CloseCase{"escape", [](ConfirmDialog* d, auto&) { QTest::keyClick(d, Qt::Key_Escape); }, false},
-        CloseCase{"closedByTheSystem", [](ConfirmDialog* d, auto&) { d->close(); }, false},
-        CloseCase{"windowDestroyed", [](ConfirmDialog*, auto& window) { window.reset(); }, false}),
+        CloseCase { "confirmButton", [](ConfirmDialog* d, auto&) { d->confirmButton()->click(); }, true },
+        CloseCase { "cancelButton", [](ConfirmDialog* d, auto&) { d->cancelButton()->click(); }, false },
+        CloseCase { "escape", [](ConfirmDialog* d, auto&) { QTest::keyClick(d, Qt::Key_Escape); }, false },
+        CloseCase { "closedByTheSystem", [](ConfirmDialog* d, auto&) { d->close(); }, false },
+        CloseCase { "windowDestroyed", [](ConfirmDialog*, auto& window) { window.reset(); }, false }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ConfirmDialogTest, ClickOnTheDimmedWindowLeavesTheDialogOpen)
@@ -117,7 +106,7 @@ void PrintTo(const LabelCase& c, std::ostream* os)
     *os << c.language;
 }
 
-class ConfirmDialogLabels : public test::UiTest, public ::testing::WithParamInterface<LabelCase> {};
+class ConfirmDialogLabels : public test::UiTest, public ::testing::WithParamInterface<LabelCase> { };
 
 TEST_P(ConfirmDialogLabels, CancelLabelDefaultsToTheTranslation)
 {
@@ -131,12 +120,12 @@ TEST_P(ConfirmDialogLabels, CancelLabelDefaultsToTheTranslation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConfirmDialogLabels,
-                         ::testing::Values(LabelCase{"en", u"Cancel"_s}, LabelCase{"ar", u"إلغاء"_s}),
-                         [](const auto& param) { return std::string(param.param.language); });
+    ::testing::Values(LabelCase { "en", u"Cancel"_s }, LabelCase { "ar", u"إلغاء"_s }),
+    [](const auto& param) { return std::string(param.param.language); });
 
 TEST_F(ConfirmDialogTest, DangerousQuestionsConfirmInTheErrorColourOthersInTheBrandLook)
 {
-    for (ThemeBrightness brightness : {ThemeBrightness::light, ThemeBrightness::dark}) {
+    for (ThemeBrightness brightness : { ThemeBrightness::light, ThemeBrightness::dark }) {
         useLook(brightness, u"en"_s);
         const AppTheme& theme = activeTheme();
         ConfirmDialog danger(deactivate(true), std::nullopt, nullptr);

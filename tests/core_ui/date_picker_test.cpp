@@ -18,28 +18,18 @@ struct Picked {
 QCoro::Task<> pick(QWidget* parent, QDateTime initial, Picked* out)
 {
     out->value = co_await pickDate(parent, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), std::move(initial),
-                                   QDateTime(QDate(2026, 3, 31), QTime(23, 0)), u"Expiry date"_s);
+        QDateTime(QDate(2026, 3, 31), QTime(23, 0)), u"Expiry date"_s);
     out->done = true;
 }
 
-class PickDateTest : public test::UiTest {
+class PickDateTest : public test::WindowTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(800, 600);
-        m_window->show();
-    }
-
     DatePickerDialog* open(QDateTime initial, Picked* out)
     {
         pick(m_window.get(), std::move(initial), out);
         test::spinEventLoop(10);
         return m_window->findChild<DatePickerDialog*>();
     }
-
-    std::unique_ptr<QWidget> m_window;
 };
 
 TEST_F(PickDateTest, StartsOnTheInitialDayAndAnswersLocalMidnightOfThePickedDay)

@@ -20,7 +20,7 @@ TEST(Debouncer, ABurstRunsOnceWithTheLastAction)
     }
     EXPECT_TRUE(debouncer.isPending());
     test::spinEventLoop(120);
-    EXPECT_EQ(runs, QList<int>{3});
+    EXPECT_EQ(runs, QList<int> { 3 });
     EXPECT_FALSE(debouncer.isPending());
 }
 

@@ -65,7 +65,7 @@ void expectA4WithTwoCentimetreMargins(const QPageLayout& layout)
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(layout.orientation(), QPageLayout::Portrait);
     const QMarginsF margins = layout.margins(QPageLayout::Point);
-    for (qreal side : {margins.left(), margins.top(), margins.right(), margins.bottom()}) {
+    for (qreal side : { margins.left(), margins.top(), margins.right(), margins.bottom() }) {
         EXPECT_NEAR(side, kTwoCentimetresInPoints, 1e-6);
     }
 }
@@ -81,10 +81,13 @@ TEST_F(PrintPdfTest, OffersA4WithTwoCentimetreMarginsAndPrintsEveryPage)
 {
     auto sink = std::make_shared<RecordingPrinterSink>(true, outputFile());
     QPageLayout built;
-    const bool printed = test::await(printPdfDocument(u"Sales report"_s, [&built](const QPageLayout& layout) {
-        built = layout;
-        return twoPagePdf(layout);
-    }, sink));
+    const bool printed = test::await(printPdfDocument(
+        u"Sales report"_s,
+        [&built](const QPageLayout& layout) {
+            built = layout;
+            return twoPagePdf(layout);
+        },
+        sink));
 
     EXPECT_TRUE(printed);
     EXPECT_EQ(sink->jobName, u"Sales report"_s);
@@ -103,10 +106,13 @@ TEST_F(PrintPdfTest, CancelledDialogBuildsAndPrintsNothing)
 {
     auto sink = std::make_shared<RecordingPrinterSink>(false, outputFile());
     int builds = 0;
-    const bool printed = test::await(printPdfDocument(u"Receipt"_s, [&builds](const QPageLayout& layout) {
-        ++builds;
-        return twoPagePdf(layout);
-    }, sink));
+    const bool printed = test::await(printPdfDocument(
+        u"Receipt"_s,
+        [&builds](const QPageLayout& layout) {
+            ++builds;
+            return twoPagePdf(layout);
+        },
+        sink));
     EXPECT_FALSE(printed);
     EXPECT_EQ(sink->calls, 1);
     EXPECT_EQ(builds, 0);
@@ -116,15 +122,15 @@ TEST_F(PrintPdfTest, CancelledDialogBuildsAndPrintsNothing)
 TEST_F(PrintPdfTest, FailuresReachTheCaller)
 {
     auto sink = std::make_shared<RecordingPrinterSink>(true, outputFile());
-    EXPECT_THROW(test::await(printPdfDocument(u"Broken"_s, [](const QPageLayout&) { return QByteArray("not a pdf"); },
-                                              sink)),
-                 AppException);
-    EXPECT_THROW(test::await(printPdfDocument(u"Failing"_s,
-                                              [](const QPageLayout&) -> QByteArray {
-                                                  throw ValidationException(u"No sales in this period"_s);
-                                              },
-                                              sink)),
-                 ValidationException);
+    EXPECT_THROW(test::await(printPdfDocument(
+                     u"Broken"_s, [](const QPageLayout&) { return QByteArray("not a pdf"); }, sink)),
+        AppException);
+    EXPECT_THROW(
+        test::await(printPdfDocument(
+            u"Failing"_s,
+            [](const QPageLayout&) -> QByteArray { throw ValidationException(u"No sales in this period"_s); },
+            sink)),
+        ValidationException);
 }
 
 } // namespace

@@ -14,9 +14,12 @@ using namespace Qt::StringLiterals;
 // Colour channels may differ by a few steps after antialiasing and gradient interpolation.
 void expectNear(const QColor& actual, const QColor& expected, int tolerance = 8)
 {
-    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << actual.name().toStdString() << " vs " << expected.name().toStdString();
-    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << actual.name().toStdString() << " vs " << expected.name().toStdString();
-    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance)
+        << actual.name().toStdString() << " vs " << expected.name().toStdString();
 }
 
 // What a translucent fill looks like over the page.
@@ -30,7 +33,7 @@ QColor over(const QColor& background, const QColor& fill)
     return pixel.pixelColor(0, 0);
 }
 
-class ThemeTest : public test::UiTest {};
+class ThemeTest : public test::UiTest { };
 
 TEST_F(ThemeTest, SwitchingToDarkChangesPageBackgroundAndFieldFill)
 {
@@ -39,8 +42,8 @@ TEST_F(ThemeTest, SwitchingToDarkChangesPageBackgroundAndFieldFill)
         QColor page;
         QColor fieldFill;
     };
-    for (const Case& c : {Case{ThemeBrightness::light, QColor(0xF4F4F5), QColor(0xFFFFFF)},
-                          Case{ThemeBrightness::dark, QColor(0x121214), QColor(0x1F1F23)}}) {
+    for (const Case& c : { Case { ThemeBrightness::light, QColor(0xF4F4F5), QColor(0xFFFFFF) },
+             Case { ThemeBrightness::dark, QColor(0x121214), QColor(0x1F1F23) } }) {
         useLook(c.brightness, u"en"_s);
         EXPECT_EQ(qApp->palette().color(QPalette::Window), c.page);
         EXPECT_EQ(activeTheme().fixed.pageBackground, c.page);
@@ -69,7 +72,7 @@ void PrintTo(const ButtonCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ButtonFill : public test::UiTest, public ::testing::WithParamInterface<ButtonCase> {};
+class ButtonFill : public test::UiTest, public ::testing::WithParamInterface<ButtonCase> { };
 
 TEST_P(ButtonFill, BrandGradientOnlyOnEnabledPrimaryColour)
 {
@@ -98,24 +101,26 @@ TEST_P(ButtonFill, BrandGradientOnlyOnEnabledPrimaryColour)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ButtonFill,
-    ::testing::Values(
-        ButtonCase{"primaryLight", ThemeBrightness::light, AppButtonVariant::primary, true, std::nullopt, true, {}},
-        ButtonCase{"primaryDark", ThemeBrightness::dark, AppButtonVariant::primary, true, std::nullopt, true, {}},
-        ButtonCase{"disabledPrimaryLight", ThemeBrightness::light, AppButtonVariant::primary, false, std::nullopt,
-                   false, [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); }},
-        ButtonCase{"disabledPrimaryDark", ThemeBrightness::dark, AppButtonVariant::primary, false, std::nullopt, false,
-                   [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); }},
-        ButtonCase{"dangerLight", ThemeBrightness::light, AppButtonVariant::danger, true, std::nullopt, false,
-                   [](const AppTheme& theme) { return theme.scheme.error; }},
-        ButtonCase{"dangerDark", ThemeBrightness::dark, AppButtonVariant::danger, true, std::nullopt, false,
-                   [](const AppTheme& theme) { return theme.scheme.error; }},
-        ButtonCase{"ownColour", ThemeBrightness::light, AppButtonVariant::primary, true, QColor(0x2563EB), false,
-                   [](const AppTheme&) { return QColor(0x2563EB); }}),
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonFill,
+    ::testing::Values(ButtonCase { "primaryLight", ThemeBrightness::light, AppButtonVariant::primary, true,
+                          std::nullopt, true, {} },
+        ButtonCase {
+            "primaryDark", ThemeBrightness::dark, AppButtonVariant::primary, true, std::nullopt, true, {} },
+        ButtonCase { "disabledPrimaryLight", ThemeBrightness::light, AppButtonVariant::primary, false,
+            std::nullopt, false,
+            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); } },
+        ButtonCase { "disabledPrimaryDark", ThemeBrightness::dark, AppButtonVariant::primary, false,
+            std::nullopt, false,
+            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); } },
+        ButtonCase { "dangerLight", ThemeBrightness::light, AppButtonVariant::danger, true, std::nullopt,
+            false, [](const AppTheme& theme) { return theme.scheme.error; } },
+        ButtonCase { "dangerDark", ThemeBrightness::dark, AppButtonVariant::danger, true, std::nullopt, false,
+            [](const AppTheme& theme) { return theme.scheme.error; } },
+        ButtonCase { "ownColour", ThemeBrightness::light, AppButtonVariant::primary, true, QColor(0x2563EB),
+            false, [](const AppTheme&) { return QColor(0x2563EB); } }),
     [](const auto& param) { return std::string(param.param.name); });
 
-class AppButtonTest : public test::UiTest {};
+class AppButtonTest : public test::UiTest { };
 
 TEST_F(AppButtonTest, LoadingIgnoresPressesAndNoActionMeansDisabled)
 {

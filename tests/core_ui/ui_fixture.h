@@ -5,6 +5,9 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
+#include <QWidget>
+
+#include <memory>
 
 namespace zavod::test {
 
@@ -27,9 +30,30 @@ protected:
     static void useLook(ThemeBrightness brightness, const QString& language)
     {
         AppTranslations::instance().setCurrentLanguage(language);
-        QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        QApplication::setLayoutDirection(
+            language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         applyTheme(*qApp, AppTheme::forBrightness(brightness));
     }
+};
+
+// A widget test with a shown main window that dialogs open over.
+class WindowTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(800, 600);
+        m_window->show();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        UiTest::TearDown();
+    }
+
+    std::unique_ptr<QWidget> m_window;
 };
 
 } // namespace zavod::test

@@ -131,8 +131,8 @@ void DialogResultAwaiter::await_suspend(std::coroutine_handle<> handle)
         handle.resume();
     };
     m_finished = QObject::connect(dialog, &QDialog::finished, dialog, finish);
-    m_destroyed = QObject::connect(dialog, &QObject::destroyed, dialog,
-                                   [finish] { finish(QDialog::Rejected); });
+    m_destroyed
+        = QObject::connect(dialog, &QObject::destroyed, dialog, [finish] { finish(QDialog::Rejected); });
 }
 
 } // namespace detail

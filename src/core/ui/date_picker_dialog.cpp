@@ -13,8 +13,8 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-DatePickerDialog::DatePickerDialog(QDate first, QDate initial, QDate last, const QString& helpText,
-                                   QWidget* parent)
+DatePickerDialog::DatePickerDialog(
+    QDate first, QDate initial, QDate last, const QString& helpText, QWidget* parent)
     : AppDialog(parent)
 {
     const AppTheme& theme = activeTheme();
@@ -48,12 +48,12 @@ QDate DatePickerDialog::selectedDate() const
     return m_calendar->selectedDate();
 }
 
-QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* parent, QDateTime first, QDateTime initial, QDateTime last,
-                                                QString helpText)
+QCoro::Task<std::optional<QDateTime>> pickDate(
+    QWidget* parent, QDateTime first, QDateTime initial, QDateTime last, QString helpText)
 {
     // A stored time is UTC: its calendar day is the day it falls on here.
     auto* picker = new DatePickerDialog(first.toLocalTime().date(), initial.toLocalTime().date(),
-                                        last.toLocalTime().date(), helpText, parent);
+        last.toLocalTime().date(), helpText, parent);
     QPointer<QDialog> dialog = picker;
     const int result = co_await awaitDialog(dialog);
     std::optional<QDateTime> picked;

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QtPdf/QPdfDocument>
@@ -32,8 +32,8 @@ QWidget* activeWindowOrNull()
 QPageLayout pdfPrintLayout()
 {
     const qreal margin = kMarginMm / 25.4 * 72.0;
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin),
-                       QPageLayout::Point);
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
 }
 
 QtPrinterSink::QtPrinterSink(std::function<QWidget*()> parent)

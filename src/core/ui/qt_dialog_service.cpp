@@ -55,7 +55,8 @@ QCoro::Task<std::optional<QString>> runFileDialog(QWidget* parent, FileRequest r
 } // namespace
 
 QtDialogService::QtDialogService(std::function<QWidget*()> parent, std::shared_ptr<PrinterSink> printer)
-    : m_parent(parent ? std::move(parent) : std::function<QWidget*()>([] { return QApplication::activeWindow(); }))
+    : m_parent(
+        parent ? std::move(parent) : std::function<QWidget*()>([] { return QApplication::activeWindow(); }))
     , m_printer(printer ? std::move(printer) : std::make_shared<QtPrinterSink>(m_parent))
 {
 }
@@ -67,9 +68,8 @@ QCoro::Task<bool> QtDialogService::confirm(ConfirmRequest request)
 
 QCoro::Task<std::optional<QDate>> QtDialogService::pickDate(DateRequest request)
 {
-    const std::optional<QDateTime> picked = co_await zavod::pickDate(
-        m_parent(), request.first.startOfDay(), request.initial.startOfDay(), request.last.startOfDay(),
-        request.helpText);
+    const std::optional<QDateTime> picked = co_await zavod::pickDate(m_parent(), request.first.startOfDay(),
+        request.initial.startOfDay(), request.last.startOfDay(), request.helpText);
     co_return picked ? std::optional<QDate>(picked->date()) : std::nullopt;
 }
 
