@@ -2,6 +2,7 @@
 
 #include "core/ui/theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -124,15 +125,24 @@ namespace detail {
 void DialogResultAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
     QDialog* dialog = m_dialog.data();
-    auto finish = [this, handle](int result) {
+    m_finished = QObject::connect(dialog, &QDialog::finished, dialog, [this, handle](int result) {
         QObject::disconnect(m_finished);
         QObject::disconnect(m_destroyed);
         m_result = result;
         handle.resume();
-    };
-    m_finished = QObject::connect(dialog, &QDialog::finished, dialog, finish);
-    m_destroyed
-        = QObject::connect(dialog, &QObject::destroyed, dialog, [finish] { finish(QDialog::Rejected); });
+    });
+    m_destroyed = QObject::connect(dialog, &QObject::destroyed, dialog, [this, handle] {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+        m_result = QDialog::Rejected;
+        // `destroyed` comes from inside the destructor, while pointers to the dialog are not yet
+        // cleared: the caller resumes once the dialog is fully gone.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        } else {
+            handle.resume();
+        }
+    });
 }
 
 } // namespace detail

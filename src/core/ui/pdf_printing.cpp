@@ -64,6 +64,10 @@ QCoro::Task<bool> printPdfDocument(QString jobName, PdfBuilder builder, std::sha
     }
 
     QByteArray bytes = builder(printer.pageLayout());
+    // Checked here too: the PDF library does not free everything after a failed load.
+    if (!bytes.startsWith("%PDF-")) {
+        throw AppException(u"The document could not be read for printing"_s);
+    }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
