@@ -49,23 +49,13 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, std::optional<IconGl
     message->setFixedWidth(width);
     title->setFixedWidth(width - kIconSize - 10);
 
-    m_cancel
-        = new AppButton(request.cancelLabel.value_or(trKey(u"core.action.cancel"_s)), AppButtonVariant::text);
-    m_cancel->setOnPressed([this] { reject(); });
-    m_confirm
-        = new AppButton(request.confirmLabel, danger ? AppButtonVariant::danger : AppButtonVariant::primary);
-    m_confirm->setOnPressed([this] { accept(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_confirm);
-
     content()->addLayout(titleRow);
     content()->addSpacing(16);
     content()->addWidget(message);
-    content()->addSpacing(24);
-    content()->addLayout(buttons);
+    const Buttons buttons = addButtons(request.cancelLabel.value_or(trKey(u"core.action.cancel"_s)),
+        request.confirmLabel, danger ? AppButtonVariant::danger : AppButtonVariant::primary, 24);
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.confirm;
 }
 
 QCoro::Task<bool> showConfirmDialog(QWidget* parent, ConfirmRequest request, std::optional<IconGlyph> icon)
