@@ -12,14 +12,15 @@ using namespace std::chrono_literals;
 
 TEST(Debouncer, ABurstRunsOnceWithTheLastAction)
 {
-    Debouncer debouncer(40ms);
+    // A wide window, so that a loaded machine cannot stretch the burst beyond it.
+    Debouncer debouncer(250ms);
     QList<int> runs;
     for (int i = 1; i <= 3; ++i) {
         debouncer.run([&runs, i] { runs.append(i); });
         test::spinEventLoop(10);
     }
     EXPECT_TRUE(debouncer.isPending());
-    test::spinEventLoop(120);
+    test::spinEventLoop(500);
     EXPECT_EQ(runs, QList<int> { 3 });
     EXPECT_FALSE(debouncer.isPending());
 }

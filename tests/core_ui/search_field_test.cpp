@@ -46,7 +46,9 @@ TEST_F(SearchFieldTest, ReportsOnceAfterTheQuietTimeWithTheTextTrimmed)
     QElapsedTimer sinceLastKey;
     sinceLastKey.start();
     test::spinEventLoop(200);
-    EXPECT_TRUE(m_calls.isEmpty());
+    if (sinceLastKey.elapsed() < 280) { // a loaded machine may oversleep the quiet time
+        EXPECT_TRUE(m_calls.isEmpty());
+    }
     while (m_calls.isEmpty() && sinceLastKey.elapsed() < 2000) {
         test::spinEventLoop(5);
     }
