@@ -2,6 +2,8 @@
 
 #include "app/placeholder_page.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
+#include "core/ui/main_layout.h"
 #include "users/session_service.h"
 
 namespace zavod {
@@ -14,8 +16,9 @@ constexpr int kLoginTransitionMs = 300;
 
 AppRoute placeholder(const QString& path, const QString& titleKey)
 {
-    return AppRoute{RouteDefinition{path, true, 0, {}},
-                    [path, titleKey](const RouteEntry&) -> QWidget* { return new PlaceholderPage(titleKey, path); }};
+    return AppRoute{RouteDefinition{path, true, 0, {}}, [path, titleKey](const RouteEntry&) -> QWidget* {
+                        return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
+                    }};
 }
 
 } // namespace
@@ -31,9 +34,8 @@ std::optional<QString> authMiddleware(const QString&)
 
 QList<AppRoute> appRoutes()
 {
-    AppRoute login = placeholder(u"/login"_s, u"auth.signIn"_s);
-    login.definition.guarded = false;
-    login.definition.transitionMs = kLoginTransitionMs;
+    AppRoute login{RouteDefinition{u"/login"_s, false, kLoginTransitionMs, {}},
+                   [](const RouteEntry&) -> QWidget* { return new PlaceholderPage(u"auth.signIn"_s, u"/login"_s); }};
     return {
         login,
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "pos/scanner_input_service.h"
+
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 
 namespace zavod {
 
-class ScannerInputService;
-
-// Shows the scanner detector every key press of `window` before the focused widget sees it (a
+// Shows the scanner detector every key of `window` once, before the focused widget sees it (a
 // focused line edit would otherwise swallow the burst). Keys of dialogs and other windows are
 // left alone.
 class ScannerKeyFilter : public QObject {
@@ -17,6 +18,11 @@ class ScannerKeyFilter : public QObject {
 public:
     ScannerKeyFilter(QWidget* window, ScannerInputService& scanner, QObject* parent = nullptr);
     ~ScannerKeyFilter() override;
+
+    // Whether a filter shows the keys of `window` to the detector, so that nothing else in it may.
+    static bool watches(const QWidget* window);
+    // The detector's view of a key event.
+    static ScanKey scanKeyOf(const QKeyEvent& event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
