@@ -43,26 +43,14 @@ const QStringList kRetailAll {
     u"/backup"_s,
     u"/settings"_s,
 };
-const QStringList kCafeAll {
-    u"/dashboard"_s,
-    u"/pos"_s,
-    u"/tables"_s,
-    u"/orders"_s,
-    u"/products"_s,
-    u"/inventory"_s,
-    u"/customers"_s,
-    u"/suppliers"_s,
-    u"/purchases"_s,
-    u"/sales-history"_s,
-    u"/expenses"_s,
-    u"/shifts"_s,
-    u"/reports"_s,
-    u"/audit-logs"_s,
-    u"/users"_s,
-    u"/waiters"_s,
-    u"/backup"_s,
-    u"/settings"_s,
-};
+// The café screens sit after the till and after the user accounts.
+const QStringList kCafeAll = [] {
+    QStringList routes = kRetailAll;
+    routes.insert(routes.indexOf(u"/pos"_s) + 1, u"/tables"_s);
+    routes.insert(routes.indexOf(u"/tables"_s) + 1, u"/orders"_s);
+    routes.insert(routes.indexOf(u"/users"_s) + 1, u"/waiters"_s);
+    return routes;
+}();
 
 QStringList without(QStringList routes, const QStringList& removed)
 {

@@ -50,6 +50,15 @@ protected:
         return panel->findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
 
+    // The dashboard with the products screen pushed over it.
+    void openProductsOverDashboard()
+    {
+        openOnly(u"/dashboard"_s);
+        router().go(u"/products"_s);
+        test::spinEventLoop(0);
+        ASSERT_EQ(router().stack().size(), 2);
+    }
+
     static QPropertyAnimation* widthAnimation(const SideNavigation* panel)
     {
         return panel->findChild<QPropertyAnimation*>();
@@ -128,10 +137,7 @@ TEST_F(SideNavigationTest, HighlightsTheScreensOwnRouteOnly)
 TEST_F(SideNavigationTest, ChoosingAnEntryReplacesTheScreenAndBackDoesNotReturnToIt)
 {
     signInAs(UserRole::owner);
-    openOnly(u"/dashboard"_s);
-    router().go(u"/products"_s);
-    test::spinEventLoop(0);
-    ASSERT_EQ(router().stack().size(), 2);
+    openProductsOverDashboard();
 
     QTest::mouseClick(tileFor(page()->navigation(), u"/customers"_s), Qt::LeftButton);
     test::spinEventLoop(0);
@@ -228,10 +234,7 @@ TEST_F(SideNavigationTest, ExpandingTurnsTheContentFromCompactToFullAtWidth160)
 TEST_F(SideNavigationTest, SigningOutLandsOnTheSignInScreenAloneWithoutAsking)
 {
     signInAs(UserRole::manager);
-    openOnly(u"/dashboard"_s);
-    router().go(u"/products"_s);
-    test::spinEventLoop(0);
-    ASSERT_EQ(router().stack().size(), 2);
+    openProductsOverDashboard();
 
     QAbstractButton* signOut = button(page()->navigation(), "sideNavSignOut");
     ASSERT_NE(signOut, nullptr);

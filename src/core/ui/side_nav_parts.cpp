@@ -21,6 +21,13 @@ constexpr int kButtonRadius = 8;
 
 } // namespace
 
+QRectF centredSquare(const QRectF& area, qreal side)
+{
+    QRectF square(0, 0, side, side);
+    square.moveCenter(area.center());
+    return square;
+}
+
 SideNavPressable::SideNavPressable(QWidget* parent)
     : QAbstractButton(parent)
 {
@@ -96,10 +103,8 @@ void SideNavIconButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
     paintStateFill(painter, shape, theme);
-    QRectF glyph(0, 0, kGlyphSize, kGlyphSize);
-    glyph.moveCenter(QRectF(rect()).center());
     const bool mirror = m_mirroredInRtl && layoutDirection() == Qt::RightToLeft;
-    paintGlyph(painter, glyph, m_glyph, theme.palette.muted, mirror);
+    paintGlyph(painter, centredSquare(rect(), kGlyphSize), m_glyph, theme.palette.muted, mirror);
 }
 
 SideNavAvatar::SideNavAvatar(QWidget* parent)
@@ -116,9 +121,8 @@ void SideNavAvatar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.palette.avatarBackground);
     painter.drawEllipse(QRectF(rect()));
-    QRectF glyph(0, 0, kGlyphSize, kGlyphSize);
-    glyph.moveCenter(QRectF(rect()).center());
-    paintGlyph(painter, glyph, IconGlyph::person, theme.isDark() ? QColor(Qt::white) : theme.palette.text);
+    const QColor glyph = theme.isDark() ? QColor(Qt::white) : theme.palette.text;
+    paintGlyph(painter, centredSquare(rect(), kGlyphSize), IconGlyph::person, glyph);
 }
 
 SideNavBrandMark::SideNavBrandMark(QWidget* parent)
@@ -139,9 +143,7 @@ void SideNavBrandMark::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawRoundedRect(box, kRadius, kRadius);
-    QRectF glyph(0, 0, kGlyphSize, kGlyphSize);
-    glyph.moveCenter(box.center());
-    paintGlyph(painter, glyph, IconGlyph::storefront, Qt::white);
+    paintGlyph(painter, centredSquare(box, kGlyphSize), IconGlyph::storefront, Qt::white);
 }
 
 SideNavDivider::SideNavDivider(QWidget* parent)

@@ -64,9 +64,7 @@ void SideNavTile::paintEvent(QPaintEvent*)
     paintStateFill(painter, shape, theme);
 
     if (m_compact) {
-        QRectF icon(0, 0, kCompactIconSize, kCompactIconSize);
-        icon.moveCenter(box.center());
-        paintGlyph(painter, icon, m_item.icon, iconColor);
+        paintGlyph(painter, centredSquare(box, kCompactIconSize), m_item.icon, iconColor);
         return;
     }
     const qreal iconX = rtl ? box.right() - kStartPadding - kIconSize : box.left() + kStartPadding;

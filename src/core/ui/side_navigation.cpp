@@ -220,6 +220,8 @@ QWidget* SideNavigation::buildEntryList(QWidget* parent)
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(u"sideNavEntries"_s);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A click between the tiles must not pull the focus into the panel.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // In the narrow rail a scroll bar would push the icons off the centre line; the wheel and
