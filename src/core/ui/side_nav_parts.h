@@ -14,7 +14,7 @@ struct SideNavTheme;
 // The square of `side` at the centre of `area`: where the panel's glyphs are drawn.
 QRectF centredSquare(const QRectF& area, qreal side);
 
-// A pressable piece of the side navigation (entry tiles, icon buttons): tracks the pointer and
+// A pressable part of the side navigation (entry tiles, icon buttons): tracks the pointer and
 // keyboard focus and paints the panel's hover, pressed and focus fills over its shape.
 class SideNavPressable : public QAbstractButton {
     Q_OBJECT
