@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-dev}"
 bash scripts/install-deps.sh
+# Cache hits across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$PWD"
 if [[ ! -f "build/$preset/build.ninja" ]]; then
     cmake --preset "$preset"
 fi

@@ -50,6 +50,8 @@ public:
         // SQLite would silently ignore everything after the first statement.
         for (const char* rest = tail; rest != nullptr && *rest != '\0'; ++rest) {
             if (*rest != ';' && *rest != ' ' && *rest != '\n' && *rest != '\t' && *rest != '\r') {
+                // The destructor does not run for a constructor that throws.
+                sqlite3_finalize(m_stmt);
                 throw std::invalid_argument("more than one SQL statement in: " + text.toStdString());
             }
         }

@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace zavod {
 

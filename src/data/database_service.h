@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
+
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
@@ -42,12 +43,14 @@ public:
     QCoro::Task<> database();
 
     // Runs `fn(Connection&)` on the database thread after `database()`.
-    template <typename F> auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+    template <typename F>
+    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Runs `fn(Connection&)` between "BEGIN IMMEDIATE" and "COMMIT", as one job so nothing else
     // interleaves; when `fn` (or the commit) throws, the transaction is rolled back and the same
     // exception reaches the caller.
-    template <typename F> auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+    template <typename F>
+    auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Forgets the open database (and an open in progress), then closes the connection once the jobs
     // submitted before have run. The next `database()` opens the file again.
@@ -81,7 +84,8 @@ private:
     static void abandonJob(Connection& connection);
     static void commit(Connection& connection);
 
-    template <typename R, typename Call> static R inJob(Connection& connection, Call&& call);
+    template <typename R, typename Call>
+    static R inJob(Connection& connection, Call&& call);
 
     // UI thread state.
     QString m_path;
@@ -99,7 +103,8 @@ private:
     QThreadPool m_pool;
 };
 
-template <typename R, typename Call> R DatabaseService::inJob(Connection& connection, Call&& call)
+template <typename R, typename Call>
+R DatabaseService::inJob(Connection& connection, Call&& call)
 {
     try {
         if constexpr (std::is_void_v<R>) {
@@ -116,7 +121,8 @@ template <typename R, typename Call> R DatabaseService::inJob(Connection& connec
     }
 }
 
-template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+template <typename F>
+auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");

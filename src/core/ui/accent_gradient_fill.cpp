@@ -24,8 +24,8 @@ QLinearGradient AccentGradientFill::gradient(const QRectF& rect)
     return gradient;
 }
 
-QColor AccentGradientFill::paint(QPainter& painter, const QPainterPath& shape, const QColor& fill,
-                                 const QColor& content)
+QColor AccentGradientFill::paint(
+    QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& content)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

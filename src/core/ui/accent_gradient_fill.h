@@ -20,8 +20,8 @@ public:
 
     // Fills `shape` with the gradient or with `fill`, and returns the colour for the content:
     // white over the gradient, otherwise `content` unchanged.
-    static QColor paint(QPainter& painter, const QPainterPath& shape, const QColor& fill,
-                        const QColor& content);
+    static QColor paint(
+        QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& content);
 };
 
 } // namespace zavod

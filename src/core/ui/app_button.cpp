@@ -6,9 +6,9 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
-#include <QtMath>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace zavod {
 
@@ -102,11 +102,11 @@ QMargins AppButton::padding() const
 {
     const AppTheme& theme = activeTheme();
     const bool flat = m_variant == AppButtonVariant::text;
-    const int h = theme.densityAdjusted(flat ? theme.button.textPaddingHorizontal
-                                             : theme.button.filledPaddingHorizontal);
-    const int v = theme.densityAdjusted(flat ? theme.button.textPaddingVertical
-                                             : theme.button.filledPaddingVertical);
-    return {h, v, h, v};
+    const int h = theme.densityAdjusted(
+        flat ? theme.button.textPaddingHorizontal : theme.button.filledPaddingHorizontal);
+    const int v
+        = theme.densityAdjusted(flat ? theme.button.textPaddingVertical : theme.button.filledPaddingVertical);
+    return { h, v, h, v };
 }
 
 QColor AppButton::fillColor() const
@@ -152,12 +152,12 @@ QSize AppButton::sizeHint() const
     const int contentHeight = qMax(qCeil(metrics.height()), hasLead ? kIconSize : 0);
     // Whole pixels rounded up, so the label is never cut by a fraction of a pixel.
     const int width = pad.left() + lead + qCeil(metrics.horizontalAdvance(text())) + 1 + pad.right();
-    return {qMax(width, kMinimumWidth), pad.top() + contentHeight + pad.bottom()};
+    return { qMax(width, kMinimumWidth), pad.top() + contentHeight + pad.bottom() };
 }
 
 QSize AppButton::minimumSizeHint() const
 {
-    return {kMinimumWidth, sizeHint().height()};
+    return { kMinimumWidth, sizeHint().height() };
 }
 
 void AppButton::enterEvent(QEnterEvent* event)
@@ -206,7 +206,8 @@ void AppButton::paintEvent(QPaintEvent*)
         const QColor border = isEnabled() ? theme.fixed.fieldBorder : theme.scheme.outlineVariant;
         painter.setPen(QPen(border, 1.0));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), theme.button.radius, theme.button.radius);
+        painter.drawRoundedRect(
+            frame.adjusted(0.5, 0.5, -0.5, -0.5), theme.button.radius, theme.button.radius);
     }
 
     if (isEnabled()) {
@@ -241,7 +242,8 @@ void AppButton::paintEvent(QPaintEvent*)
     if (hasLead) {
         const int leadX = rtl ? x + contentWidth - leadSize : x;
         leadRect = QRect(leadX, inner.top() + (inner.height() - leadSize) / 2, leadSize, leadSize);
-        textRect = QRect(rtl ? x : x + leadSize + gap, inner.top(), contentWidth - leadSize - gap, inner.height());
+        textRect
+            = QRect(rtl ? x : x + leadSize + gap, inner.top(), contentWidth - leadSize - gap, inner.height());
     } else {
         textRect = QRect(x, inner.top(), contentWidth, inner.height());
     }

@@ -21,7 +21,7 @@ class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit AppButton(const QString& label, AppButtonVariant variant = AppButtonVariant::primary,
-                       QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     // The action run on a press; an empty function disables the button.
     void setOnPressed(std::function<void()> action);

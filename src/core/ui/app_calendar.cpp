@@ -42,7 +42,7 @@ AppCalendar::AppCalendar(QDate first, QDate last, QWidget* parent)
     // Week-ends are not special in a shop's calendar.
     QTextCharFormat plain;
     plain.setForeground(theme.scheme.onSurfaceVariant);
-    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+    for (Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday }) {
         setWeekdayTextFormat(day, plain);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -77,7 +77,8 @@ void AppCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) co
     bool marked = false;
     if (m_rangeStart.isValid()) {
         if (date >= m_rangeStart && date <= m_rangeEnd) {
-            QRectF band = QRectF(rect).adjusted(0, (rect.height() - side) / 2, 0, -(rect.height() - side) / 2);
+            QRectF band
+                = QRectF(rect).adjusted(0, (rect.height() - side) / 2, 0, -(rect.height() - side) / 2);
             // The band starts and ends under the middle of its two end days, on the reading side.
             const bool rtl = layoutDirection() == Qt::RightToLeft;
             if (date == m_rangeStart && m_rangeStart != m_rangeEnd) {

@@ -52,7 +52,7 @@ std::pair<int, int> cellPadding(int column, int columnCount, Qt::LayoutDirection
     const int outer = style.horizontalMargin - half;
     const int leading = half + (column == 0 ? outer : 0);
     const int trailing = half + (column == columnCount - 1 ? outer : 0);
-    return direction == Qt::RightToLeft ? std::pair{trailing, leading} : std::pair{leading, trailing};
+    return direction == Qt::RightToLeft ? std::pair { trailing, leading } : std::pair { leading, trailing };
 }
 
 QRect cellTextRect(const QRect& cell, int column, int columnCount, Qt::LayoutDirection direction)
@@ -86,9 +86,15 @@ public:
         return &m_rows[row][column];
     }
 
-    bool isNumeric(int column) const { return column >= 0 && column < m_columns.size() && m_columns[column].numeric; }
+    bool isNumeric(int column) const
+    {
+        return column >= 0 && column < m_columns.size() && m_columns[column].numeric;
+    }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_columns.size());
@@ -105,8 +111,8 @@ public:
         case Qt::ToolTipRole:
             return c->widget ? QVariant() : QVariant(c->text);
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment((isNumeric(index.column()) ? Qt::AlignTrailing : Qt::AlignLeading)
-                                                     | Qt::AlignVCenter));
+            return QVariant::fromValue(Qt::Alignment(
+                (isNumeric(index.column()) ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter));
         default:
             return {};
         }
@@ -114,7 +120,8 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size()) {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < m_columns.size()) {
             return m_columns[section].label;
         }
         return {};
@@ -149,16 +156,18 @@ public:
             painter->fillRect(option.rect, withOpacity(theme.scheme.onSurface, 0.04));
         }
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
-                          theme.scheme.outlineVariant);
+            theme.scheme.outlineVariant);
         const DataCell* cell = m_model->cell(index.row(), index.column());
         if (cell && !cell->widget) {
             const Qt::LayoutDirection direction = option.direction;
             const QRect text = cellTextRect(option.rect, index.column(), m_model->columnCount(), direction);
-            QFont font = theme.font(theme.dataTable.cellTextSize, cell->bold ? QFont::DemiBold : QFont::Normal);
+            QFont font
+                = theme.font(theme.dataTable.cellTextSize, cell->bold ? QFont::DemiBold : QFont::Normal);
             painter->setFont(font);
             painter->setPen(cell->color.value_or(theme.scheme.onSurface));
             const Qt::Alignment align
-                = (m_model->isNumeric(index.column()) ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter;
+                = (m_model->isNumeric(index.column()) ? Qt::AlignTrailing : Qt::AlignLeading)
+                | Qt::AlignVCenter;
             const QString shown = QFontMetrics(font).elidedText(cell->text, Qt::ElideRight, text.width());
             drawAutoDirectionLine(*painter, text, shown, align, direction);
         }
@@ -167,7 +176,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {80, activeTheme().dataTable.rowHeight};
+        return { 80, activeTheme().dataTable.rowHeight };
     }
 
 private:
@@ -207,8 +216,8 @@ protected:
             const bool sorted = m_sortColumn == logicalIndex;
             const QFont font = theme.font(theme.dataTable.headingTextSize, theme.dataTable.headingWeight);
             const QFontMetrics metrics(font);
-            const Qt::Alignment align = QStyle::visualAlignment(
-                layoutDirection(), (column.numeric ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
+            const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(),
+                (column.numeric ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
             const int room = text.width() - (sorted ? kSortGlyphSize + 4 : 0);
             const QString label = metrics.elidedText(column.label, Qt::ElideRight, qMax(0, room));
             painter->setFont(font);
@@ -229,7 +238,8 @@ protected:
                     glyphX = text.left();
                 }
                 painter->save();
-                const QRectF glyph(glyphX, rect.center().y() - kSortGlyphSize / 2.0, kSortGlyphSize, kSortGlyphSize);
+                const QRectF glyph(
+                    glyphX, rect.center().y() - kSortGlyphSize / 2.0, kSortGlyphSize, kSortGlyphSize);
                 painter->translate(glyph.center());
                 painter->rotate(m_ascending ? 90.0 : -90.0);
                 painter->translate(-glyph.center());
@@ -305,7 +315,8 @@ AppDataTable::AppDataTable(QList<DataColumn> columns, QWidget* parent)
         }
     });
     connect(m_pagination, &PaginationBar::pageRequested, this, &AppDataTable::pageRequested);
-    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { Q_EMIT rowClicked(index.row()); });
+    connect(m_table, &QTableView::clicked, this,
+        [this](const QModelIndex& index) { Q_EMIT rowClicked(index.row()); });
     m_pagination->setState(m_total, m_page, kPageSize);
     updateEmptyState();
 }

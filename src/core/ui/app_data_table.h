@@ -24,7 +24,7 @@ enum class ColumnSize { small, medium, large };
 
 struct DataColumn {
     DataColumn(QString columnLabel, ColumnSize columnSize = ColumnSize::medium, bool isNumeric = false,
-               std::function<void()> sortAction = {})
+        std::function<void()> sortAction = {})
         : label(std::move(columnLabel))
         , size(columnSize)
         , numeric(isNumeric)
@@ -34,7 +34,7 @@ struct DataColumn {
 
     QString label;
     ColumnSize size;
-    bool numeric;                 // end-aligned
+    bool numeric; // end-aligned
     std::function<void()> onSort; // run when the header is clicked; none: not sortable
 };
 
@@ -74,8 +74,7 @@ public:
     ~AppDataTable() override;
 
     // Builds every row with `rowBuilder` (called once per item, in order).
-    template <typename T, typename Builder>
-    void setItems(const QList<T>& items, Builder&& rowBuilder)
+    template <typename T, typename Builder> void setItems(const QList<T>& items, Builder&& rowBuilder)
     {
         QList<DataRow> rows;
         rows.reserve(items.size());

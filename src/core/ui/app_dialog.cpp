@@ -1,9 +1,13 @@
 #include "core/ui/app_dialog.h"
 
+#include "core/ui/app_button.h"
 #include "core/ui/theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -79,6 +83,35 @@ QWidget* AppDialog::scrim() const
     return m_scrim;
 }
 
+void AppDialog::addHeading(const QString& text, int spaceBelow)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    auto* heading = new QLabel(text);
+    heading->setFont(activeTheme().font(13, QFont::Medium));
+    setStyleRole(heading, QStringLiteral("muted"));
+    m_content->addWidget(heading);
+    m_content->addSpacing(spaceBelow);
+}
+
+AppDialog::Buttons AppDialog::addButtons(
+    const QString& cancelLabel, const QString& confirmLabel, AppButtonVariant confirmVariant, int spaceAbove)
+{
+    Buttons buttons { new AppButton(cancelLabel, AppButtonVariant::text),
+        new AppButton(confirmLabel, confirmVariant) };
+    buttons.cancel->setOnPressed([this] { reject(); });
+    buttons.confirm->setOnPressed([this] { accept(); });
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(buttons.cancel);
+    row->addWidget(buttons.confirm);
+    m_content->addSpacing(spaceAbove);
+    m_content->addLayout(row);
+    return buttons;
+}
+
 void AppDialog::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = activeTheme();
@@ -124,15 +157,25 @@ namespace detail {
 void DialogResultAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
     QDialog* dialog = m_dialog.data();
-    auto finish = [this, handle](int result) {
+    m_finished = QObject::connect(dialog, &QDialog::finished, dialog, [this, handle](int result) {
         QObject::disconnect(m_finished);
         QObject::disconnect(m_destroyed);
         m_result = result;
         handle.resume();
-    };
-    m_finished = QObject::connect(dialog, &QDialog::finished, dialog, finish);
-    m_destroyed = QObject::connect(dialog, &QObject::destroyed, dialog,
-                                   [finish] { finish(QDialog::Rejected); });
+    });
+    m_destroyed = QObject::connect(dialog, &QObject::destroyed, dialog, [this, handle] {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+        m_result = QDialog::Rejected;
+        // `destroyed` comes from inside the destructor, while pointers to the dialog are not yet
+        // cleared: the caller resumes once the dialog is fully gone.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        } else {
+            handle.resume();
+        }
+    });
 }
 
 } // namespace detail

@@ -11,6 +11,9 @@ class QVBoxLayout;
 
 namespace zavod {
 
+class AppButton;
+enum class AppButtonVariant;
+
 // A modal dialog drawn as a rounded surface of the theme, centred over its window, which is
 // dimmed while the dialog is open. A click on the dimmed window does nothing: only the
 // dialog's own buttons (or Escape, which rejects) close it.
@@ -25,6 +28,15 @@ public:
 
 protected:
     QVBoxLayout* content() const { return m_content; }
+    // A muted line at the top that says what the dialog asks for; nothing when `text` is empty.
+    void addHeading(const QString& text, int spaceBelow);
+    struct Buttons {
+        AppButton* cancel;
+        AppButton* confirm;
+    };
+    // The closing row at the end: a text button that rejects, then a filled one that accepts.
+    Buttons addButtons(const QString& cancelLabel, const QString& confirmLabel,
+        AppButtonVariant confirmVariant, int spaceAbove);
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,12 @@
 #include "core/ui/app_style.h"
 
-#include <optional>
-
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
 
 #include <QPainter>
 #include <QStyleOption>
+
+#include <optional>
 
 namespace zavod {
 
@@ -15,8 +15,8 @@ AppStyle::AppStyle(QStyle* base)
 {
 }
 
-int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                        QStyleHintReturn* returnData) const
+int AppStyle::styleHint(
+    StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const
 {
     switch (hint) {
     case SH_ToolTip_WakeUpDelay:
@@ -30,8 +30,8 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
     }
 }
 
-void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                             const QWidget* widget) const
+void AppStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {
     std::optional<IconGlyph> glyph;
     switch (element) {

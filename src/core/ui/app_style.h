@@ -12,10 +12,10 @@ public:
     explicit AppStyle(QStyle* base);
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
-                  QStyleHintReturn* returnData = nullptr) const override;
+        QStyleHintReturn* returnData = nullptr) const override;
     // Arrows of combo boxes, spin boxes and menus in the program's own chevron glyphs.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget = nullptr) const override;
+        const QWidget* widget = nullptr) const override;
 };
 
 } // namespace zavod

@@ -15,7 +15,7 @@ namespace zavod {
 // none). `align` is logical (leading, trailing, centre), resolved against `layout`, so the text
 // stays on the screen's side whichever way it reads.
 void drawAutoDirectionLine(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment align,
-                           Qt::LayoutDirection layout);
+    Qt::LayoutDirection layout);
 
 // One text laid out in the direction of its own content while staying aligned to the screen:
 // a Latin name in an Arabic screen reads left to right but sits on the right (start) side.

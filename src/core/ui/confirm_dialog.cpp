@@ -26,7 +26,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, std::optional<IconGl
     setWindowTitle(request.title);
     const bool danger = request.danger;
     m_icon = new GlyphView(icon.value_or(danger ? IconGlyph::warning : IconGlyph::help), kIconSize,
-                           [danger](const AppTheme& t) { return danger ? t.scheme.error : t.scheme.primary; });
+        [danger](const AppTheme& t) { return danger ? t.scheme.error : t.scheme.primary; });
     // The question mark reads the other way round in Arabic.
     m_icon->setMirroredInRtl(!danger && !icon);
     auto* title = new QLabel(request.title);
@@ -44,26 +44,18 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, std::optional<IconGl
     message->setWordWrap(true);
     // A wrapping label has no width of its own: give it the text's natural width, at most 420.
     const int natural = qMax(QFontMetrics(message->font()).horizontalAdvance(request.message),
-                             QFontMetrics(title->font()).horizontalAdvance(request.title) + kIconSize + 10);
+        QFontMetrics(title->font()).horizontalAdvance(request.title) + kIconSize + 10);
     const int width = qBound(kMinimumWidth, natural + 2, kMessageWidth);
     message->setFixedWidth(width);
     title->setFixedWidth(width - kIconSize - 10);
 
-    m_cancel = new AppButton(request.cancelLabel.value_or(trKey(u"core.action.cancel"_s)), AppButtonVariant::text);
-    m_cancel->setOnPressed([this] { reject(); });
-    m_confirm = new AppButton(request.confirmLabel, danger ? AppButtonVariant::danger : AppButtonVariant::primary);
-    m_confirm->setOnPressed([this] { accept(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_confirm);
-
     content()->addLayout(titleRow);
     content()->addSpacing(16);
     content()->addWidget(message);
-    content()->addSpacing(24);
-    content()->addLayout(buttons);
+    const Buttons buttons = addButtons(request.cancelLabel.value_or(trKey(u"core.action.cancel"_s)),
+        request.confirmLabel, danger ? AppButtonVariant::danger : AppButtonVariant::primary, 24);
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.confirm;
 }
 
 QCoro::Task<bool> showConfirmDialog(QWidget* parent, ConfirmRequest request, std::optional<IconGlyph> icon)

@@ -31,7 +31,7 @@ private:
 
 // Asks the question over `parent`'s window; true only when the confirm button was pressed.
 // Closing the dialog any other way (Escape, the window going away) answers false.
-QCoro::Task<bool> showConfirmDialog(QWidget* parent, ConfirmRequest request,
-                                    std::optional<IconGlyph> icon = std::nullopt);
+QCoro::Task<bool> showConfirmDialog(
+    QWidget* parent, ConfirmRequest request, std::optional<IconGlyph> icon = std::nullopt);
 
 } // namespace zavod

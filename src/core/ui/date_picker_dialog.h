@@ -7,7 +7,6 @@
 
 #include <optional>
 
-
 namespace zavod {
 
 class AppButton;
@@ -29,8 +28,9 @@ private:
 };
 
 // Lets the user choose a day between `first` and `last`, starting on `initial`'s day; each
-// time counts as the local calendar day it falls on. The chosen day's local midnight, or nothing when cancelled.
-QCoro::Task<std::optional<QDateTime>> pickDate(QWidget* parent, QDateTime first, QDateTime initial,
-                                                QDateTime last, QString helpText = {});
+// time counts as the local calendar day it falls on. The chosen day's local midnight, or nothing when
+// cancelled.
+QCoro::Task<std::optional<QDateTime>> pickDate(
+    QWidget* parent, QDateTime first, QDateTime initial, QDateTime last, QString helpText = {});
 
 } // namespace zavod

@@ -5,7 +5,6 @@
 #include "core/ui/app_calendar.h"
 #include "core/ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,13 +16,7 @@ DateRangePickerDialog::DateRangePickerDialog(const DateRangeRequest& request, QW
     : AppDialog(parent)
 {
     const AppTheme& theme = activeTheme();
-    if (!request.helpText.isEmpty()) {
-        auto* heading = new QLabel(request.helpText);
-        heading->setFont(theme.font(13, QFont::Medium));
-        setStyleRole(heading, u"muted"_s);
-        content()->addWidget(heading);
-        content()->addSpacing(8);
-    }
+    addHeading(request.helpText, 8);
     m_summary = new QLabel;
     m_summary->setFont(theme.font(16, QFont::DemiBold));
     content()->addWidget(m_summary);
@@ -32,17 +25,9 @@ DateRangePickerDialog::DateRangePickerDialog(const DateRangeRequest& request, QW
     m_calendar = new AppCalendar(request.first, request.last);
     content()->addWidget(m_calendar);
 
-    auto* cancel = new AppButton(trKey(u"core.action.cancel"_s), AppButtonVariant::text);
-    cancel->setOnPressed([this] { reject(); });
-    m_ok = new AppButton(trKey(u"core.action.apply"_s));
-    m_ok->setOnPressed([this] { accept(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_ok);
-    content()->addSpacing(16);
-    content()->addLayout(buttons);
+    m_ok = addButtons(
+        trKey(u"core.action.cancel"_s), trKey(u"core.action.apply"_s), AppButtonVariant::primary, 16)
+               .confirm;
 
     m_start = request.initial.start;
     m_end = request.initial.end;
@@ -72,7 +57,7 @@ std::optional<DateRange> DateRangePickerDialog::range() const
     if (!m_start.isValid() || !m_end.isValid()) {
         return std::nullopt;
     }
-    return DateRange{m_start, m_end};
+    return DateRange { m_start, m_end };
 }
 
 void DateRangePickerDialog::render()

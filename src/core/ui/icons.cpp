@@ -42,42 +42,44 @@ GlyphShape shapeOf(IconGlyph glyph)
     switch (glyph) {
     case IconGlyph::search:
         p.addEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-        p.addPath(polyline({{15.4, 15.4}, {20.0, 20.0}}));
+        p.addPath(polyline({ { 15.4, 15.4 }, { 20.0, 20.0 } }));
         break;
     case IconGlyph::close:
-        p.addPath(polyline({{6.5, 6.5}, {17.5, 17.5}}));
-        p.addPath(polyline({{17.5, 6.5}, {6.5, 17.5}}));
+        p.addPath(polyline({ { 6.5, 6.5 }, { 17.5, 17.5 } }));
+        p.addPath(polyline({ { 17.5, 6.5 }, { 6.5, 17.5 } }));
         break;
     case IconGlyph::chevronLeft:
-        p = polyline({{14.5, 5.5}, {8.0, 12.0}, {14.5, 18.5}});
+        p = polyline({ { 14.5, 5.5 }, { 8.0, 12.0 }, { 14.5, 18.5 } });
         break;
     case IconGlyph::chevronRight:
-        p = polyline({{9.5, 5.5}, {16.0, 12.0}, {9.5, 18.5}});
+        p = polyline({ { 9.5, 5.5 }, { 16.0, 12.0 }, { 9.5, 18.5 } });
         break;
     case IconGlyph::chevronDown:
-        p = polyline({{5.5, 9.0}, {12.0, 15.5}, {18.5, 9.0}});
+        p = polyline({ { 5.5, 9.0 }, { 12.0, 15.5 }, { 18.5, 9.0 } });
         break;
     case IconGlyph::chevronUp:
-        p = polyline({{5.5, 15.0}, {12.0, 8.5}, {18.5, 15.0}});
+        p = polyline({ { 5.5, 15.0 }, { 12.0, 8.5 }, { 18.5, 15.0 } });
         break;
     case IconGlyph::firstPage:
-        p = polyline({{16.5, 5.5}, {10.0, 12.0}, {16.5, 18.5}});
-        p.addPath(polyline({{6.5, 5.5}, {6.5, 18.5}}));
+        p = polyline({ { 16.5, 5.5 }, { 10.0, 12.0 }, { 16.5, 18.5 } });
+        p.addPath(polyline({ { 6.5, 5.5 }, { 6.5, 18.5 } }));
         break;
     case IconGlyph::lastPage:
-        p = polyline({{7.5, 5.5}, {14.0, 12.0}, {7.5, 18.5}});
-        p.addPath(polyline({{17.5, 5.5}, {17.5, 18.5}}));
+        p = polyline({ { 7.5, 5.5 }, { 14.0, 12.0 }, { 7.5, 18.5 } });
+        p.addPath(polyline({ { 17.5, 5.5 }, { 17.5, 18.5 } }));
         break;
     case IconGlyph::inbox:
-        p = polyline({{3.0, 13.0}, {5.5, 5.0}, {18.5, 5.0}, {21.0, 13.0}, {21.0, 19.0}, {3.0, 19.0}});
+        p = polyline(
+            { { 3.0, 13.0 }, { 5.5, 5.0 }, { 18.5, 5.0 }, { 21.0, 13.0 }, { 21.0, 19.0 }, { 3.0, 19.0 } });
         p.closeSubpath();
-        p.addPath(polyline({{3.0, 13.0}, {8.0, 13.0}, {9.5, 15.5}, {14.5, 15.5}, {16.0, 13.0}, {21.0, 13.0}}));
+        p.addPath(polyline(
+            { { 3.0, 13.0 }, { 8.0, 13.0 }, { 9.5, 15.5 }, { 14.5, 15.5 }, { 16.0, 13.0 }, { 21.0, 13.0 } }));
         break;
     case IconGlyph::warning:
-        p = polyline({{12.0, 3.5}, {21.5, 20.0}, {2.5, 20.0}});
+        p = polyline({ { 12.0, 3.5 }, { 21.5, 20.0 }, { 2.5, 20.0 } });
         p.closeSubpath();
-        p.addPath(polyline({{12.0, 9.5}, {12.0, 13.8}}));
-        s.filled = dot({12.0, 17.0}, 1.25);
+        p.addPath(polyline({ { 12.0, 9.5 }, { 12.0, 13.8 } }));
+        s.filled = dot({ 12.0, 17.0 }, 1.25);
         break;
     case IconGlyph::help:
         p.addEllipse(QPointF(12.0, 12.0), 9.0, 9.0);
@@ -85,30 +87,30 @@ GlyphShape shapeOf(IconGlyph glyph)
         p.cubicTo(9.6, 7.8, 10.7, 7.0, 12.1, 7.0);
         p.cubicTo(13.7, 7.0, 14.9, 8.1, 14.9, 9.5);
         p.cubicTo(14.9, 11.4, 12.0, 11.7, 12.0, 13.6);
-        s.filled = dot({12.0, 16.9}, 1.2);
+        s.filled = dot({ 12.0, 16.9 }, 1.2);
         break;
     case IconGlyph::info:
         p.addEllipse(QPointF(12.0, 12.0), 9.0, 9.0);
-        p.addPath(polyline({{12.0, 11.0}, {12.0, 16.5}}));
-        s.filled = dot({12.0, 7.7}, 1.2);
+        p.addPath(polyline({ { 12.0, 11.0 }, { 12.0, 16.5 } }));
+        s.filled = dot({ 12.0, 7.7 }, 1.2);
         break;
     case IconGlyph::calendar:
         p.addRoundedRect(QRectF(3.5, 5.0, 17.0, 15.5), 2.0, 2.0);
-        p.addPath(polyline({{3.5, 10.0}, {20.5, 10.0}}));
-        p.addPath(polyline({{8.0, 3.0}, {8.0, 7.0}}));
-        p.addPath(polyline({{16.0, 3.0}, {16.0, 7.0}}));
+        p.addPath(polyline({ { 3.5, 10.0 }, { 20.5, 10.0 } }));
+        p.addPath(polyline({ { 8.0, 3.0 }, { 8.0, 7.0 } }));
+        p.addPath(polyline({ { 16.0, 3.0 }, { 16.0, 7.0 } }));
         break;
     case IconGlyph::image:
         p.addRoundedRect(QRectF(3.5, 4.5, 17.0, 15.0), 2.0, 2.0);
-        p.addPath(polyline({{4.0, 18.0}, {9.5, 12.5}, {13.5, 16.5}, {16.0, 14.0}, {20.0, 18.0}}));
-        s.filled = dot({9.0, 9.3}, 1.6);
+        p.addPath(polyline({ { 4.0, 18.0 }, { 9.5, 12.5 }, { 13.5, 16.5 }, { 16.0, 14.0 }, { 20.0, 18.0 } }));
+        s.filled = dot({ 9.0, 9.3 }, 1.6);
         break;
     case IconGlyph::check:
-        p = polyline({{5.0, 12.5}, {10.0, 17.5}, {19.0, 7.0}});
+        p = polyline({ { 5.0, 12.5 }, { 10.0, 17.5 }, { 19.0, 7.0 } });
         break;
     case IconGlyph::add:
-        p.addPath(polyline({{12.0, 5.0}, {12.0, 19.0}}));
-        p.addPath(polyline({{5.0, 12.0}, {19.0, 12.0}}));
+        p.addPath(polyline({ { 12.0, 5.0 }, { 12.0, 19.0 } }));
+        p.addPath(polyline({ { 5.0, 12.0 }, { 19.0, 12.0 } }));
         break;
     }
     return s;

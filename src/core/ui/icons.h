@@ -31,8 +31,8 @@ enum class IconGlyph {
 };
 
 // Paints `glyph` centred in `rect` (its square part) in `color`.
-void paintGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color,
-                bool mirrored = false);
+void paintGlyph(
+    QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color, bool mirrored = false);
 
 // An icon of `glyph` in `color`; disabled modes draw at 38 % opacity.
 QIcon glyphIcon(IconGlyph glyph, const QColor& color, bool mirrored = false);

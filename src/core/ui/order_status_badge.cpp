@@ -20,7 +20,7 @@ struct BadgeMetrics {
 
 BadgeMetrics metricsFor(bool compact)
 {
-    return compact ? BadgeMetrics{7, 2, 12, 11} : BadgeMetrics{9, 4, 14, 12};
+    return compact ? BadgeMetrics { 7, 2, 12, 11 } : BadgeMetrics { 9, 4, 14, 12 };
 }
 } // namespace
 
@@ -69,7 +69,7 @@ QSize OrderStatusBadge::sizeHint() const
     const BadgeMetrics m = metricsFor(m_compact);
     const QFontMetrics fm(labelFont());
     const int lead = m_glyph ? m.icon + kIconGap : 0;
-    return {2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon)};
+    return { 2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon) };
 }
 
 void OrderStatusBadge::paintEvent(QPaintEvent*)
@@ -88,7 +88,7 @@ void OrderStatusBadge::paintEvent(QPaintEvent*)
     if (m_glyph) {
         const int x = rtl ? inner.right() - m.icon + 1 : inner.left();
         paintGlyph(painter, QRect(x, inner.top() + (inner.height() - m.icon) / 2, m.icon, m.icon), *m_glyph,
-                   m_color);
+            m_color);
         inner.adjust(rtl ? 0 : m.icon + kIconGap, 0, rtl ? -(m.icon + kIconGap) : 0, 0);
     }
     painter.setFont(labelFont());

@@ -62,7 +62,7 @@ PaginationBar::PaginationBar(QWidget* parent)
     connect(m_previous, &QToolButton::clicked, this, [this] { Q_EMIT pageRequested(m_page - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { Q_EMIT pageRequested(m_page + 1); });
     connect(m_last, &QToolButton::clicked, this,
-            [this] { Q_EMIT pageRequested(summarizePage(m_total, m_page, m_pageSize).pageCount); });
+        [this] { Q_EMIT pageRequested(summarizePage(m_total, m_page, m_pageSize).pageCount); });
     connect(&AppTranslations::instance(), &AppTranslations::languageChanged, this, [this] { render(); });
     refreshIcons();
     render();
@@ -90,11 +90,10 @@ void PaginationBar::render()
 {
     const PageSummary s = summarizePage(m_total, m_page, m_pageSize);
     m_showing->setText(trKey(u"core.pagination.showing"_s,
-                             {{u"from"_s, QString::number(s.from)},
-                              {u"end"_s, QString::number(s.end)},
-                              {u"total"_s, QString::number(m_total)}}));
+        { { u"from"_s, QString::number(s.from) }, { u"end"_s, QString::number(s.end) },
+            { u"total"_s, QString::number(m_total) } }));
     m_pageLabel->setText(trKey(u"core.pagination.page"_s,
-                               {{u"page"_s, QString::number(m_page)}, {u"total"_s, QString::number(s.labelPageCount)}}));
+        { { u"page"_s, QString::number(m_page) }, { u"total"_s, QString::number(s.labelPageCount) } }));
     m_first->setEnabled(s.hasPrevious);
     m_previous->setEnabled(s.hasPrevious);
     m_next->setEnabled(s.hasNext);

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QtPdf/QPdfDocument>
@@ -32,8 +32,8 @@ QWidget* activeWindowOrNull()
 QPageLayout pdfPrintLayout()
 {
     const qreal margin = kMarginMm / 25.4 * 72.0;
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin),
-                       QPageLayout::Point);
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
 }
 
 QtPrinterSink::QtPrinterSink(std::function<QWidget*()> parent)
@@ -64,6 +64,10 @@ QCoro::Task<bool> printPdfDocument(QString jobName, PdfBuilder builder, std::sha
     }
 
     QByteArray bytes = builder(printer.pageLayout());
+    // Checked here too: the PDF library does not free everything after a failed load.
+    if (!bytes.startsWith("%PDF-")) {
+        throw AppException(u"The document could not be read for printing"_s);
+    }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;

@@ -43,6 +43,7 @@ private:
 // bytes for the format the dialog settled on and prints every page of it. True when it
 // printed, false when the dialog was cancelled. Errors of the builder are passed on unchanged;
 // bytes that are not a PDF, or a printer that cannot start, end in an AppException.
-QCoro::Task<bool> printPdfDocument(QString jobName, PdfBuilder builder, std::shared_ptr<PrinterSink> sink = nullptr);
+QCoro::Task<bool> printPdfDocument(
+    QString jobName, PdfBuilder builder, std::shared_ptr<PrinterSink> sink = nullptr);
 
 } // namespace zavod

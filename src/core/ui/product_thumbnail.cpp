@@ -61,13 +61,14 @@ void ProductThumbnail::paintEvent(QPaintEvent*)
         painter.fillPath(clip, theme.scheme.surfaceContainerHighest);
         const qreal icon = m_size / 2.0;
         paintGlyph(painter, QRectF((m_size - icon) / 2, (m_size - icon) / 2, icon, icon), IconGlyph::image,
-                   theme.scheme.onSurfaceVariant);
+            theme.scheme.onSurfaceVariant);
         return;
     }
     painter.setClipPath(clip);
     // Centre the covering image so that equal parts are cut from both sides.
     const QSizeF shown = QSizeF(m_image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((m_size - shown.width()) / 2, (m_size - shown.height()) / 2, shown.width(), shown.height());
+    const QRectF target(
+        (m_size - shown.width()) / 2, (m_size - shown.height()) / 2, shown.width(), shown.height());
     painter.drawImage(target, m_image);
 }
 

@@ -42,8 +42,8 @@ qint64 ProgressRing::animationClockMs()
     return clock.elapsed();
 }
 
-void ProgressRing::paintRing(QPainter& painter, const QRectF& rect, qreal stroke, const QColor& color,
-                             qint64 elapsedMs)
+void ProgressRing::paintRing(
+    QPainter& painter, const QRectF& rect, qreal stroke, const QColor& color, qint64 elapsedMs)
 {
     const qreal phase = std::fmod(qreal(elapsedMs), kTurnMs) / kTurnMs;
     const qreal rotation = phase * 360.0;
@@ -62,8 +62,8 @@ void ProgressRing::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor color = m_color.value_or(activeTheme().scheme.primary);
-    const QRectF square(QPointF((width() - m_diameter) / 2.0, (height() - m_diameter) / 2.0),
-                        QSizeF(m_diameter, m_diameter));
+    const QRectF square(
+        QPointF((width() - m_diameter) / 2.0, (height() - m_diameter) / 2.0), QSizeF(m_diameter, m_diameter));
     paintRing(painter, square, m_stroke, color, animationClockMs());
 }
 

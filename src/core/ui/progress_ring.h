@@ -17,12 +17,12 @@ public:
     // Without a colour of its own the ring takes the theme's primary colour.
     void setColor(std::optional<QColor> color);
 
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+    QSize sizeHint() const override { return { m_diameter, m_diameter }; }
 
     // Paints one frame of the ring in `rect`; `elapsedMs` drives rotation and arc length, so
     // every ring shown at the same moment turns alike.
-    static void paintRing(QPainter& painter, const QRectF& rect, qreal stroke, const QColor& color,
-                          qint64 elapsedMs);
+    static void paintRing(
+        QPainter& painter, const QRectF& rect, qreal stroke, const QColor& color, qint64 elapsedMs);
     // The clock that `paintRing` frames follow.
     static qint64 animationClockMs();
 

@@ -58,7 +58,8 @@ QCoro::Task<std::optional<QString>> runFileDialog(QWidget* parent, FileRequest r
 } // namespace
 
 QtDialogService::QtDialogService(std::function<QWidget*()> parent, std::shared_ptr<PrinterSink> printer)
-    : m_parent(parent ? std::move(parent) : std::function<QWidget*()>([] { return QApplication::activeWindow(); }))
+    : m_parent(
+        parent ? std::move(parent) : std::function<QWidget*()>([] { return QApplication::activeWindow(); }))
     , m_printer(printer ? std::move(printer) : std::make_shared<QtPrinterSink>(m_parent))
 {
 }
@@ -70,9 +71,8 @@ QCoro::Task<bool> QtDialogService::confirm(ConfirmRequest request)
 
 QCoro::Task<std::optional<QDate>> QtDialogService::pickDate(DateRequest request)
 {
-    const std::optional<QDateTime> picked = co_await zavod::pickDate(
-        m_parent(), request.first.startOfDay(), request.initial.startOfDay(), request.last.startOfDay(),
-        request.helpText);
+    const std::optional<QDateTime> picked = co_await zavod::pickDate(m_parent(), request.first.startOfDay(),
+        request.initial.startOfDay(), request.last.startOfDay(), request.helpText);
     co_return picked ? std::optional<QDate>(picked->date()) : std::nullopt;
 }
 

@@ -15,7 +15,8 @@ class PrinterSink;
 // active window by default). Registered by start-up so that controllers can ask the user.
 class QtDialogService final : public DialogService {
 public:
-    explicit QtDialogService(std::function<QWidget*()> parent = {}, std::shared_ptr<PrinterSink> printer = {});
+    explicit QtDialogService(
+        std::function<QWidget*()> parent = {}, std::shared_ptr<PrinterSink> printer = {});
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override;
     QCoro::Task<std::optional<QDate>> pickDate(DateRequest request) override;

@@ -27,7 +27,8 @@ SearchField::SearchField(QWidget* parent)
 
     // Only the user's own edits start the quiet time; text set by the program is not a search.
     connect(this, &QLineEdit::textEdited, this, [this] { m_debouncer.run([this] { report(); }); });
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
+    connect(this, &QLineEdit::textChanged, this,
+        [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
     connect(this, &QLineEdit::returnPressed, this, [this] {
         m_debouncer.cancel();
         report();

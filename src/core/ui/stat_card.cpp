@@ -18,7 +18,8 @@ constexpr int kSubtitleSize = 12;
 constexpr qreal kTint = 0.12;
 
 // Draws `text` on one line in `rect`, shrinking the font until it fits the width.
-void drawFitted(QPainter& painter, const QRect& rect, const QString& text, QFont font, Qt::LayoutDirection layout)
+void drawFitted(
+    QPainter& painter, const QRect& rect, const QString& text, QFont font, Qt::LayoutDirection layout)
 {
     int size = font.pixelSize();
     while (size > 8 && QFontMetrics(font).horizontalAdvance(text) > rect.width()) {
@@ -71,12 +72,12 @@ QSize StatCard::sizeHint() const
     if (!m_subtitle.isEmpty()) {
         text += 2 + QFontMetrics(theme.font(kSubtitleSize)).height();
     }
-    return {220, 2 * kPadding + qMax(kIconBox, text)};
+    return { 220, 2 * kPadding + qMax(kIconBox, text) };
 }
 
 QSize StatCard::minimumSizeHint() const
 {
-    return {2 * kPadding + kIconBox + kGap + 60, sizeHint().height()};
+    return { 2 * kPadding + kIconBox + kGap + 60, sizeHint().height() };
 }
 
 void StatCard::paintEvent(QPaintEvent*)
@@ -113,8 +114,9 @@ void StatCard::paintEvent(QPaintEvent*)
     painter.setPen(theme.scheme.onSurfaceVariant);
     painter.setFont(labelFont);
     const QRect labelRect(column.left(), y, column.width(), labelHeight);
-    drawAutoDirectionLine(painter, labelRect, QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, column.width()),
-                          Qt::AlignLeading | Qt::AlignVCenter, layout);
+    drawAutoDirectionLine(painter, labelRect,
+        QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, column.width()),
+        Qt::AlignLeading | Qt::AlignVCenter, layout);
     y += labelHeight + 4;
     painter.setPen(theme.scheme.onSurface);
     drawFitted(painter, QRect(column.left(), y, column.width(), valueHeight), m_value, valueFont, layout);
@@ -122,7 +124,7 @@ void StatCard::paintEvent(QPaintEvent*)
     if (!m_subtitle.isEmpty()) {
         painter.setPen(theme.scheme.onSurfaceVariant);
         drawFitted(painter, QRect(column.left(), y, column.width(), subtitleHeight - 2), m_subtitle,
-                   subtitleFont, layout);
+            subtitleFont, layout);
     }
 }
 

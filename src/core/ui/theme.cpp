@@ -4,6 +4,7 @@
 #include "core/ui/theme_style_sheet.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -168,7 +169,7 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Dark, s.outline);
     p.setColor(QPalette::Shadow, s.shadow);
     const QColor disabledText = withOpacity(s.onSurface, button.disabledTextOpacity);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
         p.setColor(QPalette::Disabled, role, disabledText);
     }
     return p;
@@ -177,7 +178,7 @@ QPalette AppTheme::palette() const
 QFont AppTheme::font(int pixelSize, QFont::Weight weight) const
 {
     QFont f;
-    f.setFamilies({u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s});
+    f.setFamilies({ u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s });
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
@@ -205,8 +206,12 @@ const AppTheme& activeTheme()
 void applyTheme(QApplication& app, const AppTheme& theme)
 {
     g_active = &theme;
-    if (!qobject_cast<AppStyle*>(app.style())) {
-        app.setStyle(new AppStyle(QStyleFactory::create(u"Fusion"_s)));
+    // Installed once: once a style sheet is set, app.style() answers the sheet's wrapper, and a
+    // second install would repolish every widget for nothing.
+    static QPointer<AppStyle> installed;
+    if (!installed) {
+        installed = new AppStyle(QStyleFactory::create(u"Fusion"_s));
+        app.setStyle(installed);
     }
     app.setFont(theme.font(14));
     app.setPalette(theme.palette());

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/app_routes.h"
+#include "core/router.h"
+#include "core/ui/theme.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QMainWindow;
+class QStackedWidget;
+
+namespace zavod {
+
+// The program's whole interface inside the main window: the route table with its guard, the
+// active theme and language, the right-to-left switch, and the screen of the current route.
+// Created once by start-up; registers its Router so that screens can navigate.
+class RootApplication : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char16_t kInitialRoute[] = u"/login";
+
+    RootApplication(QMainWindow& window, ThemeBrightness themeMode, QString language,
+                    QList<AppRoute> routes = appRoutes());
+    ~RootApplication() override;
+
+    // Applies theme and language and opens the initial route.
+    void start();
+
+    Router& router() { return *m_router; }
+    QWidget* currentScreen() const { return m_screen; }
+
+    // The run-time theme switch of the settings screen.
+    void setThemeMode(ThemeBrightness mode);
+    ThemeBrightness themeMode() const { return m_themeMode; }
+
+    // Right to left for "ar", "fa", "he", "ps" and "ur".
+    static Qt::LayoutDirection directionFor(const QString& language);
+
+private:
+    void showRoute(const RouteEntry& entry);
+    void rebuildCurrentScreen();
+    void applyLanguage(const QString& language);
+
+    QMainWindow& m_window;
+    QStackedWidget* m_stack = nullptr;
+    QPointer<QWidget> m_screen;
+    std::shared_ptr<Router> m_router;
+    QList<AppRoute> m_routes;
+    ThemeBrightness m_themeMode;
+    QString m_language;
+};
+
+} // namespace zavod

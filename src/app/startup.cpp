@@ -1,0 +1,109 @@
+#include "app/startup.h"
+
+#include "app/root_application.h"
+#include "core/change_event_bus.h"
+#include "core/locale_service.h"
+#include "core/service_registry.h"
+#include "core/ui/qt_dialog_service.h"
+#include "data/database_service.h"
+#include "data/settings_repository.h"
+#include "pos/scanner_input_service.h"
+#include "settings/business_mode_service.h"
+#include "users/audit_service.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <exception>
+#include <memory>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The one start-up read of a setting: straight from the table, not through the repository.
+QCoro::Task<std::optional<QString>> readSetting(QString key)
+{
+    co_return co_await DatabaseService::instance().run([key](Connection& c) -> std::optional<QString> {
+        QueryOptions options;
+        options.columns = {u"value"_s};
+        options.where = u"key = ?"_s;
+        options.args = {key};
+        options.limit = 1;
+        const Rows rows = c.query(u"app_settings"_s, options);
+        if (rows.isEmpty() || rows.first().value(u"value"_s).isNull()) {
+            return std::nullopt;
+        }
+        return rows.first().value(u"value"_s).toString();
+    });
+}
+
+// Runs the service's init, then registers it for the program's life: the next service is
+// built only after this one is ready.
+template <typename T>
+QCoro::Task<> registerService(std::shared_ptr<T> service)
+{
+    co_await service->init();
+    services().registerPermanent(std::move(service));
+}
+
+} // namespace
+
+QCoro::Task<ThemeBrightness> readSavedThemeMode()
+{
+    const std::optional<QString> value = co_await readSetting(u"theme_mode"_s);
+    co_return value == u"dark"_s ? ThemeBrightness::dark : ThemeBrightness::light;
+}
+
+QCoro::Task<QString> readSavedLocale()
+{
+    const std::optional<QString> value = co_await readSetting(u"locale"_s);
+    co_return value ? normalizeLanguage(*value) : u"en"_s;
+}
+
+QCoro::Task<SavedAppearance> startServices()
+{
+    services().registerPermanent(std::make_shared<ChangeEventBus>());
+    co_await DatabaseService::instance().database();
+    co_await loadMoneySettings();
+    SavedAppearance appearance;
+    appearance.themeMode = co_await readSavedThemeMode();
+    appearance.language = co_await readSavedLocale();
+
+    co_await registerService(std::make_shared<AuditService>());
+    co_await registerService(std::make_shared<ScannerInputService>());
+    co_await registerService(std::make_shared<LocaleService>());
+    co_await registerService(std::make_shared<BusinessModeService>());
+    co_return appearance;
+}
+
+QCoro::Task<> startProgram(QMainWindow* window)
+{
+    QPointer<QMainWindow> guardWindow(window);
+    QString reason;
+    try {
+        const SavedAppearance appearance = co_await startServices();
+        if (!guardWindow) {
+            co_return;
+        }
+        services().registerPermanent<DialogService>(std::make_shared<QtDialogService>());
+        auto root = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
+        services().registerPermanent(root);
+        root->start();
+        co_return;
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    qCritical().noquote() << u"Start-up failed: "_s + reason;
+    QMessageBox::critical(guardWindow, u"ZAVOD POS"_s,
+                          u"ZAVOD POS could not start, so it has to close.\n\n"_s + reason);
+    // Queued, so that it also ends the program when the failure comes before the event loop runs.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+} // namespace zavod

@@ -1,0 +1,88 @@
+#include "app/root_application.h"
+#include "core/service_registry.h"
+#include "core/translations.h"
+
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class RootApplicationTest : public test::TempHomeTest {
+protected:
+    void TearDown() override
+    {
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        TempHomeTest::TearDown();
+    }
+
+    static QString screenText(QWidget* screen)
+    {
+        QStringList texts;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join(u'|');
+    }
+};
+
+TEST_F(RootApplicationTest, StartsOnLoginAndKeepsSignedOutUsersThere)
+{
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::light, u"en"_s);
+    root.start();
+    ASSERT_NE(root.currentScreen(), nullptr);
+    EXPECT_EQ(root.router().currentPath(), u"/login"_s);
+    for (const char* path : {"/dashboard", "/pos", "/users", "/settings", "/waiters"}) {
+        root.router().replace(QString::fromLatin1(path));
+        EXPECT_EQ(root.router().currentPath(), u"/login"_s) << path;
+    }
+    EXPECT_EQ(&services().get<Router>(), &root.router());
+}
+
+TEST_F(RootApplicationTest, ArabicMirrorsTheWindowAndRebuildsTheScreen)
+{
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::dark, u"en"_s);
+    root.start();
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(screenText(root.currentScreen()).contains(u"Sign in"_s));
+
+    AppTranslations::instance().setCurrentLanguage(u"ar"_s);
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(screenText(root.currentScreen()).contains(trKey(u"auth.signIn"_s)));
+    EXPECT_FALSE(screenText(root.currentScreen()).contains(u"Sign in"_s));
+    EXPECT_EQ(root.router().currentPath(), u"/login"_s);
+
+    const std::pair<const char*, Qt::LayoutDirection> directions[] = {
+        {"ar", Qt::RightToLeft}, {"fa", Qt::RightToLeft}, {"he", Qt::RightToLeft}, {"ps", Qt::RightToLeft},
+        {"ur", Qt::RightToLeft}, {"en", Qt::LeftToRight}, {"fr", Qt::LeftToRight},
+    };
+    for (const auto& [code, direction] : directions) {
+        EXPECT_EQ(RootApplication::directionFor(QString::fromLatin1(code)), direction) << code;
+    }
+}
+
+TEST_F(RootApplicationTest, OnlyTheLoginScreenFadesIn)
+{
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::light, u"en"_s);
+    root.start();
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(root.currentScreen()->graphicsEffect()), nullptr);
+    test::spinEventLoop(400);
+    EXPECT_EQ(root.currentScreen()->graphicsEffect(), nullptr);
+    EXPECT_EQ(root.router().definition(u"/dashboard"_s)->transitionMs, 0);
+    EXPECT_EQ(root.router().definition(u"/login"_s)->transitionMs, 300);
+    EXPECT_EQ(root.router().definition(u"/login"_s)->guarded, false);
+}
+
+} // namespace
+} // namespace zavod

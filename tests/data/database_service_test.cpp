@@ -1,0 +1,280 @@
+#include "core/errors.h"
+#include "data/database_service.h"
+#include "database_inspection.h"
+#include "legacy_files.h"
+#include "support/test_environment.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class DatabaseServiceTest : public test::TempHomeTest {
+protected:
+    DatabaseService& service() { return DatabaseService::instance(); }
+    QString path() { return service().databasePath(); }
+
+    int count(const QString& table)
+    {
+        return test::await(service().run([table](Connection& c) {
+            return c.rawQuery(u"SELECT COUNT(*) AS n FROM "_s + table).first().value(u"n"_s).toInt();
+        }));
+    }
+};
+
+QCoro::Task<> openAndCount(DatabaseService& service, int* done)
+{
+    co_await service.database();
+    ++*done;
+}
+
+TEST_F(DatabaseServiceTest, CallersArrivingDuringTheOpenShareIt)
+{
+    int done = 0;
+    std::vector<QCoro::Task<>> callers;
+    for (int i = 0; i < 10; ++i) {
+        callers.push_back(openAndCount(service(), &done));
+    }
+    for (QCoro::Task<>& caller : callers) {
+        test::await(std::move(caller));
+    }
+    EXPECT_EQ(done, 10);
+    EXPECT_EQ(service().openCountForTests(), 1);
+    test::await(service().database());
+    EXPECT_EQ(service().openCountForTests(), 1);
+    EXPECT_EQ(count(u"users"_s), 1);
+}
+
+TEST_F(DatabaseServiceTest, JobsRunInOrderOnOneThreadAndResumeOnTheCaller)
+{
+    QThread* const ui = QThread::currentThread();
+    std::vector<int> order;
+    std::vector<QThread*> threads;
+    std::vector<QCoro::Task<int>> jobs;
+    for (int i = 0; i < 20; ++i) {
+        jobs.push_back(service().run([i, &order, &threads](Connection&) {
+            order.push_back(i);
+            threads.push_back(QThread::currentThread());
+            return i;
+        }));
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(test::await(std::move(jobs[static_cast<std::size_t>(i)])), i);
+        EXPECT_EQ(QThread::currentThread(), ui);
+    }
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(threads.size(), 20u);
+    EXPECT_NE(threads.front(), ui);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 20);
+}
+
+TEST_F(DatabaseServiceTest, TransactionCommitsOrLeavesNothingAndKeepsTheErrorType)
+{
+    const auto addCategory = [](Connection& tx, const QString& name) {
+        tx.insert(u"categories"_s,
+            { { u"id"_s, newId() }, { u"name"_s, name }, { u"created_at"_s, nowIso() },
+                { u"updated_at"_s, nowIso() } });
+    };
+    const int added = test::await(service().transaction([addCategory](Connection& tx) {
+        addCategory(tx, u"Tea"_s);
+        addCategory(tx, u"Juice"_s);
+        return 2;
+    }));
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(count(u"categories"_s), 3);
+
+    try {
+        test::await(service().transaction([addCategory](Connection& tx) {
+            addCategory(tx, u"Cake"_s);
+            addCategory(tx, u"Bread"_s);
+            throw ConflictException(u"Shift is already closed"_s);
+        }));
+        FAIL() << "expected a ConflictException";
+    } catch (const ConflictException& e) {
+        EXPECT_EQ(e.message(), u"Shift is already closed"_s);
+    }
+    // A failing statement rolls back the statements before it too.
+    EXPECT_THROW(test::await(service().transaction([addCategory](Connection& tx) {
+        addCategory(tx, u"Soup"_s);
+        addCategory(tx, u"tea"_s); // clashes with "Tea"
+    })),
+        SQLite::Exception);
+    EXPECT_EQ(count(u"categories"_s), 3);
+}
+
+TEST_F(DatabaseServiceTest, AJobThatLeavesATransactionOpenIsRolledBackAndReported)
+{
+    EXPECT_THROW(test::await(service().run([](Connection& c) {
+        c.execute(u"BEGIN"_s);
+        c.execute(u"DELETE FROM app_settings"_s);
+    })),
+        std::logic_error);
+    EXPECT_EQ(count(u"app_settings"_s), 21);
+    EXPECT_EQ(test::await(service().transaction([](Connection& tx) { return tx.inTransaction(); })), true);
+}
+
+TEST_F(DatabaseServiceTest, AfterCloseTheNextCallOpensAndChecksTheVersionAgain)
+{
+    test::await(service().database());
+    test::await(service().close());
+    {
+        const auto db = test::openFile(path());
+        test::setUserVersion(*db, 9);
+    }
+    test::await(service().database());
+    EXPECT_EQ(service().openCountForTests(), 2);
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), 7);
+    EXPECT_EQ(count(u"users"_s), 1);
+
+    test::await(service().reopen());
+    EXPECT_EQ(service().openCountForTests(), 3);
+}
+
+TEST_F(DatabaseServiceTest, ClosingDuringTheOpenStillLeavesItsCallerWithAnOpenDatabase)
+{
+    QCoro::Task<> opening = service().database();
+    test::await(service().close());
+    test::await(std::move(opening));
+    EXPECT_EQ(count(u"users"_s), 1);
+    EXPECT_EQ(service().openCountForTests(), 2);
+}
+
+TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsOpenedUnchangedAndRecordedAsSeven)
+{
+    {
+        QDir().mkpath(appDataPath());
+        const auto db = test::openFile(path());
+        db->execute(u"CREATE TABLE future_things (id TEXT PRIMARY KEY)"_s);
+        test::setUserVersion(*db, 8);
+    }
+    test::await(service().database());
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), 7);
+    EXPECT_EQ(test::objectNames(*db, u"table"_s), QStringList { u"future_things"_s });
+}
+
+TEST_F(DatabaseServiceTest, AFileWithANegativeVersionIsRefusedUntouched)
+{
+    {
+        QDir().mkpath(appDataPath());
+        const auto db = test::openFile(path());
+        test::setUserVersion(*db, -3);
+    }
+    EXPECT_THROW(test::await(service().database()), std::runtime_error);
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), -3);
+    EXPECT_TRUE(test::objectNames(*db, u"table"_s).isEmpty());
+}
+
+TEST_F(DatabaseServiceTest, ANonDatabaseFileFailsEveryWaitingCallerAndIsRetriedLater)
+{
+    QDir().mkpath(appDataPath());
+    QFile junk(path());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+
+    QCoro::Task<> first = service().database();
+    QCoro::Task<> second = service().database();
+    EXPECT_THROW(test::await(std::move(first)), SQLite::Exception);
+    EXPECT_THROW(test::await(std::move(second)), SQLite::Exception);
+    EXPECT_EQ(service().openCountForTests(), 1);
+    EXPECT_THROW(test::await(service().run([](Connection&) { return 1; })), SQLite::Exception);
+    EXPECT_EQ(service().openCountForTests(), 2);
+
+    ASSERT_TRUE(QFile::remove(path()));
+    test::await(service().database());
+    EXPECT_EQ(count(u"users"_s), 1);
+}
+
+TEST_F(DatabaseServiceTest, AFailureWhileCreatingLeavesAnEmptyFileAndTheNextCallCreatesIt)
+{
+    service().setUpgradeHookForTests([](Connection&) { throw ValidationException(u"injected"_s); });
+    QCoro::Task<> first = service().database();
+    QCoro::Task<> second = service().database();
+    EXPECT_THROW(test::await(std::move(first)), ValidationException);
+    EXPECT_THROW(test::await(std::move(second)), ValidationException);
+    EXPECT_EQ(service().openCountForTests(), 1);
+    {
+        const auto db = test::openFile(path());
+        EXPECT_EQ(test::userVersion(*db), 0);
+        EXPECT_EQ(test::scalar(*db, u"SELECT COUNT(*) FROM sqlite_master"_s).toInt(), 0);
+    }
+
+    service().setUpgradeHookForTests(nullptr);
+    test::await(service().database());
+    EXPECT_EQ(count(u"users"_s), 1);
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), 7);
+}
+
+TEST_F(DatabaseServiceTest, AFailureWhileUpgradingLeavesTheFileAsItWasAndTheNextCallUpgrades)
+{
+    QDir().mkpath(appDataPath());
+    test::buildLegacyFile(path(), 3);
+    QStringList schemaBefore;
+    QStringList dataBefore;
+    {
+        const auto db = test::openFile(path());
+        db->execute(u"INSERT INTO suppliers (id, name, balance, created_at, updated_at) "
+                    "VALUES ('s1', 'Owed', -250, 't', 't')"_s);
+        db->execute(u"INSERT INTO expense_categories (id, name, created_at, updated_at) "
+                    "VALUES ('e1', 'Rent', 't', 't')"_s);
+        schemaBefore = test::schemaSnapshot(*db);
+        dataBefore = test::dataSnapshot(*db);
+    }
+
+    service().setUpgradeHookForTests([](Connection&) { throw std::runtime_error("injected"); });
+    EXPECT_THROW(test::await(service().database()), std::runtime_error);
+    {
+        const auto db = test::openFile(path());
+        EXPECT_EQ(test::userVersion(*db), 3);
+        EXPECT_EQ(test::schemaSnapshot(*db), schemaBefore);
+        EXPECT_EQ(test::dataSnapshot(*db), dataBefore);
+    }
+
+    service().setUpgradeHookForTests(nullptr);
+    test::await(service().database());
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), 7);
+    EXPECT_EQ(test::scalar(*db, u"SELECT balance FROM suppliers"_s).toInt(), 0);
+}
+
+// Two waiters that share a PIN make the unique PIN index impossible: the upgrade cannot finish
+// and must leave the file exactly as it was.
+TEST_F(DatabaseServiceTest, AStatementThatFailsInAStepUndoesTheWholeUpgrade)
+{
+    QDir().mkpath(appDataPath());
+    test::buildLegacyFile(path(), 6);
+    QStringList schemaBefore;
+    {
+        const auto db = test::openFile(path());
+        for (const QString& id : { u"w1"_s, u"w2"_s }) {
+            db->execute(u"INSERT INTO waiters (id, username, full_name, password_hash, pin_hash, created_at, "
+                        "updated_at) VALUES (?, ?, 'W', 'h', 'same', 't', 't')"_s,
+                { id, id });
+        }
+        schemaBefore = test::schemaSnapshot(*db);
+    }
+    EXPECT_THROW(test::await(service().database()), SQLite::Exception);
+    const auto db = test::openFile(path());
+    EXPECT_EQ(test::userVersion(*db), 6);
+    EXPECT_EQ(test::schemaSnapshot(*db), schemaBefore);
+}
+
+} // namespace
+} // namespace zavod
