@@ -1,7 +1,7 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
-#include "users/current_actor.h"
+#include "users/session_service.h"
 
 namespace zavod {
 
@@ -21,7 +21,8 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
 
 std::optional<QString> authMiddleware(const QString&)
 {
-    if (currentAuditActor()) {
+    const SessionService* session = findSessionService();
+    if (session && session->isSignedIn()) {
         return std::nullopt;
     }
     return u"/login"_s;

@@ -10,6 +10,7 @@
 #include "pos/scanner_input_service.h"
 #include "settings/business_mode_service.h"
 #include "users/audit_service.h"
+#include "users/session_service.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -75,6 +76,7 @@ QCoro::Task<SavedAppearance> startServices()
     appearance.themeMode = co_await readSavedThemeMode();
     appearance.language = co_await readSavedLocale();
 
+    co_await registerService(std::make_shared<SessionService>());
     co_await registerService(std::make_shared<AuditService>());
     co_await registerService(std::make_shared<ScannerInputService>());
     co_await registerService(std::make_shared<LocaleService>());

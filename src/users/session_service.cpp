@@ -7,6 +7,8 @@
 #include "users/audit_service.h"
 #include "users/user_rules.h"
 
+#include <stdexcept>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;

@@ -7,6 +7,7 @@
 #include "pos/scanner_input_service.h"
 #include "settings/business_mode_service.h"
 #include "users/audit_service.h"
+#include "users/session_service.h"
 
 #include "support/test_environment.h"
 
@@ -37,8 +38,8 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
 {
     const SavedAppearance appearance = test::await(startServices());
     const std::vector<std::type_index> expected{
-        typeid(ChangeEventBus), typeid(AuditService), typeid(ScannerInputService),
-        typeid(LocaleService),  typeid(BusinessModeService),
+        typeid(ChangeEventBus), typeid(SessionService),      typeid(AuditService),
+        typeid(ScannerInputService), typeid(LocaleService), typeid(BusinessModeService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);
