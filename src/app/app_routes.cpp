@@ -1,7 +1,6 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
-#include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/main_layout.h"
 #include "users/session_service.h"
@@ -25,7 +24,7 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
 
 std::optional<QString> authMiddleware(const QString&)
 {
-    const SessionService* session = services().find<SessionService>();
+    const SessionService* session = findSessionService();
     if (session && session->isSignedIn()) {
         return std::nullopt;
     }
