@@ -1,8 +1,11 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "core/async.h"
 #include "core/service_registry.h"
+#include "users/login_controller.h"
 #include "users/session_service.h"
+#include "users/ui/login_view.h"
 
 namespace zavod {
 
@@ -18,6 +21,18 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
                     [path, titleKey](const RouteEntry&) -> QWidget* { return new PlaceholderPage(titleKey, path); }};
 }
 
+AppRoute loginRoute()
+{
+    RouteDefinition definition{u"/login"_s, false, kLoginTransitionMs, [](const QString& scope) {
+                                   auto controller = std::make_shared<LoginController>();
+                                   services().registerScoped(scope, controller);
+                                   runDetached(u"LoginController.init"_s, controller->init());
+                               }};
+    return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
+                        return new LoginView(&services().get<LoginController>());
+                    }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -31,11 +46,8 @@ std::optional<QString> authMiddleware(const QString&)
 
 QList<AppRoute> appRoutes()
 {
-    AppRoute login = placeholder(u"/login"_s, u"auth.signIn"_s);
-    login.definition.guarded = false;
-    login.definition.transitionMs = kLoginTransitionMs;
     return {
-        login,
+        loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         placeholder(u"/products"_s, u"core.nav.products"_s),

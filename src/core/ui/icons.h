@@ -28,6 +28,17 @@ enum class IconGlyph {
     image,
     check,
     add,
+    person,
+    lock,
+    eye,
+    eyeOff,
+    signIn,
+    backspace,
+    bolt,
+    barcode,
+    receipt,
+    chart,
+    dialpad,
 };
 
 // Paints `glyph` centred in `rect` (its square part) in `color`.

@@ -1,0 +1,118 @@
+#include "users/ui/login_brand_panel.h"
+
+#include "core/translations.h"
+#include "core/ui/app_logo.h"
+#include "core/ui/icons.h"
+#include "core/ui/theme.h"
+#include "users/login_controller.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStoreNameSize = 34;
+constexpr int kTaglineSize = 16;
+constexpr int kFeatureSize = 14;
+constexpr int kFeatureIconBox = 36;
+constexpr int kFeatureIconSize = 18;
+
+// A feature's icon in a square tinted with the theme's primary container.
+class FeatureIcon final : public QWidget {
+public:
+    explicit FeatureIcon(IconGlyph glyph)
+        : m_glyph(glyph)
+    {
+        setFixedSize(kFeatureIconBox, kFeatureIconBox);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppTheme& theme = activeTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.scheme.primaryContainer);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        const qreal inset = (kFeatureIconBox - kFeatureIconSize) / 2.0;
+        paintGlyph(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, theme.scheme.primary);
+    }
+
+private:
+    IconGlyph m_glyph;
+};
+
+QWidget* featureLine(IconGlyph glyph, const QString& key)
+{
+    auto* line = new QWidget;
+    auto* text = new QLabel(trKey(key));
+    text->setFont(activeTheme().font(kFeatureSize, QFont::Medium));
+    text->setWordWrap(true);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new FeatureIcon(glyph));
+    row->addWidget(text, 1);
+    return line;
+}
+
+} // namespace
+
+LoginBrandPanel::LoginBrandPanel(LoginController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    const AppTheme& theme = activeTheme();
+    setObjectName(u"loginBrandPanel"_s);
+    setMaximumWidth(kMaxWidth);
+    m_logo = new AppLogo(kLogoWidth, std::nullopt, !theme.isDark());
+    m_storeName = new QLabel;
+    m_storeName->setObjectName(u"brandStoreName"_s);
+    m_storeName->setFont(theme.font(kStoreNameSize, QFont::Bold));
+    m_storeName->setWordWrap(true);
+    auto* tagline = new QLabel(trKey(u"auth.brand.tagline"_s, {{u"app"_s, u"ZAVOD POS"_s}}));
+    tagline->setFont(theme.font(kTaglineSize));
+    tagline->setWordWrap(true);
+    setStyleRole(tagline, u"muted"_s);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_logo, 0, Qt::AlignLeading);
+    column->addSpacing(28);
+    column->addWidget(m_storeName);
+    column->addSpacing(8);
+    column->addWidget(tagline);
+    column->addSpacing(32);
+    const std::pair<IconGlyph, const char16_t*> features[] = {
+        {IconGlyph::bolt, u"auth.brand.feature.offline"},
+        {IconGlyph::barcode, u"auth.brand.feature.barcode"},
+        {IconGlyph::receipt, u"auth.brand.feature.receipts"},
+        {IconGlyph::chart, u"auth.brand.feature.reports"},
+    };
+    for (const auto& [glyph, key] : features) {
+        column->addWidget(featureLine(glyph, QString::fromUtf16(key)));
+        column->addSpacing(14);
+    }
+
+    m_storeWatch = controller->storeName.addNotifier([this] { m_storeName->setText(m_controller->storeName.value()); });
+    m_storeName->setText(controller->storeName.value());
+}
+
+void LoginBrandPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        m_logo->setOnLight(!activeTheme().isDark());
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace zavod
