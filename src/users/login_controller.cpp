@@ -68,8 +68,10 @@ LoginController::LoginController(DatabaseService& db)
     , m_settings(db)
 {
     storeName = kDefaultStoreName;
-    defaultCredentialsHintVisible.setBinding([this] { return !pinMode.value() && showDefaultCredentialsHint.value(); });
-    canSubmitPin.setBinding([this] { return pinText.value().size() >= kPinMinLength && !isSigningIn.value(); });
+    defaultCredentialsHintVisible.setBinding(
+        [this] { return !pinMode.value() && showDefaultCredentialsHint.value(); });
+    canSubmitPin.setBinding(
+        [this] { return pinText.value().size() >= kPinMinLength && !isSigningIn.value(); });
     showsPinPagination.setBinding([this] { return pinUsersTotal.value() > kPinPageSize; });
 }
 
@@ -83,9 +85,9 @@ LoginController::~LoginController() = default;
 QCoro::Task<> LoginController::init()
 {
     if (ChangeEventBus* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::users, DataDomain::settings});
+        m_subscription = bus->on({ DataDomain::users, DataDomain::settings });
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-                [this] { runDetached(u"LoginController.refresh"_s, refresh()); });
+            [this] { runDetached(u"LoginController.refresh"_s, refresh()); });
     }
     co_await refresh();
 }
@@ -208,7 +210,8 @@ QCoro::Task<> LoginController::goToPinPage(int page)
 void LoginController::selectPinUser(const User& user)
 {
     if (!user.hasPin()) {
-        notifyInfo(pinLoginTitle(), trKey(u"auth.notify.noPinConfigured"_s, {{u"name"_s, user.fullName}}));
+        notifyInfo(
+            pinLoginTitle(), trKey(u"auth.notify.noPinConfigured"_s, { { u"name"_s, user.fullName } }));
         return;
     }
     selectedPinUser = forDisplay(user);
@@ -259,9 +262,10 @@ QCoro::Task<> LoginController::signInWithPin()
         co_return;
     }
     if (pinText.value().size() < kPinMinLength) {
-        notifyError(loginTitle(), trKey(u"auth.notify.pinLengthRange"_s,
-                                        {{u"min"_s, QString::number(kPinMinLength)},
-                                         {u"max"_s, QString::number(kPinMaxLength)}}));
+        notifyError(loginTitle(),
+            trKey(u"auth.notify.pinLengthRange"_s,
+                { { u"min"_s, QString::number(kPinMinLength) },
+                    { u"max"_s, QString::number(kPinMaxLength) } }));
         co_return;
     }
     QPointer<LoginController> self(this);
@@ -339,7 +343,8 @@ QCoro::Task<> LoginController::loadStoreAndUsers()
     // The flag stays up until the last of overlapping loads has ended.
     ++m_loadsRunning;
     isLoadingUsers = true;
-    co_await guard(this, [this, generation] { return readPickerPage(generation); }, loginTitle());
+    co_await guard(
+        this, [this, generation] { return readPickerPage(generation); }, loginTitle());
     if (!self) {
         co_return;
     }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>

@@ -1,7 +1,9 @@
 #include "users/ui/login_brand_panel.h"
 
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_logo.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
 #include "users/login_controller.h"
@@ -43,7 +45,8 @@ protected:
         painter.setBrush(theme.scheme.primaryContainer);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
         const qreal inset = (kFeatureIconBox - kFeatureIconSize) / 2.0;
-        paintGlyph(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, theme.scheme.primary);
+        paintGlyph(
+            painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, theme.scheme.primary);
     }
 
 private:
@@ -74,14 +77,14 @@ LoginBrandPanel::LoginBrandPanel(LoginController* controller, QWidget* parent)
     setObjectName(u"loginBrandPanel"_s);
     setMaximumWidth(kMaxWidth);
     m_logo = new AppLogo(kLogoWidth, std::nullopt, !theme.isDark());
-    m_storeName = new QLabel;
+    m_storeName = new AutoDirectionText;
     m_storeName->setObjectName(u"brandStoreName"_s);
     m_storeName->setFont(theme.font(kStoreNameSize, QFont::Bold));
-    m_storeName->setWordWrap(true);
-    auto* tagline = new QLabel(trKey(u"auth.brand.tagline"_s, {{u"app"_s, u"ZAVOD POS"_s}}));
+    // The product name leads the tagline; isolated, it leaves the sentence its own direction.
+    auto* tagline
+        = new AutoDirectionText(trKey(u"auth.brand.tagline"_s, { { u"app"_s, ltrIsolate(u"ZAVOD POS"_s) } }));
     tagline->setFont(theme.font(kTaglineSize));
-    tagline->setWordWrap(true);
-    setStyleRole(tagline, u"muted"_s);
+    tagline->setColor(theme.scheme.onSurfaceVariant);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,17 +96,18 @@ LoginBrandPanel::LoginBrandPanel(LoginController* controller, QWidget* parent)
     column->addWidget(tagline);
     column->addSpacing(32);
     const std::pair<IconGlyph, const char16_t*> features[] = {
-        {IconGlyph::bolt, u"auth.brand.feature.offline"},
-        {IconGlyph::barcode, u"auth.brand.feature.barcode"},
-        {IconGlyph::receipt, u"auth.brand.feature.receipts"},
-        {IconGlyph::chart, u"auth.brand.feature.reports"},
+        { IconGlyph::bolt, u"auth.brand.feature.offline" },
+        { IconGlyph::barcode, u"auth.brand.feature.barcode" },
+        { IconGlyph::receipt, u"auth.brand.feature.receipts" },
+        { IconGlyph::chart, u"auth.brand.feature.reports" },
     };
     for (const auto& [glyph, key] : features) {
         column->addWidget(featureLine(glyph, QString::fromUtf16(key)));
         column->addSpacing(14);
     }
 
-    m_storeWatch = controller->storeName.addNotifier([this] { m_storeName->setText(m_controller->storeName.value()); });
+    m_storeWatch = controller->storeName.addNotifier(
+        [this] { m_storeName->setText(m_controller->storeName.value()); });
     m_storeName->setText(controller->storeName.value());
 }
 

@@ -4,11 +4,10 @@
 #include <QPropertyNotifier>
 #include <QWidget>
 
-class QLabel;
-
 namespace zavod {
 
 class AppLogo;
+class AutoDirectionText;
 class LoginController;
 
 // The wide layout's other half: the logo, the store's name, the tagline and four feature lines.
@@ -20,7 +19,7 @@ public:
 
     explicit LoginBrandPanel(LoginController* controller, QWidget* parent = nullptr);
 
-    QLabel* storeNameLabel() const { return m_storeName; }
+    AutoDirectionText* storeNameLabel() const { return m_storeName; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -28,7 +27,7 @@ protected:
 private:
     QPointer<LoginController> m_controller;
     AppLogo* m_logo;
-    QLabel* m_storeName;
+    AutoDirectionText* m_storeName;
     QPropertyNotifier m_storeWatch;
 };
 

@@ -1,7 +1,9 @@
 #include "users/ui/login_card.h"
 
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/accent_gradient_fill.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
 #include "users/login_controller.h"
@@ -31,7 +33,7 @@ constexpr int kBrandLabelSize = 12;
 constexpr int kTitleSize = 24;
 constexpr int kSubtitleSize = 14;
 constexpr int kHintSize = 13;
-constexpr int kPadding = 28;
+constexpr int kPadding = 26;
 
 // The brand square with the lock at the top of the card.
 class IconBadge final : public QWidget {
@@ -46,8 +48,8 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 12, 12);
         painter.fillPath(shape, AccentGradientFill::gradient(QRectF(rect())));
-        const QRectF glyph((width() - kBadgeGlyphSize) / 2.0, (height() - kBadgeGlyphSize) / 2.0, kBadgeGlyphSize,
-                           kBadgeGlyphSize);
+        const QRectF glyph((width() - kBadgeGlyphSize) / 2.0, (height() - kBadgeGlyphSize) / 2.0,
+            kBadgeGlyphSize, kBadgeGlyphSize);
         paintGlyph(painter, glyph, IconGlyph::lock, Qt::white);
     }
 };
@@ -66,10 +68,10 @@ protected:
     }
 };
 
+// The hint with the gap above it, so that hiding it leaves no gap behind.
 QWidget* buildHint()
 {
     auto* box = new HintBox;
-    box->setObjectName(u"defaultCredentialsHint"_s);
     auto* icon = new GlyphView(IconGlyph::info, 18, [](const AppTheme& t) { return t.scheme.primary; });
     auto* text = new QLabel(trKey(u"auth.defaultCredsHint"_s));
     text->setFont(activeTheme().font(kHintSize));
@@ -79,7 +81,12 @@ QWidget* buildHint()
     row->setSpacing(10);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(text, 1);
-    return box;
+    auto* spaced = new QWidget;
+    spaced->setObjectName(u"defaultCredentialsHint"_s);
+    auto* column = new QVBoxLayout(spaced);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->addWidget(box);
+    return spaced;
 }
 
 } // namespace
@@ -94,20 +101,19 @@ LoginCard::LoginCard(LoginController* controller, QWidget* parent)
     setMaximumWidth(kMaxWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
-    auto* brand = new QLabel(u"ZAVOD POS"_s);
+    // Latin in an Arabic card still sits on the start side.
+    auto* brand = new AutoDirectionText(u"ZAVOD POS"_s);
     QFont brandFont = theme.font(kBrandLabelSize, QFont::Bold);
     brandFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     brand->setFont(brandFont);
-    QPalette brandPalette = brand->palette();
-    brandPalette.setColor(QPalette::WindowText, theme.scheme.primary);
-    brand->setPalette(brandPalette);
+    brand->setMaxLines(1);
+    brand->setColor(theme.scheme.primary);
     auto* title = new QLabel(trKey(u"auth.welcomeBack"_s));
     title->setFont(theme.font(kTitleSize, QFont::Bold));
-    m_subtitle = new QLabel;
+    m_subtitle = new AutoDirectionText;
     m_subtitle->setObjectName(u"loginSubtitle"_s);
     m_subtitle->setFont(theme.font(kSubtitleSize));
-    m_subtitle->setWordWrap(true);
-    setStyleRole(m_subtitle, u"muted"_s);
+    m_subtitle->setColor(theme.scheme.onSurfaceVariant);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -132,11 +138,10 @@ LoginCard::LoginCard(LoginController* controller, QWidget* parent)
     column->addLayout(header);
     column->addSpacing(10);
     column->addWidget(m_subtitle);
-    column->addSpacing(20);
+    column->addSpacing(18);
     column->addWidget(m_modeSwitch);
-    column->addSpacing(20);
+    column->addSpacing(18);
     column->addWidget(m_body);
-    column->addSpacing(16);
     column->addWidget(m_hint);
 
     connect(m_modeSwitch, &LoginModeSwitch::chosen, this, [this](bool pinMode) {
@@ -170,7 +175,8 @@ void LoginCard::showEvent(QShowEvent* event)
 
 void LoginCard::renderStore()
 {
-    m_subtitle->setText(trKey(u"auth.signInTo"_s, {{u"store"_s, m_controller->storeName.value()}}));
+    m_subtitle->setText(
+        trKey(u"auth.signInTo"_s, { { u"store"_s, firstStrongIsolate(m_controller->storeName.value()) } }));
 }
 
 void LoginCard::renderMode(bool animate)
@@ -178,16 +184,17 @@ void LoginCard::renderMode(bool animate)
     const bool pinMode = m_controller->pinMode.value();
     m_modeSwitch->setPinMode(pinMode);
     QWidget* next = pinMode ? static_cast<QWidget*>(m_pinPanel) : m_form;
+    // The stack takes the height of the shown body only, not of the taller of the two.
+    for (QWidget* page : { static_cast<QWidget*>(m_form), static_cast<QWidget*>(m_pinPanel) }) {
+        page->setSizePolicy(
+            QSizePolicy::Preferred, page == next ? QSizePolicy::Maximum : QSizePolicy::Ignored);
+    }
     QWidget* previous = m_body->currentWidget();
     if (previous == next) {
         return;
     }
     finishCrossFade();
     const QPixmap snapshot = animate && previous && isVisible() ? previous->grab() : QPixmap();
-    // The stack takes the height of the shown body only, not of the taller of the two.
-    for (QWidget* page : {static_cast<QWidget*>(m_form), static_cast<QWidget*>(m_pinPanel)}) {
-        page->setSizePolicy(QSizePolicy::Preferred, page == next ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    }
     m_body->setCurrentWidget(next);
     if (snapshot.isNull()) {
         return;

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-class QLabel;
 class QStackedWidget;
 class QVariantAnimation;
 
 namespace zavod {
 
+class AutoDirectionText;
 class LoginController;
 class LoginModeSwitch;
 enum class LoginFocus;
@@ -28,7 +28,7 @@ public:
 
     explicit LoginCard(LoginController* controller, QWidget* parent = nullptr);
 
-    QLabel* subtitle() const { return m_subtitle; }
+    AutoDirectionText* subtitle() const { return m_subtitle; }
     LoginModeSwitch* modeSwitch() const { return m_modeSwitch; }
     PasswordSignInForm* passwordForm() const { return m_form; }
     PinSignInPanel* pinPanel() const { return m_pinPanel; }
@@ -45,7 +45,7 @@ private:
     void finishCrossFade();
 
     QPointer<LoginController> m_controller;
-    QLabel* m_subtitle;
+    AutoDirectionText* m_subtitle;
     LoginModeSwitch* m_modeSwitch;
     QStackedWidget* m_body;
     PasswordSignInForm* m_form;

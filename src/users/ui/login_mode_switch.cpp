@@ -59,8 +59,8 @@ protected:
         const qreal total = kGlyphSize + 8 + textWidth;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const qreal start = (width() - total) / 2.0;
-        const QRectF glyphBox(rtl ? start + total - kGlyphSize : start, (height() - kGlyphSize) / 2.0, kGlyphSize,
-                              kGlyphSize);
+        const QRectF glyphBox(
+            rtl ? start + total - kGlyphSize : start, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize);
         paintGlyph(painter, glyphBox, m_glyph, content);
         const QRectF textBox(rtl ? start : start + kGlyphSize + 8, 0, textWidth + 1, height());
         painter.setPen(content);

@@ -48,14 +48,18 @@ LoginView::LoginView(LoginController* controller, QWidget* parent)
     brandColumn->addStretch(1);
 
     m_narrowLogo = new AppLogo(kNarrowLogoWidth, std::nullopt, !activeTheme().isDark());
+    // The logo's gap below it goes with it when the wide layout hides it.
+    m_narrowLogoBox = new QWidget;
+    auto* logoColumn = new QVBoxLayout(m_narrowLogoBox);
+    logoColumn->setContentsMargins(0, 0, 0, 20);
+    logoColumn->addWidget(m_narrowLogo, 0, Qt::AlignHCenter);
     m_card = new LoginCard(controller);
     auto* cardContent = new QWidget;
     auto* cardColumn = new QVBoxLayout(cardContent);
-    cardColumn->setContentsMargins(kSideMargin, kSideMargin, kSideMargin, kSideMargin);
+    cardColumn->setContentsMargins(kSideMargin, kSideMargin / 2, kSideMargin, kSideMargin / 2);
     cardColumn->setSpacing(0);
     cardColumn->addStretch(1);
-    cardColumn->addWidget(m_narrowLogo, 0, Qt::AlignHCenter);
-    cardColumn->addSpacing(20);
+    cardColumn->addWidget(m_narrowLogoBox);
     cardColumn->addLayout(centredRow(m_card));
     cardColumn->addStretch(1);
     auto* cardSide = new ScrollPanel(cardContent);
@@ -78,7 +82,7 @@ void LoginView::applyWidth(int width)
 {
     m_wide = width >= kWideMinWidth;
     m_brandSide->setVisible(m_wide);
-    m_narrowLogo->setVisible(!m_wide);
+    m_narrowLogoBox->setVisible(!m_wide);
 }
 
 void LoginView::changeEvent(QEvent* event)
@@ -98,8 +102,8 @@ void LoginView::paintEvent(QPaintEvent*)
     const qreal strength = theme.isDark() ? 0.16 : 0.10;
     const qreal reach = qMax(width(), height()) * 0.7;
     const std::pair<QPointF, QColor> glows[] = {
-        {QPointF(0, 0), kBrandGradientStart},
-        {QPointF(width(), height()), kBrandGradientEnd},
+        { QPointF(0, 0), kBrandGradientStart },
+        { QPointF(width(), height()), kBrandGradientEnd },
     };
     for (const auto& [centre, colour] : glows) {
         QRadialGradient glow(centre, reach);

@@ -35,6 +35,7 @@ private:
     QWidget* m_brandSide;
     LoginBrandPanel* m_brand;
     AppLogo* m_narrowLogo;
+    QWidget* m_narrowLogoBox;
     LoginCard* m_card;
     bool m_wide = false;
 };

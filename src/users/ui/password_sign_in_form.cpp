@@ -155,7 +155,8 @@ void PasswordSignInForm::renderVisibility()
 {
     const bool obscured = m_controller->passwordObscured.value();
     m_password->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    m_eye->setIcon(glyphIcon(obscured ? IconGlyph::eye : IconGlyph::eyeOff, activeTheme().scheme.onSurfaceVariant));
+    m_eye->setIcon(
+        glyphIcon(obscured ? IconGlyph::eye : IconGlyph::eyeOff, activeTheme().scheme.onSurfaceVariant));
     m_eye->setToolTip(trKey(obscured ? u"auth.password.show"_s : u"auth.password.hide"_s));
 }
 

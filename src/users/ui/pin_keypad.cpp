@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kKeyWidth = 84;
-constexpr int kKeyHeight = 52;
+constexpr int kKeyHeight = 48;
 constexpr int kDigitSize = 22;
 constexpr int kGlyphSize = 22;
 constexpr int kRadius = 12;
@@ -86,7 +86,7 @@ PinKeypad::PinKeypad(QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(8);
     for (int digit = 1; digit <= 9; ++digit) {
         const QChar c = QChar(u'0' + digit);
         auto* key = new PinKeypadKey(QString(c), std::nullopt);

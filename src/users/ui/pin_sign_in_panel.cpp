@@ -206,7 +206,7 @@ QWidget* PinSignInPanel::buildPicked()
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(12);
     column->addLayout(header);
     column->addWidget(m_dots);
     column->addWidget(m_keypad);
@@ -241,7 +241,13 @@ void PinSignInPanel::keyPressEvent(QKeyEvent* event)
 void PinSignInPanel::renderPage()
 {
     const bool picked = m_controller->selectedPinUser.value().has_value();
-    m_pages->setCurrentWidget(picked ? m_picked : m_picker);
+    QWidget* shown = picked ? m_picked : m_picker;
+    // The panel is as tall as the page it shows, not as the taller of the two.
+    for (QWidget* page : { m_picker, m_picked }) {
+        page->setSizePolicy(
+            QSizePolicy::Preferred, page == shown ? QSizePolicy::Maximum : QSizePolicy::Ignored);
+    }
+    m_pages->setCurrentWidget(shown);
 }
 
 void PinSignInPanel::renderUsers()
@@ -290,8 +296,8 @@ void PinSignInPanel::renderListState()
 void PinSignInPanel::renderPagination()
 {
     m_pager->setVisible(m_controller->showsPinPagination.value());
-    m_pager->setState(m_controller->pinUsersTotal.value(), m_controller->pinPage.value(),
-                      LoginController::kPinPageSize);
+    m_pager->setState(
+        m_controller->pinUsersTotal.value(), m_controller->pinPage.value(), LoginController::kPinPageSize);
 }
 
 void PinSignInPanel::renderPicked()

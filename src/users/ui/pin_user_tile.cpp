@@ -60,8 +60,8 @@ PinUserTile::PinUserTile(const User& user, QWidget* parent)
     row->addWidget(avatar);
     row->addLayout(texts, 1);
     if (user.hasPin()) {
-        auto* arrow = new GlyphView(IconGlyph::chevronRight, kArrowSize,
-                                    [](const AppTheme& t) { return t.scheme.onSurfaceVariant; });
+        auto* arrow = new GlyphView(
+            IconGlyph::chevronRight, kArrowSize, [](const AppTheme& t) { return t.scheme.onSurfaceVariant; });
         arrow->setMirroredInRtl(true);
         row->addWidget(arrow);
     } else {
@@ -101,8 +101,8 @@ void PinUserTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(theme.scheme.onSurface, isDown() ? 0.08 : 0.04));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), theme.surfaces.listRowRadius,
-                            theme.surfaces.listRowRadius);
+    painter.drawRoundedRect(
+        QRectF(rect()).adjusted(4, 2, -4, -2), theme.surfaces.listRowRadius, theme.surfaces.listRowRadius);
 }
 
 } // namespace zavod
