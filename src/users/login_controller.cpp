@@ -56,6 +56,15 @@ QList<User> forDisplay(const QList<User>& users)
     return shown;
 }
 
+// A field's required rule, once the field is checked at all.
+std::optional<QString> requiredFieldError(bool checked, const QString& text, const QString& labelKey)
+{
+    if (!checked) {
+        return std::nullopt;
+    }
+    return validateRequired(text, trKey(labelKey));
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -102,18 +111,12 @@ void LoginController::close()
 
 std::optional<QString> LoginController::usernameError() const
 {
-    if (!usernameChecked.value()) {
-        return std::nullopt;
-    }
-    return validateRequired(username.value(), trKey(u"auth.field.username"_s));
+    return requiredFieldError(usernameChecked.value(), username.value(), u"auth.field.username"_s);
 }
 
 std::optional<QString> LoginController::passwordError() const
 {
-    if (!passwordChecked.value()) {
-        return std::nullopt;
-    }
-    return validateRequired(password.value(), trKey(u"auth.field.password"_s));
+    return requiredFieldError(passwordChecked.value(), password.value(), u"auth.field.password"_s);
 }
 
 QString LoginController::pinPagerText() const

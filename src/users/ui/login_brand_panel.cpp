@@ -4,14 +4,13 @@
 #include "core/translations.h"
 #include "core/ui/app_logo.h"
 #include "core/ui/auto_direction_text.h"
-#include "core/ui/icons.h"
+#include "core/ui/glyph_badge.h"
 #include "core/ui/theme.h"
 #include "users/login_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -26,33 +25,6 @@ constexpr int kFeatureSize = 14;
 constexpr int kFeatureIconBox = 36;
 constexpr int kFeatureIconSize = 18;
 
-// A feature's icon in a square tinted with the theme's primary container.
-class FeatureIcon final : public QWidget {
-public:
-    explicit FeatureIcon(IconGlyph glyph)
-        : m_glyph(glyph)
-    {
-        setFixedSize(kFeatureIconBox, kFeatureIconBox);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppTheme& theme = activeTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme.scheme.primaryContainer);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-        const qreal inset = (kFeatureIconBox - kFeatureIconSize) / 2.0;
-        paintGlyph(
-            painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, theme.scheme.primary);
-    }
-
-private:
-    IconGlyph m_glyph;
-};
-
 QWidget* featureLine(IconGlyph glyph, const QString& key)
 {
     auto* line = new QWidget;
@@ -62,7 +34,7 @@ QWidget* featureLine(IconGlyph glyph, const QString& key)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new FeatureIcon(glyph));
+    row->addWidget(new GlyphBadge(glyph, GlyphBadge::Look::tinted, kFeatureIconBox, kFeatureIconSize));
     row->addWidget(text, 1);
     return line;
 }

@@ -2,8 +2,8 @@
 
 #include "core/text_normalize.h"
 #include "core/translations.h"
-#include "core/ui/accent_gradient_fill.h"
 #include "core/ui/auto_direction_text.h"
+#include "core/ui/glyph_badge.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
 #include "users/login_controller.h"
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -34,25 +33,6 @@ constexpr int kTitleSize = 24;
 constexpr int kSubtitleSize = 14;
 constexpr int kHintSize = 13;
 constexpr int kPadding = 26;
-
-// The brand square with the lock at the top of the card.
-class IconBadge final : public QWidget {
-public:
-    IconBadge() { setFixedSize(kBadgeSize, kBadgeSize); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, AccentGradientFill::gradient(QRectF(rect())));
-        const QRectF glyph((width() - kBadgeGlyphSize) / 2.0, (height() - kBadgeGlyphSize) / 2.0,
-            kBadgeGlyphSize, kBadgeGlyphSize);
-        paintGlyph(painter, glyph, IconGlyph::lock, Qt::white);
-    }
-};
 
 // A tinted box for the first-run hint.
 class HintBox final : public QFrame {
@@ -121,7 +101,8 @@ LoginCard::LoginCard(LoginController* controller, QWidget* parent)
     titles->addWidget(title);
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
-    header->addWidget(new IconBadge, 0, Qt::AlignVCenter);
+    header->addWidget(new GlyphBadge(IconGlyph::lock, GlyphBadge::Look::brand, kBadgeSize, kBadgeGlyphSize), 0,
+                      Qt::AlignVCenter);
     header->addLayout(titles, 1);
 
     m_modeSwitch = new LoginModeSwitch;

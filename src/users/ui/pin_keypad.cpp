@@ -35,20 +35,6 @@ QSize PinKeypadKey::sizeHint() const
     return { kKeyWidth, kKeyHeight };
 }
 
-void PinKeypadKey::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PinKeypadKey::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void PinKeypadKey::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = activeTheme();
@@ -59,7 +45,7 @@ void PinKeypadKey::paintEvent(QPaintEvent*)
     QColor fill = theme.scheme.surfaceContainer;
     if (isEnabled() && isDown()) {
         fill = theme.scheme.surfaceContainerHighest;
-    } else if (isEnabled() && m_hovered) {
+    } else if (isEnabled() && underMouse()) {
         fill = theme.scheme.surfaceContainerHigh;
     }
     painter.fillPath(shape, fill);

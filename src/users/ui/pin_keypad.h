@@ -21,12 +21,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<IconGlyph> m_glyph;
-    bool m_hovered = false;
 };
 
 // Four rows of three keys: 1 2 3, 4 5 6, 7 8 9, then C, 0 and backspace. Laid out left to right

@@ -77,23 +77,9 @@ PinUserTile::PinUserTile(const User& user, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT picked(m_user); });
 }
 
-void PinUserTile::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PinUserTile::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void PinUserTile::paintEvent(QPaintEvent*)
 {
-    if (!m_hovered && !isDown() && !hasFocus()) {
+    if (!underMouse() && !isDown() && !hasFocus()) {
         return;
     }
     const AppTheme& theme = activeTheme();

@@ -20,12 +20,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     User m_user;
-    bool m_hovered = false;
 };
 
 } // namespace zavod
