@@ -37,7 +37,7 @@ AppRoute loginRoute()
 
 std::optional<QString> authMiddleware(const QString&)
 {
-    const SessionService* session = services().find<SessionService>();
+    const SessionService* session = findSessionService();
     if (session && session->isSignedIn()) {
         return std::nullopt;
     }

@@ -24,8 +24,8 @@ QString pageRangeText(int total, int page, int pageSize)
 {
     const PageSummary s = summarizePage(total, page, pageSize);
     return trKey(u"core.pagination.showing"_s,
-        { { u"from"_s, QString::number(s.from) }, { u"end"_s, QString::number(s.end) },
-            { u"total"_s, QString::number(total) } });
+        {{u"from"_s, QString::number(s.from)}, {u"end"_s, QString::number(s.end)},
+            {u"total"_s, QString::number(total)}});
 }
 
 } // namespace zavod

@@ -94,7 +94,7 @@ LoginController::~LoginController() = default;
 QCoro::Task<> LoginController::init()
 {
     if (ChangeEventBus* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({ DataDomain::users, DataDomain::settings });
+        m_subscription = bus->on({DataDomain::users, DataDomain::settings});
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
             [this] { runDetached(u"LoginController.refresh"_s, refresh()); });
     }
@@ -213,8 +213,7 @@ QCoro::Task<> LoginController::goToPinPage(int page)
 void LoginController::selectPinUser(const User& user)
 {
     if (!user.hasPin()) {
-        notifyInfo(
-            pinLoginTitle(), trKey(u"auth.notify.noPinConfigured"_s, { { u"name"_s, user.fullName } }));
+        notifyInfo(pinLoginTitle(), trKey(u"auth.notify.noPinConfigured"_s, {{u"name"_s, user.fullName}}));
         return;
     }
     selectedPinUser = forDisplay(user);
@@ -267,8 +266,7 @@ QCoro::Task<> LoginController::signInWithPin()
     if (pinText.value().size() < kPinMinLength) {
         notifyError(loginTitle(),
             trKey(u"auth.notify.pinLengthRange"_s,
-                { { u"min"_s, QString::number(kPinMinLength) },
-                    { u"max"_s, QString::number(kPinMaxLength) } }));
+                {{u"min"_s, QString::number(kPinMinLength)}, {u"max"_s, QString::number(kPinMaxLength)}}));
         co_return;
     }
     QPointer<LoginController> self(this);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -41,26 +42,26 @@ public:
     // Stops following changes; loads still running write nothing once the controller is gone.
     void close();
 
-    QProperty<bool> isSigningIn { false };
-    QProperty<bool> isLoadingUsers { false };
+    QProperty<bool> isSigningIn{false};
+    QProperty<bool> isLoadingUsers{false};
     // The picker's current page. The records carry no hashes (`hasPin` still tells).
     QProperty<QList<User>> pinUsers;
-    QProperty<int> pinUsersTotal { 0 };
-    QProperty<int> pinPage { 1 };
+    QProperty<int> pinUsersTotal{0};
+    QProperty<int> pinPage{1};
     QProperty<QString> pinSearch;
-    QProperty<bool> pinMode { false };
+    QProperty<bool> pinMode{false};
     QProperty<std::optional<User>> selectedPinUser;
     QProperty<QString> pinText; // 0 to 6 ASCII digits
-    QProperty<bool> passwordObscured { true };
+    QProperty<bool> passwordObscured{true};
     QProperty<QString> storeName;
-    QProperty<bool> showDefaultCredentialsHint { false };
+    QProperty<bool> showDefaultCredentialsHint{false};
 
     // The password form: both texts as typed, and whether each field's rule is already shown
     // (once the user edited it, or tried to sign in).
     QProperty<QString> username;
     QProperty<QString> password;
-    QProperty<bool> usernameChecked { false };
-    QProperty<bool> passwordChecked { false };
+    QProperty<bool> usernameChecked{false};
+    QProperty<bool> passwordChecked{false};
 
     // Derived, bound to the values above.
     QProperty<bool> defaultCredentialsHintVisible; // password mode only

@@ -48,7 +48,7 @@ TEST_F(LoginControllerTest, AFreshDatabaseShowsTheStoreTheOwnerAndTheHintInPassw
 {
     LoginController& c = *controller();
     EXPECT_EQ(c.storeName.value(), u"My Café"_s);
-    EXPECT_EQ(pinUserNames(), QStringList { u"admin"_s });
+    EXPECT_EQ(pinUserNames(), QStringList{u"admin"_s});
     EXPECT_EQ(c.pinUsersTotal.value(), 1);
     EXPECT_FALSE(c.showsPinPagination.value());
     EXPECT_FALSE(c.isLoadingUsers.value());
@@ -83,13 +83,13 @@ struct PagerCase {
 TEST_F(LoginControllerTest, ThePickerPagesActiveUsersFiftyAtATime)
 {
     const PagerCase cases[] = {
-        { 49, 3, 1, false, u"Showing 1–50 of 50"_s, 50, 1 },
-        { 50, 0, 1, true, u"Showing 1–50 of 51"_s, 50, 1 },
-        { 50, 0, 2, true, u"Showing 51–51 of 51"_s, 1, 2 },
+        {49, 3, 1, false, u"Showing 1–50 of 50"_s, 50, 1},
+        {50, 0, 1, true, u"Showing 1–50 of 51"_s, 50, 1},
+        {50, 0, 2, true, u"Showing 51–51 of 51"_s, 1, 2},
         // Below the first page, and beyond the last, the nearest real page is shown.
-        { 50, 0, 0, true, u"Showing 1–50 of 51"_s, 50, 1 },
-        { 50, 0, 7, true, u"Showing 51–51 of 51"_s, 1, 2 },
-        { 120, 0, 3, true, u"Showing 101–121 of 121"_s, 21, 3 },
+        {50, 0, 0, true, u"Showing 1–50 of 51"_s, 50, 1},
+        {50, 0, 7, true, u"Showing 51–51 of 51"_s, 1, 2},
+        {120, 0, 3, true, u"Showing 101–121 of 121"_s, 21, 3},
     };
     for (const PagerCase& row : cases) {
         SCOPED_TRACE(row.text.toStdString() + " asking page " + std::to_string(row.page));
@@ -121,7 +121,7 @@ TEST_F(LoginControllerTest, SearchStartsAgainOnTheFirstPageAndMatchesNameOrFullN
 
     test::await(c.searchPinUsers(u"  mona "_s));
     EXPECT_EQ(c.pinPage.value(), 1);
-    EXPECT_EQ(pinUserNames(), QStringList { u"zed"_s });
+    EXPECT_EQ(pinUserNames(), QStringList{u"zed"_s});
     EXPECT_FALSE(c.showsPinPagination.value());
 
     test::await(c.searchPinUsers(u"nobody"_s));
@@ -141,7 +141,7 @@ TEST_F(LoginControllerTest, AnOlderLoadThatFinishesLastDoesNotReplaceANewerOne)
     QCoro::Task<> search = c.searchPinUsers(u"user05"_s);
     test::await(std::move(beyondEnd));
     test::await(std::move(search));
-    EXPECT_EQ(pinUserNames(), QStringList { u"user05"_s });
+    EXPECT_EQ(pinUserNames(), QStringList{u"user05"_s});
     EXPECT_EQ(c.pinPage.value(), 1);
     EXPECT_EQ(c.pinUsersTotal.value(), 1);
     EXPECT_FALSE(c.isLoadingUsers.value());
@@ -227,7 +227,7 @@ TEST_F(PinSignInTest, AFailedPinEmptiesTheDotsAndKeepsTheUser)
     ASSERT_TRUE(c.selectedPinUser.value());
     EXPECT_EQ(c.selectedPinUser.value()->id, bob.id);
     EXPECT_FALSE(c.isSigningIn.value());
-    EXPECT_EQ(focusRequests, QList<LoginFocus> { LoginFocus::pinPanel });
+    EXPECT_EQ(focusRequests, QList<LoginFocus>{LoginFocus::pinPanel});
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().first().kind, NotificationKind::error);
     EXPECT_EQ(shown().first().title, u"Login"_s);
@@ -268,13 +268,13 @@ struct KeyCase {
 TEST_F(PinSignInTest, KeysOnThePanelEditThePinOrSwitchUser)
 {
     const KeyCase cases[] = {
-        { "digit", Qt::Key_7, u"7"_s, true, u"247"_s, true },
-        { "backspace", Qt::Key_Backspace, u"\b"_s, true, u"2"_s, true },
-        { "delete", Qt::Key_Delete, u"\x7f"_s, true, QString(), true },
-        { "escape", Qt::Key_Escape, u"\x1b"_s, true, QString(), false },
-        { "Arabic-Indic digit", 0x0663, u"٣"_s, false, u"24"_s, true },
-        { "letter", Qt::Key_A, u"a"_s, false, u"24"_s, true },
-        { "arrow", Qt::Key_Left, QString(), false, u"24"_s, true },
+        {"digit", Qt::Key_7, u"7"_s, true, u"247"_s, true},
+        {"backspace", Qt::Key_Backspace, u"\b"_s, true, u"2"_s, true},
+        {"delete", Qt::Key_Delete, u"\x7f"_s, true, QString(), true},
+        {"escape", Qt::Key_Escape, u"\x1b"_s, true, QString(), false},
+        {"Arabic-Indic digit", 0x0663, u"٣"_s, false, u"24"_s, true},
+        {"letter", Qt::Key_A, u"a"_s, false, u"24"_s, true},
+        {"arrow", Qt::Key_Left, QString(), false, u"24"_s, true},
     };
     LoginController& c = *controller();
     for (const KeyCase& row : cases) {
@@ -295,7 +295,7 @@ TEST_F(PinSignInTest, SwitchingToPasswordModeForgetsThePickAndFocusesTheUserName
     c.setPinMode(false);
     EXPECT_FALSE(c.selectedPinUser.value());
     EXPECT_EQ(c.pinText.value(), QString());
-    EXPECT_EQ(focusRequests, QList<LoginFocus> { LoginFocus::username });
+    EXPECT_EQ(focusRequests, QList<LoginFocus>{LoginFocus::username});
     c.setPinMode(true);
     EXPECT_TRUE(c.pinMode.value());
     EXPECT_FALSE(c.selectedPinUser.value()) << "back in PIN mode the picker shows";
@@ -309,9 +309,9 @@ struct PickedChange {
 TEST_F(PinSignInTest, AUserWhoCannotSignInByPinAnyMoreIsDroppedOnTheUsersEvent)
 {
     const PickedChange changes[] = {
-        { "deactivated", [](UserRepository& users, const QString& id) { return users.deactivate(id); } },
-        { "PIN removed",
-            [](UserRepository& users, const QString& id) { return users.setPin(id, std::nullopt); } },
+        {"deactivated", [](UserRepository& users, const QString& id) { return users.deactivate(id); }},
+        {"PIN removed",
+            [](UserRepository& users, const QString& id) { return users.setPin(id, std::nullopt); }},
     };
     for (const PickedChange& row : changes) {
         SCOPED_TRACE(row.what);
@@ -357,7 +357,7 @@ TEST_F(LoginControllerTest, AFailedPasswordKeepsBothFieldsAndFocusesThePassword)
     test::await(c.signInWithPassword());
     EXPECT_EQ(c.username.value(), u"admin"_s);
     EXPECT_EQ(c.password.value(), u"wrong"_s);
-    EXPECT_EQ(focusRequests, QList<LoginFocus> { LoginFocus::password });
+    EXPECT_EQ(focusRequests, QList<LoginFocus>{LoginFocus::password});
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().first().title, u"Login"_s);
     EXPECT_EQ(shown().first().message, u"Invalid username or password"_s);
@@ -368,7 +368,7 @@ TEST_F(LoginControllerTest, ThePasswordSignsInTheTrimmedNameAndOpensTheDashboard
 {
     LoginController& c = *controller();
     c.submitUsername();
-    EXPECT_EQ(focusRequests, QList<LoginFocus> { LoginFocus::password });
+    EXPECT_EQ(focusRequests, QList<LoginFocus>{LoginFocus::password});
     c.togglePasswordVisibility();
     EXPECT_FALSE(c.passwordObscured.value());
     c.setUsername(u"  Admin "_s);
@@ -395,12 +395,12 @@ TEST(UserDisplay, InitialsAndUserLine)
 {
     AppTranslations::instance().setCurrentLanguage(u"en"_s);
     const std::pair<std::pair<QString, QString>, QString> initials[] = {
-        { { u"  mona   zed  "_s, u"mz"_s }, u"MZ"_s },
-        { { u"Ali Ben Omar"_s, u"abo"_s }, u"AB"_s },
-        { { u"cher"_s, u"c1"_s }, u"C"_s },
-        { { u"   "_s, u"sam"_s }, u"S"_s },
-        { { QString(), QString() }, u"?"_s },
-        { { u"سارة أحمد"_s, u"sara"_s }, u"سأ"_s },
+        {{u"  mona   zed  "_s, u"mz"_s}, u"MZ"_s},
+        {{u"Ali Ben Omar"_s, u"abo"_s}, u"AB"_s},
+        {{u"cher"_s, u"c1"_s}, u"C"_s},
+        {{u"   "_s, u"sam"_s}, u"S"_s},
+        {{QString(), QString()}, u"?"_s},
+        {{u"سارة أحمد"_s, u"sara"_s}, u"سأ"_s},
     };
     for (const auto& [names, expected] : initials) {
         User user;

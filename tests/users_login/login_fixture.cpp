@@ -16,9 +16,9 @@ void LoginTest::SetUp()
     services().registerPermanent<NotificationSink>(sink);
     const auto bindLogin
         = [](const QString& scope) { services().registerScoped(scope, std::make_shared<LoginController>()); };
-    m_router = std::make_shared<Router>(QList<RouteDefinition> {
-        RouteDefinition { u"/login"_s, false, 0, bindLogin },
-        RouteDefinition { u"/dashboard"_s, true, 0, {} },
+    m_router = std::make_shared<Router>(QList<RouteDefinition>{
+        RouteDefinition{u"/login"_s, false, 0, bindLogin},
+        RouteDefinition{u"/dashboard"_s, true, 0, {}},
     });
     services().registerPermanent(m_router);
     reopen();

@@ -58,7 +58,7 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    void start(QSize size = { 1280, 800 })
+    void start(QSize size = {1280, 800})
     {
         m_window = std::make_unique<QMainWindow>();
         m_window->resize(size);
@@ -186,7 +186,7 @@ TEST_F(LoginViewTest, SignsInByPinWithTheKeypadAndTheKeyboard)
     QTest::mouseClick(tileOf(u"bob"_s), Qt::LeftButton);
     ASSERT_FALSE(panel->showsPicker());
     EXPECT_TRUE(panel->hasFocus());
-    for (const QString& key : { u"9"_s, u"9"_s, u"9"_s }) {
+    for (const QString& key : {u"9"_s, u"9"_s, u"9"_s}) {
         QTest::mouseClick(panel->keypad()->key(key), Qt::LeftButton);
     }
     EXPECT_EQ(panel->dots()->filledCount(), 3);
@@ -219,7 +219,7 @@ TEST_F(LoginViewTest, WideWindowsShowTheBrandPanelAndNarrowOnesTheCardUnderTheLo
     EXPECT_LE(card()->width(), LoginCard::kMaxWidth);
 
     // The rule is the window's width: 920 px still has room for both halves.
-    const std::pair<int, bool> widths[] = { { 1024, true }, { 919, false }, { 800, false }, { 920, true } };
+    const std::pair<int, bool> widths[] = {{1024, true}, {919, false}, {800, false}, {920, true}};
     for (const auto& [width, wide] : widths) {
         SCOPED_TRACE(width);
         m_window->resize(width, 700);

@@ -54,7 +54,7 @@ LoginBrandPanel::LoginBrandPanel(LoginController* controller, QWidget* parent)
     m_storeName->setFont(theme.font(kStoreNameSize, QFont::Bold));
     // The product name leads the tagline; isolated, it leaves the sentence its own direction.
     auto* tagline
-        = new AutoDirectionText(trKey(u"auth.brand.tagline"_s, { { u"app"_s, ltrIsolate(u"ZAVOD POS"_s) } }));
+        = new AutoDirectionText(trKey(u"auth.brand.tagline"_s, {{u"app"_s, ltrIsolate(u"ZAVOD POS"_s)}}));
     tagline->setFont(theme.font(kTaglineSize));
     tagline->setColor(theme.scheme.onSurfaceVariant);
 
@@ -68,10 +68,10 @@ LoginBrandPanel::LoginBrandPanel(LoginController* controller, QWidget* parent)
     column->addWidget(tagline);
     column->addSpacing(32);
     const std::pair<IconGlyph, const char16_t*> features[] = {
-        { IconGlyph::bolt, u"auth.brand.feature.offline" },
-        { IconGlyph::barcode, u"auth.brand.feature.barcode" },
-        { IconGlyph::receipt, u"auth.brand.feature.receipts" },
-        { IconGlyph::chart, u"auth.brand.feature.reports" },
+        {IconGlyph::bolt, u"auth.brand.feature.offline"},
+        {IconGlyph::barcode, u"auth.brand.feature.barcode"},
+        {IconGlyph::receipt, u"auth.brand.feature.receipts"},
+        {IconGlyph::chart, u"auth.brand.feature.reports"},
     };
     for (const auto& [glyph, key] : features) {
         column->addWidget(featureLine(glyph, QString::fromUtf16(key)));

@@ -101,8 +101,8 @@ LoginCard::LoginCard(LoginController* controller, QWidget* parent)
     titles->addWidget(title);
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
-    header->addWidget(new GlyphBadge(IconGlyph::lock, GlyphBadge::Look::brand, kBadgeSize, kBadgeGlyphSize), 0,
-                      Qt::AlignVCenter);
+    header->addWidget(new GlyphBadge(IconGlyph::lock, GlyphBadge::Look::brand, kBadgeSize, kBadgeGlyphSize),
+        0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
 
     m_modeSwitch = new LoginModeSwitch;
@@ -157,7 +157,7 @@ void LoginCard::showEvent(QShowEvent* event)
 void LoginCard::renderStore()
 {
     m_subtitle->setText(
-        trKey(u"auth.signInTo"_s, { { u"store"_s, firstStrongIsolate(m_controller->storeName.value()) } }));
+        trKey(u"auth.signInTo"_s, {{u"store"_s, firstStrongIsolate(m_controller->storeName.value())}}));
 }
 
 void LoginCard::renderMode(bool animate)
@@ -166,7 +166,7 @@ void LoginCard::renderMode(bool animate)
     m_modeSwitch->setPinMode(pinMode);
     QWidget* next = pinMode ? static_cast<QWidget*>(m_pinPanel) : m_form;
     // The stack takes the height of the shown body only, not of the taller of the two.
-    for (QWidget* page : { static_cast<QWidget*>(m_form), static_cast<QWidget*>(m_pinPanel) }) {
+    for (QWidget* page : {static_cast<QWidget*>(m_form), static_cast<QWidget*>(m_pinPanel)}) {
         page->setSizePolicy(
             QSizePolicy::Preferred, page == next ? QSizePolicy::Maximum : QSizePolicy::Ignored);
     }

@@ -37,7 +37,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(activeTheme().font(kTextSize, QFont::DemiBold));
-        return { metrics.horizontalAdvance(text()) + kGlyphSize + 40, kHeight - 2 * kInset };
+        return {metrics.horizontalAdvance(text()) + kGlyphSize + 40, kHeight - 2 * kInset};
     }
 
 protected:

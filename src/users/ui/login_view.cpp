@@ -102,8 +102,8 @@ void LoginView::paintEvent(QPaintEvent*)
     const qreal strength = theme.isDark() ? 0.16 : 0.10;
     const qreal reach = qMax(width(), height()) * 0.7;
     const std::pair<QPointF, QColor> glows[] = {
-        { QPointF(0, 0), kBrandGradientStart },
-        { QPointF(width(), height()), kBrandGradientEnd },
+        {QPointF(0, 0), kBrandGradientStart},
+        {QPointF(width(), height()), kBrandGradientEnd},
     };
     for (const auto& [centre, colour] : glows) {
         QRadialGradient glow(centre, reach);

@@ -53,7 +53,7 @@ void PinDots::setFilledCount(int count)
 QSize PinDots::sizeHint() const
 {
     const qreal width = kDotCount * kDiameter + (kDotCount - 1) * kGap;
-    return { qRound(width) + 4, qRound(kDiameter) + 8 };
+    return {qRound(width) + 4, qRound(kDiameter) + 8};
 }
 
 void PinDots::paintEvent(QPaintEvent*)

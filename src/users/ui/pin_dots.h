@@ -27,9 +27,9 @@ protected:
 
 private:
     int m_filled = 0;
-    std::array<qreal, kDotCount> m_levels {};
-    std::array<qreal, kDotCount> m_targets {};
-    std::array<QVariantAnimation*, kDotCount> m_fades {};
+    std::array<qreal, kDotCount> m_levels{};
+    std::array<qreal, kDotCount> m_targets{};
+    std::array<QVariantAnimation*, kDotCount> m_fades{};
 };
 
 } // namespace zavod

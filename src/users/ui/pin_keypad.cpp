@@ -32,7 +32,7 @@ PinKeypadKey::PinKeypadKey(const QString& label, std::optional<IconGlyph> glyph,
 
 QSize PinKeypadKey::sizeHint() const
 {
-    return { kKeyWidth, kKeyHeight };
+    return {kKeyWidth, kKeyHeight};
 }
 
 void PinKeypadKey::paintEvent(QPaintEvent*)

@@ -243,7 +243,7 @@ void PinSignInPanel::renderPage()
     const bool picked = m_controller->selectedPinUser.value().has_value();
     QWidget* shown = picked ? m_picked : m_picker;
     // The panel is as tall as the page it shows, not as the taller of the two.
-    for (QWidget* page : { m_picker, m_picked }) {
+    for (QWidget* page : {m_picker, m_picked}) {
         page->setSizePolicy(
             QSizePolicy::Preferred, page == shown ? QSizePolicy::Maximum : QSizePolicy::Ignored);
     }

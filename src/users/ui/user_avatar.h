@@ -15,7 +15,7 @@ public:
     QString initials() const { return m_initials; }
     bool isMuted() const { return m_muted; }
 
-    QSize sizeHint() const override { return { m_diameter, m_diameter }; }
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
