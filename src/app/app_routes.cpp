@@ -1,9 +1,13 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "core/async.h"
+#include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/main_layout.h"
+#include "users/login_controller.h"
 #include "users/session_service.h"
+#include "users/ui/login_view.h"
 
 namespace zavod {
 
@@ -20,6 +24,18 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
                     }};
 }
 
+AppRoute loginRoute()
+{
+    RouteDefinition definition{u"/login"_s, false, kLoginTransitionMs, [](const QString& scope) {
+                                   auto controller = std::make_shared<LoginController>();
+                                   services().registerScoped(scope, controller);
+                                   runDetached(u"LoginController.init"_s, controller->init());
+                               }};
+    return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
+                        return new LoginView(&services().get<LoginController>());
+                    }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -33,10 +49,8 @@ std::optional<QString> authMiddleware(const QString&)
 
 QList<AppRoute> appRoutes()
 {
-    AppRoute login{RouteDefinition{u"/login"_s, false, kLoginTransitionMs, {}},
-                   [](const RouteEntry&) -> QWidget* { return new PlaceholderPage(u"auth.signIn"_s, u"/login"_s); }};
     return {
-        login,
+        loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         placeholder(u"/products"_s, u"core.nav.products"_s),

@@ -44,6 +44,15 @@ enum class IconGlyph {
     sidebarExpand,
     person,
     logout,
+    backspace,
+    barcode,
+    bolt,
+    chart,
+    dialpad,
+    eye,
+    eyeOff,
+    lock,
+    signIn,
 };
 
 } // namespace zavod

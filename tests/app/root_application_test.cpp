@@ -6,6 +6,7 @@
 
 #include "support/test_environment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -31,6 +32,9 @@ protected:
         QStringList texts;
         for (QLabel* label : screen->findChildren<QLabel*>()) {
             texts << label->text();
+        }
+        for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+            texts << button->text();
         }
         return texts.join(u'|');
     }

@@ -301,6 +301,62 @@ GlyphShape shapeOf(IconGlyph glyph)
         p.addPath(polyline({ { 10.0, 12.0 }, { 20.0, 12.0 } }));
         p.addPath(polyline({ { 16.5, 8.5 }, { 20.0, 12.0 }, { 16.5, 15.5 } }));
         break;
+    case IconGlyph::backspace:
+        p = polyline({ { 8.5, 5.0 }, { 20.5, 5.0 }, { 20.5, 19.0 }, { 8.5, 19.0 }, { 2.5, 12.0 } });
+        p.closeSubpath();
+        p.addPath(polyline({ { 11.5, 9.0 }, { 17.0, 15.0 } }));
+        p.addPath(polyline({ { 17.0, 9.0 }, { 11.5, 15.0 } }));
+        break;
+    case IconGlyph::barcode:
+        for (const qreal x : { 4.0, 7.5, 10.0, 13.5, 16.0, 20.0 }) {
+            p.addPath(polyline({ { x, 5.0 }, { x, 19.0 } }));
+        }
+        break;
+    case IconGlyph::bolt:
+        p = polyline({ { 13.5, 2.5 }, { 5.0, 13.5 }, { 11.5, 13.5 }, { 10.5, 21.5 }, { 19.0, 10.5 },
+            { 12.5, 10.5 } });
+        p.closeSubpath();
+        break;
+    case IconGlyph::chart:
+        p.addPath(polyline({ { 3.5, 20.5 }, { 20.5, 20.5 } }));
+        p.addPath(polyline({ { 7.0, 17.0 }, { 7.0, 12.5 } }));
+        p.addPath(polyline({ { 12.0, 17.0 }, { 12.0, 7.5 } }));
+        p.addPath(polyline({ { 17.0, 17.0 }, { 17.0, 4.0 } }));
+        break;
+    case IconGlyph::dialpad:
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                s.filled.addPath(dot({ 6.0 + 6.0 * column, 4.0 + 5.5 * row }, 1.6));
+            }
+        }
+        s.filled.addPath(dot({ 12.0, 20.5 }, 1.6));
+        break;    case IconGlyph::eye:
+    case IconGlyph::eyeOff:
+        p.moveTo(2.5, 12.0);
+        p.cubicTo(5.0, 7.3, 8.3, 5.0, 12.0, 5.0);
+        p.cubicTo(15.7, 5.0, 19.0, 7.3, 21.5, 12.0);
+        p.cubicTo(19.0, 16.7, 15.7, 19.0, 12.0, 19.0);
+        p.cubicTo(8.3, 19.0, 5.0, 16.7, 2.5, 12.0);
+        p.closeSubpath();
+        p.addEllipse(QPointF(12.0, 12.0), 3.0, 3.0);
+        if (glyph == IconGlyph::eyeOff) {
+            p.addPath(polyline({ { 4.0, 3.5 }, { 20.0, 20.5 } }));
+        }
+        break;
+    case IconGlyph::lock:
+        p.addRoundedRect(QRectF(4.5, 10.5, 15.0, 10.5), 2.0, 2.0);
+        p.moveTo(8.0, 10.5);
+        p.lineTo(8.0, 7.5);
+        p.cubicTo(8.0, 5.2, 9.8, 3.5, 12.0, 3.5);
+        p.cubicTo(14.2, 3.5, 16.0, 5.2, 16.0, 7.5);
+        p.lineTo(16.0, 10.5);
+        s.filled = dot({ 12.0, 15.7 }, 1.5);
+        break;
+    case IconGlyph::signIn:
+        p = polyline({ { 13.5, 4.0 }, { 19.0, 4.0 }, { 19.0, 20.0 }, { 13.5, 20.0 } });
+        p.addPath(polyline({ { 3.5, 12.0 }, { 14.5, 12.0 } }));
+        p.addPath(polyline({ { 10.5, 8.0 }, { 14.5, 12.0 }, { 10.5, 16.0 } }));
+        break;
     }
     return s;
 }
