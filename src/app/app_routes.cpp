@@ -34,7 +34,7 @@ std::optional<QString> authMiddleware(const QString&)
 QList<AppRoute> appRoutes()
 {
     AppRoute login{RouteDefinition{u"/login"_s, false, kLoginTransitionMs, {}},
-                   [](const RouteEntry&) -> QWidget* { return new PlaceholderPage(u"auth.signIn"_s, u"/login"_s); }};
+        [](const RouteEntry&) -> QWidget* { return new PlaceholderPage(u"auth.signIn"_s, u"/login"_s); }};
     return {
         login,
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
