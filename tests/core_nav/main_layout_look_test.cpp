@@ -49,13 +49,13 @@ protected:
 TEST_F(MainLayoutLookTest, OwnerInCafeModeInBothThemesDirectionsAndWidths)
 {
     signInAs(UserRole::owner);
-    for (ThemeBrightness brightness : { ThemeBrightness::light, ThemeBrightness::dark }) {
-        for (const QString& language : { u"en"_s, u"ar"_s }) {
+    for (ThemeBrightness brightness : {ThemeBrightness::light, ThemeBrightness::dark}) {
+        for (const QString& language : {u"en"_s, u"ar"_s}) {
             AppTranslations::instance().setCurrentLanguage(language);
             openOnly(u"/products"_s);
             // Switched while the screen is open, as the settings screen does.
             root().setThemeMode(brightness);
-            for (bool collapsed : { false, true }) {
+            for (bool collapsed : {false, true}) {
                 SideNavigation::collapsed() = collapsed;
                 SideNavigation* panel = page()->navigation();
                 settle(panel);
@@ -105,7 +105,7 @@ TEST_F(MainLayoutLookTest, OwnerInCafeModeInBothThemesDirectionsAndWidths)
 
 TEST(SideNavTheme, IsDerivedOncePerThemeFromThePanelPalette)
 {
-    for (const AppTheme* source : { &AppTheme::light(), &AppTheme::dark() }) {
+    for (const AppTheme* source : {&AppTheme::light(), &AppTheme::dark()}) {
         const SideNavTheme& derived = sideNavTheme(*source);
         EXPECT_EQ(&sideNavTheme(*source), &derived);
         EXPECT_EQ(derived.theme.scheme.surface, derived.palette.background);

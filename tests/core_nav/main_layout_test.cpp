@@ -80,7 +80,7 @@ TEST_F(MainLayoutTest, HeaderHoldsTitleActionsAndTheSignedInUsersChip)
 {
     auto* first = new QPushButton(u"Import"_s);
     auto* second = new QPushButton(u"Add product"_s);
-    Frame f = makeFrame({ first, second });
+    Frame f = makeFrame({first, second});
     const PageHeader* header = f.layout->header();
     const CurrentUserChip* chip = header->userChip();
     EXPECT_EQ(f.layout->title(), u"Stock count"_s);
@@ -137,7 +137,7 @@ TEST_F(MainLayoutTest, EverySignedInScreenHasTheFrameAndTheMainWindowHasTheScann
 {
     signInAs(UserRole::owner);
     EXPECT_EQ(openOnly(u"/login"_s), nullptr);
-    for (const char* path : { "/dashboard", "/pos", "/tables", "/sales-history", "/waiters", "/settings" }) {
+    for (const char* path : {"/dashboard", "/pos", "/tables", "/sales-history", "/waiters", "/settings"}) {
         router().replace(QString::fromLatin1(path));
         ASSERT_NE(page(), nullptr) << path;
         EXPECT_EQ(page()->navigation()->selectedRoute(), QString::fromLatin1(path));
@@ -162,11 +162,11 @@ TEST_F(MainLayoutTest, AScanIsReadOnceWhereverTheFocusIsAndNeverReachesTheFocuse
         const char* name;
     };
     const Case cases[] = {
-        { true, Focus::field, "filter, field" },
-        { true, Focus::button, "filter, button" },
-        { true, Focus::page, "filter, page" },
-        { false, Focus::button, "no filter, button" },
-        { false, Focus::page, "no filter, page" },
+        {true, Focus::field, "filter, field"},
+        {true, Focus::button, "filter, button"},
+        {true, Focus::page, "filter, page"},
+        {false, Focus::button, "no filter, button"},
+        {false, Focus::page, "no filter, page"},
     };
     for (const Case& c : cases) {
         codes.clear();
@@ -184,7 +184,7 @@ TEST_F(MainLayoutTest, AScanIsReadOnceWhereverTheFocusIsAndNeverReachesTheFocuse
         clock->advanceMs(1000);
         typeAtSpeed(f.window.get(), *clock, code, 15);
         const bool enterTaken = typeKey(f.window.get(), Qt::Key_Return, u"\r"_s);
-        EXPECT_EQ(codes, QStringList { code }) << c.name;
+        EXPECT_EQ(codes, QStringList{code}) << c.name;
         EXPECT_TRUE(enterTaken) << c.name;
         if (c.focus == Focus::field) {
             // The first character goes out before the burst is recognisable.

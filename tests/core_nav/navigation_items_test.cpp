@@ -26,7 +26,7 @@ QStringList visibleFor(UserRole role, bool cafe)
     return routesOf(visibleNavItems([role](Permission p) { return roleGrants(role, p); }, cafe));
 }
 
-const QStringList kRetailAll {
+const QStringList kRetailAll{
     u"/dashboard"_s,
     u"/pos"_s,
     u"/products"_s,
@@ -62,22 +62,21 @@ QStringList without(QStringList routes, const QStringList& removed)
 
 TEST(NavigationItems, EachRoleSeesItsScreensInTableOrder)
 {
-    const QStringList managerHidden { u"/audit-logs"_s, u"/users"_s, u"/backup"_s, u"/settings"_s };
+    const QStringList managerHidden{u"/audit-logs"_s, u"/users"_s, u"/backup"_s, u"/settings"_s};
     struct Case {
         UserRole role;
         bool cafe;
         QStringList expected;
     };
     const Case cases[] = {
-        { UserRole::cashier, false, { u"/pos"_s, u"/sales-history"_s, u"/shifts"_s } },
-        { UserRole::cashier, true,
-            { u"/pos"_s, u"/tables"_s, u"/orders"_s, u"/sales-history"_s, u"/shifts"_s } },
-        { UserRole::manager, false, without(kRetailAll, managerHidden) },
-        { UserRole::manager, true, without(kCafeAll, managerHidden) },
-        { UserRole::admin, false, kRetailAll },
-        { UserRole::admin, true, kCafeAll },
-        { UserRole::owner, false, kRetailAll },
-        { UserRole::owner, true, kCafeAll },
+        {UserRole::cashier, false, {u"/pos"_s, u"/sales-history"_s, u"/shifts"_s}},
+        {UserRole::cashier, true, {u"/pos"_s, u"/tables"_s, u"/orders"_s, u"/sales-history"_s, u"/shifts"_s}},
+        {UserRole::manager, false, without(kRetailAll, managerHidden)},
+        {UserRole::manager, true, without(kCafeAll, managerHidden)},
+        {UserRole::admin, false, kRetailAll},
+        {UserRole::admin, true, kCafeAll},
+        {UserRole::owner, false, kRetailAll},
+        {UserRole::owner, true, kCafeAll},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(visibleFor(c.role, c.cafe), c.expected)
@@ -99,10 +98,9 @@ TEST(NavigationItems, CafeScreensFollowTheTillPermissionAndTheMode)
     // Whoever may sell opens tables and orders; managing tables opens nothing by itself.
     const auto only = [](Permission granted) { return [granted](Permission p) { return p == granted; }; };
     EXPECT_EQ(routesOf(visibleNavItems(only(Permission::makeSale), true)),
-        (QStringList { u"/pos"_s, u"/tables"_s, u"/orders"_s }));
+        (QStringList{u"/pos"_s, u"/tables"_s, u"/orders"_s}));
     EXPECT_TRUE(visibleNavItems(only(Permission::manageTables), true).isEmpty());
-    EXPECT_EQ(
-        routesOf(visibleNavItems(only(Permission::manageWaiters), true)), QStringList { u"/waiters"_s });
+    EXPECT_EQ(routesOf(visibleNavItems(only(Permission::manageWaiters), true)), QStringList{u"/waiters"_s});
     EXPECT_TRUE(visibleNavItems(only(Permission::manageWaiters), false).isEmpty());
 }
 
@@ -117,7 +115,7 @@ TEST(NavigationItems, RoutesAreDistinctAndOnlyOrdersShareTheSalesHistoryIcon)
     EXPECT_EQ(routes.size(), navItems().size());
     for (const QStringList& sharing : std::as_const(byIcon)) {
         if (sharing.size() > 1) {
-            EXPECT_EQ(sharing, (QStringList { u"/orders"_s, u"/sales-history"_s }));
+            EXPECT_EQ(sharing, (QStringList{u"/orders"_s, u"/sales-history"_s}));
         }
     }
     EXPECT_EQ(byIcon.size(), navItems().size() - 1);

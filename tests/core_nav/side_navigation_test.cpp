@@ -101,11 +101,11 @@ protected:
 
 TEST_F(WithoutBusinessModeTest, TheCafeScreensAreHiddenWhateverTheRole)
 {
-    for (UserRole role : { UserRole::owner, UserRole::cashier }) {
+    for (UserRole role : {UserRole::owner, UserRole::cashier}) {
         signInAs(role);
         const QStringList routes = tileRoutes(openOnly(u"/pos"_s)->navigation());
         EXPECT_EQ(routes.size(), role == UserRole::owner ? 15 : 3) << userRoleName(role).toStdString();
-        for (const char* cafeRoute : { "/tables", "/orders", "/waiters" }) {
+        for (const char* cafeRoute : {"/tables", "/orders", "/waiters"}) {
             EXPECT_FALSE(routes.contains(QString::fromLatin1(cafeRoute))) << cafeRoute;
         }
         test::await(session().logout());
@@ -117,7 +117,7 @@ TEST_F(SideNavigationTest, ACashierSeesTheTillScreensOnly)
     signInAs(UserRole::cashier);
     const MainLayout* layout = openOnly(u"/pos"_s);
     EXPECT_EQ(tileRoutes(layout->navigation()),
-        (QStringList { u"/pos"_s, u"/tables"_s, u"/orders"_s, u"/sales-history"_s, u"/shifts"_s }));
+        (QStringList{u"/pos"_s, u"/tables"_s, u"/orders"_s, u"/sales-history"_s, u"/shifts"_s}));
     EXPECT_NE(layout->navigation()->findChild<QWidget*>(u"sideNavUserName"_s), nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST_F(SideNavigationTest, HighlightsTheScreensOwnRouteOnly)
             selected << tile->item().route;
         }
     }
-    EXPECT_EQ(selected, QStringList { u"/products"_s });
+    EXPECT_EQ(selected, QStringList{u"/products"_s});
 }
 
 TEST_F(SideNavigationTest, ChoosingAnEntryReplacesTheScreenAndBackDoesNotReturnToIt)
@@ -251,7 +251,7 @@ TEST_F(SideNavigationTest, SigningOutLandsOnTheSignInScreenAloneWithoutAsking)
         EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible()) << "a dialog asked something";
     }
     const auto logouts
-        = test::await(services().get<AuditService>().repository().query({ .action = u"user.logout"_s }));
+        = test::await(services().get<AuditService>().repository().query({.action = u"user.logout"_s}));
     EXPECT_EQ(logouts.total, 1);
 }
 

@@ -43,12 +43,12 @@ QSize CurrentUserChip::sizeHint() const
 {
     const QString label = text();
     if (label.isEmpty()) {
-        return { 0, 0 };
+        return {0, 0};
     }
     const QFontMetrics metrics(activeTheme().font(kTextSize, QFont::Medium));
     const int contentHeight = qMax(kGlyphSize, metrics.height());
-    return { 2 * kPaddingHorizontal + kGlyphSize + kGap + metrics.horizontalAdvance(label) + 1,
-        2 * kPaddingVertical + contentHeight };
+    return {2 * kPaddingHorizontal + kGlyphSize + kGap + metrics.horizontalAdvance(label) + 1,
+        2 * kPaddingVertical + contentHeight};
 }
 
 void CurrentUserChip::paintEvent(QPaintEvent*)

@@ -48,7 +48,7 @@ public:
     SideNavIconButton(IconGlyph glyph, bool mirroredInRtl, const QString& tooltip, QWidget* parent = nullptr);
 
     IconGlyph glyph() const { return m_glyph; }
-    QSize sizeHint() const override { return { kSize, kSize }; }
+    QSize sizeHint() const override { return {kSize, kSize}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,7 +66,7 @@ public:
     static constexpr int kGlyphSize = 18;
 
     explicit SideNavAvatar(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return { 2 * kRadius, 2 * kRadius }; }
+    QSize sizeHint() const override { return {2 * kRadius, 2 * kRadius}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,7 +81,7 @@ public:
     static constexpr int kGlyphSize = 20;
 
     explicit SideNavBrandMark(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return { kSize, kSize }; }
+    QSize sizeHint() const override { return {kSize, kSize}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,7 +33,7 @@ SideNavTheme derive(const AppTheme& source)
     theme.fixed.pageBackground = palette.background;
 
     const QColor overlay = dark ? kWhite : kBlack;
-    SideNavTheme derived {
+    SideNavTheme derived{
         .theme = theme,
         .palette = palette,
         .selectedTileFill = QColor::fromRgb(0xDC341C),
@@ -63,11 +63,11 @@ SideNavTheme derive(const AppTheme& source)
 SideNavPalette SideNavPalette::forBrightness(ThemeBrightness brightness)
 {
     if (brightness == ThemeBrightness::dark) {
-        return { QColor::fromRgb(0x160C0A), QColor::fromRgb(0xE4E4E7), QColor::fromRgb(0xA1A1AA),
-            withOpacity(kWhite, 0.12), withOpacity(kWhite, 0.06), withOpacity(kWhite, 0.09) };
+        return {QColor::fromRgb(0x160C0A), QColor::fromRgb(0xE4E4E7), QColor::fromRgb(0xA1A1AA),
+            withOpacity(kWhite, 0.12), withOpacity(kWhite, 0.06), withOpacity(kWhite, 0.09)};
     }
-    return { kWhite, QColor::fromRgb(0x18181B), QColor::fromRgb(0x52525B), QColor::fromRgb(0xF1F1F3),
-        withOpacity(kBlack, 0.04), QColor::fromRgb(0xE4E4E7) };
+    return {kWhite, QColor::fromRgb(0x18181B), QColor::fromRgb(0x52525B), QColor::fromRgb(0xF1F1F3),
+        withOpacity(kBlack, 0.04), QColor::fromRgb(0xE4E4E7)};
 }
 
 const SideNavTheme& sideNavTheme(const AppTheme& theme)

@@ -28,15 +28,15 @@ SideNavTile::SideNavTile(NavItem item, bool selected, bool compact, QWidget* par
 QSize SideNavTile::sizeHint() const
 {
     if (m_compact) {
-        return { kCompactHeight, kCompactHeight };
+        return {kCompactHeight, kCompactHeight};
     }
-    return { kStartPadding + kIconSize + kIconGap + 120 + kEndPadding, kHeight };
+    return {kStartPadding + kIconSize + kIconGap + 120 + kEndPadding, kHeight};
 }
 
 QSize SideNavTile::minimumSizeHint() const
 {
     const int icon = m_compact ? kCompactIconSize : kIconSize;
-    return { icon, m_compact ? kCompactHeight : kHeight };
+    return {icon, m_compact ? kCompactHeight : kHeight};
 }
 
 void SideNavTile::paintEvent(QPaintEvent*)

@@ -103,12 +103,12 @@ QProperty<bool>& SideNavigation::collapsed()
 
 QList<SideNavTile*> SideNavigation::tiles() const
 {
-    return m_content ? m_content->findChildren<SideNavTile*>() : QList<SideNavTile*> {};
+    return m_content ? m_content->findChildren<SideNavTile*>() : QList<SideNavTile*>{};
 }
 
 QSize SideNavigation::sizeHint() const
 {
-    return { width(), 600 };
+    return {width(), 600};
 }
 
 void SideNavigation::setPanelWidth(int width)

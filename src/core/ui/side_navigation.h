@@ -5,6 +5,7 @@
 #include <QProperty>
 #include <QString>
 #include <QWidget>
+
 #include <qcoro/qcorotask.h>
 
 class QPropertyAnimation;
