@@ -22,6 +22,7 @@ MainLayout::MainLayout(QString title, QWidget* body, QList<QWidget*> actions, QW
     , m_scanner(services().find<ScannerInputService>())
 {
     setObjectName(u"mainLayout"_s);
+    ScannerKeyFilter::markScannerRegion(this);
     // A click on a bare part of the page takes the focus away from a field, back to the page.
     setFocusPolicy(Qt::ClickFocus);
 

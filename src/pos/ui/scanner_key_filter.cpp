@@ -46,6 +46,21 @@ bool ScannerKeyFilter::watches(const QWidget* window)
     return false;
 }
 
+void ScannerKeyFilter::markScannerRegion(QWidget* region)
+{
+    region->setProperty(kRegionProperty, true);
+}
+
+bool ScannerKeyFilter::insideScannerRegion(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kRegionProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ScanKey ScannerKeyFilter::scanKeyOf(const QKeyEvent& event)
 {
     ScanKey key;
@@ -73,7 +88,7 @@ bool ScannerKeyFilter::eventFilter(QObject* watched, QEvent* event)
     // focus) and climbs through the parents that ignore it, passing this filter at each one. The
     // detector sees it where it starts, once; a second look would count a character twice.
     const QWidget* start = m_window->focusWidget() ? m_window->focusWidget() : m_window.data();
-    if (widget != start) {
+    if (widget != start || !insideScannerRegion(start)) {
         return false;
     }
     return m_scanner.handleKey(scanKeyOf(*static_cast<QKeyEvent*>(event)));

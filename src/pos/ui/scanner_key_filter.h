@@ -23,11 +23,17 @@ public:
     static bool watches(const QWidget* window);
     // The detector's view of a key event.
     static ScanKey scanKeyOf(const QKeyEvent& event);
+    // Scans are read only inside the signed-in pages (the page frame marks itself); the sign-in
+    // screen and other windows type as usual.
+    static void markScannerRegion(QWidget* region);
+    static bool insideScannerRegion(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr const char* kRegionProperty = "zavodScannerRegion";
+
     QPointer<QWidget> m_window;
     ScannerInputService& m_scanner;
 };
