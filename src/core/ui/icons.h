@@ -28,6 +28,18 @@ enum class IconGlyph {
     image,
     check,
     add,
+    person,
+    moreVertical,
+    edit,
+    key,
+    dialpad,
+    block,
+    restore,
+    refresh,
+    copy,
+    history,
+    lock,
+    filterOff,
 };
 
 // Paints `glyph` centred in `rect` (its square part) in `color`.
