@@ -26,9 +26,10 @@ QCoro::Task<QList<AuditUserOption>> readUserOptions(UserRepository users)
         const PagedResult<User> result
             = co_await users.search(page, AuditLogController::kUserPageSize, true, std::nullopt);
         for (const User& user : result.items) {
-            options.append({user.id, user.fullName});
+            options.append({ user.id, user.fullName });
         }
-        const int pageCount = (result.total + AuditLogController::kUserPageSize - 1) / AuditLogController::kUserPageSize;
+        const int pageCount
+            = (result.total + AuditLogController::kUserPageSize - 1) / AuditLogController::kUserPageSize;
         if (page >= pageCount) {
             break;
         }
@@ -58,9 +59,9 @@ AuditLogController::~AuditLogController() = default;
 void AuditLogController::open()
 {
     if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::audit, DataDomain::users});
+        m_subscription = bus->on({ DataDomain::audit, DataDomain::users });
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-                [this] { runDetached(u"AuditLogController.refresh"_s, refresh()); });
+            [this] { runDetached(u"AuditLogController.refresh"_s, refresh()); });
     }
     runDetached(u"AuditLogController.load"_s, load());
 }
@@ -115,7 +116,8 @@ QCoro::Task<> AuditLogController::load()
 QCoro::Task<> AuditLogController::refresh()
 {
     QPointer<AuditLogController> self(this);
-    co_await guard(this, [this] { return loadUserOptions(); }, errorTitle());
+    co_await guard(
+        this, [this] { return loadUserOptions(); }, errorTitle());
     if (!stillAlive(self)) {
         co_return;
     }
@@ -193,7 +195,8 @@ QCoro::Task<> AuditLogController::setAction(std::optional<QString> action)
     co_await loadPage(1);
 }
 
-QCoro::Task<> AuditLogController::setDateRange(std::optional<QDateTime> fromTime, std::optional<QDateTime> toTime)
+QCoro::Task<> AuditLogController::setDateRange(
+    std::optional<QDateTime> fromTime, std::optional<QDateTime> toTime)
 {
     from = std::move(fromTime);
     to = std::move(toTime);
@@ -224,7 +227,7 @@ QCoro::Task<> AuditLogController::pickDateRange()
     request.first = QDate(year - 5, 1, 1);
     request.last = QDate(year + 1, 1, 1);
     if (from.value() && to.value()) {
-        request.initial = {from.value()->toLocalTime().date(), to.value()->toLocalTime().date()};
+        request.initial = { from.value()->toLocalTime().date(), to.value()->toLocalTime().date() };
     }
     const std::optional<DateRange> chosen = co_await dialogs->pickDateRange(std::move(request));
     if (!chosen || !stillAlive(self)) {

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -36,8 +35,8 @@ class AuditLogController : public QObject {
 public:
     static constexpr int kUserPageSize = 200;
 
-    explicit AuditLogController(AuditRepository audit = AuditRepository(), UserRepository users = UserRepository(),
-                                QObject* parent = nullptr);
+    explicit AuditLogController(AuditRepository audit = AuditRepository(),
+        UserRepository users = UserRepository(), QObject* parent = nullptr);
     ~AuditLogController() override;
 
     // Subscribes to the audit and users changes (each delivery refreshes), then loads the user
@@ -45,10 +44,10 @@ public:
     void open();
     void close();
 
-    QProperty<bool> busy{false};
+    QProperty<bool> busy { false };
     QProperty<QList<AuditLogEntry>> entries;
-    QProperty<int> total{0};
-    QProperty<int> page{1};
+    QProperty<int> total { 0 };
+    QProperty<int> page { 1 };
     QProperty<QString> search;
     QProperty<std::optional<AuditUserOption>> userFilter;
     QProperty<std::optional<QString>> entityFilter;

@@ -15,9 +15,9 @@ UserRowActions userRowActions(const User& row, const QString& signedInId, bool c
     actions.showsDeactivate = row.isActive;
     actions.canDeactivate = row.isActive && canManage && !isOwner && !isSelf;
     actions.canReactivate = !row.isActive && canManage;
-    actions.deactivateLabelKey = isOwner  ? u"users.ownerCannotDeactivate"_s
-                                 : isSelf ? u"users.cannotDeactivateSelf"_s
-                                          : u"users.deactivate"_s;
+    actions.deactivateLabelKey = isOwner ? u"users.ownerCannotDeactivate"_s
+        : isSelf                         ? u"users.cannotDeactivateSelf"_s
+                                         : u"users.deactivate"_s;
     return actions;
 }
 

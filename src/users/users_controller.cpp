@@ -24,7 +24,7 @@ namespace {
 
 QString withName(const QString& key, const QString& username)
 {
-    return trKey(key, {{u"username"_s, username}});
+    return trKey(key, { { u"username"_s, username } });
 }
 
 void notifyUser(const QString& messageKey, const QString& username)
@@ -32,11 +32,12 @@ void notifyUser(const QString& messageKey, const QString& username)
     notifySuccess(trKey(u"users.notifyTitle"_s), withName(messageKey, username));
 }
 
-QCoro::Task<PagedResult<User>> fetchPage(UserRepository repository, int page, bool includeInactive,
-                                         QString search)
+QCoro::Task<PagedResult<User>> fetchPage(
+    UserRepository repository, int page, bool includeInactive, QString search)
 {
     const std::optional<QString> text = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
-    PagedResult<User> result = co_await repository.search(page, UsersController::kPageSize, includeInactive, text);
+    PagedResult<User> result
+        = co_await repository.search(page, UsersController::kPageSize, includeInactive, text);
     if (result.items.isEmpty() && result.total > 0 && result.page > 1) {
         const int lastPage = (result.total + UsersController::kPageSize - 1) / UsersController::kPageSize;
         result = co_await repository.search(lastPage, UsersController::kPageSize, includeInactive, text);
@@ -46,8 +47,7 @@ QCoro::Task<PagedResult<User>> fetchPage(UserRepository repository, int page, bo
 
 // The permission is checked again when the write starts: the screen's pre-check ran before the
 // user typed, and the session may have changed since.
-template <typename T>
-QCoro::Task<T> asManager(std::function<QCoro::Task<T>()> write)
+template <typename T> QCoro::Task<T> asManager(std::function<QCoro::Task<T>()> write)
 {
     sessionService().requirePermission(Permission::manageUsers);
     co_return co_await write();
@@ -73,9 +73,9 @@ UsersController::~UsersController() = default;
 void UsersController::open()
 {
     if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::users});
+        m_subscription = bus->on({ DataDomain::users });
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-                [this] { runDetached(u"UsersController.reloadAfterChange"_s, reloadAfterChange()); });
+            [this] { runDetached(u"UsersController.reloadAfterChange"_s, reloadAfterChange()); });
     }
     runDetached(u"UsersController.loadPage"_s, loadPage(1));
 }
@@ -90,10 +90,10 @@ QCoro::Task<> UsersController::loadPage(int pageNumber)
 {
     QPointer<UsersController> self(this);
     const quint64 serial = ++m_loadSerial;
-    auto fetch = [repository = m_repository, pageNumber, inactive = showInactive.value(), text = search.value()] {
-        return fetchPage(repository, pageNumber, inactive, text);
-    };
-    const std::optional<PagedResult<User>> result = co_await guard(this, fetch, trKey(u"users.errUsers"_s), &busy);
+    auto fetch = [repository = m_repository, pageNumber, inactive = showInactive.value(),
+                     text = search.value()] { return fetchPage(repository, pageNumber, inactive, text); };
+    const std::optional<PagedResult<User>> result
+        = co_await guard(this, fetch, trKey(u"users.errUsers"_s), &busy);
     if (!stillAlive(self) || !result || serial != m_loadSerial) {
         co_return;
     }
@@ -114,8 +114,8 @@ QCoro::Task<> UsersController::setShowInactive(bool flag)
     co_await loadPage(1);
 }
 
-QCoro::Task<bool> UsersController::createUser(QString username, QString fullName, QString phone, QString email,
-                                              UserRole role, QString password, QString pinText)
+QCoro::Task<bool> UsersController::createUser(QString username, QString fullName, QString phone,
+    QString email, UserRole role, QString password, QString pinText)
 {
     if (!ensureCanManageUsers()) {
         co_return false;
@@ -131,7 +131,8 @@ QCoro::Task<bool> UsersController::createUser(QString username, QString fullName
     user.createdAt = Clock::current().now().toUTC();
     user.updatedAt = user.createdAt;
     auto write = [repository = m_repository, user, password, pin = pinFromInput(pinText)] {
-        return asManager<User>([repository, user, password, pin] { return repository.create(user, password, pin); });
+        return asManager<User>(
+            [repository, user, password, pin] { return repository.create(user, password, pin); });
     };
     const std::optional<User> created = co_await guard(this, write, trKey(u"users.errCreateUser"_s));
     if (!created) {
@@ -141,8 +142,8 @@ QCoro::Task<bool> UsersController::createUser(QString username, QString fullName
     co_return true;
 }
 
-QCoro::Task<bool> UsersController::updateUser(User user, QString username, QString fullName, QString phone,
-                                              QString email, UserRole role)
+QCoro::Task<bool> UsersController::updateUser(
+    User user, QString username, QString fullName, QString phone, QString email, UserRole role)
 {
     if (!ensureCanManageUsers()) {
         co_return false;
@@ -170,7 +171,8 @@ QCoro::Task<bool> UsersController::resetPassword(User user, QString newPassword)
         co_return false;
     }
     auto write = [repository = m_repository, id = user.id, newPassword] {
-        return asManager<void>([repository, id, newPassword] { return repository.resetPassword(id, newPassword); });
+        return asManager<void>(
+            [repository, id, newPassword] { return repository.resetPassword(id, newPassword); });
     };
     if (!co_await guard(this, write, trKey(u"users.errResetPassword"_s))) {
         co_return false;
@@ -222,8 +224,9 @@ QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
         co_return false;
     }
     QPointer<UsersController> self(this);
-    ConfirmRequest request{trKey(u"users.deactivateTitle"_s), withName(u"users.deactivateMessage"_s, user.username),
-                           trKey(u"users.deactivateConfirm"_s), std::nullopt, true};
+    ConfirmRequest request { trKey(u"users.deactivateTitle"_s),
+        withName(u"users.deactivateMessage"_s, user.username), trKey(u"users.deactivateConfirm"_s),
+        std::nullopt, true };
     const bool confirmed = co_await dialogs->confirm(std::move(request));
     if (!confirmed || !stillAlive(self)) {
         co_return false;
@@ -266,7 +269,7 @@ QCoro::Task<bool> UsersController::changeOwnPin(QString currentPassword, QString
         co_return false;
     }
     notifySuccess(trKey(u"users.pinNotifyTitle"_s),
-                  trKey(pin ? u"users.pinSetSelfMessage"_s : u"users.pinClearedSelfMessage"_s));
+        trKey(pin ? u"users.pinSetSelfMessage"_s : u"users.pinClearedSelfMessage"_s));
     co_return true;
 }
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -34,11 +33,11 @@ public:
     void close();
 
     QProperty<QList<User>> users;
-    QProperty<int> total{0};
-    QProperty<int> page{1};
+    QProperty<int> total { 0 };
+    QProperty<int> page { 1 };
     QProperty<QString> search;
-    QProperty<bool> showInactive{false};
-    QProperty<bool> busy{false};
+    QProperty<bool> showInactive { false };
+    QProperty<bool> busy { false };
 
     // A page beyond the end (after a deactivation, say) loads the last page instead. A failure
     // keeps the rows shown.
@@ -48,10 +47,10 @@ public:
 
     // Each action gives true when it wrote, false when a check or the write refused (already
     // reported to the user). Texts are taken as typed; the controller trims and normalises them.
-    QCoro::Task<bool> createUser(QString username, QString fullName, QString phone, QString email, UserRole role,
-                                 QString password, QString pinText);
-    QCoro::Task<bool> updateUser(User user, QString username, QString fullName, QString phone, QString email,
-                                 UserRole role);
+    QCoro::Task<bool> createUser(QString username, QString fullName, QString phone, QString email,
+        UserRole role, QString password, QString pinText);
+    QCoro::Task<bool> updateUser(
+        User user, QString username, QString fullName, QString phone, QString email, UserRole role);
     QCoro::Task<bool> resetPassword(User user, QString newPassword);
     // An empty PIN text clears the PIN.
     QCoro::Task<bool> setPin(User user, QString pinText);

@@ -4,8 +4,7 @@ namespace zavod::test {
 
 namespace {
 
-template <typename T>
-T nextOr(QQueue<T>& answers, T otherwise)
+template <typename T> T nextOr(QQueue<T>& answers, T otherwise)
 {
     return answers.isEmpty() ? otherwise : answers.dequeue();
 }

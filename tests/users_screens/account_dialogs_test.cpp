@@ -1,5 +1,6 @@
 #include "core/ui/app_button.h"
 #include "data/seed.h"
+#include "screens_ui_fixture.h"
 #include "users/password_hasher.h"
 #include "users/ui/credential_choice_sheet.h"
 #include "users/ui/labeled_field.h"
@@ -9,8 +10,6 @@
 #include "users/ui/user_credential_dialog.h"
 #include "users/ui/user_form_dialog.h"
 #include "users/users_controller.h"
-
-#include "screens_ui_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,8 +39,7 @@ public:
 
     // Presses the primary button and waits until the dialog has settled: closed, or open again
     // with its buttons back.
-    template <typename D>
-    void pressSave(QPointer<D>& dialog)
+    template <typename D> void pressSave(QPointer<D>& dialog)
     {
         dialog->primaryButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return !dialog || !dialog->isSaving(); }));
@@ -117,7 +115,8 @@ TEST_F(AccountDialogsTest, TheUserNameChecksItselfAsItIsTypedAndPasswordsAreChec
     dialog->confirmField()->setText(u"ABCDEF"_s);
     pressSave(dialog);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->passwordField()->error(), u"Password is too weak \u2014 mix letters, digits or symbols"_s);
+    EXPECT_EQ(
+        dialog->passwordField()->error(), u"Password is too weak \u2014 mix letters, digits or symbols"_s);
     EXPECT_EQ(dialog->confirmField()->error(), u"Passwords do not match"_s);
     EXPECT_FALSE(stored(u"nadia"_s));
 }

@@ -3,12 +3,11 @@
 #include "core/ui/app_data_table.h"
 #include "core/ui/empty_state_view.h"
 #include "data/database_service.h"
+#include "screens_ui_fixture.h"
 #include "users/audit_log_controller.h"
 #include "users/ui/audit_filter_bar.h"
 #include "users/ui/audit_log_detail_dialog.h"
 #include "users/ui/audit_logs_view.h"
-
-#include "screens_ui_fixture.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -41,13 +40,15 @@ public:
     {
         m_controller = std::make_shared<AuditLogController>();
         m_controller->open();
-        EXPECT_TRUE(test::waitFor([this] { return m_controller->total.value() > 0 && !m_controller->busy.value(); }));
+        EXPECT_TRUE(
+            test::waitFor([this] { return m_controller->total.value() > 0 && !m_controller->busy.value(); }));
         m_view = new AuditLogsView(*m_controller);
         show(m_view);
         return *m_view;
     }
 
-    AuditLogEntry addEntry(const QString& action, std::optional<QString> details, std::optional<QString> entityId)
+    AuditLogEntry addEntry(
+        const QString& action, std::optional<QString> details, std::optional<QString> entityId)
     {
         AuditLogEntry e;
         e.id = newId();
@@ -58,7 +59,8 @@ public:
         e.details = std::move(details);
         e.createdAt = Clock::current().now().toUTC();
         const QVariantMap row = e.toMap();
-        test::await(DatabaseService::instance().run([row](Connection& c) { c.insert(u"audit_logs"_s, row); }));
+        test::await(
+            DatabaseService::instance().run([row](Connection& c) { c.insert(u"audit_logs"_s, row); }));
         return e;
     }
 
@@ -96,8 +98,8 @@ TEST_F(AuditLogsViewTest, WithoutThePermissionOnlyTheRestrictionIsShown)
 TEST_F(AuditLogsViewTest, TheDetailDialogShowsJsonIndentedAndCopiesIt)
 {
     signInAsOwner();
-    const AuditLogEntry entry
-        = addEntry(u"product.update"_s, u" {\"name\":\"Tea\",\"price\":{\"old\":2.0,\"new\":2.5}} "_s, u"p-1"_s);
+    const AuditLogEntry entry = addEntry(
+        u"product.update"_s, u" {\"name\":\"Tea\",\"price\":{\"old\":2.0,\"new\":2.5}} "_s, u"p-1"_s);
     AuditLogsView& view = openView();
     EXPECT_EQ(view.table()->cellText(0, 2), u"Product \u00B7 Update"_s);
     EXPECT_EQ(view.table()->cellText(0, 1), u"system"_s);
@@ -173,7 +175,8 @@ TEST_F(AuditLogsViewTest, TheFilterBarOffersTheActionsOfTheChosenEntity)
     EXPECT_EQ(bar.actionBox()->currentText(), u"All actions"_s);
 
     bar.clearButton()->click();
-    ASSERT_TRUE(test::waitFor([this] { return !m_controller->hasActiveFilter() && !m_controller->busy.value(); }));
+    ASSERT_TRUE(
+        test::waitFor([this] { return !m_controller->hasActiveFilter() && !m_controller->busy.value(); }));
     test::spinEventLoop(10);
     EXPECT_FALSE(bar.clearButton()->isVisible());
     EXPECT_EQ(bar.entityBox()->currentText(), u"All entities"_s);

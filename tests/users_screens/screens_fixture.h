@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/notification_sink.h"
-
 #include "support/recording_notification_sink.h"
 #include "support/scripted_dialog_service.h"
 #include "support/users_fixture.h"

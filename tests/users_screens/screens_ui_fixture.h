@@ -21,8 +21,7 @@ public:
     // Puts `page` into the window, filling it.
     void show(QWidget* page);
     // The newest visible dialog of type T over the window, or null.
-    template <typename T>
-    T* openDialog() const
+    template <typename T> T* openDialog() const
     {
         T* found = nullptr;
         for (T* dialog : m_window->findChildren<T*>()) {

@@ -1,10 +1,9 @@
 #include "core/change_event_bus.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "screens_fixture.h"
 #include "users/password_hasher.h"
 #include "users/users_controller.h"
-
-#include "screens_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,8 @@ public:
     void openAndLoad()
     {
         controller().open();
-        ASSERT_TRUE(test::waitFor([this] { return controller().total.value() > 0 && !controller().busy.value(); }));
+        ASSERT_TRUE(
+            test::waitFor([this] { return controller().total.value() > 0 && !controller().busy.value(); }));
     }
 
     // Lets the debounced users event reach the controller and its reload finish.
@@ -68,7 +68,7 @@ TEST_F(UsersControllerTest, StartsEmptyOnPageOneAndLoadsTheFirstPageWhenOpened)
     EXPECT_FALSE(controller().showInactive.value());
     signInAsOwner();
     openAndLoad();
-    EXPECT_EQ(shownNames(), QStringList{u"admin"_s});
+    EXPECT_EQ(shownNames(), QStringList { u"admin"_s });
     EXPECT_EQ(controller().total.value(), 1);
 }
 
@@ -84,7 +84,7 @@ protected:
         signInAsOwner();
         openAndLoad();
         test::await(controller().loadPage(2));
-        ASSERT_EQ(shownNames(), QStringList{u"user_49"_s});
+        ASSERT_EQ(shownNames(), QStringList { u"user_49"_s });
     }
 
     User m_last;
@@ -107,7 +107,7 @@ TEST_F(UsersPagingTest, WithInactiveShownTheDeactivatedRowStaysAndSaysSo)
     ASSERT_TRUE(test::await(controller().deactivateUser(m_last)));
     settle();
     EXPECT_EQ(controller().page.value(), 2);
-    ASSERT_EQ(shownNames(), QStringList{u"user_49"_s});
+    ASSERT_EQ(shownNames(), QStringList { u"user_49"_s });
     EXPECT_FALSE(controller().users.value().first().isActive);
 }
 
@@ -128,8 +128,8 @@ TEST_F(UsersControllerTest, CreatingAUserStoresNormalisedFieldsAndTheListFollows
     signInAsOwner();
     openAndLoad();
     // Arabic-Indic digits in the PIN are stored as the ASCII digits they stand for.
-    ASSERT_TRUE(test::await(controller().createUser(u"  sara  "_s, u" Sara Ali "_s, u"  "_s, u" sara@shop.example "_s,
-                                                    UserRole::manager, u" pass word1"_s, u" \u0661\u0662\u0663\u0664 "_s)));
+    ASSERT_TRUE(test::await(controller().createUser(u"  sara  "_s, u" Sara Ali "_s, u"  "_s,
+        u" sara@shop.example "_s, UserRole::manager, u" pass word1"_s, u" \u0661\u0662\u0663\u0664 "_s)));
     EXPECT_EQ(lastNotification().kind, NotificationKind::success);
     EXPECT_EQ(lastNotification().title, u"User"_s);
     EXPECT_EQ(lastNotification().message, u"User \"sara\" created"_s);
@@ -146,7 +146,7 @@ TEST_F(UsersControllerTest, CreatingAUserStoresNormalisedFieldsAndTheListFollows
     EXPECT_TRUE(verifySecret(u" pass word1"_s, sara->passwordHash));
 
     settle();
-    EXPECT_EQ(shownNames(), (QStringList{u"admin"_s, u"sara"_s}));
+    EXPECT_EQ(shownNames(), (QStringList { u"admin"_s, u"sara"_s }));
 }
 
 TEST_F(UsersControllerTest, ANewUserWithoutAPinHasNone)
@@ -172,7 +172,8 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UsersControllerRefusal : public UsersControllerTest, public ::testing::WithParamInterface<RefusalCase> { };
+class UsersControllerRefusal : public UsersControllerTest,
+                               public ::testing::WithParamInterface<RefusalCase> { };
 
 // Each refusal reports itself under the action's title, answers false and writes nothing.
 TEST_P(UsersControllerRefusal, ReportsAndWritesNothing)
@@ -191,78 +192,85 @@ TEST_P(UsersControllerRefusal, ReportsAndWritesNothing)
     EXPECT_EQ(lastNotification().message, c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, UsersControllerRefusal,
+INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
     ::testing::Values(
-        RefusalCase{"nameTakenInAnotherCase",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsOwner();
-                        return [&t] {
-                            return t.controller().createUser(u"ADMIN"_s, u"Second"_s, {}, {}, UserRole::cashier,
-                                                             u"abc123"_s, {});
-                        };
-                    },
-                    u"Create user"_s, u"The username \"admin\" is already taken. Choose another one."_s},
-        RefusalCase{"secondActiveOwner",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsOwner();
-                        return [&t] {
-                            return t.controller().createUser(u"boss2"_s, u"Boss"_s, {}, {}, UserRole::owner,
-                                                             u"abc123"_s, {});
-                        };
-                    },
-                    u"Create user"_s, u"An active owner account already exists"_s},
-        RefusalCase{"ownerDemoted",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsOwner();
-                        const User owner = t.owner();
-                        return [&t, owner] {
-                            return t.controller().updateUser(owner, owner.username, owner.fullName, {}, {},
-                                                             UserRole::admin);
-                        };
-                    },
-                    u"Update user"_s, u"The owner account cannot be demoted"_s},
-        RefusalCase{"ownAccountDeactivated",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        const User me = t.signInAsOwner();
-                        return [&t, me] { return t.controller().deactivateUser(me); };
-                    },
-                    u"Deactivate user"_s, u"You cannot deactivate your own account"_s},
-        RefusalCase{"ownerDeactivatedByAnAdmin",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsNew(u"adam"_s, UserRole::admin);
-                        const User owner = t.owner();
-                        return [&t, owner] { return t.controller().deactivateUser(owner); };
-                    },
-                    u"Deactivate user"_s, u"The owner account cannot be deactivated"_s},
-        RefusalCase{"cashierCreates",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsNew(u"cathy"_s, UserRole::cashier);
-                        return [&t] {
-                            return t.controller().createUser(u"newbie"_s, u"New"_s, {}, {}, UserRole::cashier,
-                                                             u"abc123"_s, {});
-                        };
-                    },
-                    u"Permission"_s, u"You cannot manage users"_s},
-        RefusalCase{"managerResetsAPassword",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsNew(u"mona"_s, UserRole::manager);
-                        const User owner = t.owner();
-                        return [&t, owner] { return t.controller().resetPassword(owner, u"abc123"_s); };
-                    },
-                    u"Permission"_s, u"You cannot manage users"_s},
-        RefusalCase{"wrongCurrentPassword",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsOwner();
-                        return [&t] { return t.controller().changeOwnPassword(u"not-it"_s, u"N3w-pass"_s); };
-                    },
-                    u"Change password"_s, u"Current password is incorrect"_s},
-        RefusalCase{"wrongCurrentPasswordForThePin",
-                    [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
-                        t.signInAsOwner();
-                        return [&t] { return t.controller().changeOwnPin(u"not-it"_s, u"1234"_s); };
-                    },
-                    u"Change PIN"_s, u"Current password is incorrect"_s}),
+        RefusalCase { "nameTakenInAnotherCase",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                t.signInAsOwner();
+                return [&t] {
+                    return t.controller().createUser(
+                        u"ADMIN"_s, u"Second"_s, {}, {}, UserRole::cashier, u"abc123"_s, {});
+                };
+            },
+            u"Create user"_s, u"The username \"admin\" is already taken. Choose another one."_s },
+        RefusalCase { "secondActiveOwner",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                t.signInAsOwner();
+                return [&t] {
+                    return t.controller().createUser(
+                        u"boss2"_s, u"Boss"_s, {}, {}, UserRole::owner, u"abc123"_s, {});
+                };
+            },
+            u"Create user"_s, u"An active owner account already exists"_s },
+        RefusalCase { "ownerDemoted",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                t.signInAsOwner();
+                const User owner = t.owner();
+                return [&t, owner] {
+                    return t.controller().updateUser(
+                        owner, owner.username, owner.fullName, {}, {}, UserRole::admin);
+                };
+            },
+            u"Update user"_s, u"The owner account cannot be demoted"_s },
+        RefusalCase { "ownAccountDeactivated",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                const User me = t.signInAsOwner();
+                return [&t, me] { return t.controller().deactivateUser(me); };
+            },
+            u"Deactivate user"_s, u"You cannot deactivate your own account"_s },
+        RefusalCase { "ownerDeactivatedByAnAdmin",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                t.signInAsNew(u"adam"_s, UserRole::admin);
+                const User owner = t.owner();
+                return [&t, owner] { return t.controller().deactivateUser(owner); };
+            },
+            u"Deactivate user"_s, u"The owner account cannot be deactivated"_s },
+        RefusalCase { "cashierCreates",
+            [](UsersControllerTest& t) -> std::
+                                           function<QCoro::Task<bool>()> {
+                                               t.signInAsNew(u"cathy"_s, UserRole::cashier);
+                                               return [&t] {
+                                                   return t.controller().createUser(u"newbie"_s, u"New"_s, {},
+                                                       {}, UserRole::cashier, u"abc123"_s, {});
+                                               };
+                                           },
+            u"Permission"_s, u"You cannot manage users"_s },
+        RefusalCase { "managerResetsAPassword",
+            [](UsersControllerTest& t) -> std::
+                                           function<QCoro::Task<bool>()> {
+                                               t.signInAsNew(u"mona"_s, UserRole::manager);
+                                               const User owner = t.owner();
+                                               return [&t, owner] {
+                                                   return t.controller().resetPassword(owner, u"abc123"_s);
+                                               };
+                                           },
+            u"Permission"_s, u"You cannot manage users"_s },
+        RefusalCase { "wrongCurrentPassword",
+            [](UsersControllerTest& t) -> std::
+                                           function<QCoro::Task<bool>()> {
+                                               t.signInAsOwner();
+                                               return [&t] {
+                                                   return t.controller().changeOwnPassword(
+                                                       u"not-it"_s, u"N3w-pass"_s);
+                                               };
+                                           },
+            u"Change password"_s, u"Current password is incorrect"_s },
+        RefusalCase { "wrongCurrentPasswordForThePin",
+            [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
+                t.signInAsOwner();
+                return [&t] { return t.controller().changeOwnPin(u"not-it"_s, u"1234"_s); };
+            },
+            u"Change PIN"_s, u"Current password is incorrect"_s }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsersControllerTest, CredentialActionsReportWhatTheyDid)
@@ -302,7 +310,7 @@ TEST_F(UsersControllerTest, DeactivationAsksFirstAndOnlyAYesWrites)
     const ConfirmRequest& asked = dialogs().confirmRequests.first();
     EXPECT_EQ(asked.title, u"Deactivate user"_s);
     EXPECT_EQ(asked.message,
-              u"Deactivate \"cathy\"? They will no longer be able to sign in, but their history is kept."_s);
+        u"Deactivate \"cathy\"? They will no longer be able to sign in, but their history is kept."_s);
     EXPECT_EQ(asked.confirmLabel, u"Deactivate"_s);
     EXPECT_TRUE(asked.danger);
 
@@ -320,13 +328,14 @@ TEST_F(UsersControllerTest, EditingTheSignedInAccountRefreshesTheSessionAfterThe
 {
     const User me = signInAsOwner();
     openAndLoad();
-    ASSERT_TRUE(test::await(controller().updateUser(me, u"Admin"_s, u"The Boss"_s, u"0100 123 4567"_s, {}, me.role)));
+    ASSERT_TRUE(
+        test::await(controller().updateUser(me, u"Admin"_s, u"The Boss"_s, u"0100 123 4567"_s, {}, me.role)));
     EXPECT_EQ(lastNotification().message, u"User \"Admin\" updated"_s);
     settle();
     ASSERT_TRUE(session().currentUser());
     EXPECT_EQ(session().currentUser()->fullName, u"The Boss"_s);
     EXPECT_EQ(session().currentUser()->username, u"Admin"_s);
-    EXPECT_EQ(shownNames(), QStringList{u"Admin"_s});
+    EXPECT_EQ(shownNames(), QStringList { u"Admin"_s });
 }
 
 TEST_F(UsersControllerTest, AClosedControllerNoLongerFollowsChanges)
@@ -336,7 +345,7 @@ TEST_F(UsersControllerTest, AClosedControllerNoLongerFollowsChanges)
     controller().close();
     createUser(u"late"_s, UserRole::cashier);
     test::spinEventLoop(ChangeSubscription::kDebounceMs + 100);
-    EXPECT_EQ(shownNames(), QStringList{u"admin"_s});
+    EXPECT_EQ(shownNames(), QStringList { u"admin"_s });
 }
 
 } // namespace

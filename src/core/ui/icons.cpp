@@ -181,7 +181,8 @@ GlyphShape shapeOf(IconGlyph glyph)
         s.filled = dot({ 12.0, 15.5 }, 1.3);
         break;
     case IconGlyph::filterOff:
-        p = polyline({ { 4.0, 5.0 }, { 20.0, 5.0 }, { 14.0, 12.0 }, { 14.0, 18.5 }, { 10.0, 20.0 }, { 10.0, 12.0 } });
+        p = polyline(
+            { { 4.0, 5.0 }, { 20.0, 5.0 }, { 14.0, 12.0 }, { 14.0, 18.5 }, { 10.0, 20.0 }, { 10.0, 12.0 } });
         p.closeSubpath();
         p.addPath(polyline({ { 3.5, 3.5 }, { 20.5, 20.5 } }));
         break;

@@ -3,11 +3,13 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "users/ui/labeled_field.h"
 #include "users/users_controller.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,6 +18,10 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Room kept free above and below the dialog inside its window.
+constexpr int kWindowMargin = 16;
+constexpr int kMinimumFormHeight = 160;
 
 QCoro::Task<> runModal(QPointer<QDialog> dialog)
 {
@@ -45,6 +51,40 @@ QString AccountDialog::title() const
     return m_title->text();
 }
 
+void AccountDialog::setForm(QWidget* form)
+{
+    m_form = form;
+    m_form->setObjectName(u"accountForm"_s);
+    m_scroll = new ScrollPanel(form);
+    m_scroll->setObjectName(u"accountFormScroll"_s);
+    // The form sits on the dialog's own surface, not on the page colour of a scrolling body.
+    m_scroll->setStyleSheet(
+        u"#accountFormScroll, #accountFormScroll > QWidget, #accountForm { background: transparent; }"_s);
+    content()->addWidget(m_scroll);
+}
+
+void AccountDialog::fitToWindow()
+{
+    if (!m_scroll) {
+        return;
+    }
+    const int width = m_form->minimumWidth();
+    const int natural
+        = m_form->hasHeightForWidth() ? m_form->heightForWidth(width) : m_form->sizeHint().height();
+    m_scroll->setFixedSize(width, natural);
+    int shown = natural;
+    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
+        const int rest = sizeHint().height() - natural;
+        shown = qMin(natural, qMax(kMinimumFormHeight, window->height() - 2 * kWindowMargin - rest));
+    }
+    const int bar = shown < natural ? m_scroll->verticalScrollBar()->sizeHint().width() + 6 : 0;
+    m_scroll->setFixedSize(width + bar, shown);
+    if (isVisible()) {
+        adjustSize();
+        centerOverWindow();
+    }
+}
+
 void AccountDialog::addButtonRow(const QString& primaryLabel)
 {
     const Buttons buttons = addButtons(trKey(u"users.cancel"_s), primaryLabel, AppButtonVariant::primary, 24);
@@ -55,7 +95,12 @@ void AccountDialog::addButtonRow(const QString& primaryLabel)
 
 void AccountDialog::submit()
 {
-    if (m_saving || !validate()) {
+    if (m_saving) {
+        return;
+    }
+    const bool valid = validate();
+    fitToWindow();
+    if (!valid) {
         return;
     }
     setSaving(true);
@@ -92,6 +137,7 @@ void AccountDialog::reject()
 
 void AccountDialog::showEvent(QShowEvent* event)
 {
+    fitToWindow();
     AppDialog::showEvent(event);
     QTimer::singleShot(0, this, [this] {
         if (QWidget* field = firstField()) {

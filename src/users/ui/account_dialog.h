@@ -5,10 +5,10 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QScrollArea;
 
 namespace zavod {
 
@@ -37,8 +37,13 @@ public:
     void reject() override;
 
 protected:
-    // Adds the closing row; call once, after the fields.
+    // Puts the form (of a fixed width) under the title; it scrolls when the window is too low.
+    void setForm(QWidget* form);
+    // Adds the closing row; call once, after the form.
     void addButtonRow(const QString& primaryLabel);
+    // Sizes the form's scroll area to the form, within the window, and centres the dialog
+    // again: messages under the fields make the form taller.
+    void fitToWindow();
     // Shows every field's message; true when none has one.
     virtual bool validate() = 0;
     // Calls the controller; true when it wrote.
@@ -55,6 +60,8 @@ private:
 
     QPointer<UsersController> m_controller;
     QLabel* m_title;
+    QWidget* m_form = nullptr;
+    QScrollArea* m_scroll = nullptr;
     AppButton* m_primary = nullptr;
     AppButton* m_cancel = nullptr;
     bool m_saving = false;

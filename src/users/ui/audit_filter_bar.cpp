@@ -102,19 +102,21 @@ AuditFilterBar::AuditFilterBar(AuditLogController& controller, QWidget* parent)
     });
     connect(m_entity, &QComboBox::activated, this, [this](int index) {
         if (m_controller) {
-            runDetached(u"AuditLogController.setEntity"_s, m_controller->setEntity(chosenText(m_entity, index)));
+            runDetached(
+                u"AuditLogController.setEntity"_s, m_controller->setEntity(chosenText(m_entity, index)));
         }
     });
     connect(m_action, &QComboBox::activated, this, [this](int index) {
         if (m_controller) {
-            runDetached(u"AuditLogController.setAction"_s, m_controller->setAction(chosenText(m_action, index)));
+            runDetached(
+                u"AuditLogController.setAction"_s, m_controller->setAction(chosenText(m_action, index)));
         }
     });
 
-    for (QUntypedBindable bindable :
-         {QUntypedBindable(&controller.userOptions), QUntypedBindable(&controller.userFilter),
-          QUntypedBindable(&controller.entityFilter), QUntypedBindable(&controller.actionFilter),
-          QUntypedBindable(&controller.from), QUntypedBindable(&controller.to), QUntypedBindable(&controller.search)}) {
+    for (QUntypedBindable bindable : { QUntypedBindable(&controller.userOptions),
+             QUntypedBindable(&controller.userFilter), QUntypedBindable(&controller.entityFilter),
+             QUntypedBindable(&controller.actionFilter), QUntypedBindable(&controller.from),
+             QUntypedBindable(&controller.to), QUntypedBindable(&controller.search) }) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     render();

@@ -2,6 +2,8 @@
 
 #include "core/formatting.h"
 #include "core/notify.h"
+#include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/glyph_view.h"
@@ -32,6 +34,14 @@ constexpr int kContentWidth = AuditLogDetailDialog::kMaximumSize - 2 * kPadding;
 constexpr int kBoxMaximumHeight = 330;
 constexpr int kBoxMinimumHeight = 72;
 
+// A Latin value in an Arabic dialog keeps its own reading order but sits on the screen's start
+// side, beside its label.
+void alignToStart(QLabel* label)
+{
+    label->setAlignment(
+        resolveTextAlign(TextAlign::start, QGuiApplication::layoutDirection()) | Qt::AlignVCenter);
+}
+
 QFont monospace(int pixelSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -41,8 +51,8 @@ QFont monospace(int pixelSize)
 
 } // namespace
 
-AuditLogDetailDialog::AuditLogDetailDialog(const AuditLogEntry& entry, const QString& shownUserName,
-                                           QWidget* parent)
+AuditLogDetailDialog::AuditLogDetailDialog(
+    const AuditLogEntry& entry, const QString& shownUserName, QWidget* parent)
     : AppDialog(parent)
     , m_details(auditDetailsShown(entry.details))
 {
@@ -53,6 +63,7 @@ AuditLogDetailDialog::AuditLogDetailDialog(const AuditLogEntry& entry, const QSt
     auto* icon = new GlyphView(IconGlyph::history, 22, [](const AppTheme& t) { return t.scheme.primary; });
     m_title = new QLabel(auditActionLabel(entry.action));
     m_title->setFont(theme.font(theme.surfaces.dialogTitleSize, QFont::DemiBold));
+    alignToStart(m_title);
     m_close = new QToolButton;
     m_close->setIcon(glyphIcon(IconGlyph::close, theme.scheme.onSurfaceVariant));
     m_close->setIconSize(QSize(18, 18));
@@ -78,15 +89,16 @@ AuditLogDetailDialog::AuditLogDetailDialog(const AuditLogEntry& entry, const QSt
         auto* shown = new QLabel(value);
         shown->setFont(selectable ? monospace(13) : theme.font(13, QFont::Medium));
         shown->setWordWrap(true);
+        alignToStart(shown);
         if (selectable) {
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
         const int row = facts->rowCount();
         facts->addWidget(label, row, 0, Qt::AlignTop);
         facts->addWidget(shown, row, 1);
-        m_facts.append({key, shown});
+        m_facts.append({ key, shown });
     };
-    addFact(u"auditLogs.detail.timestamp"_s, formatDateTime(entry.createdAt), false);
+    addFact(u"auditLogs.detail.timestamp"_s, ltrIsolate(formatDateTime(entry.createdAt)), false);
     addFact(u"auditLogs.detail.user"_s, shownUserName, false);
     addFact(u"auditLogs.detail.action"_s, entry.action, false);
     addFact(u"auditLogs.detail.entity"_s, entry.entity ? auditLabel(*entry.entity) : u"\u2014"_s, false);

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/formatting.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/auto_direction_text.h"
@@ -32,9 +33,12 @@ const QString kDash = u"\u2014"_s;
 QList<DataColumn> auditColumns()
 {
     return {
-        {trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small}, {trKey(u"auditLogs.col.user"_s), ColumnSize::small},
-        {trKey(u"auditLogs.col.action"_s), ColumnSize::medium},   {trKey(u"auditLogs.col.entity"_s), ColumnSize::small},
-        {trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium}, {trKey(u"auditLogs.col.details"_s), ColumnSize::large},
+        { trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small },
+        { trKey(u"auditLogs.col.user"_s), ColumnSize::small },
+        { trKey(u"auditLogs.col.action"_s), ColumnSize::medium },
+        { trKey(u"auditLogs.col.entity"_s), ColumnSize::small },
+        { trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium },
+        { trKey(u"auditLogs.col.details"_s), ColumnSize::large },
     };
 }
 
@@ -87,7 +91,7 @@ AuditLogsView::AuditLogsView(AuditLogController& controller, QWidget* parent)
     }
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, {m_refresh}));
+    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, { m_refresh }));
 }
 
 QWidget* AuditLogsView::buildList(AuditLogController& controller)
@@ -127,11 +131,11 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
         }
     });
     for (QUntypedBindable bindable :
-         {QUntypedBindable(&controller.entries), QUntypedBindable(&controller.total), QUntypedBindable(&controller.page),
-          QUntypedBindable(&controller.userNames), QUntypedBindable(&controller.search),
-          QUntypedBindable(&controller.userFilter), QUntypedBindable(&controller.entityFilter),
-          QUntypedBindable(&controller.actionFilter), QUntypedBindable(&controller.from),
-          QUntypedBindable(&controller.to)}) {
+        { QUntypedBindable(&controller.entries), QUntypedBindable(&controller.total),
+            QUntypedBindable(&controller.page), QUntypedBindable(&controller.userNames),
+            QUntypedBindable(&controller.search), QUntypedBindable(&controller.userFilter),
+            QUntypedBindable(&controller.entityFilter), QUntypedBindable(&controller.actionFilter),
+            QUntypedBindable(&controller.from), QUntypedBindable(&controller.to) }) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     m_watches.push_back(controller.busy.addNotifier([this] {
@@ -165,13 +169,18 @@ void AuditLogsView::render()
     const AuditLogController& c = *m_controller;
     m_table->setItems(c.entries.value(), [&c](const AuditLogEntry& entry) {
         DataRow row;
-        row << DataCell(formatDateTime(entry.createdAt));
+        // Isolated, so that date and time keep their order inside right-to-left text.
+        row << DataCell(ltrIsolate(formatDateTime(entry.createdAt)));
         row << DataCell(c.shownUserName(entry));
         DataCell action(auditActionLabel(entry.action));
         action.bold = true;
         row << action;
         row << DataCell(entry.entity ? auditLabel(*entry.entity) : kDash);
-        row << DataCell::ofWidget([id = entry.entityId.value_or(kDash)] { return monospaceCell(id); });
+        if (entry.entityId) {
+            row << DataCell::ofWidget([id = *entry.entityId] { return monospaceCell(id); });
+        } else {
+            row << DataCell(kDash);
+        }
         const QString details = entry.details.value_or(QString()).trimmed();
         // One line: the table cell elides, and a line break would cut the text short.
         row << DataCell(details.isEmpty() ? kDash : details.simplified());
@@ -179,7 +188,7 @@ void AuditLogsView::render()
     });
     m_table->setPage(c.page.value(), c.total.value());
     m_table->setEmptyState(trKey(u"auditLogs.empty.title"_s),
-                           trKey(c.hasActiveFilter() ? u"auditLogs.empty.filtered"_s : u"auditLogs.empty.default"_s));
+        trKey(c.hasActiveFilter() ? u"auditLogs.empty.filtered"_s : u"auditLogs.empty.default"_s));
 }
 
 void AuditLogsView::showSelected()

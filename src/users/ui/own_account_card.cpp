@@ -1,5 +1,6 @@
 #include "users/ui/own_account_card.h"
 
+#include "core/text_direction.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/glyph_view.h"
@@ -31,6 +32,10 @@ OwnAccountCard::OwnAccountCard(UsersController& controller, QWidget* parent)
     m_handle = new QLabel;
     m_handle->setFont(theme.font(13));
     setStyleRole(m_handle, u"muted"_s);
+    // A Latin name in an Arabic screen reads left to right but stays on the start side.
+    const Qt::Alignment start = resolveTextAlign(TextAlign::start, layoutDirection()) | Qt::AlignVCenter;
+    m_name->setAlignment(start);
+    m_handle->setAlignment(start);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(m_name);
@@ -91,7 +96,8 @@ void OwnAccountCard::render()
     if (me) {
         m_handle->setText(
             // The role goes in first: the handle itself starts with "@" and could read as a parameter.
-            trKey(u"users.handleAt"_s, {{u"role"_s, userRoleLabel(me->role)}, {u"handle"_s, u"@"_s + me->username}}));
+            trKey(u"users.handleAt"_s,
+                { { u"role"_s, userRoleLabel(me->role) }, { u"handle"_s, u"@"_s + me->username } }));
     }
 }
 

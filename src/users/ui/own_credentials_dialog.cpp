@@ -17,11 +17,12 @@ namespace {
 constexpr int kFormWidth = 400;
 } // namespace
 
-OwnCredentialsDialog::OwnCredentialsDialog(UsersController* controller, SelfCredentialMode mode, QWidget* parent)
+OwnCredentialsDialog::OwnCredentialsDialog(
+    UsersController* controller, SelfCredentialMode mode, QWidget* parent)
     : AccountDialog(controller,
-                    trKey(mode == SelfCredentialMode::password ? u"users.changeMyPasswordTitle"_s
-                                                               : u"users.changeMyPinTitle"_s),
-                    parent)
+        trKey(mode == SelfCredentialMode::password ? u"users.changeMyPasswordTitle"_s
+                                                   : u"users.changeMyPinTitle"_s),
+        parent)
     , m_mode(mode)
 {
     auto* form = new QWidget;
@@ -51,12 +52,12 @@ OwnCredentialsDialog::OwnCredentialsDialog(UsersController* controller, SelfCred
         m_secret->setNumeric(true);
         column->addWidget(m_secret);
     }
-    content()->addWidget(form);
+    setForm(form);
     addButtonRow(trKey(u"users.save"_s));
 }
 
-OwnCredentialsDialog* OwnCredentialsDialog::open(UsersController* controller, SelfCredentialMode mode,
-                                                 QWidget* parent)
+OwnCredentialsDialog* OwnCredentialsDialog::open(
+    UsersController* controller, SelfCredentialMode mode, QWidget* parent)
 {
     auto* dialog = new OwnCredentialsDialog(controller, mode, parent);
     present(dialog);
@@ -68,12 +69,12 @@ bool OwnCredentialsDialog::validate()
     const std::optional<QString> current
         = validateUserFieldRequired(m_current->text(), trKey(u"users.fieldCurrentPassword"_s));
     if (m_mode == SelfCredentialMode::pin) {
-        return applyFieldErrors({{m_current, current}, {m_secret, validatePin(m_secret->text())}});
+        return applyFieldErrors({ { m_current, current }, { m_secret, validatePin(m_secret->text()) } });
     }
     return applyFieldErrors({
-        {m_current, current},
-        {m_secret, validateNewPassword(m_secret->text(), trKey(u"users.fieldNewPassword"_s))},
-        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text())},
+        { m_current, current },
+        { m_secret, validateNewPassword(m_secret->text(), trKey(u"users.fieldNewPassword"_s)) },
+        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text()) },
     });
 }
 

@@ -32,16 +32,18 @@ public:
             painter->fillRect(option.rect, withOpacity(theme.scheme.onSurface, 0.06));
         }
         const QRect inner = option.rect.adjusted(12, 6, -12, -6);
-        const Qt::Alignment align = QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignTop);
+        const Qt::Alignment align
+            = QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignTop);
         painter->setPen(theme.scheme.onSurface);
         painter->setFont(theme.font(14, QFont::Medium));
         painter->drawText(inner, int(align), index.data(Qt::DisplayRole).toString());
         painter->setPen(theme.scheme.onSurfaceVariant);
         const QFont small = theme.font(12);
         painter->setFont(small);
-        const QString description = QFontMetrics(small).elidedText(index.data(kDescriptionRole).toString(),
-                                                                    Qt::ElideRight, inner.width());
-        const Qt::Alignment bottom = QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignBottom);
+        const QString description = QFontMetrics(small).elidedText(
+            index.data(kDescriptionRole).toString(), Qt::ElideRight, inner.width());
+        const Qt::Alignment bottom
+            = QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignBottom);
         painter->drawText(inner, int(bottom), description);
         painter->restore();
     }
@@ -50,8 +52,8 @@ public:
     {
         const QFontMetrics small(activeTheme().font(12));
         const int width = qMax(QStyledItemDelegate::sizeHint(option, index).width(),
-                               small.horizontalAdvance(index.data(kDescriptionRole).toString()) + 24);
-        return {width, kRowHeight};
+            small.horizontalAdvance(index.data(kDescriptionRole).toString()) + 24);
+        return { width, kRowHeight };
     }
 };
 

@@ -35,7 +35,7 @@ ShowInactiveChip::ShowInactiveChip(QWidget* parent)
 QSize ShowInactiveChip::sizeHint() const
 {
     const int textWidth = QFontMetrics(chipFont()).horizontalAdvance(text());
-    return {2 * kPadding + kCheckSize + kCheckGap + textWidth, kHeight};
+    return { 2 * kPadding + kCheckSize + kCheckGap + textWidth, kHeight };
 }
 
 void ShowInactiveChip::paintEvent(QPaintEvent*)
@@ -58,7 +58,7 @@ void ShowInactiveChip::paintEvent(QPaintEvent*)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect inner = rect().adjusted(kPadding, 0, -kPadding, 0);
     const QRectF check(rtl ? inner.right() + 1 - kCheckSize : inner.left(), (height() - kCheckSize) / 2.0,
-                       kCheckSize, kCheckSize);
+        kCheckSize, kCheckSize);
     paintGlyph(painter, check, isChecked() ? IconGlyph::check : IconGlyph::add, ink);
     painter.setPen(ink);
     painter.setFont(chipFont());

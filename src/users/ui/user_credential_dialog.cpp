@@ -19,12 +19,12 @@ constexpr int kFormWidth = 400;
 QString titleFor(const User& user, CredentialMode mode)
 {
     return trKey(mode == CredentialMode::password ? u"users.resetPasswordTitle"_s : u"users.setPinTitle"_s,
-                 {{u"username"_s, user.username}});
+        { { u"username"_s, user.username } });
 }
 } // namespace
 
-UserCredentialDialog::UserCredentialDialog(UsersController* controller, User user, CredentialMode mode,
-                                           QWidget* parent)
+UserCredentialDialog::UserCredentialDialog(
+    UsersController* controller, User user, CredentialMode mode, QWidget* parent)
     : AccountDialog(controller, titleFor(user, mode), parent)
     , m_user(std::move(user))
     , m_mode(mode)
@@ -53,12 +53,12 @@ UserCredentialDialog::UserCredentialDialog(UsersController* controller, User use
         m_secret->setNumeric(true);
         column->addWidget(m_secret);
     }
-    content()->addWidget(form);
+    setForm(form);
     addButtonRow(trKey(mode == CredentialMode::password ? u"users.resetPassword"_s : u"users.savePin"_s));
 }
 
-UserCredentialDialog* UserCredentialDialog::open(UsersController* controller, User user, CredentialMode mode,
-                                                 QWidget* parent)
+UserCredentialDialog* UserCredentialDialog::open(
+    UsersController* controller, User user, CredentialMode mode, QWidget* parent)
 {
     auto* dialog = new UserCredentialDialog(controller, std::move(user), mode, parent);
     present(dialog);
@@ -68,11 +68,11 @@ UserCredentialDialog* UserCredentialDialog::open(UsersController* controller, Us
 bool UserCredentialDialog::validate()
 {
     if (m_mode == CredentialMode::pin) {
-        return applyFieldErrors({{m_secret, validatePin(m_secret->text())}});
+        return applyFieldErrors({ { m_secret, validatePin(m_secret->text()) } });
     }
     return applyFieldErrors({
-        {m_secret, validateNewPassword(m_secret->text())},
-        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text())},
+        { m_secret, validateNewPassword(m_secret->text()) },
+        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text()) },
     });
 }
 

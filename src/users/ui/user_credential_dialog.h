@@ -16,7 +16,8 @@ class UserCredentialDialog : public AccountDialog {
 public:
     UserCredentialDialog(UsersController* controller, User user, CredentialMode mode, QWidget* parent);
 
-    static UserCredentialDialog* open(UsersController* controller, User user, CredentialMode mode, QWidget* parent);
+    static UserCredentialDialog* open(
+        UsersController* controller, User user, CredentialMode mode, QWidget* parent);
 
     CredentialMode mode() const { return m_mode; }
     // The new password, or the PIN.

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kFormWidth = 480;
-constexpr int kFieldGap = 14;
+constexpr int kFieldGap = 12;
 } // namespace
 
 UserFormDialog::UserFormDialog(UsersController* controller, std::optional<User> user, QWidget* parent)
@@ -72,14 +72,16 @@ UserFormDialog::UserFormDialog(UsersController* controller, std::optional<User> 
         column->addLayout(passwordBlock);
         column->addWidget(m_confirm);
         column->addWidget(m_pin);
-        connect(m_password->lineEdit(), &QLineEdit::textChanged, m_meter, &PasswordStrengthMeter::setPassword);
+        connect(
+            m_password->lineEdit(), &QLineEdit::textChanged, m_meter, &PasswordStrengthMeter::setPassword);
     }
-    content()->addWidget(form);
+    setForm(form);
     addButtonRow(trKey(m_user ? u"users.save"_s : u"users.create"_s));
 
     // The name checks itself while it is typed, once the user has started on it.
     connect(m_username, &LabeledField::textEdited, this, [this] {
         m_username->setError(validateUsernameInput(m_username->text()));
+        fitToWindow();
     });
 }
 
@@ -93,18 +95,18 @@ UserFormDialog* UserFormDialog::open(UsersController* controller, std::optional<
 bool UserFormDialog::validate()
 {
     const bool common = applyFieldErrors({
-        {m_username, validateUsernameInput(m_username->text())},
-        {m_fullName, validateFullName(m_fullName->text())},
-        {m_phone, validateOptionalPhone(m_phone->text())},
-        {m_email, validateOptionalEmail(m_email->text())},
+        { m_username, validateUsernameInput(m_username->text()) },
+        { m_fullName, validateFullName(m_fullName->text()) },
+        { m_phone, validateOptionalPhone(m_phone->text()) },
+        { m_email, validateOptionalEmail(m_email->text()) },
     });
     if (m_user) {
         return common;
     }
     const bool credentials = applyFieldErrors({
-        {m_password, validateNewPassword(m_password->text())},
-        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_password->text())},
-        {m_pin, validatePin(m_pin->text())},
+        { m_password, validateNewPassword(m_password->text()) },
+        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_password->text()) },
+        { m_pin, validatePin(m_pin->text()) },
     });
     return common && credentials;
 }
@@ -112,12 +114,11 @@ bool UserFormDialog::validate()
 QCoro::Task<bool> UserFormDialog::save()
 {
     if (m_user) {
-        co_return co_await controller()->updateUser(*m_user, m_username->text(), m_fullName->text(), m_phone->text(),
-                                                    m_email->text(), m_role->role());
+        co_return co_await controller()->updateUser(*m_user, m_username->text(), m_fullName->text(),
+            m_phone->text(), m_email->text(), m_role->role());
     }
     co_return co_await controller()->createUser(m_username->text(), m_fullName->text(), m_phone->text(),
-                                                m_email->text(), m_role->role(), m_password->text(),
-                                                m_pin->text().trimmed());
+        m_email->text(), m_role->role(), m_password->text(), m_pin->text().trimmed());
 }
 
 QWidget* UserFormDialog::firstField() const

@@ -11,6 +11,7 @@
 #include "users/ui/users_view.h"
 #include "users/users_controller.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -55,7 +56,11 @@ UsersPage::UsersPage(UsersController& controller, QWidget* parent)
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(24, 24, 24, 24);
         m_card = new OwnAccountCard(controller);
-        column->addWidget(m_card, 0, Qt::AlignTop | Qt::AlignLeading);
+        // The card takes its full width where there is room for it, and shrinks where there is not.
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_card, 1);
+        row->addStretch(1);
+        column->addLayout(row);
         column->addStretch(1);
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/formatting.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
@@ -33,10 +34,13 @@ enum Column { usernameColumn, fullNameColumn, roleColumn, statusColumn, lastLogi
 
 QList<DataColumn> usersColumns()
 {
-    QList<DataColumn> columns{
-        {trKey(u"users.colUsername"_s), ColumnSize::medium}, {trKey(u"users.colFullName"_s), ColumnSize::large},
-        {trKey(u"users.colRole"_s), ColumnSize::small},      {trKey(u"users.colStatus"_s), ColumnSize::small},
-        {trKey(u"users.colLastLogin"_s), ColumnSize::medium}, {QString(), ColumnSize::small},
+    QList<DataColumn> columns {
+        { trKey(u"users.colUsername"_s), ColumnSize::medium },
+        { trKey(u"users.colFullName"_s), ColumnSize::large },
+        { trKey(u"users.colRole"_s), ColumnSize::small },
+        { trKey(u"users.colStatus"_s), ColumnSize::small },
+        { trKey(u"users.colLastLogin"_s), ColumnSize::medium },
+        { QString(), ColumnSize::small },
     };
     columns[actionsColumn].fixedWidth = UsersView::kActionsColumnWidth;
     return columns;
@@ -119,9 +123,9 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     if (SessionService* session = findSessionService()) {
         connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
     }
-    for (QUntypedBindable bindable : {QUntypedBindable(&controller.users), QUntypedBindable(&controller.total),
-                                      QUntypedBindable(&controller.page), QUntypedBindable(&controller.search),
-                                      QUntypedBindable(&controller.showInactive)}) {
+    for (QUntypedBindable bindable : { QUntypedBindable(&controller.users),
+             QUntypedBindable(&controller.total), QUntypedBindable(&controller.page),
+             QUntypedBindable(&controller.search), QUntypedBindable(&controller.showInactive) }) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     m_watches.push_back(controller.busy.addNotifier([this] {
@@ -160,7 +164,9 @@ void UsersView::render()
         row << DataCell(user.fullName);
         row << DataCell::ofWidget([role = user.role] { return makeUserRoleBadge(role); });
         row << DataCell::ofWidget([active = user.isActive] { return makeUserStatusChip(active); });
-        row << DataCell(user.lastLoginAt ? formatDateTime(*user.lastLoginAt) : trKey(u"users.never"_s));
+        // Isolated, so that date and time keep their order inside right-to-left text.
+        row << DataCell(
+            user.lastLoginAt ? ltrIsolate(formatDateTime(*user.lastLoginAt)) : trKey(u"users.never"_s));
         row << DataCell::ofWidget([this, user] { return actionsButton(user); });
         return row;
     });
@@ -184,7 +190,7 @@ void UsersView::renderEmptyState()
         }
     });
     m_table->setEmptyState(trKey(u"users.emptyTitle"_s),
-                           trKey(forSearch ? u"users.emptyMessageSearch"_s : u"users.emptyMessageFirst"_s), create);
+        trKey(forSearch ? u"users.emptyMessageSearch"_s : u"users.emptyMessageFirst"_s), create);
 }
 
 QWidget* UsersView::actionsButton(const User& user)
@@ -217,12 +223,13 @@ QMenu* UsersView::buildRowMenu(int row)
     const User user = m_shown[row];
     const UserRowActions allowed = userRowActions(user, signedInId(), signedInCanManage());
     QPointer<UsersController> controller = m_controller;
-    const auto add = [menu](IconGlyph glyph, const QString& key, bool enabled, auto onChosen, bool danger = false) {
-        QAction* action = menu->addAction(menuIcon(glyph, danger && enabled), trKey(key));
-        action->setEnabled(enabled);
-        QObject::connect(action, &QAction::triggered, menu, onChosen);
-        return action;
-    };
+    const auto add
+        = [menu](IconGlyph glyph, const QString& key, bool enabled, auto onChosen, bool danger = false) {
+              QAction* action = menu->addAction(menuIcon(glyph, danger && enabled), trKey(key));
+              action->setEnabled(enabled);
+              QObject::connect(action, &QAction::triggered, menu, onChosen);
+              return action;
+          };
     add(IconGlyph::edit, u"users.edit"_s, allowed.canEdit, [this, controller, user] {
         if (controller) {
             UserFormDialog::open(controller, user, this);
@@ -245,14 +252,15 @@ QMenu* UsersView::buildRowMenu(int row)
             [controller, user] {
                 if (controller) {
                     runDetached(u"UsersController.confirmAndDeactivate"_s,
-                                withoutResult(controller->confirmAndDeactivate(user)));
+                        withoutResult(controller->confirmAndDeactivate(user)));
                 }
             },
             true);
     } else {
         add(IconGlyph::restore, u"users.reactivate"_s, allowed.canReactivate, [controller, user] {
             if (controller) {
-                runDetached(u"UsersController.reactivateUser"_s, withoutResult(controller->reactivateUser(user)));
+                runDetached(
+                    u"UsersController.reactivateUser"_s, withoutResult(controller->reactivateUser(user)));
             }
         });
     }
