@@ -5,9 +5,13 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/main_layout.h"
+#include "users/audit_log_controller.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"
+#include "users/ui/audit_logs_view.h"
 #include "users/ui/login_view.h"
+#include "users/ui/users_page.h"
+#include "users/users_controller.h"
 
 namespace zavod {
 
@@ -36,6 +40,17 @@ AppRoute loginRoute()
                     }};
 }
 
+// A signed-in screen whose controller `Controller` lives as long as the route: made and opened
+// when the route opens, closed and destroyed when it leaves.
+template <typename Controller, typename Page>
+AppRoute screenWithController(const QString& path)
+{
+    RouteDefinition definition{path, true, 0, [](const QString& scope) {
+                                   services().registerScoped(scope, std::make_shared<Controller>()).open();
+                               }};
+    return AppRoute{definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -62,10 +77,10 @@ QList<AppRoute> appRoutes()
         placeholder(u"/expenses"_s, u"core.nav.expenses"_s),
         placeholder(u"/shifts"_s, u"core.nav.shifts"_s),
         placeholder(u"/reports"_s, u"core.nav.reports"_s),
-        placeholder(u"/audit-logs"_s, u"core.nav.auditLogs"_s),
+        screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),
         placeholder(u"/backup"_s, u"core.nav.backup"_s),
         placeholder(u"/settings"_s, u"core.nav.settings"_s),
-        placeholder(u"/users"_s, u"core.nav.users"_s),
+        screenWithController<UsersController, UsersPage>(u"/users"_s),
         placeholder(u"/tables"_s, u"core.nav.tables"_s),
         placeholder(u"/orders"_s, u"core.nav.orders"_s),
         placeholder(u"/waiters"_s, u"core.nav.waiters"_s),

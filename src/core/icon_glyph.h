@@ -53,6 +53,15 @@ enum class IconGlyph {
     eyeOff,
     lock,
     signIn,
+    moreVertical,
+    edit,
+    key,
+    block,
+    restore,
+    refresh,
+    copy,
+    history,
+    filterOff,
 };
 
 } // namespace zavod

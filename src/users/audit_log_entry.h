@@ -20,6 +20,8 @@ struct AuditLogEntry {
     std::optional<QString> details;
     QDateTime createdAt; // UTC
 
+    bool operator==(const AuditLogEntry&) const = default;
+
     QVariantMap toMap() const;
     // Throws std::invalid_argument when a required column (id, username, action, created_at) is missing.
     static AuditLogEntry fromMap(const Row& row);

@@ -13,6 +13,8 @@ struct AuditQuery {
     std::optional<QDateTime> to = std::nullopt;
     std::optional<QString> userId = std::nullopt;
     int page = 1;
+
+    bool operator==(const AuditQuery&) const = default;
 };
 
 // The audit trail: rows are only ever added, never changed or removed.

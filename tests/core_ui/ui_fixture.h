@@ -11,6 +11,14 @@
 
 namespace zavod::test {
 
+// The theme, the interface language and its direction, as the root application sets them.
+inline void useLook(ThemeBrightness brightness, const QString& language)
+{
+    AppTranslations::instance().setCurrentLanguage(language);
+    QApplication::setLayoutDirection(language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    applyTheme(*qApp, AppTheme::forBrightness(brightness));
+}
+
 // A widget test in the light theme, English and left to right unless the test changes them;
 // the next test starts from the same state again.
 class UiTest : public TempHomeTest {
@@ -29,10 +37,7 @@ protected:
 
     static void useLook(ThemeBrightness brightness, const QString& language)
     {
-        AppTranslations::instance().setCurrentLanguage(language);
-        QApplication::setLayoutDirection(
-            language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        applyTheme(*qApp, AppTheme::forBrightness(brightness));
+        test::useLook(brightness, language);
     }
 };
 

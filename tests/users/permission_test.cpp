@@ -5,7 +5,7 @@
 #include "users/permission.h"
 #include "users/session_service.h"
 
-#include "users_fixture.h"
+#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 

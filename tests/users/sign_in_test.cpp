@@ -4,7 +4,7 @@
 #include "users/current_actor.h"
 #include "users/session_service.h"
 
-#include "users_fixture.h"
+#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 

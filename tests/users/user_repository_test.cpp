@@ -3,7 +3,7 @@
 #include "users/password_hasher.h"
 #include "users/user_repository.h"
 
-#include "users_fixture.h"
+#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "support/recording_notification_sink.h"
 #include "support/table_cases.h"
-#include "users_fixture.h"
+#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/router.h"
 #include "support/recording_notification_sink.h"
 #include "users/login_controller.h"
-#include "users/users_fixture.h"
+#include "support/users_fixture.h"
 
 #include <QList>
 #include <QPointer>

@@ -443,17 +443,30 @@ void AppDataTable::layoutColumns()
         return;
     }
     const int available = qMax(m_table->viewport()->width(), m_minimumWidth);
+    int fixedTotal = 0;
     qreal totalWeight = 0;
-    for (const DataColumn& c : m_columns) {
-        totalWeight += weightOf(c.size);
+    int lastFlexible = -1;
+    for (int i = 0; i < columns; ++i) {
+        if (m_columns[i].fixedWidth) {
+            fixedTotal += *m_columns[i].fixedWidth;
+        } else {
+            totalWeight += weightOf(m_columns[i].size);
+            lastFlexible = i;
+        }
     }
+    const int flexible = qMax(0, available - fixedTotal);
     QHeaderView* header = m_table->horizontalHeader();
     int used = 0;
     for (int i = 0; i < columns; ++i) {
-        const int width = i == columns - 1 ? available - used
-                                           : int(available * weightOf(m_columns[i].size) / totalWeight);
+        const DataColumn& column = m_columns[i];
+        int width = 0;
+        if (column.fixedWidth) {
+            width = *column.fixedWidth;
+        } else {
+            width = i == lastFlexible ? flexible - used : int(flexible * weightOf(column.size) / totalWeight);
+            used += width;
+        }
         header->resizeSection(i, qMax(24, width));
-        used += width;
     }
 }
 

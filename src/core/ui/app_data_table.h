@@ -36,6 +36,8 @@ struct DataColumn {
     ColumnSize size;
     bool numeric; // end-aligned
     std::function<void()> onSort; // run when the header is clicked; none: not sortable
+    // A width in pixels that the column keeps (a row's action button); the others share the rest.
+    std::optional<int> fixedWidth;
 };
 
 // One cell: a text, or a widget built for the cell (badges, row action buttons).

@@ -132,6 +132,13 @@ void AppDialog::showEvent(QShowEvent* event)
         m_scrim->raise();
     }
     adjustSize();
+    centerOverWindow();
+    QDialog::showEvent(event);
+}
+
+void AppDialog::centerOverWindow()
+{
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area;
     if (window) {
         area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
@@ -143,7 +150,6 @@ void AppDialog::showEvent(QShowEvent* event)
         frame.moveCenter(area.center());
         move(frame.topLeft());
     }
-    QDialog::showEvent(event);
 }
 
 void AppDialog::hideEvent(QHideEvent* event)

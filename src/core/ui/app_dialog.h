@@ -38,6 +38,9 @@ protected:
     Buttons addButtons(const QString& cancelLabel, const QString& confirmLabel,
         AppButtonVariant confirmVariant, int spaceAbove);
 
+    // Puts the dialog in the middle of its window (of the screen without one).
+    void centerOverWindow();
+
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

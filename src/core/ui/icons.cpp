@@ -90,6 +90,17 @@ QPainterPath sidebarFrame()
     return path;
 }
 
+// A circular arrow turning clockwise, its head at the top right.
+QPainterPath clockwiseArrow()
+{
+    QPainterPath path;
+    const QRectF ring(4.5, 4.5, 15.0, 15.0);
+    path.arcMoveTo(ring, 60.0);
+    path.arcTo(ring, 60.0, 300.0);
+    path.addPath(polyline({ { 18.5, 3.5 }, { 17.3, 7.9 }, { 12.9, 6.8 } }));
+    return path;
+}
+
 GlyphShape shapeOf(IconGlyph glyph)
 {
     GlyphShape s;
@@ -356,6 +367,47 @@ GlyphShape shapeOf(IconGlyph glyph)
         p = polyline({ { 13.5, 4.0 }, { 19.0, 4.0 }, { 19.0, 20.0 }, { 13.5, 20.0 } });
         p.addPath(polyline({ { 3.5, 12.0 }, { 14.5, 12.0 } }));
         p.addPath(polyline({ { 10.5, 8.0 }, { 14.5, 12.0 }, { 10.5, 16.0 } }));
+        break;
+    case IconGlyph::moreVertical:
+        s.filled = dot({ 12.0, 5.5 }, 1.7);
+        s.filled.addPath(dot({ 12.0, 12.0 }, 1.7));
+        s.filled.addPath(dot({ 12.0, 18.5 }, 1.7));
+        break;
+    case IconGlyph::edit:
+        p = polyline({ { 4.5, 19.5 }, { 5.0, 15.5 }, { 15.5, 5.0 }, { 19.0, 8.5 }, { 8.5, 19.0 } });
+        p.closeSubpath();
+        p.addPath(polyline({ { 13.0, 7.5 }, { 16.5, 11.0 } }));
+        break;
+    case IconGlyph::key:
+        p.addEllipse(QPointF(8.0, 16.0), 4.0, 4.0);
+        p.addPath(polyline({ { 10.9, 13.1 }, { 20.0, 4.0 } }));
+        p.addPath(polyline({ { 17.0, 7.0 }, { 19.5, 9.5 } }));
+        p.addPath(polyline({ { 14.5, 9.5 }, { 16.5, 11.5 } }));
+        break;
+    case IconGlyph::block:
+        p.addEllipse(QPointF(12.0, 12.0), 8.5, 8.5);
+        p.addPath(polyline({ { 6.0, 6.0 }, { 18.0, 18.0 } }));
+        break;
+    case IconGlyph::restore:
+        // The refresh arrow turned the other way: it goes back.
+        p = QTransform(-1, 0, 0, 1, kGrid, 0).map(clockwiseArrow());
+        break;
+    case IconGlyph::refresh:
+        p = clockwiseArrow();
+        break;
+    case IconGlyph::copy:
+        p.addRoundedRect(QRectF(8.5, 8.5, 11.5, 11.5), 2.0, 2.0);
+        p.addPath(polyline({ { 15.5, 5.5 }, { 15.5, 4.0 }, { 4.0, 4.0 }, { 4.0, 15.5 }, { 5.5, 15.5 } }));
+        break;
+    case IconGlyph::history:
+        p.addEllipse(QPointF(12.0, 12.0), 8.5, 8.5);
+        p.addPath(polyline({ { 12.0, 7.0 }, { 12.0, 12.0 }, { 15.5, 14.5 } }));
+        break;
+    case IconGlyph::filterOff:
+        p = polyline(
+            { { 4.0, 5.0 }, { 20.0, 5.0 }, { 14.0, 12.0 }, { 14.0, 18.5 }, { 10.0, 20.0 }, { 10.0, 12.0 } });
+        p.closeSubpath();
+        p.addPath(polyline({ { 3.5, 3.5 }, { 20.5, 20.5 } }));
         break;
     }
     return s;

@@ -1,4 +1,4 @@
-#include "users_fixture.h"
+#include "support/users_fixture.h"
 
 #include "core/clock.h"
 #include "core/service_registry.h"

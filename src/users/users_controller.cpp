@@ -1,0 +1,293 @@
+#include "users/users_controller.h"
+
+#include "core/async.h"
+#include "core/change_event_bus.h"
+#include "core/clock.h"
+#include "core/dialog_service.h"
+#include "core/guard.h"
+#include "core/notify.h"
+#include "core/service_registry.h"
+#include "core/text_normalize.h"
+#include "core/translations.h"
+#include "users/session_service.h"
+#include "users/user_rules.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString withName(const QString& key, const QString& username)
+{
+    return trKey(key, { { u"username"_s, username } });
+}
+
+void notifyUser(const QString& messageKey, const QString& username)
+{
+    notifySuccess(trKey(u"users.notifyTitle"_s), withName(messageKey, username));
+}
+
+QCoro::Task<PagedResult<User>> fetchPage(
+    UserRepository repository, int page, bool includeInactive, QString search)
+{
+    const std::optional<QString> text = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
+    PagedResult<User> result
+        = co_await repository.search(page, UsersController::kPageSize, includeInactive, text);
+    if (result.items.isEmpty() && result.total > 0 && result.page > 1) {
+        const int lastPage = (result.total + UsersController::kPageSize - 1) / UsersController::kPageSize;
+        result = co_await repository.search(lastPage, UsersController::kPageSize, includeInactive, text);
+    }
+    co_return result;
+}
+
+// The permission is checked again when the write starts: the screen's pre-check ran before the
+// user typed, and the session may have changed since.
+template <typename T> QCoro::Task<T> asManager(std::function<QCoro::Task<T>()> write)
+{
+    sessionService().requirePermission(Permission::manageUsers);
+    co_return co_await write();
+}
+
+bool isSignedInUser(const QString& id)
+{
+    const SessionService* session = findSessionService();
+    const std::optional<User> me = session ? session->currentUser() : std::nullopt;
+    return me && me->id == id;
+}
+
+} // namespace
+
+UsersController::UsersController(UserRepository repository, QObject* parent)
+    : QObject(parent)
+    , m_repository(std::move(repository))
+{
+}
+
+UsersController::~UsersController() = default;
+
+void UsersController::open()
+{
+    if (auto* bus = services().find<ChangeEventBus>()) {
+        m_subscription = bus->on({ DataDomain::users });
+        connect(m_subscription.get(), &ChangeSubscription::delivered, this,
+            [this] { runDetached(u"UsersController.reloadAfterChange"_s, reloadAfterChange()); });
+    }
+    runDetached(u"UsersController.loadPage"_s, loadPage(1));
+}
+
+void UsersController::close()
+{
+    m_subscription.reset();
+    ++m_loadSerial;
+}
+
+QCoro::Task<> UsersController::loadPage(int pageNumber)
+{
+    QPointer<UsersController> self(this);
+    const quint64 serial = ++m_loadSerial;
+    auto fetch = [repository = m_repository, pageNumber, inactive = showInactive.value(),
+                     text = search.value()] { return fetchPage(repository, pageNumber, inactive, text); };
+    const std::optional<PagedResult<User>> result
+        = co_await guard(this, fetch, trKey(u"users.errUsers"_s), &busy);
+    if (!stillAlive(self) || !result || serial != m_loadSerial) {
+        co_return;
+    }
+    users = result->items;
+    total = result->total;
+    page = result->page;
+}
+
+QCoro::Task<> UsersController::setSearch(QString text)
+{
+    search = std::move(text);
+    co_await loadPage(1);
+}
+
+QCoro::Task<> UsersController::setShowInactive(bool flag)
+{
+    showInactive = flag;
+    co_await loadPage(1);
+}
+
+QCoro::Task<bool> UsersController::createUser(QString username, QString fullName, QString phone,
+    QString email, UserRole role, QString password, QString pinText)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    User user;
+    user.id = newId();
+    user.username = normalizeUsername(username);
+    user.fullName = fullName.trimmed();
+    user.phone = emptyToNull(phone);
+    user.email = emptyToNull(email);
+    user.role = role;
+    user.isActive = true;
+    user.createdAt = Clock::current().now().toUTC();
+    user.updatedAt = user.createdAt;
+    auto write = [repository = m_repository, user, password, pin = pinFromInput(pinText)] {
+        return asManager<User>(
+            [repository, user, password, pin] { return repository.create(user, password, pin); });
+    };
+    const std::optional<User> created = co_await guard(this, write, trKey(u"users.errCreateUser"_s));
+    if (!created) {
+        co_return false;
+    }
+    notifyUser(u"users.createdMessage"_s, created->username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::updateUser(
+    User user, QString username, QString fullName, QString phone, QString email, UserRole role)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    User edited = std::move(user);
+    edited.username = normalizeUsername(username);
+    edited.fullName = fullName.trimmed();
+    edited.phone = emptyToNull(phone);
+    edited.email = emptyToNull(email);
+    edited.role = role;
+    edited.updatedAt = Clock::current().now().toUTC();
+    auto write = [repository = m_repository, edited] {
+        return asManager<void>([repository, edited] { return repository.update(edited); });
+    };
+    if (!co_await guard(this, write, trKey(u"users.errUpdateUser"_s))) {
+        co_return false;
+    }
+    notifyUser(u"users.updatedMessage"_s, edited.username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::resetPassword(User user, QString newPassword)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    auto write = [repository = m_repository, id = user.id, newPassword] {
+        return asManager<void>(
+            [repository, id, newPassword] { return repository.resetPassword(id, newPassword); });
+    };
+    if (!co_await guard(this, write, trKey(u"users.errResetPassword"_s))) {
+        co_return false;
+    }
+    notifyUser(u"users.passwordResetMessage"_s, user.username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::setPin(User user, QString pinText)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    const std::optional<QString> pin = pinFromInput(pinText);
+    auto write = [repository = m_repository, id = user.id, pin] {
+        return asManager<void>([repository, id, pin] { return repository.setPin(id, pin); });
+    };
+    if (!co_await guard(this, write, trKey(u"users.errSetPin"_s))) {
+        co_return false;
+    }
+    notifyUser(pin ? u"users.pinSetMessage"_s : u"users.pinClearedMessage"_s, user.username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::deactivateUser(User user)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    if (isSignedInUser(user.id)) {
+        notifyError(trKey(u"users.errDeactivateUser"_s), trKey(u"users.cannotDeactivateOwnAccount"_s));
+        co_return false;
+    }
+    auto write = [repository = m_repository, id = user.id] {
+        return asManager<void>([repository, id] { return repository.deactivate(id); });
+    };
+    if (!co_await guard(this, write, trKey(u"users.errDeactivateUser"_s))) {
+        co_return false;
+    }
+    notifyUser(u"users.deactivatedMessage"_s, user.username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
+{
+    DialogService* dialogs = services().find<DialogService>();
+    if (!dialogs) {
+        qWarning() << "UsersController: no dialog service to confirm a deactivation; nothing changed";
+        co_return false;
+    }
+    QPointer<UsersController> self(this);
+    ConfirmRequest request { trKey(u"users.deactivateTitle"_s),
+        withName(u"users.deactivateMessage"_s, user.username), trKey(u"users.deactivateConfirm"_s),
+        std::nullopt, true };
+    const bool confirmed = co_await dialogs->confirm(std::move(request));
+    if (!confirmed || !stillAlive(self)) {
+        co_return false;
+    }
+    co_return co_await deactivateUser(std::move(user));
+}
+
+QCoro::Task<bool> UsersController::reactivateUser(User user)
+{
+    if (!ensureCanManageUsers()) {
+        co_return false;
+    }
+    auto write = [repository = m_repository, id = user.id] {
+        return asManager<void>([repository, id] { return repository.reactivate(id); });
+    };
+    if (!co_await guard(this, write, trKey(u"users.errReactivateUser"_s))) {
+        co_return false;
+    }
+    notifyUser(u"users.reactivatedMessage"_s, user.username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::changeOwnPassword(QString currentPassword, QString newPassword)
+{
+    auto change = [currentPassword, newPassword] {
+        return sessionService().changeOwnPassword(currentPassword, newPassword);
+    };
+    if (!co_await guard(this, change, trKey(u"users.errChangePassword"_s))) {
+        co_return false;
+    }
+    notifySuccess(trKey(u"users.passwordNotifyTitle"_s), trKey(u"users.passwordChangedMessage"_s));
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::changeOwnPin(QString currentPassword, QString pinText)
+{
+    const std::optional<QString> pin = pinFromInput(pinText);
+    auto change = [currentPassword, pin] { return sessionService().changeOwnPin(currentPassword, pin); };
+    if (!co_await guard(this, change, trKey(u"users.errChangePin"_s))) {
+        co_return false;
+    }
+    notifySuccess(trKey(u"users.pinNotifyTitle"_s),
+        trKey(pin ? u"users.pinSetSelfMessage"_s : u"users.pinClearedSelfMessage"_s));
+    co_return true;
+}
+
+QCoro::Task<> UsersController::syncCurrentUser()
+{
+    if (SessionService* session = findSessionService()) {
+        co_await session->syncCurrentUser();
+    }
+}
+
+QCoro::Task<> UsersController::reloadAfterChange()
+{
+    QPointer<UsersController> self(this);
+    co_await syncCurrentUser();
+    if (!stillAlive(self) || !m_subscription) {
+        co_return;
+    }
+    co_await loadPage(page.value());
+}
+
+} // namespace zavod

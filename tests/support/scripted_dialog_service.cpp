@@ -1,0 +1,56 @@
+#include "support/scripted_dialog_service.h"
+
+namespace zavod::test {
+
+namespace {
+
+template <typename T> T nextOr(QQueue<T>& answers, T otherwise)
+{
+    return answers.isEmpty() ? otherwise : answers.dequeue();
+}
+
+} // namespace
+
+QCoro::Task<bool> ScriptedDialogService::confirm(ConfirmRequest request)
+{
+    confirmRequests.append(std::move(request));
+    co_return nextOr(confirmAnswers, false);
+}
+
+QCoro::Task<std::optional<QDate>> ScriptedDialogService::pickDate(DateRequest request)
+{
+    dateRequests.append(std::move(request));
+    co_return nextOr<std::optional<QDate>>(dateAnswers, std::nullopt);
+}
+
+QCoro::Task<std::optional<DateRange>> ScriptedDialogService::pickDateRange(DateRangeRequest request)
+{
+    dateRangeRequests.append(std::move(request));
+    co_return nextOr<std::optional<DateRange>>(dateRangeAnswers, std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedDialogService::pickOpenFile(FileRequest request)
+{
+    fileRequests.append(std::move(request));
+    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedDialogService::pickSaveFile(FileRequest request)
+{
+    fileRequests.append(std::move(request));
+    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedDialogService::pickFolder(FileRequest request)
+{
+    fileRequests.append(std::move(request));
+    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+}
+
+QCoro::Task<bool> ScriptedDialogService::printPdf(QString jobName, PdfBuilder)
+{
+    printJobs.append(std::move(jobName));
+    co_return nextOr(printAnswers, false);
+}
+
+} // namespace zavod::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/dialog_service.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <optional>
+
+namespace zavod::test {
+
+// A DialogService that answers from a script and records what it was asked. Each question takes
+// the next scripted answer of its kind; with none left it answers as a cancelled dialog would
+// (false, nothing). Register it with `services().registerPermanent(...)` in a test.
+class ScriptedDialogService final : public DialogService {
+public:
+    QCoro::Task<bool> confirm(ConfirmRequest request) override;
+    QCoro::Task<std::optional<QDate>> pickDate(DateRequest request) override;
+    QCoro::Task<std::optional<DateRange>> pickDateRange(DateRangeRequest request) override;
+    QCoro::Task<std::optional<QString>> pickOpenFile(FileRequest request) override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(FileRequest request) override;
+    QCoro::Task<std::optional<QString>> pickFolder(FileRequest request) override;
+    QCoro::Task<bool> printPdf(QString jobName, PdfBuilder builder) override;
+    void closeTopDialog() override { ++closeTopDialogCalls; }
+
+    // Scripted answers, taken front first.
+    QQueue<bool> confirmAnswers;
+    QQueue<std::optional<QDate>> dateAnswers;
+    QQueue<std::optional<DateRange>> dateRangeAnswers;
+    QQueue<std::optional<QString>> fileAnswers; // open, save and folder share one queue
+    QQueue<bool> printAnswers;
+
+    // What was asked, in order.
+    QList<ConfirmRequest> confirmRequests;
+    QList<DateRequest> dateRequests;
+    QList<DateRangeRequest> dateRangeRequests;
+    QList<FileRequest> fileRequests;
+    QList<QString> printJobs;
+    int closeTopDialogCalls = 0;
+};
+
+} // namespace zavod::test

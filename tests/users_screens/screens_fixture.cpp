@@ -1,0 +1,54 @@
+#include "screens_fixture.h"
+
+#include "core/service_registry.h"
+#include "data/seed.h"
+
+#include <QElapsedTimer>
+
+namespace zavod::test {
+
+void ScreensTest::SetUp()
+{
+    UsersTest::SetUp();
+    auto sink = std::make_shared<RecordingNotificationSink>();
+    m_sink = sink.get();
+    services().registerPermanent<NotificationSink>(sink);
+    auto dialogs = std::make_shared<ScriptedDialogService>();
+    m_dialogs = dialogs.get();
+    services().registerPermanent<DialogService>(dialogs);
+}
+
+void ScreensTest::TearDown()
+{
+    m_sink = nullptr;
+    m_dialogs = nullptr;
+    UsersTest::TearDown();
+}
+
+User ScreensTest::signInAsOwner()
+{
+    return await(session().signInWithPassword(QStringLiteral("admin"), initialOwnerPassword()));
+}
+
+User ScreensTest::signInAsNew(const QString& username, UserRole role)
+{
+    createUser(username, role, kPassword);
+    return await(session().signInWithPassword(username, kPassword));
+}
+
+Notification ScreensTest::lastNotification() const
+{
+    return m_sink->shown.isEmpty() ? Notification {} : m_sink->shown.last();
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        spinEventLoop(5);
+    }
+    return done();
+}
+
+} // namespace zavod::test

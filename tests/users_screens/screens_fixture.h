@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/notification_sink.h"
+#include "support/recording_notification_sink.h"
+#include "support/scripted_dialog_service.h"
+#include "support/users_fixture.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace zavod::test {
+
+// A fresh pos.db with the services of start-up, a recording notification sink and a scripted
+// dialog service, and helpers to sign in.
+class ScreensTest : public UsersTest {
+public:
+    static inline const QString kPassword = QStringLiteral("secret1");
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Signs in as the first-run owner "admin".
+    User signInAsOwner();
+    // Creates an account with `kPassword` and signs in with it.
+    User signInAsNew(const QString& username, UserRole role);
+
+    QList<Notification> notifications() const { return m_sink->shown; }
+    // The last notification, or an empty one.
+    Notification lastNotification() const;
+    void clearNotifications() { m_sink->shown.clear(); }
+    ScriptedDialogService& dialogs() { return *m_dialogs; }
+
+private:
+    RecordingNotificationSink* m_sink = nullptr;
+    ScriptedDialogService* m_dialogs = nullptr;
+};
+
+// Spins the event loop until `done` holds or `timeoutMs` have passed; answers `done()`.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+} // namespace zavod::test
