@@ -118,7 +118,7 @@ QCoro::Task<std::optional<User>> matchOffThread(std::optional<User> user, QStrin
     if (!hash) {
         co_return std::nullopt;
     }
-    const QString stored = *hash;
+    const QString& stored = *hash;
     bool matches = false;
     try {
         matches = co_await runOnWorker([secret, stored] { return verifySecret(secret, stored); });
@@ -372,7 +372,7 @@ QCoro::Task<> UserRepository::update(User user) const
                   if (!wantedValid) {
                       return Decision{Refusal::usernameRule, {}, {}};
                   }
-                  const Decision taken = holderRefusal(usernameHolder(c, wanted, id));
+                  Decision taken = holderRefusal(usernameHolder(c, wanted, id));
                   if (taken.refusal != Refusal::none) {
                       return taken;
                   }

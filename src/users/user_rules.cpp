@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 QString ensureValidUsername(const QString& text)
 {
-    const QString name = normalizeUsername(text);
+    QString name = normalizeUsername(text);
     if (!isValidUsername(name)) {
         throw ValidationException(usernameRuleMessage());
     }

@@ -84,7 +84,7 @@ void AppButton::setVariant(AppButtonVariant variant)
 
 void AppButton::setFillColor(std::optional<QColor> color)
 {
-    m_fillColor = std::move(color);
+    m_fillColor = color;
     update();
 }
 

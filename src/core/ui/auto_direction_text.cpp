@@ -63,7 +63,7 @@ void AutoDirectionText::setTextAlign(std::optional<TextAlign> align)
 
 void AutoDirectionText::setColor(std::optional<QColor> color)
 {
-    m_color = std::move(color);
+    m_color = color;
     update();
 }
 

@@ -348,10 +348,9 @@ void SideNavigation::resizeEvent(QResizeEvent* event)
 void SideNavigation::changeEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::LayoutDirectionChange) {
-        scheduleRebuild();
-    } else if ((type == QEvent::PaletteChange || type == QEvent::StyleChange)
-        && activeTheme().isDark() != m_builtDark) {
+    const bool themeFlipped = (type == QEvent::PaletteChange || type == QEvent::StyleChange)
+        && activeTheme().isDark() != m_builtDark;
+    if (type == QEvent::LayoutDirectionChange || themeFlipped) {
         scheduleRebuild();
     }
     QWidget::changeEvent(event);

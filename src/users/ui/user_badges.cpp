@@ -21,7 +21,7 @@ const QColor kInactiveGrey { 0x9E, 0x9E, 0x9E };
 TintedBadge::TintedBadge(const QString& label, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent)
     , m_label(label)
-    , m_color(std::move(color))
+    , m_color(color)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
