@@ -273,7 +273,7 @@ TEST_F(AuditLogControllerTest, TheDateRangeRunsFromTheStartOfTheFirstDayToTheEnd
 TEST_F(AuditLogControllerTest, OneWriteElsewhereCausesOneReload)
 {
     openAndLoad();
-    test::spinEventLoop(ChangeSubscription::kDebounceMs + 50);
+    test::spinEventLoop(ChangeSubscription::kDebounceMs + 450);
     int loads = 0;
     QPropertyNotifier watch = controller().busy.addNotifier([this, &loads] {
         if (controller().busy.value()) {

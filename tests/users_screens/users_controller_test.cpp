@@ -42,7 +42,7 @@ public:
     // Lets the debounced users event reach the controller and its reload finish.
     void settle()
     {
-        test::spinEventLoop(ChangeSubscription::kDebounceMs + 60);
+        test::spinEventLoop(ChangeSubscription::kDebounceMs + 450); // room for a loaded machine
         ASSERT_TRUE(test::waitFor([this] { return !controller().busy.value(); }));
     }
 

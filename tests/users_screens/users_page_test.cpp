@@ -46,7 +46,7 @@ public:
 
     void settle()
     {
-        test::spinEventLoop(ChangeSubscription::kDebounceMs + 60);
+        test::spinEventLoop(ChangeSubscription::kDebounceMs + 450); // room for a loaded machine
         EXPECT_TRUE(test::waitFor([this] { return !m_controller->busy.value(); }));
         test::spinEventLoop(10);
     }
