@@ -69,6 +69,7 @@ QString DatabaseService::databasePath()
 
 QCoro::Task<> DatabaseService::database()
 {
+    const quint64 resets = m_resetCount;
     while (!m_open) {
         if (!m_pendingOpen) {
             startOpen();
@@ -76,6 +77,10 @@ QCoro::Task<> DatabaseService::database()
         const PendingOpen pending = *m_pendingOpen;
         const quint64 closes = m_closeCount;
         Outcome<void> outcome = co_await pending.result;
+        if (resets != m_resetCount) {
+            // The test that asked has ended; its work must not open a file in the next one's home.
+            throw std::runtime_error("The database was reset while it was opening");
+        }
         if (closes != m_closeCount) {
             continue; // closed while it was opening: open again
         }
@@ -176,6 +181,7 @@ void DatabaseService::setUpgradeHookForTests(std::function<void(Connection&)> ho
 
 QCoro::Task<> DatabaseService::resetForTests()
 {
+    ++m_resetCount;
     co_await close();
     m_path.clear();
     m_upgradeHook = nullptr;

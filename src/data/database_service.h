@@ -64,7 +64,8 @@ public:
     void setUpgradeHookForTests(std::function<void(Connection&)> hook);
     // How many times the file was opened since construction (or the last reset).
     int openCountForTests() const { return m_openCount.load(); }
-    // Closes the database and forgets the path, the hook and the count.
+    // Closes the database and forgets the path, the hook and the count. Callers still waiting for
+    // an open that was in progress fail instead of opening the file again.
     QCoro::Task<> resetForTests();
 
 private:
@@ -93,6 +94,7 @@ private:
     std::optional<PendingOpen> m_pendingOpen;
     quint64 m_openAttempts = 0;
     quint64 m_closeCount = 0;
+    quint64 m_resetCount = 0;
     std::function<void(Connection&)> m_upgradeHook;
 
     // Database thread state.

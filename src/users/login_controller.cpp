@@ -361,16 +361,24 @@ QCoro::Task<> LoginController::readPickerPage(quint64 generation)
     const int requestedPage = pinPage.value();
     const std::optional<QString> search = emptyToNull(pinSearch.value());
 
+    // A closed screen, or one that has started a newer load, asks for nothing more.
+    const auto superseded = [&] { return !self || generation != m_loadGeneration; };
     const std::optional<QString> store = co_await settings.get(kStoreNameKey);
+    if (superseded()) {
+        co_return;
+    }
     PagedResult<User> found = co_await users.search(requestedPage, kPinPageSize, false, search);
+    if (superseded()) {
+        co_return;
+    }
     int page = requestedPage;
     if (found.items.isEmpty() && found.total > 0 && requestedPage > 1) {
         // The page lies beyond the end (users left while it was open): show the last one.
         page = qMax(1, (found.total + kPinPageSize - 1) / kPinPageSize);
         found = co_await users.search(page, kPinPageSize, false, search);
-    }
-    if (!self || generation != m_loadGeneration) {
-        co_return;
+        if (superseded()) {
+            co_return;
+        }
     }
     storeName = store.value_or(kDefaultStoreName);
     pinPage = page;

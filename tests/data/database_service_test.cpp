@@ -153,6 +153,20 @@ TEST_F(DatabaseServiceTest, ClosingDuringTheOpenStillLeavesItsCallerWithAnOpenDa
     EXPECT_EQ(service().openCountForTests(), 2);
 }
 
+TEST_F(DatabaseServiceTest, AResetDuringTheOpenFailsItsCallerAndLeavesTheFileClosed)
+{
+    // Work of a test that has ended must not open the database again in a home that goes away.
+    const QString first = path();
+    QCoro::Task<> opening = service().database();
+    test::await(service().resetForTests());
+    EXPECT_THROW(test::await(std::move(opening)), std::runtime_error);
+    EXPECT_EQ(service().openCountForTests(), 0);
+    // The next caller opens as usual.
+    EXPECT_EQ(path(), first);
+    EXPECT_EQ(count(u"users"_s), 1);
+    EXPECT_EQ(service().openCountForTests(), 1);
+}
+
 TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsOpenedUnchangedAndRecordedAsSeven)
 {
     {

@@ -59,8 +59,10 @@ void TempHomeTest::SetUp()
 
 void TempHomeTest::TearDown()
 {
-    test::await(DatabaseService::instance().resetForTests());
+    // Services and screen controllers go first: one still alive would go on sending work to
+    // the database while it closes, and open it again in a home that is about to go away.
     ServiceRegistry::instance().resetForTests();
+    test::await(DatabaseService::instance().resetForTests());
     qputenv("HOME", m_oldHome);
     qputenv("XDG_DATA_HOME", m_oldDataHome);
     m_home.reset();
