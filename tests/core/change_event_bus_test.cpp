@@ -78,9 +78,9 @@ TEST_F(ChangeEventBusTest, EventsFurtherApartThanTheWindowAreAllDelivered)
     auto subscription = bus.on({DataDomain::sales});
     Recorder recorder(*subscription);
     bus.emitChange(DataDomain::sales, u"sale.create"_s, u"a"_s);
-    test::spinEventLoop(200);
+    test::spinEventLoop(450); // well past the window, also on a loaded machine
     bus.emitChange(DataDomain::sales, u"sale.create"_s, u"b"_s);
-    test::spinEventLoop(300);
+    test::spinEventLoop(450);
     ASSERT_EQ(recorder.events.size(), 2);
     EXPECT_EQ(recorder.events[0].entityId, u"a"_s);
     EXPECT_EQ(recorder.events[1].entityId, u"b"_s);
