@@ -35,20 +35,19 @@ AppRoute loginRoute()
                                    services().registerScoped(scope, controller);
                                    runDetached(u"LoginController.init"_s, controller->init());
                                }};
-    return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
-                        return new LoginView(&services().get<LoginController>());
-                    }};
+    return AppRoute{std::move(definition),
+        [](const RouteEntry&) -> QWidget* { return new LoginView(&services().get<LoginController>()); }};
 }
 
 // A signed-in screen whose controller `Controller` lives as long as the route: made and opened
 // when the route opens, closed and destroyed when it leaves.
-template <typename Controller, typename Page>
-AppRoute screenWithController(const QString& path)
+template <typename Controller, typename Page> AppRoute screenWithController(const QString& path)
 {
     RouteDefinition definition{path, true, 0, [](const QString& scope) {
                                    services().registerScoped(scope, std::make_shared<Controller>()).open();
                                }};
-    return AppRoute{definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
+    return AppRoute{
+        definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
 }
 
 } // namespace

@@ -15,8 +15,8 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-RootApplication::RootApplication(QMainWindow& window, ThemeBrightness themeMode, QString language,
-                                 QList<AppRoute> routes)
+RootApplication::RootApplication(
+    QMainWindow& window, ThemeBrightness themeMode, QString language, QList<AppRoute> routes)
     : m_window(window)
     , m_routes(std::move(routes))
     , m_themeMode(themeMode)
@@ -30,7 +30,7 @@ RootApplication::RootApplication(QMainWindow& window, ThemeBrightness themeMode,
     m_router->setMiddleware(&authMiddleware);
     connect(m_router.get(), &Router::currentChanged, this, &RootApplication::showRoute);
     connect(&AppTranslations::instance(), &AppTranslations::languageChanged, this,
-            &RootApplication::applyLanguage);
+        &RootApplication::applyLanguage);
 }
 
 RootApplication::~RootApplication()
@@ -121,7 +121,8 @@ void RootApplication::showRoute(const RouteEntry& entry)
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
         // The effect is dropped afterwards: it would otherwise render the whole screen offscreen.
-        connect(fade, &QPropertyAnimation::finished, screen, [screen] { screen->setGraphicsEffect(nullptr); });
+        connect(
+            fade, &QPropertyAnimation::finished, screen, [screen] { screen->setGraphicsEffect(nullptr); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }

@@ -26,7 +26,7 @@ public:
     static constexpr char16_t kInitialRoute[] = u"/login";
 
     RootApplication(QMainWindow& window, ThemeBrightness themeMode, QString language,
-                    QList<AppRoute> routes = appRoutes());
+        QList<AppRoute> routes = appRoutes());
     ~RootApplication() override;
 
     // Applies theme and language and opens the initial route.

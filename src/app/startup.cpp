@@ -46,8 +46,7 @@ QCoro::Task<std::optional<QString>> readSetting(QString key)
 
 // Runs the service's init, then registers it for the program's life: the next service is
 // built only after this one is ready.
-template <typename T>
-QCoro::Task<> registerService(std::shared_ptr<T> service)
+template <typename T> QCoro::Task<> registerService(std::shared_ptr<T> service)
 {
     co_await service->init();
     services().registerPermanent(std::move(service));
@@ -94,7 +93,8 @@ QCoro::Task<> startProgram(QMainWindow* window)
             co_return;
         }
         services().registerPermanent<DialogService>(std::make_shared<QtDialogService>());
-        auto root = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
+        auto root
+            = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
         services().registerPermanent(root);
         root->start();
         co_return;
@@ -102,10 +102,11 @@ QCoro::Task<> startProgram(QMainWindow* window)
         reason = QString::fromUtf8(e.what());
     }
     qCritical().noquote() << u"Start-up failed: "_s + reason;
-    QMessageBox::critical(guardWindow, u"ZAVOD POS"_s,
-                          u"ZAVOD POS could not start, so it has to close.\n\n"_s + reason);
+    QMessageBox::critical(
+        guardWindow, u"ZAVOD POS"_s, u"ZAVOD POS could not start, so it has to close.\n\n"_s + reason);
     // Queued, so that it also ends the program when the failure comes before the event loop runs.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 } // namespace zavod

@@ -19,13 +19,11 @@ namespace zavod {
 // The value or the exception of work that ran on another thread. QFuture only carries
 // QException subclasses across threads, so results travel in this wrapper instead and the
 // original exception type is rethrown on the awaiting side.
-template <typename T>
-class Outcome {
+template <typename T> class Outcome {
 public:
     Outcome() = default;
 
-    template <typename F>
-    static Outcome capture(F&& fn)
+    template <typename F> static Outcome capture(F&& fn)
     {
         Outcome out;
         try {
@@ -66,9 +64,8 @@ auto runOnWorker(F fn, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_r
 {
     using R = std::invoke_result_t<F&>;
     QThreadPool* target = pool ? pool : QThreadPool::globalInstance();
-    QFuture<Outcome<R>> future = QtConcurrent::run(target, [fn = std::move(fn)]() mutable {
-        return Outcome<R>::capture(fn);
-    });
+    QFuture<Outcome<R>> future
+        = QtConcurrent::run(target, [fn = std::move(fn)]() mutable { return Outcome<R>::capture(fn); });
     Outcome<R> outcome = co_await future;
     co_return outcome.take();
 }
@@ -85,8 +82,7 @@ void runDetached(const QString& what, QCoro::Task<> task);
 
 // True when `object` still exists after a wait. Coroutines hold a QPointer to their owner and
 // test it after every co_await that the owner may not survive.
-template <typename T>
-bool stillAlive(const QPointer<T>& object)
+template <typename T> bool stillAlive(const QPointer<T>& object)
 {
     return !object.isNull();
 }

@@ -11,9 +11,24 @@ using namespace Qt::StringLiterals;
 QString dataDomainName(DataDomain domain)
 {
     static const char* const names[] = {
-        "products", "categories", "sales",  "returns", "heldOrders", "customers",
-        "suppliers", "purchases", "expenses", "stock", "shifts",     "users",
-        "settings", "audit",      "tables",  "orders", "waiters",    "calls",
+        "products",
+        "categories",
+        "sales",
+        "returns",
+        "heldOrders",
+        "customers",
+        "suppliers",
+        "purchases",
+        "expenses",
+        "stock",
+        "shifts",
+        "users",
+        "settings",
+        "audit",
+        "tables",
+        "orders",
+        "waiters",
+        "calls",
     };
     return u"DataDomain."_s + QString::fromLatin1(names[static_cast<int>(domain)]);
 }
@@ -134,8 +149,8 @@ void ChangeSubscription::cancel()
     }
 }
 
-void ChangeEventBus::emitChange(DataDomain domain, const QString& action,
-                                const std::optional<QString>& entityId) noexcept
+void ChangeEventBus::emitChange(
+    DataDomain domain, const QString& action, const std::optional<QString>& entityId) noexcept
 {
     if (m_closed) {
         return;

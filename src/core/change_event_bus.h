@@ -100,7 +100,7 @@ public:
 
     // Adds the event to the stream unless the bus is closed. Never throws.
     void emitChange(DataDomain domain, const QString& action,
-                    const std::optional<QString>& entityId = std::nullopt) noexcept;
+        const std::optional<QString>& entityId = std::nullopt) noexcept;
 
     // A new debounced listener of `domains`. The caller owns it and keeps it until it closes.
     std::unique_ptr<ChangeSubscription> on(QSet<DataDomain> domains);
@@ -119,8 +119,8 @@ private:
 
 // What every repository and service calls after a write: emits on the registered bus, or does
 // nothing when there is none. Never throws, so a committed write is never reported as failed.
-void emitDataChange(DataDomain domain, const QString& action,
-                    const std::optional<QString>& entityId = std::nullopt) noexcept;
+void emitDataChange(
+    DataDomain domain, const QString& action, const std::optional<QString>& entityId = std::nullopt) noexcept;
 
 } // namespace zavod
 

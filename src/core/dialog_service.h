@@ -44,7 +44,7 @@ struct DateRangeRequest {
 struct FileRequest {
     QString title;
     QString suggestedName; // save dialogs only
-    QString filter;        // for example "Spreadsheets (*.xlsx)"
+    QString filter; // for example "Spreadsheets (*.xlsx)"
 };
 
 // Builds the PDF bytes for the page layout that the print dialog uses.

@@ -33,8 +33,7 @@ QString formatDateTime(const QDateTime& time);
 // one the current interface language decides.
 QString formatTime12h(const QDateTime& time, const std::optional<QString>& language = std::nullopt);
 // `formatDate`, a blank and `formatTime12h`.
-QString formatDateTime12h(const QDateTime& time,
-                          const std::optional<QString>& language = std::nullopt);
+QString formatDateTime12h(const QDateTime& time, const std::optional<QString>& language = std::nullopt);
 // "AM"/"PM", or "ص"/"م" in Arabic; noon is already "PM".
 QString amPmMark(const QDateTime& time, const std::optional<QString>& language = std::nullopt);
 

@@ -4,9 +4,8 @@
 #include <QMetaObject>
 #include <QStringList>
 
-#include <execinfo.h>
-
 #include <cstdlib>
+#include <execinfo.h>
 
 namespace zavod::detail {
 

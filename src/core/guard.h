@@ -20,32 +20,29 @@ namespace zavod {
 
 // What a guarded action gives back: its value, or nothing when it failed; an action without a
 // value of its own gives true on success.
-template <typename T>
-struct GuardResultOf {
+template <typename T> struct GuardResultOf {
     using type = std::optional<T>;
 };
-template <>
-struct GuardResultOf<void> {
+template <> struct GuardResultOf<void> {
     using type = bool;
 };
-template <typename T>
-using GuardResult = typename GuardResultOf<T>::type;
+template <typename T> using GuardResult = typename GuardResultOf<T>::type;
 
 namespace detail {
 
-template <typename T>
-struct TaskValue;
-template <typename T>
-struct TaskValue<QCoro::Task<T>> {
+template <typename T> struct TaskValue;
+template <typename T> struct TaskValue<QCoro::Task<T>> {
     using type = T;
 };
 
 // A callable that starts the action when called.
 template <typename F>
-concept ActionFactory = std::invocable<F&> && requires { typename TaskValue<std::invoke_result_t<F&>>::type; };
+concept ActionFactory = std::invocable<F&> && requires
+{
+    typename TaskValue<std::invoke_result_t<F&>>::type;
+};
 
-template <typename F>
-using FactoryValue = typename TaskValue<std::invoke_result_t<F&>>::type;
+template <typename F> using FactoryValue = typename TaskValue<std::invoke_result_t<F&>>::type;
 
 // The owner's class name without its namespace, for the log line.
 QString ownerClassName(const QObject* owner);
@@ -70,8 +67,8 @@ private:
 };
 
 template <typename T, typename Make>
-QCoro::Task<GuardResult<T>> runGuarded(QString ownerName, QObject* owner, Make makeAction,
-                                        QString errorTitle, QProperty<bool>* busy)
+QCoro::Task<GuardResult<T>> runGuarded(
+    QString ownerName, QObject* owner, Make makeAction, QString errorTitle, QProperty<bool>* busy)
 {
     BusyScope scope(busy, owner);
     QString unexpected;
@@ -94,8 +91,7 @@ QCoro::Task<GuardResult<T>> runGuarded(QString ownerName, QObject* owner, Make m
     co_return GuardResult<T>{};
 }
 
-template <typename T>
-auto handOver(QCoro::Task<T> action)
+template <typename T> auto handOver(QCoro::Task<T> action)
 {
     return [task = std::move(action)]() mutable { return std::move(task); };
 }
@@ -115,38 +111,35 @@ auto handOver(QCoro::Task<T> action)
 // the flag goes up. Pass a callable that returns the task instead to raise the flag first; the
 // callable is kept alive until the action ends.
 template <typename T>
-QCoro::Task<GuardResult<T>> guard(const QObject* owner, QCoro::Task<T> action, QString errorTitle,
-                                   QProperty<bool>* busy = nullptr)
+QCoro::Task<GuardResult<T>> guard(
+    const QObject* owner, QCoro::Task<T> action, QString errorTitle, QProperty<bool>* busy = nullptr)
 {
     return detail::runGuarded<T>(detail::ownerClassName(owner), const_cast<QObject*>(owner),
-                                 detail::handOver(std::move(action)), std::move(errorTitle), busy);
+        detail::handOver(std::move(action)), std::move(errorTitle), busy);
 }
 
 template <typename T>
-QCoro::Task<GuardResult<T>> guard(QString ownerName, QCoro::Task<T> action, QString errorTitle,
-                                   QProperty<bool>* busy = nullptr)
+QCoro::Task<GuardResult<T>> guard(
+    QString ownerName, QCoro::Task<T> action, QString errorTitle, QProperty<bool>* busy = nullptr)
 {
-    return detail::runGuarded<T>(std::move(ownerName), nullptr, detail::handOver(std::move(action)),
-                                 std::move(errorTitle), busy);
+    return detail::runGuarded<T>(
+        std::move(ownerName), nullptr, detail::handOver(std::move(action)), std::move(errorTitle), busy);
 }
 
 template <detail::ActionFactory F>
-QCoro::Task<GuardResult<detail::FactoryValue<F>>> guard(const QObject* owner, F makeAction,
-                                                         QString errorTitle,
-                                                         QProperty<bool>* busy = nullptr)
+QCoro::Task<GuardResult<detail::FactoryValue<F>>> guard(
+    const QObject* owner, F makeAction, QString errorTitle, QProperty<bool>* busy = nullptr)
 {
     return detail::runGuarded<detail::FactoryValue<F>>(detail::ownerClassName(owner),
-                                                       const_cast<QObject*>(owner), std::move(makeAction),
-                                                       std::move(errorTitle), busy);
+        const_cast<QObject*>(owner), std::move(makeAction), std::move(errorTitle), busy);
 }
 
 template <detail::ActionFactory F>
-QCoro::Task<GuardResult<detail::FactoryValue<F>>> guard(QString ownerName, F makeAction,
-                                                         QString errorTitle,
-                                                         QProperty<bool>* busy = nullptr)
+QCoro::Task<GuardResult<detail::FactoryValue<F>>> guard(
+    QString ownerName, F makeAction, QString errorTitle, QProperty<bool>* busy = nullptr)
 {
-    return detail::runGuarded<detail::FactoryValue<F>>(std::move(ownerName), nullptr,
-                                                       std::move(makeAction), std::move(errorTitle), busy);
+    return detail::runGuarded<detail::FactoryValue<F>>(
+        std::move(ownerName), nullptr, std::move(makeAction), std::move(errorTitle), busy);
 }
 
 } // namespace zavod

@@ -102,8 +102,7 @@ QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbo
     const int decimals = clampedDecimals(settings.decimals);
     const quint64 scale = powerOfTen(decimals);
     // Negating in unsigned arithmetic keeps the smallest qint64 representable.
-    const quint64 magnitude =
-        amount < 0 ? 0 - static_cast<quint64>(amount) : static_cast<quint64>(amount);
+    const quint64 magnitude = amount < 0 ? 0 - static_cast<quint64>(amount) : static_cast<quint64>(amount);
 
     QString number = groupThousands(magnitude / scale);
     if (decimals > 0) {

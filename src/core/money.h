@@ -9,7 +9,7 @@ namespace zavod {
 // settings at start-up, after the currency settings are saved and after a restore.
 struct MoneySettings {
     QString symbol = QStringLiteral("$");
-    int decimals = 2;         // 0..4
+    int decimals = 2; // 0..4
     bool symbolAfter = false; // "25 $" rather than "$25"
 
     bool operator==(const MoneySettings&) const = default;

@@ -12,8 +12,8 @@ ServiceRegistry& ServiceRegistry::instance()
     return registry;
 }
 
-void ServiceRegistry::add(std::type_index type, std::shared_ptr<void> object,
-                          std::function<void()> close, const QString& scope)
+void ServiceRegistry::add(
+    std::type_index type, std::shared_ptr<void> object, std::function<void()> close, const QString& scope)
 {
     if (lookup(type)) {
         throw std::logic_error(std::string("service registered twice: ") + type.name());
@@ -24,8 +24,8 @@ void ServiceRegistry::add(std::type_index type, std::shared_ptr<void> object,
 
 void* ServiceRegistry::lookup(std::type_index type) const
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const Entry& e) { return e.type == type; });
+    auto it
+        = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.type == type; });
     return it == m_entries.end() ? nullptr : it->object.get();
 }
 
@@ -43,8 +43,8 @@ void ServiceRegistry::closeEntry(Entry& entry)
 
 void ServiceRegistry::removeType(std::type_index type)
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const Entry& e) { return e.type == type; });
+    auto it
+        = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.type == type; });
     if (it == m_entries.end()) {
         return;
     }

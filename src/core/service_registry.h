@@ -25,24 +25,21 @@ class ServiceRegistry {
 public:
     static ServiceRegistry& instance();
 
-    template <typename T>
-    T& registerPermanent(std::shared_ptr<T> service)
+    template <typename T> T& registerPermanent(std::shared_ptr<T> service)
     {
         add(std::type_index(typeid(T)), service, closerFor(service), QString());
         return *service;
     }
 
     // Registers `object` until `removeScope(scope)` (or `remove<T>()`) is called.
-    template <typename T>
-    T& registerScoped(const QString& scope, std::shared_ptr<T> object)
+    template <typename T> T& registerScoped(const QString& scope, std::shared_ptr<T> object)
     {
         add(std::type_index(typeid(T)), object, closerFor(object), scope);
         return *object;
     }
 
     // The registered instance; throws `ServiceMissingError` when there is none.
-    template <typename T>
-    T& get() const
+    template <typename T> T& get() const
     {
         if (T* found = find<T>()) {
             return *found;
@@ -51,24 +48,12 @@ public:
     }
 
     // The registered instance, or nullptr: many callers must cope with an absent service.
-    template <typename T>
-    T* find() const
-    {
-        return static_cast<T*>(lookup(std::type_index(typeid(T))));
-    }
+    template <typename T> T* find() const { return static_cast<T*>(lookup(std::type_index(typeid(T)))); }
 
-    template <typename T>
-    bool isRegistered() const
-    {
-        return find<T>() != nullptr;
-    }
+    template <typename T> bool isRegistered() const { return find<T>() != nullptr; }
 
     // Removes a scoped registration of T, closing it. Permanent entries cannot be removed.
-    template <typename T>
-    void remove()
-    {
-        removeType(std::type_index(typeid(T)));
-    }
+    template <typename T> void remove() { removeType(std::type_index(typeid(T))); }
 
     // Closes and removes every registration of `scope`, newest first.
     void removeScope(const QString& scope);
@@ -87,10 +72,9 @@ private:
         QString scope; // empty for permanent entries
     };
 
-    template <typename T>
-    static std::function<void()> closerFor(const std::shared_ptr<T>& object)
+    template <typename T> static std::function<void()> closerFor(const std::shared_ptr<T>& object)
     {
-        if constexpr (requires(T& t) { t.close(); }) {
+        if constexpr (requires(T & t) { t.close(); }) {
             return [raw = object.get()] { raw->close(); };
         } else {
             return {};
@@ -98,7 +82,7 @@ private:
     }
 
     void add(std::type_index type, std::shared_ptr<void> object, std::function<void()> close,
-             const QString& scope);
+        const QString& scope);
     void* lookup(std::type_index type) const;
     void removeType(std::type_index type);
     static void closeEntry(Entry& entry);

@@ -21,15 +21,22 @@ struct Range {
 };
 
 constexpr std::array kInvisibleFormat{
-    Range{0x00AD, 0x00AD}, Range{0x061C, 0x061C}, Range{0x180E, 0x180E},
-    Range{0x200B, 0x200F}, Range{0x202A, 0x202E}, Range{0x2060, 0x2064},
-    Range{0x2066, 0x2069}, Range{0xFEFF, 0xFEFF}, Range{0x0640, 0x0640}, // tatweel
+    Range{0x00AD, 0x00AD}, Range{0x061C, 0x061C}, Range{0x180E, 0x180E}, Range{0x200B, 0x200F},
+    Range{0x202A, 0x202E}, Range{0x2060, 0x2064}, Range{0x2066, 0x2069}, Range{0xFEFF, 0xFEFF},
+    Range{0x0640, 0x0640}, // tatweel
 };
 
 constexpr std::array kArabicMarks{
-    Range{0x0610, 0x061A}, Range{0x064B, 0x0652}, Range{0x0656, 0x065F}, Range{0x0670, 0x0670},
-    Range{0x06D6, 0x06DC}, Range{0x06DF, 0x06E4}, Range{0x06E7, 0x06E8}, Range{0x06EA, 0x06ED},
-    Range{0x08D3, 0x08E1}, Range{0x08E3, 0x08FF},
+    Range{0x0610, 0x061A},
+    Range{0x064B, 0x0652},
+    Range{0x0656, 0x065F},
+    Range{0x0670, 0x0670},
+    Range{0x06D6, 0x06DC},
+    Range{0x06DF, 0x06E4},
+    Range{0x06E7, 0x06E8},
+    Range{0x06EA, 0x06ED},
+    Range{0x08D3, 0x08E1},
+    Range{0x08E3, 0x08FF},
 };
 
 struct Composition {
@@ -43,17 +50,20 @@ constexpr char32_t kHamzaAbove = 0x0654;
 constexpr char32_t kHamzaBelow = 0x0655;
 
 constexpr std::array kCompositions{
-    Composition{0x0627, kMaddaAbove, 0x0622}, Composition{0x0627, kHamzaAbove, 0x0623},
-    Composition{0x0648, kHamzaAbove, 0x0624}, Composition{0x064A, kHamzaAbove, 0x0626},
-    Composition{0x06D5, kHamzaAbove, 0x06C0}, Composition{0x06C1, kHamzaAbove, 0x06C2},
-    Composition{0x06D2, kHamzaAbove, 0x06D3}, Composition{0x0627, kHamzaBelow, 0x0625},
+    Composition{0x0627, kMaddaAbove, 0x0622},
+    Composition{0x0627, kHamzaAbove, 0x0623},
+    Composition{0x0648, kHamzaAbove, 0x0624},
+    Composition{0x064A, kHamzaAbove, 0x0626},
+    Composition{0x06D5, kHamzaAbove, 0x06C0},
+    Composition{0x06C1, kHamzaAbove, 0x06C2},
+    Composition{0x06D2, kHamzaAbove, 0x06D3},
+    Composition{0x0627, kHamzaBelow, 0x0625},
 };
 
-template <std::size_t N>
-bool inRanges(char32_t c, const std::array<Range, N>& ranges)
+template <std::size_t N> bool inRanges(char32_t c, const std::array<Range, N>& ranges)
 {
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [c](const Range& r) { return c >= r.first && c <= r.last; });
+    return std::any_of(
+        ranges.begin(), ranges.end(), [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
 // The ASCII digit for an Arabic-Indic or Eastern Arabic-Indic digit, else 0.
@@ -162,8 +172,7 @@ QString normalizeUsername(const QString& text)
         const char32_t c = kept[i];
         if (i + 1 < kept.size()) {
             const char32_t next = kept[i + 1];
-            const auto* hit = std::find_if(
-                kCompositions.begin(), kCompositions.end(),
+            const auto* hit = std::find_if(kCompositions.begin(), kCompositions.end(),
                 [c, next](const Composition& k) { return k.base == c && k.mark == next; });
             if (hit != kCompositions.end()) {
                 composed.append(hit->composed);

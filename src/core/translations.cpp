@@ -44,7 +44,8 @@ QMap<QString, TranslationTable> AppTranslations::keys()
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         if (!doc.isObject()) {
-            qWarning().noquote() << u"AppTranslations: "_s + name + u" is not valid: "_s + error.errorString();
+            qWarning().noquote() << u"AppTranslations: "_s + name + u" is not valid: "_s
+                    + error.errorString();
             continue;
         }
         const QJsonObject area = doc.object();
@@ -109,7 +110,7 @@ QString trOr(const QString& key, const QString& fallback)
 }
 
 QString trWithFallback(const QString& key, const QString& englishFallback, const TrParams& params,
-                       const std::optional<QString>& requestLanguage)
+    const std::optional<QString>& requestLanguage)
 {
     if (requestLanguage) {
         const QString text = AppTranslations::instance().table(*requestLanguage).value(key);
@@ -149,8 +150,8 @@ QString pluralCategory(qint64 count, const QString& language)
     return u"other"_s;
 }
 
-QString trPlural(const QString& stem, qint64 count, const TrParams& params,
-                 const std::optional<QString>& countText)
+QString trPlural(
+    const QString& stem, qint64 count, const TrParams& params, const std::optional<QString>& countText)
 {
     const QString category = pluralCategory(count, AppTranslations::instance().currentLanguage());
     TrParams withCount;

@@ -56,12 +56,12 @@ QString trOr(const QString& key, const QString& fallback);
 // and wins when its table holds the key. It is passed explicitly through asynchronous code,
 // because a request handler may resume on the UI thread between other work.
 QString trWithFallback(const QString& key, const QString& englishFallback, const TrParams& params = {},
-                       const std::optional<QString>& requestLanguage = std::nullopt);
+    const std::optional<QString>& requestLanguage = std::nullopt);
 
 // stem + "." + the plural category of `count` in the interface language, with "@count" set to
 // `countText` or the count's decimal digits; falls back to stem + ".other".
 QString trPlural(const QString& stem, qint64 count, const TrParams& params = {},
-                 const std::optional<QString>& countText = std::nullopt);
+    const std::optional<QString>& countText = std::nullopt);
 
 // "zero", "one", "two", "few", "many" or "other" (Arabic rules for "ar", English for the rest).
 QString pluralCategory(qint64 count, const QString& language);

@@ -13,8 +13,8 @@ namespace {
 
 // Every pattern here must match the whole text; `anchoredPattern` also refuses a trailing
 // line break, which a bare "$" would let through.
-QRegularExpression wholeText(const QString& pattern,
-                             QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+QRegularExpression wholeText(
+    const QString& pattern, QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
 {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern), options);
 }
@@ -25,8 +25,8 @@ bool matchesWhole(const QRegularExpression& pattern, const QString& text)
 }
 
 // An optional field: empty passes, anything else must have the shape of `pattern`.
-std::optional<QString> shapeMessage(const QString& value, const QRegularExpression& pattern, const QString& key,
-                                    const QString& fallback)
+std::optional<QString> shapeMessage(
+    const QString& value, const QRegularExpression& pattern, const QString& key, const QString& fallback)
 {
     if (value.isEmpty() || matchesWhole(pattern, value)) {
         return std::nullopt;
@@ -42,7 +42,7 @@ qsizetype codePointCount(const QString& text)
 } // namespace
 
 QString validationMessage(const QString& label, const QString& rule, const QString& fallbackWithField,
-                          const QString& genericFallback, const TrParams& params)
+    const QString& genericFallback, const TrParams& params)
 {
     const QString trimmedLabel = label.trimmed();
     QString message;
@@ -86,7 +86,8 @@ std::optional<QString> validateAmount(const QString& text, const QString& label)
     if (matchesWhole(pattern, kept)) {
         return std::nullopt;
     }
-    return validationMessage(label, u"amount"_s, u"@field must be a valid amount"_s, u"Enter a valid amount"_s);
+    return validationMessage(
+        label, u"amount"_s, u"@field must be a valid amount"_s, u"Enter a valid amount"_s);
 }
 
 std::optional<QString> validateMaxLength(const QString& text, int maximum, const QString& label)
@@ -95,28 +96,29 @@ std::optional<QString> validateMaxLength(const QString& text, int maximum, const
         return std::nullopt;
     }
     return validationMessage(label, u"maxLength"_s, u"@field must be at most @max characters"_s,
-                             u"Must be at most @max characters"_s, {{u"max"_s, QString::number(maximum)}});
+        u"Must be at most @max characters"_s, {{u"max"_s, QString::number(maximum)}});
 }
 
 std::optional<QString> validateEmail(const QString& text)
 {
     // ASCII word characters only: without Unicode properties \w is [A-Za-z0-9_].
     static const QRegularExpression pattern = wholeText(u"[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+"_s);
-    return shapeMessage(text.trimmed(), pattern, u"core.validation.email"_s, u"Enter a valid email address"_s);
+    return shapeMessage(
+        text.trimmed(), pattern, u"core.validation.email"_s, u"Enter a valid email address"_s);
 }
 
 std::optional<QString> validatePhone(const QString& text)
 {
     static const QRegularExpression pattern = wholeText(u"\\+?[0-9 ()-]{5,20}"_s);
     return shapeMessage(normalizeDigits(text.trimmed()), pattern, u"core.validation.phone"_s,
-                        u"Enter a valid phone number"_s);
+        u"Enter a valid phone number"_s);
 }
 
 std::optional<QString> validateBarcode(const QString& text)
 {
     static const QRegularExpression pattern = wholeText(u"[0-9A-Za-z-]{4,32}"_s);
     return shapeMessage(text.trimmed(), pattern, u"core.validation.barcode"_s,
-                        u"Barcode must be 4-32 letters, digits or dashes"_s);
+        u"Barcode must be 4-32 letters, digits or dashes"_s);
 }
 
 std::optional<QString> validateUsernameField(const QString& text)
@@ -130,8 +132,8 @@ std::optional<QString> validateUsernameField(const QString& text)
 QString usernameRuleMessage()
 {
     return trOr(u"users.usernameRule"_s,
-                u"Username must be 3\u201332 characters long and use only Arabic or English letters, "
-                u"digits and _ . - (no spaces)."_s);
+        u"Username must be 3\u201332 characters long and use only Arabic or English letters, "
+        u"digits and _ . - (no spaces)."_s);
 }
 
 bool isValidUsername(const QString& username)

@@ -16,7 +16,7 @@ namespace zavod {
 // "@field" replaced by the trimmed label, or "core.validation.<rule>Generic" without a label;
 // the fallbacks stand in for keys no table holds. Then each "@name" of `params`, in order.
 QString validationMessage(const QString& label, const QString& rule, const QString& fallbackWithField,
-                          const QString& genericFallback, const TrParams& params = {});
+    const QString& genericFallback, const TrParams& params = {});
 
 // Fails for a text that is empty after trimming.
 std::optional<QString> validateRequired(const QString& text, const QString& label = {});

@@ -46,7 +46,8 @@ std::optional<Row> BaseRepository::findById(Connection& c, const QString& table,
     return rows.first();
 }
 
-void BaseRepository::updateById(Connection& c, const QString& table, const QString& id, const QVariantMap& values)
+void BaseRepository::updateById(
+    Connection& c, const QString& table, const QString& id, const QVariantMap& values)
 {
     if (c.update(table, values, u"id = ?"_s, {id}) == 0) {
         throw NotFoundException::inTable(table, id);
@@ -93,8 +94,8 @@ QString BaseRepository::escapeLike(const QString& text)
     return escaped;
 }
 
-void BaseRepository::addDateRange(QStringList& conditions, SqlArgs& args, const std::optional<QDateTime>& from,
-                                  const std::optional<QDateTime>& to, const QString& column)
+void BaseRepository::addDateRange(QStringList& conditions, SqlArgs& args,
+    const std::optional<QDateTime>& from, const std::optional<QDateTime>& to, const QString& column)
 {
     if (from) {
         conditions << column + u" >= ?"_s;

@@ -16,11 +16,10 @@
 namespace zavod {
 
 // One page of a list query.
-template <typename T>
-struct PagedResult {
+template <typename T> struct PagedResult {
     QList<T> items;
-    int total = 0;   // rows matching the condition over all pages
-    int page = 1;    // the page actually used (1 or more)
+    int total = 0; // rows matching the condition over all pages
+    int page = 1; // the page actually used (1 or more)
     int pageSize = 1; // the page size actually used (1 to 200)
 };
 
@@ -39,9 +38,10 @@ public:
     // --- cores: database thread, on a job's connection or the caller's transaction ---
     template <typename T>
     static PagedResult<T> listPage(Connection& c, const QString& table, const QString& where,
-                                   const SqlArgs& args, const QString& orderBy, int page, int pageSize,
-                                   const std::function<T(const Row&)>& mapper);
-    static int count(Connection& c, const QString& table, const QString& where = {}, const SqlArgs& args = {});
+        const SqlArgs& args, const QString& orderBy, int page, int pageSize,
+        const std::function<T(const Row&)>& mapper);
+    static int count(
+        Connection& c, const QString& table, const QString& where = {}, const SqlArgs& args = {});
     static std::optional<Row> findById(Connection& c, const QString& table, const QString& id);
     // Throws NotFoundException "Record <id> not found in <table>" when no row changed.
     static void updateById(Connection& c, const QString& table, const QString& id, const QVariantMap& values);
@@ -49,8 +49,8 @@ public:
 
     // --- the same operations as jobs of their own ---
     template <typename T>
-    QCoro::Task<PagedResult<T>> listPage(QString table, QString where, SqlArgs args, QString orderBy, int page,
-                                         int pageSize, std::function<T(const Row&)> mapper) const;
+    QCoro::Task<PagedResult<T>> listPage(QString table, QString where, SqlArgs args, QString orderBy,
+        int page, int pageSize, std::function<T(const Row&)> mapper) const;
     QCoro::Task<int> count(QString table, QString where = {}, SqlArgs args = {}) const;
     QCoro::Task<std::optional<Row>> findById(QString table, QString id) const;
     QCoro::Task<> updateById(QString table, QString id, QVariantMap values) const;
@@ -66,7 +66,7 @@ public:
     static QString escapeLike(const QString& text);
     // Appends "<column> >= ?" / "<column> <= ?" for the bounds that are given.
     static void addDateRange(QStringList& conditions, SqlArgs& args, const std::optional<QDateTime>& from,
-                             const std::optional<QDateTime>& to, const QString& column = QStringLiteral("created_at"));
+        const std::optional<QDateTime>& to, const QString& column = QStringLiteral("created_at"));
     // The first column of the first row as a whole number (reals truncated); 0 for anything else.
     static qint64 firstIntOrZero(const Rows& rows);
     static QString joinConditions(const QStringList& conditions);
@@ -77,8 +77,8 @@ private:
 
 template <typename T>
 PagedResult<T> BaseRepository::listPage(Connection& c, const QString& table, const QString& where,
-                                        const SqlArgs& args, const QString& orderBy, int page, int pageSize,
-                                        const std::function<T(const Row&)>& mapper)
+    const SqlArgs& args, const QString& orderBy, int page, int pageSize,
+    const std::function<T(const Row&)>& mapper)
 {
     PagedResult<T> result;
     result.page = clampPage(page);
@@ -99,9 +99,8 @@ PagedResult<T> BaseRepository::listPage(Connection& c, const QString& table, con
 }
 
 template <typename T>
-QCoro::Task<PagedResult<T>> BaseRepository::listPage(QString table, QString where, SqlArgs args, QString orderBy,
-                                                     int page, int pageSize,
-                                                     std::function<T(const Row&)> mapper) const
+QCoro::Task<PagedResult<T>> BaseRepository::listPage(QString table, QString where, SqlArgs args,
+    QString orderBy, int page, int pageSize, std::function<T(const Row&)> mapper) const
 {
     co_return co_await m_db.run([table, where, args, orderBy, page, pageSize, mapper](Connection& c) {
         return listPage<T>(c, table, where, args, orderBy, page, pageSize, mapper);

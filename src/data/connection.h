@@ -28,12 +28,12 @@ using SqlArgs = QVariantList;
 
 // The braces let callers name only what they need: {.where = u"id = ?"_s, .args = {id}}.
 struct QueryOptions {
-    QStringList columns {}; // empty = "*"; columns or expressions written in code
-    QString where {}; // with "?" placeholders
-    SqlArgs args {};
-    QString orderBy {};
-    std::optional<int> limit {};
-    std::optional<int> offset {};
+    QStringList columns{}; // empty = "*"; columns or expressions written in code
+    QString where{}; // with "?" placeholders
+    SqlArgs args{};
+    QString orderBy{};
+    std::optional<int> limit{};
+    std::optional<int> offset{};
 };
 
 enum class InsertMode { plain, orReplace };

@@ -103,7 +103,7 @@ void DatabaseService::startOpen()
     QFuture<Outcome<void>> result = QtConcurrent::run(&m_pool, [this, path, hook, ownerPassword] {
         return Outcome<void>::capture([&] { openOnDbThread(path, hook, ownerPassword); });
     });
-    m_pendingOpen = PendingOpen { std::move(result), ++m_openAttempts };
+    m_pendingOpen = PendingOpen{std::move(result), ++m_openAttempts};
 }
 
 void DatabaseService::openOnDbThread(

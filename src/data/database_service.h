@@ -43,14 +43,12 @@ public:
     QCoro::Task<> database();
 
     // Runs `fn(Connection&)` on the database thread after `database()`.
-    template <typename F>
-    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+    template <typename F> auto run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Runs `fn(Connection&)` between "BEGIN IMMEDIATE" and "COMMIT", as one job so nothing else
     // interleaves; when `fn` (or the commit) throws, the transaction is rolled back and the same
     // exception reaches the caller.
-    template <typename F>
-    auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
+    template <typename F> auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Forgets the open database (and an open in progress), then closes the connection once the jobs
     // submitted before have run. The next `database()` opens the file again.
@@ -85,8 +83,7 @@ private:
     static void abandonJob(Connection& connection);
     static void commit(Connection& connection);
 
-    template <typename R, typename Call>
-    static R inJob(Connection& connection, Call&& call);
+    template <typename R, typename Call> static R inJob(Connection& connection, Call&& call);
 
     // UI thread state.
     QString m_path;
@@ -99,14 +96,13 @@ private:
 
     // Database thread state.
     std::unique_ptr<Connection> m_connection;
-    std::atomic<int> m_openCount { 0 };
+    std::atomic<int> m_openCount{0};
 
     // Declared last so that it is destroyed (and its thread finished) first.
     QThreadPool m_pool;
 };
 
-template <typename R, typename Call>
-R DatabaseService::inJob(Connection& connection, Call&& call)
+template <typename R, typename Call> R DatabaseService::inJob(Connection& connection, Call&& call)
 {
     try {
         if constexpr (std::is_void_v<R>) {
@@ -123,8 +119,7 @@ R DatabaseService::inJob(Connection& connection, Call&& call)
     }
 }
 
-template <typename F>
-auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");

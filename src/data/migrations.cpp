@@ -38,7 +38,7 @@ void addSettingsIfMissing(Connection& db, const QList<std::pair<QString, QString
     const QString now = nowIso();
     for (const auto& [key, value] : settings) {
         db.execute(u"INSERT OR IGNORE INTO app_settings (key, value, updated_at) VALUES (?, ?, ?)"_s,
-            { key, value, now });
+            {key, value, now});
     }
 }
 
@@ -68,9 +68,9 @@ void settleExcess(Connection& db, const QVariant& supplierId, qint64 excess, con
 {
     while (excess > 0) {
         QueryOptions page;
-        page.columns = { u"id"_s, u"total"_s, u"paid_amount"_s };
+        page.columns = {u"id"_s, u"total"_s, u"paid_amount"_s};
         page.where = u"supplier_id = ? AND status = 'received' AND paid_amount < total"_s;
-        page.args = { supplierId };
+        page.args = {supplierId};
         // id last only makes purchases with equal times come out in a fixed order.
         page.orderBy = u"received_at ASC, created_at ASC, id ASC"_s;
         page.limit = 100;
@@ -84,8 +84,8 @@ void settleExcess(Connection& db, const QVariant& supplierId, qint64 excess, con
             }
             const qint64 paid = purchase.value(u"paid_amount"_s).toLongLong();
             const qint64 part = std::min(purchase.value(u"total"_s).toLongLong() - paid, excess);
-            db.update(u"purchases"_s, { { u"paid_amount"_s, paid + part }, { u"updated_at"_s, now } },
-                u"id = ?"_s, { purchase.value(u"id"_s) });
+            db.update(u"purchases"_s, {{u"paid_amount"_s, paid + part}, {u"updated_at"_s, now}}, u"id = ?"_s,
+                {purchase.value(u"id"_s)});
             excess -= part;
         }
     }
@@ -96,11 +96,11 @@ void settleExcess(Connection& db, const QVariant& supplierId, qint64 excess, con
 const std::map<int, SchemaMigrations::Step>& SchemaMigrations::steps()
 {
     static const std::map<int, Step> steps = {
-        { 3, &SchemaMigrations::migrateToV3 },
-        { 4, &SchemaMigrations::migrateToV4 },
-        { 5, &SchemaMigrations::migrateToV5 },
-        { 6, &SchemaMigrations::migrateToV6 },
-        { 7, &SchemaMigrations::migrateToV7 },
+        {3, &SchemaMigrations::migrateToV3},
+        {4, &SchemaMigrations::migrateToV4},
+        {5, &SchemaMigrations::migrateToV5},
+        {6, &SchemaMigrations::migrateToV6},
+        {7, &SchemaMigrations::migrateToV7},
     };
     return steps;
 }
@@ -117,7 +117,7 @@ void SchemaMigrations::upgrade(Connection& db, int fromVersion, int toVersion)
 
 bool SchemaMigrations::hasColumn(Connection& db, const QString& table, const QString& column)
 {
-    return !db.rawQuery(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, { table, column }).isEmpty();
+    return !db.rawQuery(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, {table, column}).isEmpty();
 }
 
 void SchemaMigrations::addColumnIfMissing(
@@ -134,47 +134,45 @@ void SchemaMigrations::addColumnIfMissing(
 void SchemaMigrations::migrateToV3(Connection& db)
 {
     addColumnIfMissing(db, u"products"_s, u"expiry_date"_s, u"TEXT"_s);
-    createIndexesIfMissing(db, { u"idx_products_expiry"_s });
-    addSettingsIfMissing(db, { { u"expiry_warning_days"_s, u"30"_s } });
+    createIndexesIfMissing(db, {u"idx_products_expiry"_s});
+    addSettingsIfMissing(db, {{u"expiry_warning_days"_s, u"30"_s}});
 
     // Only categories that still carry exactly the English word and were never edited are
     // renamed; a name the user already has in Arabic is left alone (it would clash anyway).
     for (const ExpenseCategoryName& name : defaultExpenseCategories()) {
-        if (!db.rawQuery(u"SELECT 1 FROM expense_categories WHERE name = ? LIMIT 1"_s, { name.arabic })
+        if (!db.rawQuery(u"SELECT 1 FROM expense_categories WHERE name = ? LIMIT 1"_s, {name.arabic})
                  .isEmpty()) {
             continue;
         }
         db.execute(
             u"UPDATE expense_categories SET name = ? WHERE name = ? COLLATE BINARY AND created_at = updated_at"_s,
-            { name.arabic, name.english });
+            {name.arabic, name.english});
     }
 }
 
 void SchemaMigrations::migrateToV4(Connection& db)
 {
     const QString now = nowIso();
-    const Rows locale
-        = db.rawQuery(u"SELECT value FROM app_settings WHERE key = ? LIMIT 1"_s, { u"locale"_s });
+    const Rows locale = db.rawQuery(u"SELECT value FROM app_settings WHERE key = ? LIMIT 1"_s, {u"locale"_s});
     const bool arabic = !locale.isEmpty() && locale.first().value(u"value"_s).toString() == u"ar"_s;
     const QString note = arabic ? u"تصحيح رصيد سالب إلى صفر"_s : u"Negative balance corrected to zero"_s;
 
     QueryOptions negative;
-    negative.columns = { u"id"_s, u"balance"_s };
+    negative.columns = {u"id"_s, u"balance"_s};
     negative.where = u"balance < 0"_s;
     for (const Row& supplier : db.query(u"suppliers"_s, negative)) {
         const QVariant supplierId = supplier.value(u"id"_s);
         db.insert(u"supplier_transactions"_s,
             {
-                { u"id"_s, newId() },
-                { u"supplier_id"_s, supplierId },
-                { u"type"_s, u"adjustment"_s },
-                { u"amount"_s, -supplier.value(u"balance"_s).toLongLong() },
-                { u"balance_after"_s, 0 },
-                { u"notes"_s, note },
-                { u"created_at"_s, now },
+                {u"id"_s, newId()},
+                {u"supplier_id"_s, supplierId},
+                {u"type"_s, u"adjustment"_s},
+                {u"amount"_s, -supplier.value(u"balance"_s).toLongLong()},
+                {u"balance_after"_s, 0},
+                {u"notes"_s, note},
+                {u"created_at"_s, now},
             });
-        db.update(
-            u"suppliers"_s, { { u"balance"_s, 0 }, { u"updated_at"_s, now } }, u"id = ?"_s, { supplierId });
+        db.update(u"suppliers"_s, {{u"balance"_s, 0}, {u"updated_at"_s, now}}, u"id = ?"_s, {supplierId});
     }
 
     const Rows unpaid = db.rawQuery(
@@ -191,8 +189,8 @@ void SchemaMigrations::migrateToV5(Connection& db)
 {
     addColumnIfMissing(db, u"products"_s, u"has_variants"_s, u"INTEGER NOT NULL DEFAULT 0"_s);
     createTablesIfMissing(db,
-        { u"product_options"_s, u"product_variants"_s, u"addon_groups"_s, u"addons"_s,
-            u"product_addon_groups"_s });
+        {u"product_options"_s, u"product_variants"_s, u"addon_groups"_s, u"addons"_s,
+            u"product_addon_groups"_s});
 
     const QString variantReference = u"TEXT REFERENCES product_variants (id)"_s;
     addColumnIfMissing(db, u"sale_items"_s, u"variant_id"_s, variantReference);
@@ -218,12 +216,12 @@ void SchemaMigrations::migrateToV5(Connection& db)
         db.execute(u"DROP TABLE inventory_audit_items"_s);
         db.execute(u"ALTER TABLE inventory_audit_items_v5 RENAME TO inventory_audit_items"_s);
     }
-    createIndexesIfMissing(db, { u"idx_audit_items_audit"_s, u"idx_audit_items_sku"_s });
+    createIndexesIfMissing(db, {u"idx_audit_items_audit"_s, u"idx_audit_items_sku"_s});
     createIndexesIfMissing(db,
-        { u"idx_product_options_product"_s, u"idx_product_variants_product"_s,
+        {u"idx_product_options_product"_s, u"idx_product_variants_product"_s,
             u"idx_product_variants_barcode"_s, u"idx_addon_groups_name"_s, u"idx_addons_group"_s,
             u"idx_product_addon_groups_group"_s, u"idx_stock_movements_variant"_s,
-            u"idx_sale_items_variant"_s });
+            u"idx_sale_items_variant"_s});
 
     db.execute(u"DROP VIEW IF EXISTS stock_items"_s);
     db.execute(schemaView().sql);
@@ -232,17 +230,17 @@ void SchemaMigrations::migrateToV5(Connection& db)
 void SchemaMigrations::migrateToV6(Connection& db)
 {
     createTablesIfMissing(db,
-        { u"cafe_tables"_s, u"waiters"_s, u"orders"_s, u"order_items"_s, u"call_logs"_s, u"lan_sessions"_s });
+        {u"cafe_tables"_s, u"waiters"_s, u"orders"_s, u"order_items"_s, u"call_logs"_s, u"lan_sessions"_s});
     addColumnIfMissing(db, u"customers"_s, u"phone_key"_s, u"TEXT"_s);
     addColumnIfMissing(db, u"sales"_s, u"order_type"_s, u"TEXT"_s);
     createIndexesIfMissing(db,
-        { u"idx_customers_phone_key"_s, u"idx_cafe_tables_name"_s, u"idx_cafe_tables_position"_s,
+        {u"idx_customers_phone_key"_s, u"idx_cafe_tables_name"_s, u"idx_cafe_tables_position"_s,
             u"idx_waiters_username"_s, u"idx_orders_no"_s, u"idx_orders_status"_s,
             u"idx_orders_active_table"_s, u"idx_orders_opened"_s, u"idx_orders_type"_s,
             u"idx_orders_customer"_s, u"idx_orders_waiter"_s, u"idx_orders_sale"_s, u"idx_orders_phone_key"_s,
             u"idx_order_items_order"_s, u"idx_order_items_product"_s, u"idx_call_logs_created"_s,
             u"idx_call_logs_phone_key"_s, u"idx_lan_sessions_token"_s, u"idx_lan_sessions_waiter"_s,
-            u"idx_sales_order_type"_s });
+            u"idx_sales_order_type"_s});
 
     // Pages by id keep memory flat on large customer lists; updated_at stays, since the customer
     // did not change.
@@ -250,16 +248,16 @@ void SchemaMigrations::migrateToV6(Connection& db)
     QString after;
     for (;;) {
         QueryOptions page;
-        page.columns = { u"id"_s, u"phone"_s };
+        page.columns = {u"id"_s, u"phone"_s};
         page.where = u"id > ? AND phone IS NOT NULL AND phone <> ''"_s;
-        page.args = { after };
+        page.args = {after};
         page.orderBy = u"id ASC"_s;
         page.limit = kPageSize;
         const Rows customers = db.query(u"customers"_s, page);
         QList<std::pair<QString, SqlArgs>> updates;
         for (const Row& customer : customers) {
-            updates.append({ u"UPDATE customers SET phone_key = ? WHERE id = ?"_s,
-                { phoneKeyOf(customer.value(u"phone"_s).toString()), customer.value(u"id"_s) } });
+            updates.append({u"UPDATE customers SET phone_key = ? WHERE id = ?"_s,
+                {phoneKeyOf(customer.value(u"phone"_s).toString()), customer.value(u"id"_s)}});
         }
         if (!updates.isEmpty()) {
             db.batch(updates);
@@ -271,15 +269,15 @@ void SchemaMigrations::migrateToV6(Connection& db)
     }
 
     addSettingsIfMissing(db,
-        { { u"business_mode"_s, u"cafe"_s }, { u"lan_server_enabled"_s, u"1"_s },
-            { u"lan_server_port"_s, u"8787"_s }, { u"print_bill_on_request"_s, u"0"_s },
-            { u"default_order_type"_s, u"takeaway"_s } });
+        {{u"business_mode"_s, u"cafe"_s}, {u"lan_server_enabled"_s, u"1"_s},
+            {u"lan_server_port"_s, u"8787"_s}, {u"print_bill_on_request"_s, u"0"_s},
+            {u"default_order_type"_s, u"takeaway"_s}});
 }
 
 void SchemaMigrations::migrateToV7(Connection& db)
 {
     addColumnIfMissing(db, u"waiters"_s, u"pin_hash"_s, u"TEXT"_s);
-    createIndexesIfMissing(db, { u"idx_waiters_pin"_s });
+    createIndexesIfMissing(db, {u"idx_waiters_pin"_s});
 }
 
 } // namespace zavod

@@ -22,91 +22,90 @@ struct IndexDefinition {
 // Barcodes and PIN hashes are unique only where present; a stock-count line without a variant
 // counts as variant '' so that one product is counted once per count.
 constexpr IndexDefinition kIndexes[] = {
-    { true, u"idx_users_username", u"users", u"username" },
-    { false, u"idx_users_role", u"users", u"role" },
-    { true, u"idx_categories_name", u"categories", u"name" },
-    { false, u"idx_categories_parent", u"categories", u"parent_id" },
-    { true, u"idx_products_barcode", u"products", u"barcode", u"barcode IS NOT NULL" },
-    { false, u"idx_products_name", u"products", u"name" },
-    { false, u"idx_products_category", u"products", u"category_id" },
-    { false, u"idx_products_active_name", u"products", u"is_active, name" },
-    { false, u"idx_products_low_stock", u"products", u"is_active, stock_qty, low_stock_threshold" },
-    { false, u"idx_products_expiry", u"products", u"expiry_date" },
-    { false, u"idx_product_options_product", u"product_options", u"product_id, position" },
-    { false, u"idx_product_variants_product", u"product_variants", u"product_id, position" },
-    { true, u"idx_product_variants_barcode", u"product_variants", u"barcode", u"barcode IS NOT NULL" },
-    { true, u"idx_addon_groups_name", u"addon_groups", u"name" },
-    { false, u"idx_addons_group", u"addons", u"group_id, position" },
-    { false, u"idx_product_addon_groups_group", u"product_addon_groups", u"group_id" },
-    { false, u"idx_customers_name", u"customers", u"name" },
-    { false, u"idx_customers_phone", u"customers", u"phone" },
-    { false, u"idx_customers_phone_key", u"customers", u"phone_key" },
-    { false, u"idx_customer_tx_customer", u"customer_transactions", u"customer_id, created_at" },
-    { false, u"idx_suppliers_name", u"suppliers", u"name" },
-    { false, u"idx_suppliers_phone", u"suppliers", u"phone" },
-    { false, u"idx_supplier_tx_supplier", u"supplier_transactions", u"supplier_id, created_at" },
-    { false, u"idx_shifts_user", u"shifts", u"user_id, status" },
-    { false, u"idx_shifts_opened", u"shifts", u"opened_at" },
-    { true, u"idx_sales_invoice", u"sales", u"invoice_no" },
-    { false, u"idx_sales_created", u"sales", u"created_at" },
-    { false, u"idx_sales_customer", u"sales", u"customer_id, created_at" },
-    { false, u"idx_sales_user", u"sales", u"user_id, created_at" },
-    { false, u"idx_sales_shift", u"sales", u"shift_id" },
-    { false, u"idx_sales_status_created", u"sales", u"status, created_at" },
-    { false, u"idx_sales_order_type", u"sales", u"order_type, created_at" },
-    { false, u"idx_sale_items_sale", u"sale_items", u"sale_id" },
-    { false, u"idx_sale_items_product", u"sale_items", u"product_id, created_at" },
-    { false, u"idx_sale_items_variant", u"sale_items", u"variant_id" },
-    { false, u"idx_sale_payments_sale", u"sale_payments", u"sale_id" },
-    { false, u"idx_sale_payments_method", u"sale_payments", u"method, created_at" },
-    { false, u"idx_held_orders_created", u"held_orders", u"created_at" },
-    { true, u"idx_returns_no", u"returns", u"return_no" },
-    { false, u"idx_returns_sale", u"returns", u"sale_id" },
-    { false, u"idx_returns_created", u"returns", u"created_at" },
-    { false, u"idx_returns_shift", u"returns", u"shift_id" },
-    { false, u"idx_return_items_return", u"return_items", u"return_id" },
-    { false, u"idx_return_items_product", u"return_items", u"product_id" },
-    { true, u"idx_purchases_no", u"purchases", u"purchase_no" },
-    { false, u"idx_purchases_supplier", u"purchases", u"supplier_id, created_at" },
-    { false, u"idx_purchases_created", u"purchases", u"created_at" },
-    { false, u"idx_purchase_items_purchase", u"purchase_items", u"purchase_id" },
-    { false, u"idx_purchase_items_product", u"purchase_items", u"product_id" },
-    { true, u"idx_expense_categories_name", u"expense_categories", u"name" },
-    { false, u"idx_expenses_date", u"expenses", u"expense_date" },
-    { false, u"idx_expenses_category", u"expenses", u"expense_category_id, expense_date" },
-    { false, u"idx_expenses_shift", u"expenses", u"shift_id" },
-    { false, u"idx_stock_movements_product", u"stock_movements", u"product_id, created_at" },
-    { false, u"idx_stock_movements_type", u"stock_movements", u"type, created_at" },
-    { false, u"idx_stock_movements_ref", u"stock_movements", u"reference_id" },
-    { false, u"idx_stock_movements_variant", u"stock_movements", u"variant_id, created_at" },
-    { false, u"idx_inventory_audits_status", u"inventory_audits", u"status, started_at" },
-    { false, u"idx_audit_items_audit", u"inventory_audit_items", u"audit_id" },
-    { true, u"idx_audit_items_sku", u"inventory_audit_items",
-        u"audit_id, product_id, IFNULL(variant_id, '')" },
-    { false, u"idx_audit_logs_created", u"audit_logs", u"created_at" },
-    { false, u"idx_audit_logs_entity", u"audit_logs", u"entity, entity_id" },
-    { false, u"idx_audit_logs_user", u"audit_logs", u"user_id, created_at" },
-    { false, u"idx_audit_logs_action", u"audit_logs", u"action, created_at" },
-    { true, u"idx_cafe_tables_name", u"cafe_tables", u"name" },
-    { false, u"idx_cafe_tables_position", u"cafe_tables", u"is_active, position" },
-    { true, u"idx_waiters_username", u"waiters", u"username" },
-    { true, u"idx_waiters_pin", u"waiters", u"pin_hash", u"pin_hash IS NOT NULL" },
-    { true, u"idx_orders_no", u"orders", u"order_no" },
-    { false, u"idx_orders_status", u"orders", u"status, opened_at" },
-    { true, u"idx_orders_active_table", u"orders", u"table_id",
-        u"table_id IS NOT NULL AND status IN ('open','bill_requested','billed')" },
-    { false, u"idx_orders_opened", u"orders", u"opened_at" },
-    { false, u"idx_orders_type", u"orders", u"order_type, opened_at" },
-    { false, u"idx_orders_customer", u"orders", u"customer_id, opened_at" },
-    { false, u"idx_orders_waiter", u"orders", u"waiter_id, opened_at" },
-    { false, u"idx_orders_sale", u"orders", u"sale_id" },
-    { false, u"idx_orders_phone_key", u"orders", u"phone_key, opened_at" },
-    { false, u"idx_order_items_order", u"order_items", u"order_id, position" },
-    { false, u"idx_order_items_product", u"order_items", u"product_id" },
-    { false, u"idx_call_logs_created", u"call_logs", u"created_at" },
-    { false, u"idx_call_logs_phone_key", u"call_logs", u"phone_key, created_at" },
-    { true, u"idx_lan_sessions_token", u"lan_sessions", u"token_hash" },
-    { false, u"idx_lan_sessions_waiter", u"lan_sessions", u"waiter_id" },
+    {true, u"idx_users_username", u"users", u"username"},
+    {false, u"idx_users_role", u"users", u"role"},
+    {true, u"idx_categories_name", u"categories", u"name"},
+    {false, u"idx_categories_parent", u"categories", u"parent_id"},
+    {true, u"idx_products_barcode", u"products", u"barcode", u"barcode IS NOT NULL"},
+    {false, u"idx_products_name", u"products", u"name"},
+    {false, u"idx_products_category", u"products", u"category_id"},
+    {false, u"idx_products_active_name", u"products", u"is_active, name"},
+    {false, u"idx_products_low_stock", u"products", u"is_active, stock_qty, low_stock_threshold"},
+    {false, u"idx_products_expiry", u"products", u"expiry_date"},
+    {false, u"idx_product_options_product", u"product_options", u"product_id, position"},
+    {false, u"idx_product_variants_product", u"product_variants", u"product_id, position"},
+    {true, u"idx_product_variants_barcode", u"product_variants", u"barcode", u"barcode IS NOT NULL"},
+    {true, u"idx_addon_groups_name", u"addon_groups", u"name"},
+    {false, u"idx_addons_group", u"addons", u"group_id, position"},
+    {false, u"idx_product_addon_groups_group", u"product_addon_groups", u"group_id"},
+    {false, u"idx_customers_name", u"customers", u"name"},
+    {false, u"idx_customers_phone", u"customers", u"phone"},
+    {false, u"idx_customers_phone_key", u"customers", u"phone_key"},
+    {false, u"idx_customer_tx_customer", u"customer_transactions", u"customer_id, created_at"},
+    {false, u"idx_suppliers_name", u"suppliers", u"name"},
+    {false, u"idx_suppliers_phone", u"suppliers", u"phone"},
+    {false, u"idx_supplier_tx_supplier", u"supplier_transactions", u"supplier_id, created_at"},
+    {false, u"idx_shifts_user", u"shifts", u"user_id, status"},
+    {false, u"idx_shifts_opened", u"shifts", u"opened_at"},
+    {true, u"idx_sales_invoice", u"sales", u"invoice_no"},
+    {false, u"idx_sales_created", u"sales", u"created_at"},
+    {false, u"idx_sales_customer", u"sales", u"customer_id, created_at"},
+    {false, u"idx_sales_user", u"sales", u"user_id, created_at"},
+    {false, u"idx_sales_shift", u"sales", u"shift_id"},
+    {false, u"idx_sales_status_created", u"sales", u"status, created_at"},
+    {false, u"idx_sales_order_type", u"sales", u"order_type, created_at"},
+    {false, u"idx_sale_items_sale", u"sale_items", u"sale_id"},
+    {false, u"idx_sale_items_product", u"sale_items", u"product_id, created_at"},
+    {false, u"idx_sale_items_variant", u"sale_items", u"variant_id"},
+    {false, u"idx_sale_payments_sale", u"sale_payments", u"sale_id"},
+    {false, u"idx_sale_payments_method", u"sale_payments", u"method, created_at"},
+    {false, u"idx_held_orders_created", u"held_orders", u"created_at"},
+    {true, u"idx_returns_no", u"returns", u"return_no"},
+    {false, u"idx_returns_sale", u"returns", u"sale_id"},
+    {false, u"idx_returns_created", u"returns", u"created_at"},
+    {false, u"idx_returns_shift", u"returns", u"shift_id"},
+    {false, u"idx_return_items_return", u"return_items", u"return_id"},
+    {false, u"idx_return_items_product", u"return_items", u"product_id"},
+    {true, u"idx_purchases_no", u"purchases", u"purchase_no"},
+    {false, u"idx_purchases_supplier", u"purchases", u"supplier_id, created_at"},
+    {false, u"idx_purchases_created", u"purchases", u"created_at"},
+    {false, u"idx_purchase_items_purchase", u"purchase_items", u"purchase_id"},
+    {false, u"idx_purchase_items_product", u"purchase_items", u"product_id"},
+    {true, u"idx_expense_categories_name", u"expense_categories", u"name"},
+    {false, u"idx_expenses_date", u"expenses", u"expense_date"},
+    {false, u"idx_expenses_category", u"expenses", u"expense_category_id, expense_date"},
+    {false, u"idx_expenses_shift", u"expenses", u"shift_id"},
+    {false, u"idx_stock_movements_product", u"stock_movements", u"product_id, created_at"},
+    {false, u"idx_stock_movements_type", u"stock_movements", u"type, created_at"},
+    {false, u"idx_stock_movements_ref", u"stock_movements", u"reference_id"},
+    {false, u"idx_stock_movements_variant", u"stock_movements", u"variant_id, created_at"},
+    {false, u"idx_inventory_audits_status", u"inventory_audits", u"status, started_at"},
+    {false, u"idx_audit_items_audit", u"inventory_audit_items", u"audit_id"},
+    {true, u"idx_audit_items_sku", u"inventory_audit_items", u"audit_id, product_id, IFNULL(variant_id, '')"},
+    {false, u"idx_audit_logs_created", u"audit_logs", u"created_at"},
+    {false, u"idx_audit_logs_entity", u"audit_logs", u"entity, entity_id"},
+    {false, u"idx_audit_logs_user", u"audit_logs", u"user_id, created_at"},
+    {false, u"idx_audit_logs_action", u"audit_logs", u"action, created_at"},
+    {true, u"idx_cafe_tables_name", u"cafe_tables", u"name"},
+    {false, u"idx_cafe_tables_position", u"cafe_tables", u"is_active, position"},
+    {true, u"idx_waiters_username", u"waiters", u"username"},
+    {true, u"idx_waiters_pin", u"waiters", u"pin_hash", u"pin_hash IS NOT NULL"},
+    {true, u"idx_orders_no", u"orders", u"order_no"},
+    {false, u"idx_orders_status", u"orders", u"status, opened_at"},
+    {true, u"idx_orders_active_table", u"orders", u"table_id",
+        u"table_id IS NOT NULL AND status IN ('open','bill_requested','billed')"},
+    {false, u"idx_orders_opened", u"orders", u"opened_at"},
+    {false, u"idx_orders_type", u"orders", u"order_type, opened_at"},
+    {false, u"idx_orders_customer", u"orders", u"customer_id, opened_at"},
+    {false, u"idx_orders_waiter", u"orders", u"waiter_id, opened_at"},
+    {false, u"idx_orders_sale", u"orders", u"sale_id"},
+    {false, u"idx_orders_phone_key", u"orders", u"phone_key, opened_at"},
+    {false, u"idx_order_items_order", u"order_items", u"order_id, position"},
+    {false, u"idx_order_items_product", u"order_items", u"product_id"},
+    {false, u"idx_call_logs_created", u"call_logs", u"created_at"},
+    {false, u"idx_call_logs_phone_key", u"call_logs", u"phone_key, created_at"},
+    {true, u"idx_lan_sessions_token", u"lan_sessions", u"token_hash"},
+    {false, u"idx_lan_sessions_waiter", u"lan_sessions", u"waiter_id"},
 };
 
 const SchemaObject& findByName(const QList<SchemaObject>& objects, const QString& name)
@@ -124,7 +123,7 @@ const SchemaObject& findByName(const QList<SchemaObject>& objects, const QString
 const QList<SchemaObject>& schemaTables()
 {
     static const QList<SchemaObject> tables = {
-        { u"users"_s, u"users"_s, uR"sql(CREATE TABLE users (
+        {u"users"_s, u"users"_s, uR"sql(CREATE TABLE users (
     id TEXT PRIMARY KEY,
     username TEXT NOT NULL COLLATE NOCASE,
     password_hash TEXT NOT NULL,
@@ -137,13 +136,13 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"app_settings"_s, u"app_settings"_s, uR"sql(CREATE TABLE app_settings (
+))sql"_s},
+        {u"app_settings"_s, u"app_settings"_s, uR"sql(CREATE TABLE app_settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"categories"_s, u"categories"_s, uR"sql(CREATE TABLE categories (
+))sql"_s},
+        {u"categories"_s, u"categories"_s, uR"sql(CREATE TABLE categories (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     parent_id TEXT REFERENCES categories (id),
@@ -151,8 +150,8 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"products"_s, u"products"_s, uR"sql(CREATE TABLE products (
+))sql"_s},
+        {u"products"_s, u"products"_s, uR"sql(CREATE TABLE products (
     id TEXT PRIMARY KEY,
     barcode TEXT,
     name TEXT NOT NULL COLLATE NOCASE,
@@ -170,8 +169,8 @@ const QList<SchemaObject>& schemaTables()
     updated_at TEXT NOT NULL,
     expiry_date TEXT,
     has_variants INTEGER NOT NULL DEFAULT 0
-))sql"_s },
-        { u"product_options"_s, u"product_options"_s, uR"sql(CREATE TABLE product_options (
+))sql"_s},
+        {u"product_options"_s, u"product_options"_s, uR"sql(CREATE TABLE product_options (
     id TEXT PRIMARY KEY,
     product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,
     name TEXT NOT NULL,
@@ -179,8 +178,8 @@ const QList<SchemaObject>& schemaTables()
     position INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"product_variants"_s, u"product_variants"_s, uR"sql(CREATE TABLE product_variants (
+))sql"_s},
+        {u"product_variants"_s, u"product_variants"_s, uR"sql(CREATE TABLE product_variants (
     id TEXT PRIMARY KEY,
     product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,
     name TEXT NOT NULL,
@@ -193,8 +192,8 @@ const QList<SchemaObject>& schemaTables()
     position INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"addon_groups"_s, u"addon_groups"_s, uR"sql(CREATE TABLE addon_groups (
+))sql"_s},
+        {u"addon_groups"_s, u"addon_groups"_s, uR"sql(CREATE TABLE addon_groups (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     min_select INTEGER NOT NULL DEFAULT 0,
@@ -202,8 +201,8 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"addons"_s, u"addons"_s, uR"sql(CREATE TABLE addons (
+))sql"_s},
+        {u"addons"_s, u"addons"_s, uR"sql(CREATE TABLE addons (
     id TEXT PRIMARY KEY,
     group_id TEXT NOT NULL REFERENCES addon_groups (id) ON DELETE CASCADE,
     name TEXT NOT NULL,
@@ -212,14 +211,14 @@ const QList<SchemaObject>& schemaTables()
     position INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"product_addon_groups"_s, u"product_addon_groups"_s, uR"sql(CREATE TABLE product_addon_groups (
+))sql"_s},
+        {u"product_addon_groups"_s, u"product_addon_groups"_s, uR"sql(CREATE TABLE product_addon_groups (
     product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,
     group_id TEXT NOT NULL REFERENCES addon_groups (id) ON DELETE CASCADE,
     position INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (product_id, group_id)
-))sql"_s },
-        { u"customers"_s, u"customers"_s, uR"sql(CREATE TABLE customers (
+))sql"_s},
+        {u"customers"_s, u"customers"_s, uR"sql(CREATE TABLE customers (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     phone TEXT,
@@ -233,8 +232,8 @@ const QList<SchemaObject>& schemaTables()
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     phone_key TEXT
-))sql"_s },
-        { u"customer_transactions"_s, u"customer_transactions"_s, uR"sql(CREATE TABLE customer_transactions (
+))sql"_s},
+        {u"customer_transactions"_s, u"customer_transactions"_s, uR"sql(CREATE TABLE customer_transactions (
     id TEXT PRIMARY KEY,
     customer_id TEXT NOT NULL REFERENCES customers (id),
     type TEXT NOT NULL CHECK (type IN ('credit_sale','payment','adjustment','return_credit')),
@@ -245,8 +244,8 @@ const QList<SchemaObject>& schemaTables()
     notes TEXT,
     user_id TEXT REFERENCES users (id),
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"suppliers"_s, u"suppliers"_s, uR"sql(CREATE TABLE suppliers (
+))sql"_s},
+        {u"suppliers"_s, u"suppliers"_s, uR"sql(CREATE TABLE suppliers (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     phone TEXT,
@@ -257,8 +256,8 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"supplier_transactions"_s, u"supplier_transactions"_s, uR"sql(CREATE TABLE supplier_transactions (
+))sql"_s},
+        {u"supplier_transactions"_s, u"supplier_transactions"_s, uR"sql(CREATE TABLE supplier_transactions (
     id TEXT PRIMARY KEY,
     supplier_id TEXT NOT NULL REFERENCES suppliers (id),
     type TEXT NOT NULL CHECK (type IN ('purchase_credit','payment','adjustment')),
@@ -269,8 +268,8 @@ const QList<SchemaObject>& schemaTables()
     notes TEXT,
     user_id TEXT REFERENCES users (id),
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"shifts"_s, u"shifts"_s, uR"sql(CREATE TABLE shifts (
+))sql"_s},
+        {u"shifts"_s, u"shifts"_s, uR"sql(CREATE TABLE shifts (
     id TEXT PRIMARY KEY,
     user_id TEXT NOT NULL REFERENCES users (id),
     status TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open','closed')),
@@ -283,8 +282,8 @@ const QList<SchemaObject>& schemaTables()
     closing_notes TEXT,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"sales"_s, u"sales"_s, uR"sql(CREATE TABLE sales (
+))sql"_s},
+        {u"sales"_s, u"sales"_s, uR"sql(CREATE TABLE sales (
     id TEXT PRIMARY KEY,
     invoice_no TEXT NOT NULL,
     customer_id TEXT REFERENCES customers (id),
@@ -301,8 +300,8 @@ const QList<SchemaObject>& schemaTables()
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     order_type TEXT
-))sql"_s },
-        { u"sale_items"_s, u"sale_items"_s, uR"sql(CREATE TABLE sale_items (
+))sql"_s},
+        {u"sale_items"_s, u"sale_items"_s, uR"sql(CREATE TABLE sale_items (
     id TEXT PRIMARY KEY,
     sale_id TEXT NOT NULL REFERENCES sales (id) ON DELETE CASCADE,
     product_id TEXT NOT NULL REFERENCES products (id),
@@ -321,24 +320,24 @@ const QList<SchemaObject>& schemaTables()
     variant_name TEXT,
     addons_json TEXT,
     addons_amount INTEGER NOT NULL DEFAULT 0
-))sql"_s },
-        { u"sale_payments"_s, u"sale_payments"_s, uR"sql(CREATE TABLE sale_payments (
+))sql"_s},
+        {u"sale_payments"_s, u"sale_payments"_s, uR"sql(CREATE TABLE sale_payments (
     id TEXT PRIMARY KEY,
     sale_id TEXT NOT NULL REFERENCES sales (id) ON DELETE CASCADE,
     method TEXT NOT NULL CHECK (method IN ('cash','card','credit','other')),
     amount INTEGER NOT NULL,
     reference TEXT,
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"held_orders"_s, u"held_orders"_s, uR"sql(CREATE TABLE held_orders (
+))sql"_s},
+        {u"held_orders"_s, u"held_orders"_s, uR"sql(CREATE TABLE held_orders (
     id TEXT PRIMARY KEY,
     label TEXT NOT NULL,
     customer_id TEXT REFERENCES customers (id),
     user_id TEXT NOT NULL REFERENCES users (id),
     cart_json TEXT NOT NULL,
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"returns"_s, u"returns"_s, uR"sql(CREATE TABLE returns (
+))sql"_s},
+        {u"returns"_s, u"returns"_s, uR"sql(CREATE TABLE returns (
     id TEXT PRIMARY KEY,
     return_no TEXT NOT NULL,
     sale_id TEXT NOT NULL REFERENCES sales (id),
@@ -351,8 +350,8 @@ const QList<SchemaObject>& schemaTables()
     total INTEGER NOT NULL,
     reason TEXT,
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"return_items"_s, u"return_items"_s, uR"sql(CREATE TABLE return_items (
+))sql"_s},
+        {u"return_items"_s, u"return_items"_s, uR"sql(CREATE TABLE return_items (
     id TEXT PRIMARY KEY,
     return_id TEXT NOT NULL REFERENCES returns (id) ON DELETE CASCADE,
     sale_item_id TEXT NOT NULL REFERENCES sale_items (id),
@@ -363,8 +362,8 @@ const QList<SchemaObject>& schemaTables()
     restock INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     variant_id TEXT REFERENCES product_variants (id)
-))sql"_s },
-        { u"purchases"_s, u"purchases"_s, uR"sql(CREATE TABLE purchases (
+))sql"_s},
+        {u"purchases"_s, u"purchases"_s, uR"sql(CREATE TABLE purchases (
     id TEXT PRIMARY KEY,
     purchase_no TEXT NOT NULL,
     supplier_id TEXT REFERENCES suppliers (id),
@@ -381,8 +380,8 @@ const QList<SchemaObject>& schemaTables()
     received_at TEXT NOT NULL,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"purchase_items"_s, u"purchase_items"_s, uR"sql(CREATE TABLE purchase_items (
+))sql"_s},
+        {u"purchase_items"_s, u"purchase_items"_s, uR"sql(CREATE TABLE purchase_items (
     id TEXT PRIMARY KEY,
     purchase_id TEXT NOT NULL REFERENCES purchases (id) ON DELETE CASCADE,
     product_id TEXT NOT NULL REFERENCES products (id),
@@ -392,15 +391,15 @@ const QList<SchemaObject>& schemaTables()
     created_at TEXT NOT NULL,
     variant_id TEXT REFERENCES product_variants (id),
     variant_name TEXT
-))sql"_s },
-        { u"expense_categories"_s, u"expense_categories"_s, uR"sql(CREATE TABLE expense_categories (
+))sql"_s},
+        {u"expense_categories"_s, u"expense_categories"_s, uR"sql(CREATE TABLE expense_categories (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"expenses"_s, u"expenses"_s, uR"sql(CREATE TABLE expenses (
+))sql"_s},
+        {u"expenses"_s, u"expenses"_s, uR"sql(CREATE TABLE expenses (
     id TEXT PRIMARY KEY,
     expense_category_id TEXT NOT NULL REFERENCES expense_categories (id),
     amount INTEGER NOT NULL,
@@ -413,8 +412,8 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"stock_movements"_s, u"stock_movements"_s, uR"sql(CREATE TABLE stock_movements (
+))sql"_s},
+        {u"stock_movements"_s, u"stock_movements"_s, uR"sql(CREATE TABLE stock_movements (
     id TEXT PRIMARY KEY,
     product_id TEXT NOT NULL REFERENCES products (id),
     type TEXT NOT NULL CHECK (type IN ('in','out','transfer','adjustment','damage','sale','purchase','return')),
@@ -426,8 +425,8 @@ const QList<SchemaObject>& schemaTables()
     user_id TEXT REFERENCES users (id),
     created_at TEXT NOT NULL,
     variant_id TEXT REFERENCES product_variants (id)
-))sql"_s },
-        { u"inventory_audits"_s, u"inventory_audits"_s, uR"sql(CREATE TABLE inventory_audits (
+))sql"_s},
+        {u"inventory_audits"_s, u"inventory_audits"_s, uR"sql(CREATE TABLE inventory_audits (
     id TEXT PRIMARY KEY,
     status TEXT NOT NULL DEFAULT 'in_progress' CHECK (status IN ('in_progress','completed','cancelled')),
     user_id TEXT NOT NULL REFERENCES users (id),
@@ -437,8 +436,8 @@ const QList<SchemaObject>& schemaTables()
     completed_at TEXT,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"inventory_audit_items"_s, u"inventory_audit_items"_s, uR"sql(CREATE TABLE inventory_audit_items (
+))sql"_s},
+        {u"inventory_audit_items"_s, u"inventory_audit_items"_s, uR"sql(CREATE TABLE inventory_audit_items (
     id TEXT PRIMARY KEY,
     audit_id TEXT NOT NULL REFERENCES inventory_audits (id) ON DELETE CASCADE,
     product_id TEXT NOT NULL REFERENCES products (id),
@@ -451,8 +450,8 @@ const QList<SchemaObject>& schemaTables()
     updated_at TEXT NOT NULL,
     variant_id TEXT REFERENCES product_variants (id),
     variant_name TEXT
-))sql"_s },
-        { u"audit_logs"_s, u"audit_logs"_s, uR"sql(CREATE TABLE audit_logs (
+))sql"_s},
+        {u"audit_logs"_s, u"audit_logs"_s, uR"sql(CREATE TABLE audit_logs (
     id TEXT PRIMARY KEY,
     user_id TEXT,
     username TEXT NOT NULL,
@@ -461,8 +460,8 @@ const QList<SchemaObject>& schemaTables()
     entity_id TEXT,
     details TEXT,
     created_at TEXT NOT NULL
-))sql"_s },
-        { u"cafe_tables"_s, u"cafe_tables"_s, uR"sql(CREATE TABLE cafe_tables (
+))sql"_s},
+        {u"cafe_tables"_s, u"cafe_tables"_s, uR"sql(CREATE TABLE cafe_tables (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL COLLATE NOCASE,
     area TEXT,
@@ -471,8 +470,8 @@ const QList<SchemaObject>& schemaTables()
     is_active INTEGER NOT NULL DEFAULT 1,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"waiters"_s, u"waiters"_s, uR"sql(CREATE TABLE waiters (
+))sql"_s},
+        {u"waiters"_s, u"waiters"_s, uR"sql(CREATE TABLE waiters (
     id TEXT PRIMARY KEY,
     username TEXT NOT NULL COLLATE NOCASE,
     full_name TEXT NOT NULL,
@@ -484,8 +483,8 @@ const QList<SchemaObject>& schemaTables()
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     pin_hash TEXT
-))sql"_s },
-        { u"orders"_s, u"orders"_s, uR"sql(CREATE TABLE orders (
+))sql"_s},
+        {u"orders"_s, u"orders"_s, uR"sql(CREATE TABLE orders (
     id TEXT PRIMARY KEY,
     order_no TEXT NOT NULL,
     order_type TEXT NOT NULL CHECK (order_type IN ('dine_in','takeaway','delivery')),
@@ -515,8 +514,8 @@ const QList<SchemaObject>& schemaTables()
     cancel_reason TEXT,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"order_items"_s, u"order_items"_s, uR"sql(CREATE TABLE order_items (
+))sql"_s},
+        {u"order_items"_s, u"order_items"_s, uR"sql(CREATE TABLE order_items (
     id TEXT PRIMARY KEY,
     order_id TEXT NOT NULL REFERENCES orders (id) ON DELETE CASCADE,
     product_id TEXT NOT NULL REFERENCES products (id),
@@ -539,8 +538,8 @@ const QList<SchemaObject>& schemaTables()
     position INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"call_logs"_s, u"call_logs"_s, uR"sql(CREATE TABLE call_logs (
+))sql"_s},
+        {u"call_logs"_s, u"call_logs"_s, uR"sql(CREATE TABLE call_logs (
     id TEXT PRIMARY KEY,
     phone TEXT NOT NULL,
     phone_key TEXT,
@@ -550,8 +549,8 @@ const QList<SchemaObject>& schemaTables()
     order_id TEXT REFERENCES orders (id),
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL
-))sql"_s },
-        { u"lan_sessions"_s, u"lan_sessions"_s, uR"sql(CREATE TABLE lan_sessions (
+))sql"_s},
+        {u"lan_sessions"_s, u"lan_sessions"_s, uR"sql(CREATE TABLE lan_sessions (
     id TEXT PRIMARY KEY,
     token_hash TEXT NOT NULL,
     kind TEXT NOT NULL CHECK (kind IN ('waiter','caller')),
@@ -561,7 +560,7 @@ const QList<SchemaObject>& schemaTables()
     last_seen_at TEXT,
     revoked_at TEXT,
     created_at TEXT NOT NULL
-))sql"_s },
+))sql"_s},
     };
     return tables;
 }
@@ -578,7 +577,7 @@ const QList<SchemaObject>& schemaIndexes()
             if (index.where != nullptr) {
                 sql += u" WHERE "_s + QString::fromUtf16(index.where);
             }
-            out.append({ name, table, sql });
+            out.append({name, table, sql});
         }
         return out;
     }();
@@ -589,7 +588,7 @@ const SchemaObject& schemaView()
 {
     // A product with variants is listed only through its variants, a dropped variant still is
     // (inactive), and a variant whose product no longer has variants is not.
-    static const SchemaObject view { u"stock_items"_s, u"stock_items"_s, uR"sql(CREATE VIEW stock_items AS
+    static const SchemaObject view{u"stock_items"_s, u"stock_items"_s, uR"sql(CREATE VIEW stock_items AS
 SELECT p.id AS product_id, NULL AS variant_id, p.name AS product_name, NULL AS variant_name,
        p.barcode AS barcode, p.category_id AS category_id, p.cost_price AS cost_price,
        p.sale_price AS sale_price, p.stock_qty AS stock_qty, p.low_stock_threshold AS low_stock_threshold,
@@ -603,7 +602,7 @@ SELECT v.product_id, v.id, p.name, v.name,
        p.unit, CASE WHEN p.is_active = 1 AND v.is_active = 1 THEN 1 ELSE 0 END, p.expiry_date
 FROM product_variants v
 JOIN products p ON p.id = v.product_id
-WHERE p.has_variants = 1)sql"_s };
+WHERE p.has_variants = 1)sql"_s};
     return view;
 }
 
@@ -619,7 +618,7 @@ const SchemaObject& schemaIndex(const QString& name)
 
 QString ifNotExists(const QString& sql)
 {
-    static const QString kForms[] = { u"CREATE TABLE "_s, u"CREATE UNIQUE INDEX "_s, u"CREATE INDEX "_s };
+    static const QString kForms[] = {u"CREATE TABLE "_s, u"CREATE UNIQUE INDEX "_s, u"CREATE INDEX "_s};
     for (const QString& form : kForms) {
         if (sql.startsWith(form)) {
             return form + u"IF NOT EXISTS "_s + sql.mid(form.size());

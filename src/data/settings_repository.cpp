@@ -73,8 +73,8 @@ QCoro::Task<> SettingsRepository::set(QString key, QString value) const
 {
     const QString now = nowIso();
     co_await db().run([key, value, now](Connection& c) { writeRow(c, key, value, now); });
-    co_await logAudit({u"settings.update"_s, u"Setting \""_s + key + u"\" updated"_s, u"app_setting"_s, key,
-                       std::nullopt});
+    co_await logAudit(
+        {u"settings.update"_s, u"Setting \""_s + key + u"\" updated"_s, u"app_setting"_s, key, std::nullopt});
     emitDataChange(DataDomain::settings, u"settings.update"_s, key);
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> SettingsRepository::setMany(SettingValues values) const
         keys << entry.first;
     }
     co_await logAudit({u"settings.update"_s, u"Settings updated: "_s + keys.join(u", "_s), u"app_setting"_s,
-                       std::nullopt, std::nullopt});
+        std::nullopt, std::nullopt});
     emitDataChange(DataDomain::settings, u"settings.update"_s);
 }
 

@@ -30,8 +30,7 @@ QCoro::Task<PagedResult<AuditLogEntry>> AuditRepository::query(AuditQuery query)
     }
     addDateRange(conditions, args, query.from, query.to);
     co_return co_await listPage<AuditLogEntry>(u"audit_logs"_s, joinConditions(conditions), args,
-                                               u"created_at DESC, rowid DESC"_s, query.page, kPageSize,
-                                               &AuditLogEntry::fromMap);
+        u"created_at DESC, rowid DESC"_s, query.page, kPageSize, &AuditLogEntry::fromMap);
 }
 
 } // namespace zavod

@@ -41,7 +41,8 @@ QCoro::Task<> AuditService::log(AuditRequest request)
             emitDataChange(DataDomain::audit, entry.action, entry.id);
         }
     } catch (const std::exception& e) {
-        qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: "_s + QString::fromUtf8(e.what());
+        qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: "_s
+                + QString::fromUtf8(e.what());
     } catch (...) {
         qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: unknown error"_s;
     }
@@ -61,7 +62,8 @@ QCoro::Task<> auditUserEvent(QString action, QString details, std::optional<QStr
 
 QCoro::Task<> auditBackupEvent(QString action, QString details, std::optional<QString> entityId)
 {
-    co_await logAudit({std::move(action), std::move(details), u"backup"_s, std::move(entityId), std::nullopt});
+    co_await logAudit(
+        {std::move(action), std::move(details), u"backup"_s, std::move(entityId), std::nullopt});
 }
 
 } // namespace zavod

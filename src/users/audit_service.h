@@ -12,11 +12,11 @@ namespace zavod {
 
 // What one audit row records besides who and when.
 struct AuditRequest {
-    QString action;                    // entity.verb
-    std::optional<QString> details;    // English, for people
+    QString action; // entity.verb
+    std::optional<QString> details; // English, for people
     std::optional<QString> entity;
     std::optional<QString> entityId;
-    std::optional<QString> username;   // an override ("waiter:sam"); blank means the signed-in user
+    std::optional<QString> username; // an override ("waiter:sam"); blank means the signed-in user
 };
 
 // Writes the audit trail. A failure to write is logged and swallowed: the operation that asked

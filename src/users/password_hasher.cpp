@@ -86,9 +86,9 @@ QString hashSecret(const QString& secret)
         throw ValidationException(
             u"Passwords and PINs can be at most 72 bytes long and cannot contain NUL characters"_s);
     }
-    std::array<quint32, kSaltBytes / sizeof(quint32)> random {};
+    std::array<quint32, kSaltBytes / sizeof(quint32)> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
-    std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting {};
+    std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
     const char* salt = crypt_gensalt_rn("$2a$", kCost, reinterpret_cast<const char*>(random.data()),
         kSaltBytes, setting.data(), static_cast<int>(setting.size()));
     wipe(random.data(), sizeof(random));

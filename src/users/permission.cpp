@@ -27,17 +27,17 @@ constexpr PermissionSet setOf(std::initializer_list<Permission> permissions)
     return set;
 }
 
-constexpr PermissionSet kEverything = (PermissionSet{1} << (static_cast<int>(Permission::manageWaiters) + 1)) - 1;
+constexpr PermissionSet kEverything
+    = (PermissionSet{1} << (static_cast<int>(Permission::manageWaiters) + 1)) - 1;
 
 constexpr PermissionSet kAdmin = kEverything;
 
 constexpr PermissionSet kManager = kEverything
     & ~setOf({Permission::viewAuditLogs, Permission::manageUsers, Permission::manageBackups,
-              Permission::manageSettings});
+        Permission::manageSettings});
 
-constexpr PermissionSet kCashier = setOf({Permission::makeSale, Permission::applyDiscount, Permission::holdOrder,
-                                          Permission::viewSalesHistory, Permission::openShift,
-                                          Permission::closeShift});
+constexpr PermissionSet kCashier = setOf({Permission::makeSale, Permission::applyDiscount,
+    Permission::holdOrder, Permission::viewSalesHistory, Permission::openShift, Permission::closeShift});
 
 static_assert(std::popcount(kAdmin) == 23 && std::popcount(kManager) == 19 && std::popcount(kCashier) == 6);
 

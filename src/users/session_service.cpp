@@ -89,14 +89,14 @@ QCoro::Task<User> SessionService::signIn(std::optional<User> verified, QString u
     // an unknown name, and only the right secret learns that the account is deactivated.
     if (!verified) {
         co_await auditUserEvent(u"user.login_failed"_s,
-                                u"Failed "_s + method + u" login attempt for username \""_s + username + u"\""_s);
-        throw AuthException(method == kPinMethod ? u"Invalid username or PIN"_s : u"Invalid username or password"_s);
+            u"Failed "_s + method + u" login attempt for username \""_s + username + u"\""_s);
+        throw AuthException(
+            method == kPinMethod ? u"Invalid username or PIN"_s : u"Invalid username or password"_s);
     }
     if (!verified->isActive) {
         co_await auditUserEvent(u"user.login_failed"_s,
-                                u"Rejected "_s + method + u" login for deactivated account \""_s + verified->username
-                                    + u"\""_s,
-                                verified->id);
+            u"Rejected "_s + method + u" login for deactivated account \""_s + verified->username + u"\""_s,
+            verified->id);
         throw AuthException(u"This account has been deactivated"_s);
     }
     const QString id = verified->id;
@@ -105,7 +105,8 @@ QCoro::Task<User> SessionService::signIn(std::optional<User> verified, QString u
     const User user = fresh.value_or(*verified).withoutSecrets();
     // The session is set before the entry is written, so the entry names the new user.
     setCurrentUser(user);
-    co_await auditUserEvent(u"user.login"_s, u"User \""_s + user.username + u"\" logged in via "_s + method, id);
+    co_await auditUserEvent(
+        u"user.login"_s, u"User \""_s + user.username + u"\" logged in via "_s + method, id);
     emitUsersChanged(u"user.login"_s, id);
     co_return user;
 }

@@ -27,7 +27,10 @@ public:
     QCoro::Task<SessionService*> init() { co_return this; }
 
     std::optional<User> currentUser() const { return m_currentUser.value(); }
-    QBindable<std::optional<User>> bindableCurrentUser() { return QBindable<std::optional<User>>(&m_currentUser); }
+    QBindable<std::optional<User>> bindableCurrentUser()
+    {
+        return QBindable<std::optional<User>>(&m_currentUser);
+    }
     bool isSignedIn() const { return m_currentUser.value().has_value(); }
 
     // The signed-in user's role. Reading it while nobody is signed in is a programming error
@@ -72,8 +75,8 @@ private:
     bool isSignedInAs(const QString& userId) const;
 
     UserRepository m_users;
-    Q_OBJECT_BINDABLE_PROPERTY(SessionService, std::optional<User>, m_currentUser,
-                               &SessionService::currentUserChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(
+        SessionService, std::optional<User>, m_currentUser, &SessionService::currentUserChanged)
 };
 
 // The registered session service; ServiceMissingError when there is none (a programming error).

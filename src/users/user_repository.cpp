@@ -89,8 +89,7 @@ Decision holderRefusal(const std::optional<User>& holder)
 
 // Throws ConflictException with `takenMessage` when `write` breaks the unique user-name index: the
 // check before the write and the write are separate steps, and the index decides a race.
-template <typename F>
-void writeMappingUnique(F&& write, const QString& takenMessage)
+template <typename F> void writeMappingUnique(F&& write, const QString& takenMessage)
 {
     try {
         write();
@@ -191,8 +190,8 @@ bool UserRepository::hasActiveOwner(Connection& c)
     return count(c, kTable, u"role = ? AND is_active = 1"_s, {userRoleName(UserRole::owner)}) > 0;
 }
 
-std::optional<User> UserRepository::usernameHolder(Connection& c, const QString& name,
-                                                   const std::optional<QString>& excludeId)
+std::optional<User> UserRepository::usernameHolder(
+    Connection& c, const QString& name, const std::optional<QString>& excludeId)
 {
     std::optional<User> holder = findByUsername(c, name);
     if (holder && excludeId && holder->id == *excludeId) {
@@ -201,8 +200,8 @@ std::optional<User> UserRepository::usernameHolder(Connection& c, const QString&
     return holder;
 }
 
-PagedResult<User> UserRepository::search(Connection& c, int page, int pageSize, bool includeInactive,
-                                         const std::optional<QString>& text)
+PagedResult<User> UserRepository::search(
+    Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text)
 {
     QStringList conditions;
     SqlArgs args;
@@ -218,8 +217,8 @@ PagedResult<User> UserRepository::search(Connection& c, int page, int pageSize, 
         conditions << u"(username LIKE ? ESCAPE '\\' OR full_name LIKE ? ESCAPE '\\')"_s;
         args << escapeLike(name) + u'%' << escapeLike(trimmed) + u'%';
     }
-    return listPage<User>(c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize,
-                          &User::fromRow);
+    return listPage<User>(
+        c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize, &User::fromRow);
 }
 
 QCoro::Task<std::optional<User>> UserRepository::findById(QString id) const
@@ -255,8 +254,8 @@ QCoro::Task<std::optional<User>> UserRepository::verifyPin(QString typedName, QS
     co_return co_await matchOffThread(std::move(user), normalizeDigits(pin), true);
 }
 
-QCoro::Task<PagedResult<User>> UserRepository::search(int page, int pageSize, bool includeInactive,
-                                                      std::optional<QString> text) const
+QCoro::Task<PagedResult<User>> UserRepository::search(
+    int page, int pageSize, bool includeInactive, std::optional<QString> text) const
 {
     co_return co_await db().run([page, pageSize, includeInactive, text](Connection& c) {
         return search(c, page, pageSize, includeInactive, text);
@@ -330,8 +329,7 @@ QCoro::Task<User> UserRepository::create(User user, QString password, std::optio
     stored = User::fromRow(values);
 
     co_await auditAndAnnounce(u"user.create"_s,
-                              u"User \""_s + name + u"\" ("_s + userRoleName(stored.role) + u") created"_s,
-                              stored.id);
+        u"User \""_s + name + u"\" ("_s + userRoleName(stored.role) + u") created"_s, stored.id);
     co_return stored;
 }
 
@@ -352,36 +350,36 @@ QCoro::Task<> UserRepository::update(User user) const
     const UserRole role = user.role;
 
     // One transaction: the rules are read and the row written with nothing in between.
-    const Decision decision
-        = co_await db().transaction([id, wanted, wantedValid, takenMessage, values, role](Connection& c) mutable {
-              const std::optional<User> existing = findById(c, id);
-              if (!existing) {
-                  return Decision{Refusal::notFound, {}, {}};
-              }
-              if (existing->role == UserRole::owner && existing->isActive && role != UserRole::owner) {
-                  return Decision{Refusal::ownerDemoted, {}, {}};
-              }
-              if (role == UserRole::owner && existing->role != UserRole::owner && hasActiveOwner(c)) {
-                  return Decision{Refusal::ownerExists, {}, {}};
-              }
-              const QString old = existing->username;
-              // An unchanged name is not judged again, so an account named under older rules can
-              // still be edited; a change of letter case alone is a rename the account may make.
-              QString next = old;
-              if (wanted != old) {
-                  if (!wantedValid) {
-                      return Decision{Refusal::usernameRule, {}, {}};
-                  }
-                  Decision taken = holderRefusal(usernameHolder(c, wanted, id));
-                  if (taken.refusal != Refusal::none) {
-                      return taken;
-                  }
-                  next = wanted;
-              }
-              values.insert(u"username"_s, next);
-              writeMappingUnique([&] { updateById(c, kTable, id, values); }, takenMessage);
-              return Decision{Refusal::none, old, next};
-          });
+    const Decision decision = co_await db().transaction(
+        [id, wanted, wantedValid, takenMessage, values, role](Connection& c) mutable {
+            const std::optional<User> existing = findById(c, id);
+            if (!existing) {
+                return Decision{Refusal::notFound, {}, {}};
+            }
+            if (existing->role == UserRole::owner && existing->isActive && role != UserRole::owner) {
+                return Decision{Refusal::ownerDemoted, {}, {}};
+            }
+            if (role == UserRole::owner && existing->role != UserRole::owner && hasActiveOwner(c)) {
+                return Decision{Refusal::ownerExists, {}, {}};
+            }
+            const QString old = existing->username;
+            // An unchanged name is not judged again, so an account named under older rules can
+            // still be edited; a change of letter case alone is a rename the account may make.
+            QString next = old;
+            if (wanted != old) {
+                if (!wantedValid) {
+                    return Decision{Refusal::usernameRule, {}, {}};
+                }
+                Decision taken = holderRefusal(usernameHolder(c, wanted, id));
+                if (taken.refusal != Refusal::none) {
+                    return taken;
+                }
+                next = wanted;
+            }
+            values.insert(u"username"_s, next);
+            writeMappingUnique([&] { updateById(c, kTable, id, values); }, takenMessage);
+            return Decision{Refusal::none, old, next};
+        });
     raiseIfRefused(decision, id);
 
     const QString details = decision.name == decision.newName

@@ -30,11 +30,11 @@ public:
     static std::optional<User> findByUsername(Connection& c, const QString& name);
     static bool hasActiveOwner(Connection& c);
     // The account other than `excludeId` that holds `name`, if any.
-    static std::optional<User> usernameHolder(Connection& c, const QString& name,
-                                              const std::optional<QString>& excludeId);
+    static std::optional<User> usernameHolder(
+        Connection& c, const QString& name, const std::optional<QString>& excludeId);
     // Ordered by user name; `text` is a prefix of the user name or the full name.
-    static PagedResult<User> search(Connection& c, int page, int pageSize, bool includeInactive,
-                                    const std::optional<QString>& text);
+    static PagedResult<User> search(
+        Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text);
 
     // --- reads ---
     QCoro::Task<std::optional<User>> findById(QString id) const;
@@ -51,7 +51,7 @@ public:
     // digits count as the ASCII digits they stand for.
     QCoro::Task<std::optional<User>> verifyPin(QString typedName, QString pin) const;
     QCoro::Task<PagedResult<User>> search(int page, int pageSize, bool includeInactive = false,
-                                          std::optional<QString> text = std::nullopt) const;
+        std::optional<QString> text = std::nullopt) const;
     QCoro::Task<bool> hasActiveOwner() const;
     // ConflictException when an account other than `excludeId` holds the name: "users.usernameTaken",
     // or "users.usernameTakenInactive" when that account is deactivated, naming its own spelling.
@@ -80,7 +80,7 @@ QCoro::Task<bool> verifyPasswordHash(QString plain, QString hash);
 
 // Whether the account named after the first-run owner still signs in with the password a new
 // database starts with (`initialOwnerPassword()` unless given), and is active. Any error gives false.
-QCoro::Task<bool> defaultCredentialsInUse(UserRepository repository = UserRepository(),
-                                          std::optional<QString> initialPassword = std::nullopt);
+QCoro::Task<bool> defaultCredentialsInUse(
+    UserRepository repository = UserRepository(), std::optional<QString> initialPassword = std::nullopt);
 
 } // namespace zavod

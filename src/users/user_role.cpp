@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 const QList<UserRole>& allUserRoles()
 {
-    static const QList<UserRole> roles = {UserRole::owner, UserRole::admin, UserRole::manager, UserRole::cashier};
+    static const QList<UserRole> roles
+        = {UserRole::owner, UserRole::admin, UserRole::manager, UserRole::cashier};
     return roles;
 }
 

@@ -24,16 +24,15 @@ QString ensureValidUsername(const QString& text)
 QString usernameTakenMessage(const QString& username)
 {
     return trWithFallback(u"users.usernameTaken"_s,
-                          u"The username \"@username\" is already taken. Choose another one."_s,
-                          {{u"username"_s, username}});
+        u"The username \"@username\" is already taken. Choose another one."_s, {{u"username"_s, username}});
 }
 
 QString usernameTakenInactiveMessage(const QString& username)
 {
     return trWithFallback(u"users.usernameTakenInactive"_s,
-                          u"The username \"@username\" belongs to a deactivated account. Reactivate that "
-                          u"account or choose another username."_s,
-                          {{u"username"_s, username}});
+        u"The username \"@username\" belongs to a deactivated account. Reactivate that "
+        u"account or choose another username."_s,
+        {{u"username"_s, username}});
 }
 
 std::optional<QString> pinFromInput(const QString& text)
@@ -57,7 +56,7 @@ bool ensureCanManageUsers()
         return true;
     }
     notifyError(trOr(u"users.permissionTitle"_s, u"Permission"_s),
-                trOr(u"users.cannotManage"_s, u"You cannot manage users"_s));
+        trOr(u"users.cannotManage"_s, u"You cannot manage users"_s));
     return false;
 }
 

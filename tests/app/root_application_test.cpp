@@ -2,9 +2,8 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "data/seed.h"
-#include "users/session_service.h"
-
 #include "support/test_environment.h"
+#include "users/session_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,8 +82,13 @@ TEST_F(RootApplicationTest, ArabicMirrorsTheWindowAndRebuildsTheScreen)
     EXPECT_EQ(root.router().currentPath(), u"/login"_s);
 
     const std::pair<const char*, Qt::LayoutDirection> directions[] = {
-        {"ar", Qt::RightToLeft}, {"fa", Qt::RightToLeft}, {"he", Qt::RightToLeft}, {"ps", Qt::RightToLeft},
-        {"ur", Qt::RightToLeft}, {"en", Qt::LeftToRight}, {"fr", Qt::LeftToRight},
+        {"ar", Qt::RightToLeft},
+        {"fa", Qt::RightToLeft},
+        {"he", Qt::RightToLeft},
+        {"ps", Qt::RightToLeft},
+        {"ur", Qt::RightToLeft},
+        {"en", Qt::LeftToRight},
+        {"fr", Qt::LeftToRight},
     };
     for (const auto& [code, direction] : directions) {
         EXPECT_EQ(RootApplication::directionFor(QString::fromLatin1(code)), direction) << code;

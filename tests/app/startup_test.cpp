@@ -6,10 +6,9 @@
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "settings/business_mode_service.h"
+#include "support/test_environment.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
-
-#include "support/test_environment.h"
 
 #include <QFile>
 
@@ -28,7 +27,8 @@ protected:
         test::await(DatabaseService::instance().run([key, value](Connection& c) {
             c.execute(u"DELETE FROM app_settings WHERE key = ?"_s, {key});
             if (value) {
-                c.insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, *value}, {u"updated_at"_s, nowIso()}});
+                c.insert(
+                    u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, *value}, {u"updated_at"_s, nowIso()}});
             }
         }));
     }
@@ -38,8 +38,12 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
 {
     const SavedAppearance appearance = test::await(startServices());
     const std::vector<std::type_index> expected{
-        typeid(ChangeEventBus), typeid(SessionService),      typeid(AuditService),
-        typeid(ScannerInputService), typeid(LocaleService), typeid(BusinessModeService),
+        typeid(ChangeEventBus),
+        typeid(SessionService),
+        typeid(AuditService),
+        typeid(ScannerInputService),
+        typeid(LocaleService),
+        typeid(BusinessModeService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);
@@ -64,8 +68,10 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsAfterTheBus)
 TEST_F(StartupTest, SavedThemeModeIsDarkOnlyForExactlyDark)
 {
     const std::pair<std::optional<QString>, ThemeBrightness> cases[] = {
-        {std::nullopt, ThemeBrightness::light}, {u"dark"_s, ThemeBrightness::dark},
-        {u"system"_s, ThemeBrightness::light},  {u"Dark"_s, ThemeBrightness::light},
+        {std::nullopt, ThemeBrightness::light},
+        {u"dark"_s, ThemeBrightness::dark},
+        {u"system"_s, ThemeBrightness::light},
+        {u"Dark"_s, ThemeBrightness::light},
         {u"light"_s, ThemeBrightness::light},
     };
     for (const auto& [value, expected] : cases) {

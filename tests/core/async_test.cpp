@@ -1,6 +1,5 @@
 #include "core/async.h"
 #include "core/errors.h"
-
 #include "support/test_environment.h"
 
 #include <QThread>
@@ -55,8 +54,7 @@ TEST(RunOnWorker, VoidWorkRunsAndRethrows)
     int ran = 0;
     test::await(runOnWorker([&ran] { ran = 1; }));
     EXPECT_EQ(ran, 1);
-    EXPECT_THROW(test::await(runOnWorker([] { throw std::runtime_error("disk full"); })),
-                 std::runtime_error);
+    EXPECT_THROW(test::await(runOnWorker([] { throw std::runtime_error("disk full"); })), std::runtime_error);
 }
 
 QCoro::Task<> failLater()
@@ -69,9 +67,8 @@ TEST(RunDetached, LogsTheFailureInsteadOfThrowing)
 {
     static QStringList messages;
     messages.clear();
-    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
-        messages << msg;
-    });
+    auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
     runDetached(u"PrinterService.printReceipt"_s, failLater());
     test::spinEventLoop(50);
     qInstallMessageHandler(previous);

@@ -1,6 +1,5 @@
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
-
 #include "support/test_environment.h"
 
 #include <QElapsedTimer>
@@ -17,11 +16,11 @@ struct Recorder {
     explicit Recorder(ChangeSubscription& subscription)
     {
         clock.start();
-        QObject::connect(&subscription, &ChangeSubscription::delivered, &context,
-                         [this](const DataChangeEvent& event) {
-                             events.append(event);
-                             times.append(clock.elapsed());
-                         });
+        QObject::connect(
+            &subscription, &ChangeSubscription::delivered, &context, [this](const DataChangeEvent& event) {
+                events.append(event);
+                times.append(clock.elapsed());
+            });
         QObject::connect(&subscription, &ChangeSubscription::ended, &context, [this] { ended = true; });
     }
     QObject context;
@@ -143,7 +142,8 @@ TEST_F(ChangeEventBusTest, RawStreamCarriesEveryEventInOrder)
 {
     QList<DataChangeEvent> raw;
     QObject context;
-    QObject::connect(&bus, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
+    QObject::connect(
+        &bus, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
     bus.emitChange(DataDomain::orders, u"order.bill_request"_s, u"o1"_s);
     bus.emitChange(DataDomain::tables, u"table.update"_s);
     ASSERT_EQ(raw.size(), 2);
@@ -157,7 +157,8 @@ TEST_F(ChangeEventBusTest, EmitDataChangeWithoutABusOrAfterCloseDoesNothing)
     auto& registered = services().registerPermanent(std::make_shared<ChangeEventBus>());
     QList<DataChangeEvent> raw;
     QObject context;
-    QObject::connect(&registered, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
+    QObject::connect(
+        &registered, &ChangeEventBus::changed, &context, [&raw](const DataChangeEvent& e) { raw.append(e); });
     emitDataChange(DataDomain::products, u"product.create"_s, u"p"_s);
     registered.close();
     emitDataChange(DataDomain::products, u"product.create"_s, u"q"_s);

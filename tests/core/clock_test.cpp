@@ -1,5 +1,4 @@
 #include "core/clock.h"
-
 #include "support/test_environment.h"
 
 #include <QRegularExpression>
@@ -37,8 +36,10 @@ TEST(DateParam, WritesUtcWithThreeFractionDigits)
         {QDateTime(QDate(2026, 1, 31), QTime(9, 5, 0, 123), Qt::UTC), "2026-01-31T09:05:00.123Z"},
         {QDateTime(QDate(2026, 1, 31), QTime(9, 5), Qt::UTC), "2026-01-31T09:05:00.000Z"},
         // Local times are converted: 23:30 in UTC+3 is 20:30 UTC on the same day.
-        {QDateTime(QDate(2026, 7, 1), QTime(23, 30), Qt::OffsetFromUTC, 3 * 3600), "2026-07-01T20:30:00.000Z"},
-        {QDateTime(QDate(2026, 7, 1), QTime(1, 0, 0, 7), Qt::OffsetFromUTC, 3 * 3600), "2026-06-30T22:00:00.007Z"},
+        {QDateTime(QDate(2026, 7, 1), QTime(23, 30), Qt::OffsetFromUTC, 3 * 3600),
+            "2026-07-01T20:30:00.000Z"},
+        {QDateTime(QDate(2026, 7, 1), QTime(1, 0, 0, 7), Qt::OffsetFromUTC, 3 * 3600),
+            "2026-06-30T22:00:00.007Z"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dateParam(c.time).toStdString(), c.expected);

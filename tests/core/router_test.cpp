@@ -1,6 +1,5 @@
 #include "core/router.h"
 #include "core/service_registry.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ struct FakeController {
 };
 
 struct OtherController {
-    void close() {}
+    void close() { }
 };
 
 class RouterTest : public test::TempHomeTest {
@@ -39,8 +38,8 @@ protected:
         auto bindOther = [](const QString& scope) {
             services().registerScoped(scope, std::make_shared<OtherController>());
         };
-        QList<RouteDefinition> table{{u"/login"_s, false, 300, {}}, {u"/users"_s, true, 0, bindFake},
-                                     {u"/pos"_s, true, 0, bindOther}};
+        QList<RouteDefinition> table{
+            {u"/login"_s, false, 300, {}}, {u"/users"_s, true, 0, bindFake}, {u"/pos"_s, true, 0, bindOther}};
         for (const char* path : {"/dashboard", "/products", "/settings"}) {
             table.append({QString::fromLatin1(path), true, 0, {}});
         }

@@ -1,5 +1,4 @@
 #include "core/service_registry.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "core/translations.h"
+#include "support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +7,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-
-#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +119,18 @@ TEST(TranslationTables, BothLanguagesHoldEveryKeyWithMatchingParameters)
 TEST(TranslationTables, EveryPluralFamilyHasItsSixEndings)
 {
     const char* const families[] = {
-        "dashboard.kpi.salesSubtitle", "dashboard.monthly.tooltipInvoices", "demoData.importDone",
-        "demoData.importedSummary",    "expenses.summaryCategories",        "expiry.alert.expired",
-        "expiry.alert.soon",           "expiry.days",                       "expiry.status.daysAgo",
-        "expiry.status.inDays",        "suppliers.notifyPaymentApplied",    "variants.count",
+        "dashboard.kpi.salesSubtitle",
+        "dashboard.monthly.tooltipInvoices",
+        "demoData.importDone",
+        "demoData.importedSummary",
+        "expenses.summaryCategories",
+        "expiry.alert.expired",
+        "expiry.alert.soon",
+        "expiry.days",
+        "expiry.status.daysAgo",
+        "expiry.status.inDays",
+        "suppliers.notifyPaymentApplied",
+        "variants.count",
     };
     const QMap<QString, TranslationTable> tables = AppTranslations::keys();
     for (const char* family : families) {
@@ -162,9 +169,20 @@ TEST_F(PluralTextTest, ArabicDaysFollowTheCategories)
 {
     AppTranslations::instance().setCurrentLanguage(u"ar"_s);
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0 يوم"},     {1, "يوم واحد"},   {2, "يومين"},      {3, "3 أيام"},       {10, "10 أيام"},
-        {11, "11 يومًا"}, {99, "99 يومًا"},  {100, "100 يوم"},  {101, "101 يوم"},   {102, "102 يوم"},
-        {103, "103 أيام"}, {111, "111 يومًا"}, {1000, "1000 يوم"}, {-3, "-3 أيام"},
+        {0, "0 يوم"},
+        {1, "يوم واحد"},
+        {2, "يومين"},
+        {3, "3 أيام"},
+        {10, "10 أيام"},
+        {11, "11 يومًا"},
+        {99, "99 يومًا"},
+        {100, "100 يوم"},
+        {101, "101 يوم"},
+        {102, "102 يوم"},
+        {103, "103 أيام"},
+        {111, "111 يومًا"},
+        {1000, "1000 يوم"},
+        {-3, "-3 أيام"},
     };
     for (const auto& [count, expected] : cases) {
         EXPECT_EQ(trPlural(u"expiry.days"_s, count), QString::fromUtf8(expected)) << count;

@@ -1,5 +1,4 @@
 #include "core/translations.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,10 @@ class TranslationsTest : public ::testing::Test {
 protected:
     void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
     void TearDown() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
-    static void useLanguage(const QString& language) { AppTranslations::instance().setCurrentLanguage(language); }
+    static void useLanguage(const QString& language)
+    {
+        AppTranslations::instance().setCurrentLanguage(language);
+    }
 };
 
 TEST_F(TranslationsTest, LookupFallsBackToEnglishThenToTheKey)
@@ -52,7 +54,7 @@ TEST_F(TranslationsTest, TrWithFallbackHonoursTheRequestLanguage)
     EXPECT_EQ(trWithFallback(u"core.action.cancel"_s, u"Cancel"_s), u"Cancel"_s);
     // A missing key gives the English fallback with its parameters.
     EXPECT_EQ(trWithFallback(u"lan.missing"_s, u"Table @name is busy"_s, {{u"name"_s, u"T1"_s}}, u"ar"_s),
-              u"Table T1 is busy"_s);
+        u"Table T1 is busy"_s);
     useLanguage(u"ar"_s);
     EXPECT_EQ(trWithFallback(u"core.action.cancel"_s, u"Cancel"_s, none, u"en"_s), u"Cancel"_s);
     EXPECT_EQ(trWithFallback(u"core.action.cancel"_s, u"Cancel"_s), u"إلغاء"_s);
@@ -66,10 +68,22 @@ TEST(PluralCategory, ArabicAndEnglishRules)
         const char* english;
     };
     const Case cases[] = {
-        {0, "zero", "other"},  {1, "one", "one"},      {2, "two", "other"},    {3, "few", "other"},
-        {10, "few", "other"},  {11, "many", "other"},  {99, "many", "other"},  {100, "other", "other"},
-        {101, "other", "other"}, {102, "other", "other"}, {103, "few", "other"}, {111, "many", "other"},
-        {1000, "other", "other"}, {-1, "one", "one"},  {-3, "few", "other"},   {-12, "many", "other"},
+        {0, "zero", "other"},
+        {1, "one", "one"},
+        {2, "two", "other"},
+        {3, "few", "other"},
+        {10, "few", "other"},
+        {11, "many", "other"},
+        {99, "many", "other"},
+        {100, "other", "other"},
+        {101, "other", "other"},
+        {102, "other", "other"},
+        {103, "few", "other"},
+        {111, "many", "other"},
+        {1000, "other", "other"},
+        {-1, "one", "one"},
+        {-3, "few", "other"},
+        {-12, "many", "other"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pluralCategory(c.count, u"ar"_s).toStdString(), c.arabic) << c.count;

@@ -1,6 +1,5 @@
 #include "core/formatting.h"
 #include "core/translations.h"
-
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +138,7 @@ TEST_F(DateFormatting, DayBoundsAreLocalMidnightAndLastMillisecondInUtc)
 {
     const QDateTime samples[] = {
         local(2026, 3, 14, 15, 0),
-        local(2026, 3, 8, 12, 0),  // spring forward in New York: a 23-hour day
+        local(2026, 3, 8, 12, 0), // spring forward in New York: a 23-hour day
         local(2026, 11, 1, 12, 0), // fall back: a 25-hour day
         local(2026, 1, 1, 0, 0),
         local(2026, 12, 31, 23, 59, 59, 999),

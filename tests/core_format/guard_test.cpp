@@ -1,7 +1,6 @@
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/service_registry.h"
-
 #include "support/log_capture.h"
 #include "support/recording_notification_sink.h"
 #include "support/test_environment.h"
@@ -82,8 +81,8 @@ protected:
 TEST_F(GuardTest, SuccessReturnsTheValueAndClearsBusyWithoutNotifying)
 {
     test::ScopedLogCapture log;
-    const std::optional<int> result =
-        test::await(guard(&m_controller, answerLater(42), u"Payment"_s, &m_controller.isPaying));
+    const std::optional<int> result
+        = test::await(guard(&m_controller, answerLater(42), u"Payment"_s, &m_controller.isPaying));
     EXPECT_EQ(result, 42);
     EXPECT_EQ(m_busyHistory, (QList<bool>{true, false}));
     EXPECT_TRUE(shown().isEmpty());
@@ -110,8 +109,8 @@ TEST_F(GuardTest, AppExceptionBecomesOneRedNotificationWithItsMessage)
 TEST_F(GuardTest, OtherFailureIsLoggedOnceAndShownAsUnexpectedError)
 {
     test::ScopedLogCapture log;
-    const std::optional<int> result =
-        test::await(guard(&m_controller, breakLater(), u"Payment"_s, &m_controller.isPaying));
+    const std::optional<int> result
+        = test::await(guard(&m_controller, breakLater(), u"Payment"_s, &m_controller.isPaying));
     EXPECT_EQ(result, std::nullopt);
     EXPECT_FALSE(m_controller.isPaying.value());
 
@@ -145,7 +144,8 @@ TEST_F(GuardTest, ActionsWithoutAValueReportSuccessAsTrue)
     EXPECT_FALSE(test::await(guard(u"ShiftController"_s, failing(), u"Shift"_s, &busy)));
     EXPECT_FALSE(busy.value());
     ASSERT_EQ(log.texts(QtWarningMsg).size(), 1);
-    EXPECT_TRUE(log.texts(QtWarningMsg)[0].startsWith(u"guard(ShiftController): unexpected error: bad state\n"_s));
+    EXPECT_TRUE(
+        log.texts(QtWarningMsg)[0].startsWith(u"guard(ShiftController): unexpected error: bad state\n"_s));
 }
 
 TEST_F(GuardTest, ACallableActionStartsOnlyOnceTheFlagIsUp)
@@ -155,8 +155,8 @@ TEST_F(GuardTest, ACallableActionStartsOnlyOnceTheFlagIsUp)
         busyWhenStarted = m_controller.isPaying.value();
         return answerLater(7);
     };
-    const std::optional<int> result =
-        test::await(guard(&m_controller, start, u"Payment"_s, &m_controller.isPaying));
+    const std::optional<int> result
+        = test::await(guard(&m_controller, start, u"Payment"_s, &m_controller.isPaying));
     EXPECT_EQ(result, 7);
     EXPECT_TRUE(busyWhenStarted);
     EXPECT_FALSE(m_controller.isPaying.value());
@@ -178,8 +178,8 @@ TEST_F(GuardTest, FailingNotificationReachesTheCallerWithBusyCleared)
 {
     m_sink->failNext = true;
     EXPECT_THROW(test::await(guard(&m_controller, refuseLater(u"Amount is required"_s), u"Payment"_s,
-                                   &m_controller.isPaying)),
-                 std::runtime_error);
+                     &m_controller.isPaying)),
+        std::runtime_error);
     EXPECT_FALSE(m_controller.isPaying.value());
 }
 

@@ -1,7 +1,6 @@
 #include "core/dialog_service.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
-
 #include "support/log_capture.h"
 #include "support/recording_notification_sink.h"
 #include "support/test_environment.h"
@@ -15,7 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class NotifyTest : public test::TempHomeTest {};
+class NotifyTest : public test::TempHomeTest { };
 
 TEST_F(NotifyTest, EachKindHasItsColourAndDuration)
 {
@@ -55,7 +54,7 @@ TEST_F(NotifyTest, TheRegisteredSinkReceivesEveryKindInOrder)
     notifyWarning(u"W"_s, u"w"_s);
     ASSERT_EQ(sink->shown.size(), 4);
     const NotificationKind kinds[] = {NotificationKind::success, NotificationKind::error,
-                                      NotificationKind::info, NotificationKind::warning};
+        NotificationKind::info, NotificationKind::warning};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(sink->shown[i].kind, kinds[i]);
     }

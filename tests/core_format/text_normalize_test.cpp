@@ -1,5 +1,4 @@
 #include "core/text_normalize.h"
-
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +57,8 @@ TEST(Phones, KeyIsTheLastNineDigitsAndNothingUnderFive)
 {
     const std::pair<QString, std::optional<QString>> keys[] = {
         {u"2010012345678"_s, u"012345678"_s}, // 13 digits
-        {u"1234567"_s, u"1234567"_s},         // 7 digits
-        {u"1234"_s, std::nullopt},            // 4 digits
+        {u"1234567"_s, u"1234567"_s}, // 7 digits
+        {u"1234"_s, std::nullopt}, // 4 digits
         {u"12-345"_s, u"12345"_s},
         {u"123456789"_s, u"123456789"_s},
         {u"٠١٢٣٤٥٦٧٨٩"_s, u"123456789"_s},
@@ -90,7 +89,7 @@ TEST(NormalizeUsername, DropsInvisiblesAndMarksComposesHamzaAndTrims)
         {u"user\u06F3"_s, u"user3"_s},
         {u"\u0627\u0654x"_s, u"\u0623x"_s},
         {u"\u0627\u0640\u0654"_s, u"\u0623"_s}, // the tatweel goes first, then the pair composes
-        {u"\u0654abc"_s, u"abc"_s},             // a hamza with no letter before it
+        {u"\u0654abc"_s, u"abc"_s}, // a hamza with no letter before it
         {u"\u0627\u0653"_s, u"\u0622"_s},
         {u"\u0648\u0654"_s, u"\u0624"_s},
         {u"\u064A\u0654"_s, u"\u0626"_s},
@@ -98,8 +97,8 @@ TEST(NormalizeUsername, DropsInvisiblesAndMarksComposesHamzaAndTrims)
         {u"\u06C1\u0654"_s, u"\u06C2"_s},
         {u"\u06D2\u0654"_s, u"\u06D3"_s},
         {u"\u0627\u0655"_s, u"\u0625"_s},
-        {u"\u0648\u0653"_s, u"\u0648"_s},             // no such composition: the mark goes
-        {u"\u0627\u0654\u0654"_s, u"\u0623"_s},       // the second hamza has nothing to join
+        {u"\u0648\u0653"_s, u"\u0648"_s}, // no such composition: the mark goes
+        {u"\u0627\u0654\u0654"_s, u"\u0623"_s}, // the second hamza has nothing to join
         {u"\u0645\u064E\u062D\u0645\u0651\u062F"_s, u"\u0645\u062D\u0645\u062F"_s}, // harakat dropped
         {u"\u202Aadmin\u202C\uFEFF\u00AD"_s, u"admin"_s},
         {u"\u2066ab\u2069c\u061C\u180E\u2060\u2064"_s, u"abc"_s},

@@ -1,7 +1,6 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/ui/toast_host.h"
-
 #include "support/log_capture.h"
 #include "support/test_environment.h"
 
@@ -56,8 +55,7 @@ protected:
     {
         return test::waitUntil([&] {
             ToastWidget* toast = host.currentToast();
-            return toast
-                && toast->geometry() == ToastHost::restingGeometry(windowSize, toast->height());
+            return toast && toast->geometry() == ToastHost::restingGeometry(windowSize, toast->height());
         });
     }
 
@@ -65,9 +63,9 @@ protected:
     {
         const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+            Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
@@ -111,17 +109,19 @@ TEST_F(ToastHostTest, QueuedNotificationsAppearOneAtATimeInOrder)
         host.show({NotificationKind::success, title, u"message"_s});
     }
     QStringList seen;
-    ASSERT_TRUE(test::waitUntil([&] {
-        if (visibleToasts().size() > 1) {
-            ADD_FAILURE() << "two toasts at once";
-        }
-        if (ToastWidget* toast = host.currentToast()) {
-            if (seen.isEmpty() || seen.last() != toast->notification().title) {
-                seen.append(toast->notification().title);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (visibleToasts().size() > 1) {
+                ADD_FAILURE() << "two toasts at once";
             }
-        }
-        return seen.size() == 3 && !host.currentToast();
-    }, 3000));
+            if (ToastWidget* toast = host.currentToast()) {
+                if (seen.isEmpty() || seen.last() != toast->notification().title) {
+                    seen.append(toast->notification().title);
+                }
+            }
+            return seen.size() == 3 && !host.currentToast();
+        },
+        3000));
     EXPECT_EQ(seen, (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
     EXPECT_EQ(host.pendingCount(), 0);
 }
@@ -136,9 +136,8 @@ TEST_F(ToastHostTest, EachToastStaysForItsKindsDurationUnlessClicked)
     ASSERT_TRUE(settles(host, m_window->size()));
 
     click(host.currentToast());
-    ASSERT_TRUE(test::waitUntil([&] {
-        return host.currentToast() && host.currentToast()->notification().title == u"Saved"_s;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.currentToast() && host.currentToast()->notification().title == u"Saved"_s; }));
     EXPECT_EQ(host.currentHoldMs(), 2500);
     EXPECT_EQ(host.pendingCount(), 0);
     EXPECT_EQ(visibleToasts().size(), 1);
@@ -212,8 +211,8 @@ TEST_F(ToastHostTest, FourKindsRenderInQueueOrder)
     host.show({NotificationKind::info, u"Shift"_s, u"The shift was opened at 09:30 AM"_s});
     host.show({NotificationKind::warning, u"Stock"_s, u"Milk 1 l is running low (3 left)"_s});
 
-    const QColor expected[] = {QColor(u"#2E7D32"_s), QColor(u"#C62828"_s), QColor(u"#27272A"_s),
-                               QColor(u"#9A5B00"_s)};
+    const QColor expected[]
+        = {QColor(u"#2E7D32"_s), QColor(u"#C62828"_s), QColor(u"#27272A"_s), QColor(u"#9A5B00"_s)};
     QList<QImage> frames;
     for (const QColor& colour : expected) {
         ASSERT_TRUE(settles(host, m_window->size()));

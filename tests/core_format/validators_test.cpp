@@ -28,20 +28,23 @@ protected:
     }
 };
 
-const QString kUsernameRule =
-    u"Username must be 3\u201332 characters long and use only Arabic or English letters, digits and _ . - (no spaces)."_s;
+const QString kUsernameRule
+    = u"Username must be 3\u201332 characters long and use only Arabic or English letters, digits and _ . - (no spaces)."_s;
 
 TEST_F(Validators, MessageUsesTheLabelFormOrTheGenericFormAndFillsParameters)
 {
-    EXPECT_EQ(validationMessage(u"  Price "_s, u"amount"_s, u"x @field"_s, u"y"_s), u"Price must be a valid amount"_s);
+    EXPECT_EQ(validationMessage(u"  Price "_s, u"amount"_s, u"x @field"_s, u"y"_s),
+        u"Price must be a valid amount"_s);
     EXPECT_EQ(validationMessage(u"   "_s, u"amount"_s, u"x @field"_s, u"y"_s), u"Enter a valid amount"_s);
     EXPECT_EQ(validationMessage(QString(), u"maxLength"_s, u"x"_s, u"y"_s, {{u"max"_s, u"60"_s}}),
-              u"Must be at most 60 characters"_s);
+        u"Must be at most 60 characters"_s);
     // A rule no table knows falls back to the caller's texts.
-    EXPECT_EQ(validationMessage(u"Code"_s, u"noSuchRule"_s, u"@field is odd (@n)"_s, u"Odd"_s, {{u"n"_s, u"3"_s}}),
-              u"Code is odd (3)"_s);
-    EXPECT_EQ(validationMessage(QString(), u"noSuchRule"_s, u"@field is odd"_s, u"Odd (@n)"_s, {{u"n"_s, u"3"_s}}),
-              u"Odd (3)"_s);
+    EXPECT_EQ(
+        validationMessage(u"Code"_s, u"noSuchRule"_s, u"@field is odd (@n)"_s, u"Odd"_s, {{u"n"_s, u"3"_s}}),
+        u"Code is odd (3)"_s);
+    EXPECT_EQ(
+        validationMessage(QString(), u"noSuchRule"_s, u"@field is odd"_s, u"Odd (@n)"_s, {{u"n"_s, u"3"_s}}),
+        u"Odd (3)"_s);
 
     AppTranslations::instance().setCurrentLanguage(u"ar"_s);
     QString expected = arabic(u"core.validation.required"_s);
@@ -61,9 +64,17 @@ TEST_F(Validators, RequiredRefusesBlankText)
 TEST_F(Validators, AmountIgnoresSymbolsAndSeparatorsButNeedsOneNumber)
 {
     const std::pair<QString, bool> cases[] = {
-        {u"12.5"_s, true},     {u"-3"_s, true},       {u".5"_s, true},        {u"$1,234.50"_s, true},
-        {u"١٢٫٥"_s, true},     {u""_s, true},         {u"   "_s, true},
-        {u"1.2.3"_s, false},   {u"-"_s, false},       {u"abc"_s, false},      {u"5."_s, false},
+        {u"12.5"_s, true},
+        {u"-3"_s, true},
+        {u".5"_s, true},
+        {u"$1,234.50"_s, true},
+        {u"١٢٫٥"_s, true},
+        {u""_s, true},
+        {u"   "_s, true},
+        {u"1.2.3"_s, false},
+        {u"-"_s, false},
+        {u"abc"_s, false},
+        {u"5."_s, false},
         {u"3-"_s, false},
     };
     for (const auto& [text, valid] : cases) {
@@ -160,8 +171,8 @@ TEST_F(Validators, UsernameRuleAllowsLettersOfAnyScriptButNoLookAlikes)
         {u"_._"_s, false},
         {u"a b"_s, false},
         {u"abc\n"_s, false},
-        {u"\uFECB\uFEE0\uFEF2"_s, false},          // Arabic presentation forms
-        {u"\uFF21\uFF22\uFF23"_s, false},          // full-width letters
+        {u"\uFECB\uFEE0\uFEF2"_s, false}, // Arabic presentation forms
+        {u"\uFF21\uFF22\uFF23"_s, false}, // full-width letters
         {u"\U0001D400\U0001D401\U0001D402"_s, false}, // mathematical letters
         {u"ab\uFDF2"_s, false},
         {u""_s, false},

@@ -31,7 +31,7 @@ class AppDataTableTest : public test::UiTest {
 protected:
     QList<DataColumn> columns() const
     {
-        return { DataColumn(u"Name"_s), DataColumn(u"Stock"_s, ColumnSize::small, true) };
+        return {DataColumn(u"Name"_s), DataColumn(u"Stock"_s, ColumnSize::small, true)};
     }
 };
 
@@ -56,8 +56,8 @@ TEST_F(AppDataTableTest, EmptyStateIsNeverShownWhileLoading)
     EXPECT_TRUE(table.emptyStateView()->isVisible());
     EXPECT_EQ(counter.shows, 1);
 
-    const QList<int> items { 7 };
-    table.setItems(items, [](int i) { return DataRow { DataCell(u"Tea"_s), DataCell(QString::number(i)) }; });
+    const QList<int> items{7};
+    table.setItems(items, [](int i) { return DataRow{DataCell(u"Tea"_s), DataCell(QString::number(i))}; });
     EXPECT_FALSE(table.emptyStateView()->isVisible());
     EXPECT_EQ(table.cellText(0, 1), u"7"_s);
 }
@@ -69,7 +69,7 @@ TEST_F(AppDataTableTest, ToolbarOnlyWithSearchOrFilters)
     searching.enableSearch(std::nullopt, u"tea"_s);
     AppDataTable filtering(columns());
     filtering.addFilter(new QComboBox);
-    for (AppDataTable* table : { &plain, &searching, &filtering }) {
+    for (AppDataTable* table : {&plain, &searching, &filtering}) {
         table->show();
     }
     EXPECT_FALSE(plain.toolbar()->isVisible());

@@ -26,8 +26,8 @@ QCoro::Task<> ask(QWidget* parent, ConfirmRequest request, Answer* out)
 
 ConfirmRequest deactivate(bool danger = true)
 {
-    return ConfirmRequest { u"Deactivate product?"_s, u"It will no longer be sold."_s, u"Deactivate"_s,
-        std::nullopt, danger };
+    return ConfirmRequest{
+        u"Deactivate product?"_s, u"It will no longer be sold."_s, u"Deactivate"_s, std::nullopt, danger};
 }
 
 class ConfirmDialogTest : public test::WindowTest {
@@ -68,11 +68,11 @@ TEST_P(ConfirmDialogClose, AnswersTrueOnlyForTheConfirmButton)
 
 INSTANTIATE_TEST_SUITE_P(Ways, ConfirmDialogClose,
     ::testing::Values(
-        CloseCase { "confirmButton", [](ConfirmDialog* d, auto&) { d->confirmButton()->click(); }, true },
-        CloseCase { "cancelButton", [](ConfirmDialog* d, auto&) { d->cancelButton()->click(); }, false },
-        CloseCase { "escape", [](ConfirmDialog* d, auto&) { QTest::keyClick(d, Qt::Key_Escape); }, false },
-        CloseCase { "closedByTheSystem", [](ConfirmDialog* d, auto&) { d->close(); }, false },
-        CloseCase { "windowDestroyed", [](ConfirmDialog*, auto& window) { window.reset(); }, false }),
+        CloseCase{"confirmButton", [](ConfirmDialog* d, auto&) { d->confirmButton()->click(); }, true},
+        CloseCase{"cancelButton", [](ConfirmDialog* d, auto&) { d->cancelButton()->click(); }, false},
+        CloseCase{"escape", [](ConfirmDialog* d, auto&) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+        CloseCase{"closedByTheSystem", [](ConfirmDialog* d, auto&) { d->close(); }, false},
+        CloseCase{"windowDestroyed", [](ConfirmDialog*, auto& window) { window.reset(); }, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ConfirmDialogTest, ClickOnTheDimmedWindowLeavesTheDialogOpen)
@@ -120,12 +120,12 @@ TEST_P(ConfirmDialogLabels, CancelLabelDefaultsToTheTranslation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConfirmDialogLabels,
-    ::testing::Values(LabelCase { "en", u"Cancel"_s }, LabelCase { "ar", u"إلغاء"_s }),
+    ::testing::Values(LabelCase{"en", u"Cancel"_s}, LabelCase{"ar", u"إلغاء"_s}),
     [](const auto& param) { return std::string(param.param.language); });
 
 TEST_F(ConfirmDialogTest, DangerousQuestionsConfirmInTheErrorColourOthersInTheBrandLook)
 {
-    for (ThemeBrightness brightness : { ThemeBrightness::light, ThemeBrightness::dark }) {
+    for (ThemeBrightness brightness : {ThemeBrightness::light, ThemeBrightness::dark}) {
         useLook(brightness, u"en"_s);
         const AppTheme& theme = activeTheme();
         ConfirmDialog danger(deactivate(true), std::nullopt, nullptr);

@@ -21,7 +21,7 @@ TEST(Debouncer, ABurstRunsOnceWithTheLastAction)
     }
     EXPECT_TRUE(debouncer.isPending());
     test::spinEventLoop(500);
-    EXPECT_EQ(runs, QList<int> { 3 });
+    EXPECT_EQ(runs, QList<int>{3});
     EXPECT_FALSE(debouncer.isPending());
 }
 

@@ -43,12 +43,11 @@ TEST_P(PaginationBarTest, ShowsRowsAndPageAndEnablesTheReachablePages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaginationBarTest,
-    ::testing::Values(PageCase { "noRows", 0, 1, 50, u"Showing 0–0 of 0"_s, u"Page 1 of 1"_s, false, false },
-        PageCase {
-            "lastOfThreePages", 120, 3, 50, u"Showing 101–120 of 120"_s, u"Page 3 of 3"_s, true, false },
-        PageCase { "exactlyOnePage", 50, 1, 50, u"Showing 1–50 of 50"_s, u"Page 1 of 1"_s, false, false },
-        PageCase { "middlePageOfTwenty", 45, 2, 20, u"Showing 21–40 of 45"_s, u"Page 2 of 3"_s, true, true },
-        PageCase { "firstOfTwoPages", 51, 1, 50, u"Showing 1–50 of 51"_s, u"Page 1 of 2"_s, false, true }),
+    ::testing::Values(PageCase{"noRows", 0, 1, 50, u"Showing 0–0 of 0"_s, u"Page 1 of 1"_s, false, false},
+        PageCase{"lastOfThreePages", 120, 3, 50, u"Showing 101–120 of 120"_s, u"Page 3 of 3"_s, true, false},
+        PageCase{"exactlyOnePage", 50, 1, 50, u"Showing 1–50 of 50"_s, u"Page 1 of 1"_s, false, false},
+        PageCase{"middlePageOfTwenty", 45, 2, 20, u"Showing 21–40 of 45"_s, u"Page 2 of 3"_s, true, true},
+        PageCase{"firstOfTwoPages", 51, 1, 50, u"Showing 1–50 of 51"_s, u"Page 1 of 2"_s, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PaginationBarUse, ButtonsAskForFirstPreviousNextAndLastPage)
@@ -65,7 +64,7 @@ TEST_F(PaginationBarUse, ButtonsAskForFirstPreviousNextAndLastPage)
     for (const QList<QVariant>& args : requests) {
         pages.append(args.at(0).toInt());
     }
-    EXPECT_EQ(pages, (QList<int> { 1, 2, 3, 8 }));
+    EXPECT_EQ(pages, (QList<int>{1, 2, 3, 8}));
 }
 
 TEST_F(PaginationBarUse, SpeaksTheInterfaceLanguage)

@@ -65,7 +65,7 @@ void expectA4WithTwoCentimetreMargins(const QPageLayout& layout)
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(layout.orientation(), QPageLayout::Portrait);
     const QMarginsF margins = layout.margins(QPageLayout::Point);
-    for (qreal side : { margins.left(), margins.top(), margins.right(), margins.bottom() }) {
+    for (qreal side : {margins.left(), margins.top(), margins.right(), margins.bottom()}) {
         EXPECT_NEAR(side, kTwoCentimetresInPoints, 1e-6);
     }
 }

@@ -54,7 +54,7 @@ TEST_F(SearchFieldTest, ReportsOnceAfterTheQuietTimeWithTheTextTrimmed)
     }
     EXPECT_GE(sinceLastKey.elapsed(), 290);
     test::spinEventLoop(400);
-    EXPECT_EQ(m_calls, QStringList { u"tea"_s });
+    EXPECT_EQ(m_calls, QStringList{u"tea"_s});
 }
 
 TEST_F(SearchFieldTest, EnterReportsAtOnceAndDropsThePendingReport)
@@ -62,9 +62,9 @@ TEST_F(SearchFieldTest, EnterReportsAtOnceAndDropsThePendingReport)
     type(u"ab"_s);
     test::spinEventLoop(100);
     QTest::keyClick(m_field.get(), Qt::Key_Return);
-    EXPECT_EQ(m_calls, QStringList { u"ab"_s });
+    EXPECT_EQ(m_calls, QStringList{u"ab"_s});
     test::spinEventLoop(450);
-    EXPECT_EQ(m_calls, QStringList { u"ab"_s });
+    EXPECT_EQ(m_calls, QStringList{u"ab"_s});
 }
 
 TEST_F(SearchFieldTest, ClearButtonShowsWithTextAndReportsEmptyAtOnce)
@@ -73,11 +73,11 @@ TEST_F(SearchFieldTest, ClearButtonShowsWithTextAndReportsEmptyAtOnce)
     type(u"ab"_s);
     ASSERT_TRUE(m_field->clearAction()->isVisible());
     m_field->clearAction()->trigger();
-    EXPECT_EQ(m_calls, QStringList { QString() });
+    EXPECT_EQ(m_calls, QStringList{QString()});
     EXPECT_TRUE(m_field->text().isEmpty());
     EXPECT_FALSE(m_field->clearAction()->isVisible());
     test::spinEventLoop(450);
-    EXPECT_EQ(m_calls, QStringList { QString() });
+    EXPECT_EQ(m_calls, QStringList{QString()});
 }
 
 TEST_F(SearchFieldTest, NothingIsReportedAfterTheFieldIsDestroyed)

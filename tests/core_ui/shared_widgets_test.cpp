@@ -26,7 +26,7 @@ TEST_F(SharedWidgetsTest, LogoBoxKeepsItsAspectRatioAndBothArtworksLoad)
     const QSizeF byWidth = AppLogo::boxSize(210.0, std::nullopt);
     EXPECT_NEAR(byWidth.height(), 133.15, 0.005);
     EXPECT_EQ(AppLogo(std::nullopt, 42.0, true).sizeHint(), QSize(66, 42));
-    for (bool onLight : { true, false }) {
+    for (bool onLight : {true, false}) {
         QImageReader reader(AppLogo::assetPath(onLight));
         EXPECT_TRUE(reader.canRead()) << AppLogo::assetPath(onLight).toStdString();
     }
@@ -49,8 +49,8 @@ TEST_F(SharedWidgetsTest, ThumbnailFallsBackToThePlaceholder)
         QString file;
         bool placeholder;
     };
-    for (const Case& c : { Case { QString(), true }, Case { dir.filePath(u"removed.jpg"_s), true },
-             Case { notAPicture, true }, Case { picture, false } }) {
+    for (const Case& c : {Case{QString(), true}, Case{dir.filePath(u"removed.jpg"_s), true},
+             Case{notAPicture, true}, Case{picture, false}}) {
         ProductThumbnail thumbnail(48, 8);
         thumbnail.setImageFile(c.file);
         EXPECT_EQ(thumbnail.showsPlaceholder(), c.placeholder) << c.file.toStdString();
@@ -111,12 +111,12 @@ TEST_P(AutoDirection, ReadsInItsOwnDirectionAndStaysOnTheScreensStartSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoDirection,
-    ::testing::Values(DirectionCase { "latinNameInArabicScreen", Qt::RightToLeft, u"Coca-Cola Zero"_s,
-                          Qt::LeftToRight, Qt::AlignRight },
-        DirectionCase { "digitsThenArabic", Qt::LeftToRight, u"123 قهوة"_s, Qt::RightToLeft, Qt::AlignLeft },
-        DirectionCase {
-            "digitsOnlyFollowTheScreen", Qt::RightToLeft, u"123"_s, Qt::RightToLeft, Qt::AlignRight },
-        DirectionCase { "arabicInArabicScreen", Qt::RightToLeft, u"شاي"_s, Qt::RightToLeft, Qt::AlignRight }),
+    ::testing::Values(DirectionCase{"latinNameInArabicScreen", Qt::RightToLeft, u"Coca-Cola Zero"_s,
+                          Qt::LeftToRight, Qt::AlignRight},
+        DirectionCase{"digitsThenArabic", Qt::LeftToRight, u"123 قهوة"_s, Qt::RightToLeft, Qt::AlignLeft},
+        DirectionCase{
+            "digitsOnlyFollowTheScreen", Qt::RightToLeft, u"123"_s, Qt::RightToLeft, Qt::AlignRight},
+        DirectionCase{"arabicInArabicScreen", Qt::RightToLeft, u"شاي"_s, Qt::RightToLeft, Qt::AlignRight}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -42,8 +42,8 @@ TEST_F(ThemeTest, SwitchingToDarkChangesPageBackgroundAndFieldFill)
         QColor page;
         QColor fieldFill;
     };
-    for (const Case& c : { Case { ThemeBrightness::light, QColor(0xF4F4F5), QColor(0xFFFFFF) },
-             Case { ThemeBrightness::dark, QColor(0x121214), QColor(0x1F1F23) } }) {
+    for (const Case& c : {Case{ThemeBrightness::light, QColor(0xF4F4F5), QColor(0xFFFFFF)},
+             Case{ThemeBrightness::dark, QColor(0x121214), QColor(0x1F1F23)}}) {
         useLook(c.brightness, u"en"_s);
         EXPECT_EQ(qApp->palette().color(QPalette::Window), c.page);
         EXPECT_EQ(activeTheme().fixed.pageBackground, c.page);
@@ -102,22 +102,22 @@ TEST_P(ButtonFill, BrandGradientOnlyOnEnabledPrimaryColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ButtonFill,
-    ::testing::Values(ButtonCase { "primaryLight", ThemeBrightness::light, AppButtonVariant::primary, true,
-                          std::nullopt, true, {} },
-        ButtonCase {
-            "primaryDark", ThemeBrightness::dark, AppButtonVariant::primary, true, std::nullopt, true, {} },
-        ButtonCase { "disabledPrimaryLight", ThemeBrightness::light, AppButtonVariant::primary, false,
+    ::testing::Values(ButtonCase{"primaryLight", ThemeBrightness::light, AppButtonVariant::primary, true,
+                          std::nullopt, true, {}},
+        ButtonCase{
+            "primaryDark", ThemeBrightness::dark, AppButtonVariant::primary, true, std::nullopt, true, {}},
+        ButtonCase{"disabledPrimaryLight", ThemeBrightness::light, AppButtonVariant::primary, false,
             std::nullopt, false,
-            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); } },
-        ButtonCase { "disabledPrimaryDark", ThemeBrightness::dark, AppButtonVariant::primary, false,
+            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); }},
+        ButtonCase{"disabledPrimaryDark", ThemeBrightness::dark, AppButtonVariant::primary, false,
             std::nullopt, false,
-            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); } },
-        ButtonCase { "dangerLight", ThemeBrightness::light, AppButtonVariant::danger, true, std::nullopt,
-            false, [](const AppTheme& theme) { return theme.scheme.error; } },
-        ButtonCase { "dangerDark", ThemeBrightness::dark, AppButtonVariant::danger, true, std::nullopt, false,
-            [](const AppTheme& theme) { return theme.scheme.error; } },
-        ButtonCase { "ownColour", ThemeBrightness::light, AppButtonVariant::primary, true, QColor(0x2563EB),
-            false, [](const AppTheme&) { return QColor(0x2563EB); } }),
+            [](const AppTheme& theme) { return withOpacity(theme.scheme.onSurface, 0.12); }},
+        ButtonCase{"dangerLight", ThemeBrightness::light, AppButtonVariant::danger, true, std::nullopt, false,
+            [](const AppTheme& theme) { return theme.scheme.error; }},
+        ButtonCase{"dangerDark", ThemeBrightness::dark, AppButtonVariant::danger, true, std::nullopt, false,
+            [](const AppTheme& theme) { return theme.scheme.error; }},
+        ButtonCase{"ownColour", ThemeBrightness::light, AppButtonVariant::primary, true, QColor(0x2563EB),
+            false, [](const AppTheme&) { return QColor(0x2563EB); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class AppButtonTest : public test::UiTest { };

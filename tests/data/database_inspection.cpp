@@ -45,7 +45,7 @@ QStringList objectNames(Connection& db, const QString& type)
     QStringList names;
     const Rows rows = db.rawQuery(
         u"SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY rowid"_s,
-        { type });
+        {type});
     for (const Row& row : rows) {
         names.append(row.value(u"name"_s).toString());
     }
@@ -55,7 +55,7 @@ QStringList objectNames(Connection& db, const QString& type)
 QStringList columnsOf(Connection& db, const QString& table)
 {
     QStringList columns;
-    const Rows rows = db.rawQuery(u"SELECT * FROM pragma_table_info(?) ORDER BY cid"_s, { table });
+    const Rows rows = db.rawQuery(u"SELECT * FROM pragma_table_info(?) ORDER BY cid"_s, {table});
     for (const Row& row : rows) {
         const QString name = row.value(u"name"_s).toString();
         QString text = name + u' ' + row.value(u"type"_s).toString();
@@ -89,7 +89,7 @@ QStringList foreignKeysOf(Connection& db, const QString& table)
         = db.rawQuery(u"SELECT f.\"from\" AS \"from\", f.\"table\" AS \"table\", f.\"to\" AS \"to\", "
                       "f.on_delete AS on_delete FROM pragma_foreign_key_list(?1) f "
                       "JOIN pragma_table_info(?1) c ON c.name = f.\"from\" ORDER BY c.cid"_s,
-            { table });
+            {table});
     for (const Row& row : rows) {
         QString text = row.value(u"from"_s).toString() + u" -> "_s + row.value(u"table"_s).toString() + u'.'
             + row.value(u"to"_s).toString();
@@ -165,18 +165,18 @@ void insertRow(Connection& db, const QString& table, const QVariantMap& values)
 {
     // Required columns whose CHECK list a made-up text would break.
     static const QMap<QString, QString> kValidChoices = {
-        { u"users.role"_s, u"cashier"_s },
-        { u"sale_payments.method"_s, u"cash"_s },
-        { u"returns.refund_method"_s, u"cash"_s },
-        { u"stock_movements.type"_s, u"in"_s },
-        { u"customer_transactions.type"_s, u"payment"_s },
-        { u"supplier_transactions.type"_s, u"payment"_s },
-        { u"orders.order_type"_s, u"takeaway"_s },
-        { u"lan_sessions.kind"_s, u"waiter"_s },
+        {u"users.role"_s, u"cashier"_s},
+        {u"sale_payments.method"_s, u"cash"_s},
+        {u"returns.refund_method"_s, u"cash"_s},
+        {u"stock_movements.type"_s, u"in"_s},
+        {u"customer_transactions.type"_s, u"payment"_s},
+        {u"supplier_transactions.type"_s, u"payment"_s},
+        {u"orders.order_type"_s, u"takeaway"_s},
+        {u"lan_sessions.kind"_s, u"waiter"_s},
     };
     static int filler = 0;
     QVariantMap row = values;
-    for (const Row& column : db.rawQuery(u"SELECT * FROM pragma_table_info(?)"_s, { table })) {
+    for (const Row& column : db.rawQuery(u"SELECT * FROM pragma_table_info(?)"_s, {table})) {
         const QString name = column.value(u"name"_s).toString();
         if (row.contains(name)) {
             continue;

@@ -85,8 +85,8 @@ TEST_F(DatabaseServiceTest, TransactionCommitsOrLeavesNothingAndKeepsTheErrorTyp
 {
     const auto addCategory = [](Connection& tx, const QString& name) {
         tx.insert(u"categories"_s,
-            { { u"id"_s, newId() }, { u"name"_s, name }, { u"created_at"_s, nowIso() },
-                { u"updated_at"_s, nowIso() } });
+            {{u"id"_s, newId()}, {u"name"_s, name}, {u"created_at"_s, nowIso()},
+                {u"updated_at"_s, nowIso()}});
     };
     const int added = test::await(service().transaction([addCategory](Connection& tx) {
         addCategory(tx, u"Tea"_s);
@@ -178,7 +178,7 @@ TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsOpenedUnchangedAndRecordedAsSe
     test::await(service().database());
     const auto db = test::openFile(path());
     EXPECT_EQ(test::userVersion(*db), 7);
-    EXPECT_EQ(test::objectNames(*db, u"table"_s), QStringList { u"future_things"_s });
+    EXPECT_EQ(test::objectNames(*db, u"table"_s), QStringList{u"future_things"_s});
 }
 
 TEST_F(DatabaseServiceTest, AFileWithANegativeVersionIsRefusedUntouched)
@@ -277,10 +277,10 @@ TEST_F(DatabaseServiceTest, AStatementThatFailsInAStepUndoesTheWholeUpgrade)
     QStringList schemaBefore;
     {
         const auto db = test::openFile(path());
-        for (const QString& id : { u"w1"_s, u"w2"_s }) {
+        for (const QString& id : {u"w1"_s, u"w2"_s}) {
             db->execute(u"INSERT INTO waiters (id, username, full_name, password_hash, pin_hash, created_at, "
                         "updated_at) VALUES (?, ?, 'W', 'h', 'same', 't', 't')"_s,
-                { id, id });
+                {id, id});
         }
         schemaBefore = test::schemaSnapshot(*db);
     }

@@ -163,7 +163,7 @@ const QString kVersion6WaitersWithoutPins = uR"(CREATE TABLE waiters (
     updated_at TEXT NOT NULL
 ))"_s;
 
-const QStringList kVersion3Indexes = { u"idx_products_expiry"_s };
+const QStringList kVersion3Indexes = {u"idx_products_expiry"_s};
 const QStringList kVersion5Indexes = {
     u"idx_audit_items_audit"_s,
     u"idx_audit_items_sku"_s,
@@ -198,7 +198,7 @@ const QStringList kVersion6Indexes = {
     u"idx_lan_sessions_waiter"_s,
     u"idx_sales_order_type"_s,
 };
-const QStringList kVersion7Indexes = { u"idx_waiters_pin"_s };
+const QStringList kVersion7Indexes = {u"idx_waiters_pin"_s};
 
 void createIndexes(Connection& db, const QStringList& names)
 {
@@ -220,7 +220,7 @@ void buildVersion2(Connection& db)
     const QStringList existing = objectNames(db, u"table"_s);
     QSet<QString> later;
     for (const QStringList* added :
-        { &kVersion3Indexes, &kVersion5Indexes, &kVersion6Indexes, &kVersion7Indexes }) {
+        {&kVersion3Indexes, &kVersion5Indexes, &kVersion6Indexes, &kVersion7Indexes}) {
         for (const QString& name : *added) {
             later.insert(name);
         }
@@ -242,8 +242,8 @@ void addVersion3(Connection& db)
 void addVersion5(Connection& db)
 {
     db.execute(u"ALTER TABLE products ADD COLUMN has_variants INTEGER NOT NULL DEFAULT 0"_s);
-    for (const QString& table : { u"product_options"_s, u"product_variants"_s, u"addon_groups"_s, u"addons"_s,
-             u"product_addon_groups"_s }) {
+    for (const QString& table : {u"product_options"_s, u"product_variants"_s, u"addon_groups"_s, u"addons"_s,
+             u"product_addon_groups"_s}) {
         db.execute(schemaTable(table).sql);
     }
     db.execute(u"ALTER TABLE sale_items ADD COLUMN variant_id TEXT REFERENCES product_variants (id)"_s);
@@ -263,8 +263,8 @@ void addVersion5(Connection& db)
 
 void addVersion6(Connection& db, WaiterPins pins)
 {
-    for (const QString& table : { u"cafe_tables"_s, u"waiters"_s, u"orders"_s, u"order_items"_s,
-             u"call_logs"_s, u"lan_sessions"_s }) {
+    for (const QString& table :
+        {u"cafe_tables"_s, u"waiters"_s, u"orders"_s, u"order_items"_s, u"call_logs"_s, u"lan_sessions"_s}) {
         const bool oldWaiters = table == u"waiters"_s && pins == WaiterPins::absent;
         db.execute(oldWaiters ? kVersion6WaitersWithoutPins : schemaTable(table).sql);
     }

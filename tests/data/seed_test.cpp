@@ -16,27 +16,27 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QList<std::pair<QString, QString>> kExpectedSettings = {
-    { u"store_name"_s, u"My Café"_s },
-    { u"currency_symbol"_s, u"$"_s },
-    { u"currency_decimal_places"_s, u"2"_s },
-    { u"tax_rate_default"_s, u"0"_s },
-    { u"paper_width"_s, u"80"_s },
-    { u"printer_mode"_s, u"usb"_s },
-    { u"printer_port"_s, u"9100"_s },
-    { u"auto_print_receipt"_s, u"1"_s },
-    { u"open_drawer_on_sale"_s, u"1"_s },
-    { u"backup_frequency"_s, u"daily"_s },
-    { u"backup_retention"_s, u"30"_s },
-    { u"loyalty_points_per_currency"_s, u"0"_s },
-    { u"theme_mode"_s, u"light"_s },
-    { u"locale"_s, u"en"_s },
-    { u"invoice_prefix"_s, u"INV"_s },
-    { u"expiry_warning_days"_s, u"30"_s },
-    { u"business_mode"_s, u"cafe"_s },
-    { u"lan_server_enabled"_s, u"1"_s },
-    { u"lan_server_port"_s, u"8787"_s },
-    { u"print_bill_on_request"_s, u"0"_s },
-    { u"default_order_type"_s, u"takeaway"_s },
+    {u"store_name"_s, u"My Café"_s},
+    {u"currency_symbol"_s, u"$"_s},
+    {u"currency_decimal_places"_s, u"2"_s},
+    {u"tax_rate_default"_s, u"0"_s},
+    {u"paper_width"_s, u"80"_s},
+    {u"printer_mode"_s, u"usb"_s},
+    {u"printer_port"_s, u"9100"_s},
+    {u"auto_print_receipt"_s, u"1"_s},
+    {u"open_drawer_on_sale"_s, u"1"_s},
+    {u"backup_frequency"_s, u"daily"_s},
+    {u"backup_retention"_s, u"30"_s},
+    {u"loyalty_points_per_currency"_s, u"0"_s},
+    {u"theme_mode"_s, u"light"_s},
+    {u"locale"_s, u"en"_s},
+    {u"invoice_prefix"_s, u"INV"_s},
+    {u"expiry_warning_days"_s, u"30"_s},
+    {u"business_mode"_s, u"cafe"_s},
+    {u"lan_server_enabled"_s, u"1"_s},
+    {u"lan_server_port"_s, u"8787"_s},
+    {u"print_bill_on_request"_s, u"0"_s},
+    {u"default_order_type"_s, u"takeaway"_s},
 };
 
 const QStringList kExpectedExpenseCategories = {
@@ -56,7 +56,7 @@ bool isNewId(const QVariant& value)
 
 class FirstRunSeed : public test::TempHomeTest {
 protected:
-    test::ScopedFakeClock m_clock { QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5, 120), Qt::UTC) };
+    test::ScopedFakeClock m_clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5, 120), Qt::UTC)};
 };
 
 TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettingsAndOneAuditEntry)
@@ -73,7 +73,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(owner.value(u"full_name"_s), u"Administrator"_s);
     EXPECT_EQ(owner.value(u"role"_s), u"owner"_s);
     EXPECT_EQ(owner.value(u"is_active"_s), 1);
-    for (const QString& empty : { u"pin_hash"_s, u"phone"_s, u"email"_s, u"last_login_at"_s }) {
+    for (const QString& empty : {u"pin_hash"_s, u"phone"_s, u"email"_s, u"last_login_at"_s}) {
         EXPECT_TRUE(owner.value(empty).isNull()) << empty.toStdString();
     }
     const QString hash = owner.value(u"password_hash"_s).toString();
@@ -81,8 +81,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_TRUE(verifySecret(QString::fromUtf8(ZAVOD_INITIAL_OWNER_PASSWORD), hash));
     EXPECT_FALSE(verifySecret(QString::fromUtf8(ZAVOD_INITIAL_OWNER_PASSWORD) + u"x"_s, hash));
     // User names are looked up without regard to case.
-    EXPECT_EQ(
-        test::scalar(*db, u"SELECT COUNT(*) FROM users WHERE username = ?"_s, { u"ADMIN"_s }).toInt(), 1);
+    EXPECT_EQ(test::scalar(*db, u"SELECT COUNT(*) FROM users WHERE username = ?"_s, {u"ADMIN"_s}).toInt(), 1);
 
     const Rows categories = db->query(u"categories"_s);
     ASSERT_EQ(categories.size(), 1);
@@ -92,7 +91,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(categories.first().value(u"is_active"_s), 1);
 
     QStringList expenseNames;
-    for (const Row& row : db->query(u"expense_categories"_s, { .orderBy = u"rowid"_s })) {
+    for (const Row& row : db->query(u"expense_categories"_s, {.orderBy = u"rowid"_s})) {
         expenseNames.append(row.value(u"name"_s).toString());
         EXPECT_EQ(row.value(u"is_active"_s), 1);
         EXPECT_TRUE(isNewId(row.value(u"id"_s)));
@@ -100,8 +99,8 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(expenseNames, kExpectedExpenseCategories);
 
     QList<std::pair<QString, QString>> settings;
-    for (const Row& row : db->query(u"app_settings"_s, { .orderBy = u"rowid"_s })) {
-        settings.append({ row.value(u"key"_s).toString(), row.value(u"value"_s).toString() });
+    for (const Row& row : db->query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
+        settings.append({row.value(u"key"_s).toString(), row.value(u"value"_s).toString()});
     }
     EXPECT_EQ(settings, kExpectedSettings);
 
@@ -110,7 +109,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(audit.first().value(u"username"_s), u"system"_s);
     EXPECT_EQ(audit.first().value(u"action"_s), u"system.db_created"_s);
     EXPECT_EQ(audit.first().value(u"details"_s), u"Database created (schema v7)"_s);
-    for (const QString& empty : { u"user_id"_s, u"entity"_s, u"entity_id"_s }) {
+    for (const QString& empty : {u"user_id"_s, u"entity"_s, u"entity_id"_s}) {
         EXPECT_TRUE(audit.first().value(empty).isNull()) << empty.toStdString();
     }
 
@@ -126,7 +125,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     // Nothing else: every other table is empty.
     for (const QString& table : test::objectNames(*db, u"table"_s)) {
         const QStringList seeded
-            = { u"users"_s, u"categories"_s, u"expense_categories"_s, u"app_settings"_s, u"audit_logs"_s };
+            = {u"users"_s, u"categories"_s, u"expense_categories"_s, u"app_settings"_s, u"audit_logs"_s};
         if (!seeded.contains(table)) {
             EXPECT_EQ(test::scalar(*db, u"SELECT COUNT(*) FROM "_s + table).toInt(), 0)
                 << table.toStdString();

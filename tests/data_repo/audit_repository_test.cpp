@@ -1,8 +1,7 @@
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
-#include "users/audit_service.h"
-
 #include "support/test_environment.h"
+#include "users/audit_service.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,8 @@ protected:
         TempHomeTest::SetUp();
         bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
         audit = &services().registerPermanent(std::make_shared<AuditService>());
-        QObject::connect(bus, &ChangeEventBus::changed, &context,
-                         [this](const DataChangeEvent& e) { events.append(e); });
+        QObject::connect(
+            bus, &ChangeEventBus::changed, &context, [this](const DataChangeEvent& e) { events.append(e); });
     }
 
     ChangeEventBus* bus = nullptr;
@@ -50,10 +49,12 @@ TEST_F(AuditServiceTest, EachRowIsRecordedAndAnnouncedTwice)
 TEST_F(AuditServiceTest, AFailedInsertIsLoggedAndSwallowed)
 {
     test::await(DatabaseService::instance().database());
-    test::await(DatabaseService::instance().run([](Connection& c) { c.execute(u"DROP TABLE audit_logs"_s); }));
+    test::await(
+        DatabaseService::instance().run([](Connection& c) { c.execute(u"DROP TABLE audit_logs"_s); }));
     static QStringList messages;
     messages.clear();
-    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
+    auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
     test::await(logAudit({u"customer.create"_s, u"x"_s, u"customer"_s, u"c1"_s, std::nullopt}));
     qInstallMessageHandler(previous);
     ASSERT_EQ(messages.size(), 1);
@@ -67,7 +68,7 @@ TEST_F(AuditServiceTest, QueryFiltersExactlyNewestFirstFiftyAPage)
     test::ScopedFakeClock clock(QDateTime(QDate(2026, 2, 1), QTime(12, 0), Qt::UTC));
     for (int i = 0; i < 60; ++i) {
         test::await(logAudit({i % 2 ? u"user.login"_s : u"user.logout"_s, std::nullopt, u"user"_s,
-                              u"u%1"_s.arg(i % 3), std::nullopt}));
+            u"u%1"_s.arg(i % 3), std::nullopt}));
         clock->advanceMs(i < 30 ? 0 : 1000); // the first 30 share one time stamp
     }
     AuditRepository& repo = audit->repository();

@@ -2,9 +2,8 @@
 #include "core/errors.h"
 #include "core/service_registry.h"
 #include "data/base_repository.h"
-#include "users/audit_service.h"
-
 #include "support/test_environment.h"
+#include "users/audit_service.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +21,12 @@ protected:
     {
         test::await(repo.db().transaction([n](Connection& c) {
             for (int i = 1; i <= n; ++i) {
-                const QString stamp = dateParam(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+                const QString stamp
+                    = dateParam(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
                 BaseRepository::insert(c, u"expense_categories"_s,
-                                       {{u"id"_s, u"cat-%1"_s.arg(i, 3, 10, QChar(u'0'))},
-                                        {u"name"_s, u"Cat %1"_s.arg(i, 3, 10, QChar(u'0'))},
-                                        {u"created_at"_s, stamp},
-                                        {u"updated_at"_s, stamp}});
+                    {{u"id"_s, u"cat-%1"_s.arg(i, 3, 10, QChar(u'0'))},
+                        {u"name"_s, u"Cat %1"_s.arg(i, 3, 10, QChar(u'0'))}, {u"created_at"_s, stamp},
+                        {u"updated_at"_s, stamp}});
             }
         }));
     }
@@ -53,8 +52,8 @@ TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
         {3, 100, 3, 100, 10},
     };
     for (const Case& c : cases) {
-        const auto page = test::await(repo.listPage<QString>(u"expense_categories"_s, {}, {}, u"created_at, rowid"_s,
-                                                             c.page, c.pageSize, &idOf));
+        const auto page = test::await(repo.listPage<QString>(
+            u"expense_categories"_s, {}, {}, u"created_at, rowid"_s, c.page, c.pageSize, &idOf));
         EXPECT_EQ(page.page, c.usedPage);
         EXPECT_EQ(page.pageSize, c.usedSize);
         EXPECT_EQ(page.items.size(), c.rows) << c.page << "/" << c.pageSize;
@@ -67,8 +66,8 @@ TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
 TEST_F(BaseRepositoryTest, CountUsesTheSameConditionAsThePage)
 {
     addCategories(12);
-    const auto page = test::await(repo.listPage<QString>(u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s,
-                                                         {u"Cat 01%"_s}, u"name"_s, 1, 2, &idOf));
+    const auto page = test::await(repo.listPage<QString>(
+        u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s, {u"Cat 01%"_s}, u"name"_s, 1, 2, &idOf));
     EXPECT_EQ(page.total, 3); // Cat 010, 011, 012
     EXPECT_EQ(page.items, (QList<QString>{u"cat-010"_s, u"cat-011"_s}));
     EXPECT_EQ(test::await(repo.count(u"expense_categories"_s)), 17);
@@ -92,13 +91,13 @@ TEST_F(BaseRepositoryTest, EscapedLikeMatchesLiterally)
     test::await(repo.db().run([](Connection& c) {
         for (const char* name : {"100% juice", "1000 juice", "a_b", "axb"}) {
             BaseRepository::insert(c, u"expense_categories"_s,
-                                   {{u"id"_s, newId()}, {u"name"_s, QString::fromLatin1(name)},
-                                    {u"created_at"_s, nowIso()}, {u"updated_at"_s, nowIso()}});
+                {{u"id"_s, newId()}, {u"name"_s, QString::fromLatin1(name)}, {u"created_at"_s, nowIso()},
+                    {u"updated_at"_s, nowIso()}});
         }
     }));
     auto matches = [this](const QString& text) {
         return test::await(repo.count(u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s,
-                                      {u"%"_s + BaseRepository::escapeLike(text) + u"%"_s}));
+            {u"%"_s + BaseRepository::escapeLike(text) + u"%"_s}));
     };
     EXPECT_EQ(matches(u"100%"_s), 1);
     EXPECT_EQ(matches(u"a_b"_s), 1);
@@ -107,11 +106,15 @@ TEST_F(BaseRepositoryTest, EscapedLikeMatchesLiterally)
 TEST(FirstIntOrZero, ReadsTheFirstValueAsAWholeNumber)
 {
     const std::pair<QVariant, qint64> cases[] = {
-        {QVariant(12.9), 12}, {QVariant(qint64(42)), 42}, {QVariant(u"17"_s), 0},
-        {QVariant(), 0},      {QVariant(-3.7), -3},
+        {QVariant(12.9), 12},
+        {QVariant(qint64(42)), 42},
+        {QVariant(u"17"_s), 0},
+        {QVariant(), 0},
+        {QVariant(-3.7), -3},
     };
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(BaseRepository::firstIntOrZero({Row{{u"cnt"_s, value}}}), expected) << value.toString().toStdString();
+        EXPECT_EQ(BaseRepository::firstIntOrZero({Row{{u"cnt"_s, value}}}), expected)
+            << value.toString().toStdString();
     }
     EXPECT_EQ(BaseRepository::firstIntOrZero({}), 0);
     EXPECT_EQ(BaseRepository::firstIntOrZero({Row{}}), 0);
@@ -154,12 +157,12 @@ TEST_F(BaseRepositoryTest, WorkInsideACallersTransactionRollsBackWithIt)
     const int auditRows = test::await(repo.count(u"audit_logs"_s));
 
     EXPECT_THROW(test::await(repo.db().transaction([](Connection& c) {
-                     BaseRepository::insert(c, u"expense_categories"_s,
-                                            {{u"id"_s, u"tx-1"_s}, {u"name"_s, u"Inside"_s},
-                                             {u"created_at"_s, nowIso()}, {u"updated_at"_s, nowIso()}});
-                     BaseRepository::updateById(c, u"expense_categories"_s, u"missing"_s, {{u"name"_s, u"x"_s}});
-                 })),
-                 NotFoundException);
+        BaseRepository::insert(c, u"expense_categories"_s,
+            {{u"id"_s, u"tx-1"_s}, {u"name"_s, u"Inside"_s}, {u"created_at"_s, nowIso()},
+                {u"updated_at"_s, nowIso()}});
+        BaseRepository::updateById(c, u"expense_categories"_s, u"missing"_s, {{u"name"_s, u"x"_s}});
+    })),
+        NotFoundException);
     EXPECT_FALSE(test::await(repo.findById(u"expense_categories"_s, u"tx-1"_s)));
     EXPECT_EQ(test::await(repo.count(u"audit_logs"_s)), auditRows);
     EXPECT_EQ(events, 0);

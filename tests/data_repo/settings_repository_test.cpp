@@ -2,9 +2,8 @@
 #include "core/money.h"
 #include "core/service_registry.h"
 #include "data/settings_repository.h"
-#include "users/audit_service.h"
-
 #include "support/test_environment.h"
+#include "users/audit_service.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,8 @@ protected:
         TempHomeTest::SetUp();
         bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
         services().registerPermanent(std::make_shared<AuditService>());
-        QObject::connect(bus, &ChangeEventBus::changed, &context,
-                         [this](const DataChangeEvent& e) { events.append(e); });
+        QObject::connect(
+            bus, &ChangeEventBus::changed, &context, [this](const DataChangeEvent& e) { events.append(e); });
         previousMoney = currentMoneySettings();
     }
     void TearDown() override
@@ -44,7 +43,8 @@ protected:
     Rows auditRows(const QString& action)
     {
         return test::await(repo.db().run([action](Connection& c) {
-            return c.rawQuery(u"SELECT * FROM audit_logs WHERE action = ? ORDER BY created_at, rowid"_s, {action});
+            return c.rawQuery(
+                u"SELECT * FROM audit_logs WHERE action = ? ORDER BY created_at, rowid"_s, {action});
         }));
     }
 
@@ -90,7 +90,8 @@ TEST_F(SettingsRepositoryTest, SetReplacesTheRowAuditsAndAnnouncesTheKey)
 
 TEST_F(SettingsRepositoryTest, SetManyWritesOneTimeOneAuditEntryAndOneEvent)
 {
-    test::await(repo.setMany({{u"store_name"_s, u"Joe's Café"_s}, {u"a_new_key"_s, u"1"_s}, {u"invoice_prefix"_s, u"F"_s}}));
+    test::await(repo.setMany(
+        {{u"store_name"_s, u"Joe's Café"_s}, {u"a_new_key"_s, u"1"_s}, {u"invoice_prefix"_s, u"F"_s}}));
 
     const Rows rows = test::await(repo.db().run([](Connection& c) {
         return c.rawQuery(u"SELECT key, value, updated_at FROM app_settings "
@@ -106,7 +107,8 @@ TEST_F(SettingsRepositoryTest, SetManyWritesOneTimeOneAuditEntryAndOneEvent)
 
     const Rows audit = auditRows(u"settings.update"_s);
     ASSERT_EQ(audit.size(), 1);
-    EXPECT_EQ(audit.first().value(u"details"_s).toString(), u"Settings updated: store_name, a_new_key, invoice_prefix"_s);
+    EXPECT_EQ(audit.first().value(u"details"_s).toString(),
+        u"Settings updated: store_name, a_new_key, invoice_prefix"_s);
     EXPECT_TRUE(audit.first().value(u"entity_id"_s).isNull());
     const QList<DataChangeEvent> settings = settingsEvents();
     ASSERT_EQ(settings.size(), 1);
@@ -123,10 +125,10 @@ TEST_F(SettingsRepositoryTest, EmptySetManyWritesNothing)
 TEST_F(SettingsRepositoryTest, SetManyInsideAFailingTransactionLeavesNothing)
 {
     EXPECT_THROW(test::await(repo.db().transaction([](Connection& c) {
-                     SettingsRepository::setMany(c, {{u"store_name"_s, u"Changed"_s}});
-                     throw std::runtime_error("later step failed");
-                 })),
-                 std::runtime_error);
+        SettingsRepository::setMany(c, {{u"store_name"_s, u"Changed"_s}});
+        throw std::runtime_error("later step failed");
+    })),
+        std::runtime_error);
     EXPECT_NE(test::await(repo.get(u"store_name"_s)), u"Changed"_s);
     EXPECT_TRUE(events.isEmpty());
 }
@@ -134,8 +136,15 @@ TEST_F(SettingsRepositoryTest, SetManyInsideAFailingTransactionLeavesNothing)
 TEST(SettingsBoolean, OneOrTrueInAnyCase)
 {
     const std::pair<std::optional<QString>, bool> cases[] = {
-        {u"1"_s, true}, {u"true"_s, true}, {u"TRUE"_s, true}, {u"True"_s, true},
-        {u"0"_s, false}, {u"yes"_s, false}, {u""_s, false}, {std::nullopt, false}, {u" 1"_s, false},
+        {u"1"_s, true},
+        {u"true"_s, true},
+        {u"TRUE"_s, true},
+        {u"True"_s, true},
+        {u"0"_s, false},
+        {u"yes"_s, false},
+        {u""_s, false},
+        {std::nullopt, false},
+        {u" 1"_s, false},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(SettingsRepository::isTrue(value), expected) << value.value_or(u"<none>"_s).toStdString();
@@ -153,7 +162,7 @@ TEST_F(SettingsRepositoryTest, LoadMoneySettingsTakesOnlyValidValues)
     const MoneySettings start{u"$"_s, 2, false};
     const Case cases[] = {
         {"SAR", "3", "1", {u"SAR"_s, 3, true}},
-        {"", "5", "true", {u"$"_s, 2, false}},   // empty symbol, decimals out of range, "true" is not "1"
+        {"", "5", "true", {u"$"_s, 2, false}}, // empty symbol, decimals out of range, "true" is not "1"
         {" € ", "abc", "0", {u" € "_s, 2, false}}, // the symbol is kept as stored
         {"ر.س", "0", "1", {u"ر.س"_s, 0, true}},
         {"x", "-1", "1", {u"x"_s, 2, true}},
@@ -161,14 +170,15 @@ TEST_F(SettingsRepositoryTest, LoadMoneySettingsTakesOnlyValidValues)
     for (const Case& c : cases) {
         setCurrentMoneySettings(start);
         test::await(repo.setMany({{u"currency_symbol"_s, QString::fromUtf8(c.symbol)},
-                                  {u"currency_decimal_places"_s, QString::fromUtf8(c.decimals)},
-                                  {u"currency_symbol_after"_s, QString::fromUtf8(c.after)}}));
+            {u"currency_decimal_places"_s, QString::fromUtf8(c.decimals)},
+            {u"currency_symbol_after"_s, QString::fromUtf8(c.after)}}));
         test::await(loadMoneySettings());
         EXPECT_EQ(currentMoneySettings(), c.expected) << c.symbol << "/" << c.decimals << "/" << c.after;
     }
     // A key without a row leaves its part as it was.
     setCurrentMoneySettings({u"KWD"_s, 3, true});
-    test::await(repo.db().run([](Connection& c) { c.execute(u"DELETE FROM app_settings WHERE key LIKE 'currency_%'"_s); }));
+    test::await(repo.db().run(
+        [](Connection& c) { c.execute(u"DELETE FROM app_settings WHERE key LIKE 'currency_%'"_s); }));
     test::await(loadMoneySettings());
     EXPECT_EQ(currentMoneySettings(), (MoneySettings{u"KWD"_s, 3, true}));
 }

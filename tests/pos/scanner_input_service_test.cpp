@@ -1,5 +1,4 @@
 #include "pos/scanner_input_service.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +15,22 @@ struct Step {
     bool consumed;
 };
 
-ScanKey down(const char* text) { return {ScanKey::Kind::down, false, QString::fromLatin1(text)}; }
-ScanKey enter() { return {ScanKey::Kind::down, true, u"\r"_s}; }
-ScanKey shift() { return {ScanKey::Kind::down, false, QString()}; }
-ScanKey repeat(const char* text) { return {ScanKey::Kind::repeat, false, QString::fromLatin1(text)}; }
+ScanKey down(const char* text)
+{
+    return {ScanKey::Kind::down, false, QString::fromLatin1(text)};
+}
+ScanKey enter()
+{
+    return {ScanKey::Kind::down, true, u"\r"_s};
+}
+ScanKey shift()
+{
+    return {ScanKey::Kind::down, false, QString()};
+}
+ScanKey repeat(const char* text)
+{
+    return {ScanKey::Kind::repeat, false, QString::fromLatin1(text)};
+}
 
 struct Scenario {
     const char* name;
@@ -33,7 +44,7 @@ void PrintTo(const Scenario& scenario, std::ostream* os)
     *os << scenario.name;
 }
 
-class ScannerTimingTest : public ::testing::TestWithParam<Scenario> {};
+class ScannerTimingTest : public ::testing::TestWithParam<Scenario> { };
 
 TEST_P(ScannerTimingTest, ConsumesAndEmitsAsExpected)
 {
@@ -43,7 +54,7 @@ TEST_P(ScannerTimingTest, ConsumesAndEmitsAsExpected)
     scanner.setPaused(scenario.paused);
     QStringList codes;
     QObject::connect(&scanner, &ScannerInputService::codeScanned, &scanner,
-                     [&codes](const QString& code) { codes << code; });
+        [&codes](const QString& code) { codes << code; });
     int index = 0;
     for (const Step& step : scenario.steps) {
         clock->advanceMs(step.afterMs);
@@ -53,36 +64,34 @@ TEST_P(ScannerTimingTest, ConsumesAndEmitsAsExpected)
     EXPECT_EQ(codes, scenario.codes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bursts, ScannerTimingTest,
-    ::testing::Values(
-        Scenario{"FastBurstIsOneCodeAndOnlyItsFirstKeyPasses",
-                 {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true},
-                  {20, down("4"), true}, {20, enter(), true}},
-                 {u"1234"_s}},
+INSTANTIATE_TEST_SUITE_P(Bursts, ScannerTimingTest,
+    ::testing::Values(Scenario{"FastBurstIsOneCodeAndOnlyItsFirstKeyPasses",
+                          {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true},
+                              {20, down("4"), true}, {20, enter(), true}},
+                          {u"1234"_s}},
         Scenario{"ThreeCharactersAreTooShort",
-                 {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true}, {20, enter(), false}},
-                 {}},
+            {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true}, {20, enter(), false}},
+            {}},
         Scenario{"HumanTypingPassesEveryKey",
-                 {{500, down("1"), false}, {150, down("2"), false}, {150, down("3"), false},
-                  {150, down("4"), false}, {150, enter(), false}},
-                 {}},
+            {{500, down("1"), false}, {150, down("2"), false}, {150, down("3"), false},
+                {150, down("4"), false}, {150, enter(), false}},
+            {}},
         Scenario{"AGapOfExactly100msIsTooSlow",
-                 {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true},
-                  {20, down("4"), true}, {100, enter(), false}},
-                 {}},
+            {{500, down("1"), false}, {20, down("2"), true}, {20, down("3"), true}, {20, down("4"), true},
+                {100, enter(), false}},
+            {}},
         Scenario{"ShiftInsideABurstDoesNotBreakIt",
-                 {{500, down("A"), false}, {10, shift(), false}, {10, down("B"), true},
-                  {20, down("c"), true}, {20, down("d"), true}, {20, enter(), true}},
-                 {u"ABcd"_s}},
+            {{500, down("A"), false}, {10, shift(), false}, {10, down("B"), true}, {20, down("c"), true},
+                {20, down("d"), true}, {20, enter(), true}},
+            {u"ABcd"_s}},
         Scenario{"AKeyRepeatDiscardsTheBuffer",
-                 {{500, down("1"), false}, {20, down("2"), true}, {20, repeat("2"), false},
-                  {20, down("3"), false}, {20, down("4"), true}, {20, enter(), false}},
-                 {}},
+            {{500, down("1"), false}, {20, down("2"), true}, {20, repeat("2"), false}, {20, down("3"), false},
+                {20, down("4"), true}, {20, enter(), false}},
+            {}},
         Scenario{"PausedLetsEveryKeyThrough",
-                 {{500, down("1"), false}, {20, down("2"), false}, {20, down("3"), false},
-                  {20, down("4"), false}, {20, enter(), false}},
-                 {}, true}),
+            {{500, down("1"), false}, {20, down("2"), false}, {20, down("3"), false}, {20, down("4"), false},
+                {20, enter(), false}},
+            {}, true}),
     [](const ::testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
 
 TEST(ScannerInputService, ContinuousModeDropsRepeatsWithinASecondOfTheLastRead)

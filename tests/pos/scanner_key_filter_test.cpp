@@ -1,6 +1,5 @@
 #include "pos/scanner_input_service.h"
 #include "pos/ui/scanner_key_filter.h"
-
 #include "support/test_environment.h"
 
 #include <QApplication>
@@ -39,7 +38,7 @@ TEST(ScannerKeyFilter, FastBurstIntoAFocusedFieldLeavesOnlyItsFirstCharacter)
     ScannerInputService scanner;
     QStringList codes;
     QObject::connect(&scanner, &ScannerInputService::codeScanned, &scanner,
-                     [&codes](const QString& code) { codes << code; });
+        [&codes](const QString& code) { codes << code; });
 
     QWidget window;
     auto* field = new QLineEdit(&window);

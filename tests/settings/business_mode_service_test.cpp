@@ -1,6 +1,5 @@
 #include "core/service_registry.h"
 #include "settings/business_mode_service.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +12,16 @@ using namespace Qt::StringLiterals;
 TEST(BusinessMode, ParsesStoredTexts)
 {
     const std::pair<std::optional<QString>, const char*> cases[] = {
-        {std::nullopt, "cafe"},     {u""_s, "cafe"},           {u"shop"_s, "cafe"},
-        {u" Retail "_s, "retail"},  {u"RESTAURANT"_s, "restaurant"}, {u"cafe"_s, "cafe"},
+        {std::nullopt, "cafe"},
+        {u""_s, "cafe"},
+        {u"shop"_s, "cafe"},
+        {u" Retail "_s, "retail"},
+        {u"RESTAURANT"_s, "restaurant"},
+        {u"cafe"_s, "cafe"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(parseBusinessMode(text), QString::fromLatin1(expected)) << text.value_or(u"<none>"_s).toStdString();
+        EXPECT_EQ(parseBusinessMode(text), QString::fromLatin1(expected))
+            << text.value_or(u"<none>"_s).toStdString();
     }
     EXPECT_TRUE(isCafeBusinessMode(u"restaurant"_s));
     EXPECT_FALSE(isCafeBusinessMode(u"retail"_s));
@@ -26,16 +30,19 @@ TEST(BusinessMode, ParsesStoredTexts)
 TEST(CheckoutMode, ParsesStoredTexts)
 {
     const std::pair<std::optional<QString>, CheckoutMode> cases[] = {
-        {u"select_payment"_s, CheckoutMode::selectPayment}, {u" SELECT_PAYMENT "_s, CheckoutMode::selectPayment},
-        {u"selectPayment"_s, CheckoutMode::direct},         {u"direct"_s, CheckoutMode::direct},
-        {u""_s, CheckoutMode::direct},                      {std::nullopt, CheckoutMode::direct},
+        {u"select_payment"_s, CheckoutMode::selectPayment},
+        {u" SELECT_PAYMENT "_s, CheckoutMode::selectPayment},
+        {u"selectPayment"_s, CheckoutMode::direct},
+        {u"direct"_s, CheckoutMode::direct},
+        {u""_s, CheckoutMode::direct},
+        {std::nullopt, CheckoutMode::direct},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parseCheckoutMode(text), expected) << text.value_or(u"<none>"_s).toStdString();
     }
 }
 
-class BusinessModeServiceTest : public test::TempHomeTest {};
+class BusinessModeServiceTest : public test::TempHomeTest { };
 
 TEST_F(BusinessModeServiceTest, WithoutTheServiceCafeFeaturesAreOff)
 {

@@ -2,7 +2,6 @@
 #include "core/locale_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,7 @@
 
 namespace zavod::test {
 
-template <typename T>
-std::string describe(const T& value)
+template <typename T> std::string describe(const T& value)
 {
     if constexpr (std::is_convertible_v<T, QString>) {
         return QString(value).toStdString();

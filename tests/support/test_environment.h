@@ -107,8 +107,7 @@ QCoro::Task<> driveTask(QCoro::Task<T> task, Outcome<T>* out, bool* done, QEvent
 
 // Runs `task` to completion, spinning the event loop; returns its value or rethrows its
 // exception with the original type.
-template <typename T>
-T await(QCoro::Task<T>&& task)
+template <typename T> T await(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     Outcome<T> out;

@@ -31,7 +31,7 @@ void UsersTest::SetUp()
     m_session = &services().registerPermanent(std::make_shared<SessionService>());
     services().registerPermanent(std::make_shared<AuditService>());
     QObject::connect(&bus, &ChangeEventBus::changed, &m_context,
-                     [this](const DataChangeEvent& event) { events.append(event); });
+        [this](const DataChangeEvent& event) { events.append(event); });
 }
 
 void UsersTest::TearDown()
@@ -42,8 +42,8 @@ void UsersTest::TearDown()
     Clock::setCurrent(nullptr);
 }
 
-User UsersTest::createUser(const QString& username, UserRole role, const QString& password,
-                           const std::optional<QString>& pin)
+User UsersTest::createUser(
+    const QString& username, UserRole role, const QString& password, const std::optional<QString>& pin)
 {
     User user;
     user.id = newId();
@@ -80,7 +80,8 @@ User UsersTest::owner()
 
 QList<AuditLogEntry> UsersTest::auditRows(const QString& action)
 {
-    QList<AuditLogEntry> rows = await(services().get<AuditService>().repository().query({.action = action})).items;
+    QList<AuditLogEntry> rows
+        = await(services().get<AuditService>().repository().query({.action = action})).items;
     std::reverse(rows.begin(), rows.end());
     return rows;
 }

@@ -2,11 +2,10 @@
 
 #include "core/change_event_bus.h"
 #include "core/clock.h"
+#include "support/test_environment.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
 #include "users/user_repository.h"
-
-#include "support/test_environment.h"
 
 #include <QList>
 #include <QObject>
@@ -39,12 +38,13 @@ public:
     UserRepository& users() { return m_session->users(); }
 
     // A new account through the repository (one bcrypt hash, two with a PIN).
-    User createUser(const QString& username, UserRole role, const QString& password = QStringLiteral("secret1"),
-                    const std::optional<QString>& pin = std::nullopt);
+    User createUser(const QString& username, UserRole role,
+        const QString& password = QStringLiteral("secret1"),
+        const std::optional<QString>& pin = std::nullopt);
     // A row written straight into the table, with a hash nobody's password matches: for reads
     // that need accounts but no sign-in, and for states the program itself never makes.
-    User insertRawUser(const QString& username, UserRole role, bool active = true,
-                       const QString& fullName = QString());
+    User insertRawUser(
+        const QString& username, UserRole role, bool active = true, const QString& fullName = QString());
     User owner();
 
     // Audit rows of `action`, oldest first.

@@ -1,9 +1,8 @@
 #include "core/errors.h"
 #include "data/database_service.h"
+#include "support/users_fixture.h"
 #include "users/password_hasher.h"
 #include "users/session_service.h"
-
-#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +86,12 @@ QCoro::Task<> discardUser(QCoro::Task<User> task)
 TEST_F(AccountRulesTest, EveryBrokenRuleIsRefusedAndWritesNothing)
 {
     const QString ownerExists = u"An active owner account already exists"_s;
-    const QString nameRule
-        = u"Username must be 3–32 characters long and use only Arabic or English letters, digits and _ . - (no "
-          u"spaces)."_s;
+    const QString nameRule = u"Username must be 3–32 characters long and use only Arabic or English letters, "
+                             u"digits and _ . - (no "
+                             u"spaces)."_s;
     const QString emptyPassword = u"Password must not be empty"_s;
-    const QString tooLong = u"Passwords and PINs can be at most 72 bytes long and cannot contain NUL characters"_s;
+    const QString tooLong
+        = u"Passwords and PINs can be at most 72 bytes long and cannot contain NUL characters"_s;
     const QString wrongCurrent = u"Current password is incorrect"_s;
     const auto create = [](const QString& name, UserRole role, const QString& password) {
         return [=](AccountRulesTest& t) {
@@ -99,69 +99,89 @@ TEST_F(AccountRulesTest, EveryBrokenRuleIsRefusedAndWritesNothing)
         };
     };
     const Refusal refusals[] = {
-        {"a second active owner", create(u"boss"_s, UserRole::owner, u"secret1"_s), Kind::conflict, ownerExists},
+        {"a second active owner", create(u"boss"_s, UserRole::owner, u"secret1"_s), Kind::conflict,
+            ownerExists},
         {"a cashier made owner",
-         [](AccountRulesTest& t) { return t.users().update(with(t.bob, [](User& u) { u.role = UserRole::owner; })); },
-         Kind::conflict, ownerExists},
+            [](AccountRulesTest& t) {
+                return t.users().update(with(t.bob, [](User& u) { u.role = UserRole::owner; }));
+            },
+            Kind::conflict, ownerExists},
         {"the owner demoted",
-         [](AccountRulesTest& t) {
-             return t.users().update(with(t.ownerUser, [](User& u) { u.role = UserRole::admin; }));
-         },
-         Kind::validation, u"The owner account cannot be demoted"_s},
+            [](AccountRulesTest& t) {
+                return t.users().update(with(t.ownerUser, [](User& u) { u.role = UserRole::admin; }));
+            },
+            Kind::validation, u"The owner account cannot be demoted"_s},
         {"the owner deactivated", [](AccountRulesTest& t) { return t.users().deactivate(t.ownerUser.id); },
-         Kind::validation, u"The owner account cannot be deactivated"_s},
-        {"the signed-in account deactivated", [](AccountRulesTest& t) { return t.users().deactivate(t.adam.id); },
-         Kind::validation, u"You cannot deactivate your own account"_s},
+            Kind::validation, u"The owner account cannot be deactivated"_s},
+        {"the signed-in account deactivated",
+            [](AccountRulesTest& t) { return t.users().deactivate(t.adam.id); }, Kind::validation,
+            u"You cannot deactivate your own account"_s},
         {"a deactivated owner reactivated beside the active one",
-         [](AccountRulesTest& t) { return t.users().reactivate(t.oldBoss.id); }, Kind::conflict, ownerExists},
+            [](AccountRulesTest& t) { return t.users().reactivate(t.oldBoss.id); }, Kind::conflict,
+            ownerExists},
         {"a name taken in another case", create(u"BOB"_s, UserRole::cashier, u"secret1"_s), Kind::conflict,
-         u"The username \"bob\" is already taken. Choose another one."_s},
-        {"a name held by a deactivated account", create(u"Carol"_s, UserRole::cashier, u"secret1"_s), Kind::conflict,
-         u"The username \"carol\" belongs to a deactivated account. Reactivate that account or choose another "
-         u"username."_s},
+            u"The username \"bob\" is already taken. Choose another one."_s},
+        {"a name held by a deactivated account", create(u"Carol"_s, UserRole::cashier, u"secret1"_s),
+            Kind::conflict,
+            u"The username \"carol\" belongs to a deactivated account. Reactivate that account or choose "
+            u"another "
+            u"username."_s},
         {"a rename onto a taken name",
-         [](AccountRulesTest& t) { return t.users().update(with(t.bob, [](User& u) { u.username = u"ADAM"_s; })); },
-         Kind::conflict, u"The username \"adam\" is already taken. Choose another one."_s},
+            [](AccountRulesTest& t) {
+                return t.users().update(with(t.bob, [](User& u) { u.username = u"ADAM"_s; }));
+            },
+            Kind::conflict, u"The username \"adam\" is already taken. Choose another one."_s},
         {"a rename that breaks the name rule",
-         [](AccountRulesTest& t) { return t.users().update(with(t.bob, [](User& u) { u.username = u"b b"_s; })); },
-         Kind::validation, nameRule},
+            [](AccountRulesTest& t) {
+                return t.users().update(with(t.bob, [](User& u) { u.username = u"b b"_s; }));
+            },
+            Kind::validation, nameRule},
         {"two letters", create(u"ab"_s, UserRole::cashier, u"secret1"_s), Kind::validation, nameRule},
-        {"a space inside", create(u"new user"_s, UserRole::cashier, u"secret1"_s), Kind::validation, nameRule},
+        {"a space inside", create(u"new user"_s, UserRole::cashier, u"secret1"_s), Kind::validation,
+            nameRule},
         {"only marks", create(u"_.-"_s, UserRole::cashier, u"secret1"_s), Kind::validation, nameRule},
-        {"full-width letters", create(u"ｂｏｂｂｙ"_s, UserRole::cashier, u"secret1"_s), Kind::validation, nameRule},
+        {"full-width letters", create(u"ｂｏｂｂｙ"_s, UserRole::cashier, u"secret1"_s), Kind::validation,
+            nameRule},
         {"an empty password", create(u"newbie"_s, UserRole::cashier, u""_s), Kind::validation, emptyPassword},
-        {"an empty password reset", [](AccountRulesTest& t) { return t.users().resetPassword(t.bob.id, u""_s); },
-         Kind::validation, emptyPassword},
+        {"an empty password reset",
+            [](AccountRulesTest& t) { return t.users().resetPassword(t.bob.id, u""_s); }, Kind::validation,
+            emptyPassword},
         {"a new account with 73 ASCII bytes", create(u"newbie"_s, UserRole::cashier, QString(73, u'x')),
-         Kind::validation, tooLong},
+            Kind::validation, tooLong},
         {"a reset to 37 Arabic letters (74 bytes)",
-         [](AccountRulesTest& t) { return t.users().resetPassword(t.bob.id, QString(37, QChar(0x0628))); },
-         Kind::validation, tooLong},
+            [](AccountRulesTest& t) { return t.users().resetPassword(t.bob.id, QString(37, QChar(0x0628))); },
+            Kind::validation, tooLong},
         {"an own password change with a wrong current password",
-         [](AccountRulesTest& t) { return t.session().changeOwnPassword(u"adampass!"_s, u"Another-1"_s); },
-         Kind::auth, wrongCurrent},
+            [](AccountRulesTest& t) { return t.session().changeOwnPassword(u"adampass!"_s, u"Another-1"_s); },
+            Kind::auth, wrongCurrent},
         {"an own PIN change with a wrong current password",
-         [](AccountRulesTest& t) { return t.session().changeOwnPin(u"nope"_s, u"1234"_s); }, Kind::auth,
-         wrongCurrent},
+            [](AccountRulesTest& t) { return t.session().changeOwnPin(u"nope"_s, u"1234"_s); }, Kind::auth,
+            wrongCurrent},
         {"an own PIN change to an empty PIN",
-         [](AccountRulesTest& t) { return t.session().changeOwnPin(u"adampass"_s, u""_s); }, Kind::validation,
-         u"PIN must not be empty"_s},
+            [](AccountRulesTest& t) { return t.session().changeOwnPin(u"adampass"_s, u""_s); },
+            Kind::validation, u"PIN must not be empty"_s},
         {"an empty PIN for another account",
-         [](AccountRulesTest& t) { return t.users().setPin(t.bob.id, u""_s); }, Kind::validation,
-         u"PIN must not be empty"_s},
+            [](AccountRulesTest& t) { return t.users().setPin(t.bob.id, u""_s); }, Kind::validation,
+            u"PIN must not be empty"_s},
         {"an own password change over 72 bytes",
-         [](AccountRulesTest& t) { return t.session().changeOwnPassword(u"adampass"_s, QString(73, u'y')); },
-         Kind::validation, tooLong},
+            [](AccountRulesTest& t) {
+                return t.session().changeOwnPassword(u"adampass"_s, QString(73, u'y'));
+            },
+            Kind::validation, tooLong},
         {"an update of a missing account",
-         [](AccountRulesTest& t) { return t.users().update(with(t.bob, [](User& u) { u.id = u"nobody"_s; })); },
-         Kind::notFound, u"User nobody not found"_s},
-        {"a deactivation of a missing account", [](AccountRulesTest& t) { return t.users().deactivate(u"nobody"_s); },
-         Kind::notFound, u"User nobody not found"_s},
-        {"a reactivation of a missing account", [](AccountRulesTest& t) { return t.users().reactivate(u"nobody"_s); },
-         Kind::notFound, u"User nobody not found"_s},
+            [](AccountRulesTest& t) {
+                return t.users().update(with(t.bob, [](User& u) { u.id = u"nobody"_s; }));
+            },
+            Kind::notFound, u"User nobody not found"_s},
+        {"a deactivation of a missing account",
+            [](AccountRulesTest& t) { return t.users().deactivate(u"nobody"_s); }, Kind::notFound,
+            u"User nobody not found"_s},
+        {"a reactivation of a missing account",
+            [](AccountRulesTest& t) { return t.users().reactivate(u"nobody"_s); }, Kind::notFound,
+            u"User nobody not found"_s},
         {"a password reset of a missing account",
-         [](AccountRulesTest& t) { return t.users().resetPassword(u"nobody"_s, u"secret1"_s); }, Kind::notFound,
-         u"Record nobody not found in users"_s},
+            [](AccountRulesTest& t) { return t.users().resetPassword(u"nobody"_s, u"secret1"_s); },
+            Kind::notFound, u"Record nobody not found in users"_s},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.rule);
@@ -198,8 +218,9 @@ TEST_F(AccountRulesTest, RenamesAndEditsAreAuditedUnderTheSignedInUser)
         EXPECT_EQ(row.userId, adam.id);
         EXPECT_EQ(row.entityId, bob.id);
     }
-    EXPECT_EQ(details, (QStringList{u"User \"bob\" renamed to \"Bob\""_s, u"User \"Bob\" updated"_s,
-                                    u"User \"Bob\" renamed to \"rob\""_s}));
+    EXPECT_EQ(details,
+        (QStringList{u"User \"bob\" renamed to \"Bob\""_s, u"User \"Bob\" updated"_s,
+            u"User \"Bob\" renamed to \"rob\""_s}));
     EXPECT_EQ(stored(bob).username, u"rob"_s); // stored in its normalised form
     EXPECT_EQ(eventsOf(DataDomain::users).size(), 3);
 
@@ -216,8 +237,8 @@ TEST_F(AccountRulesTest, RenamesAndEditsAreAuditedUnderTheSignedInUser)
 
 TEST_F(AccountRulesTest, NewAccountsAreNormalisedAndTheOwnerRoleIsFreeWithoutAnActiveOwner)
 {
-    const User ali = test::await(users().create(draft(u"  ali\u0640ce\u200B "_s, UserRole::manager), u"secret1"_s,
-                                                std::nullopt));
+    const User ali = test::await(
+        users().create(draft(u"  ali\u0640ce\u200B "_s, UserRole::manager), u"secret1"_s, std::nullopt));
     EXPECT_EQ(ali.username, u"alice"_s);
     EXPECT_EQ(stored(ali), ali);
     EXPECT_FALSE(ali.hasPin());

@@ -25,7 +25,7 @@ TEST(PasswordHasher, RefusesWrongSecrets)
 {
     const QString hash = hashSecret(u"كلمة سر"_s);
     EXPECT_TRUE(verifySecret(u"كلمة سر"_s, hash));
-    for (const QString& wrong : { u"كلمة سر "_s, u""_s, u"admin123"_s }) {
+    for (const QString& wrong : {u"كلمة سر "_s, u""_s, u"admin123"_s}) {
         EXPECT_FALSE(verifySecret(wrong, hash)) << wrong.toStdString();
     }
 }

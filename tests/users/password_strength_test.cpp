@@ -1,6 +1,5 @@
-#include "users/password_strength.h"
-
 #include "support/table_cases.h"
+#include "users/password_strength.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +21,20 @@ using S = PasswordStrength;
 TEST(PasswordStrength, LengthAndMixOfClasses)
 {
     const std::pair<QString, S> cases[] = {
-        {u""_s, S::weak},
-        {u"Ab1!x"_s, S::weak},               // five characters, whatever they hold
-        {u"abcdef"_s, S::weak},              // one class
-        {u"abcdefghijklmnop"_s, S::weak},    // one class at any length
-        {u"abc123"_s, S::fair},              // six, two classes
-        {u"abcdef123456"_s, S::fair},        // twelve, still two classes
-        {u"abcDEF12"_s, S::good},            // eight, three classes
-        {u"abcDEF123"_s, S::good},           // nine
-        {u"abcDEF12345"_s, S::good},         // eleven
-        {u"abcDEF123456"_s, S::strong},      // twelve, three classes
-        {u"كلمةسر"_s, S::weak},              // Arabic letters alone are one class
-        {u"كلمةسر12"_s, S::fair},            // other letters and digits
-        {u"كلمةسرab1"_s, S::good},           // other letters, ASCII lower case and digits
-        {u"abc ١٢٣٤"_s, S::good},            // a space is a symbol; Arabic-Indic digits are digits
-        {u"abcd  "_s, S::fair},              // blanks count as symbols
+        {u""_s, S::weak}, {u"Ab1!x"_s, S::weak}, // five characters, whatever they hold
+        {u"abcdef"_s, S::weak}, // one class
+        {u"abcdefghijklmnop"_s, S::weak}, // one class at any length
+        {u"abc123"_s, S::fair}, // six, two classes
+        {u"abcdef123456"_s, S::fair}, // twelve, still two classes
+        {u"abcDEF12"_s, S::good}, // eight, three classes
+        {u"abcDEF123"_s, S::good}, // nine
+        {u"abcDEF12345"_s, S::good}, // eleven
+        {u"abcDEF123456"_s, S::strong}, // twelve, three classes
+        {u"كلمةسر"_s, S::weak}, // Arabic letters alone are one class
+        {u"كلمةسر12"_s, S::fair}, // other letters and digits
+        {u"كلمةسرab1"_s, S::good}, // other letters, ASCII lower case and digits
+        {u"abc ١٢٣٤"_s, S::good}, // a space is a symbol; Arabic-Indic digits are digits
+        {u"abcd  "_s, S::fair}, // blanks count as symbols
     };
     test::expectEach(passwordStrengthOf, cases);
 }

@@ -1,11 +1,10 @@
 #include "core/errors.h"
 #include "core/service_registry.h"
 #include "data/seed.h"
+#include "support/users_fixture.h"
 #include "users/current_actor.h"
 #include "users/permission.h"
 #include "users/session_service.h"
-
-#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +87,7 @@ TEST(UserRoles, StoredNamesRoundTripExactly)
     EXPECT_EQ(parseUserRole(u" admin"_s), std::nullopt);
 }
 
-class SessionPermissionTest : public test::UsersTest {};
+class SessionPermissionTest : public test::UsersTest { };
 
 TEST_F(SessionPermissionTest, NobodySignedInHoldsNothing)
 {
@@ -124,9 +123,7 @@ TEST_F(SessionPermissionTest, EachRoleSignedInHoldsItsRowOfTheTable)
         UserRole role;
     };
     const QList<Account> accounts{{u"admin"_s, UserRole::owner}, // the first-run owner
-                                  {u"adam"_s, UserRole::admin},
-                                  {u"mona"_s, UserRole::manager},
-                                  {u"cash"_s, UserRole::cashier}};
+        {u"adam"_s, UserRole::admin}, {u"mona"_s, UserRole::manager}, {u"cash"_s, UserRole::cashier}};
     for (const Account& account : accounts.mid(1)) {
         createUser(account.username, account.role, password);
     }

@@ -1,10 +1,9 @@
 #include "core/errors.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "support/users_fixture.h"
 #include "users/current_actor.h"
 #include "users/session_service.h"
-
-#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,26 +49,27 @@ TEST_F(SignInTest, EveryRefusalIsAnsweredAndAuditedUnderSystem)
     const QString deactivated = u"This account has been deactivated"_s;
     const Attempt attempts[] = {
         {"unknown name", false, u" ghost "_s, u"bobpass"_s, badPassword,
-         u"Failed password login attempt for username \"ghost\""_s, none},
+            u"Failed password login attempt for username \"ghost\""_s, none},
         {"wrong password", false, u"Bob"_s, u"nope"_s, badPassword,
-         u"Failed password login attempt for username \"Bob\""_s, none},
+            u"Failed password login attempt for username \"Bob\""_s, none},
         {"trailing space", false, u"bob"_s, u"bobpass "_s, badPassword,
-         u"Failed password login attempt for username \"bob\""_s, none},
+            u"Failed password login attempt for username \"bob\""_s, none},
         {"73 bytes", false, u"bob"_s, u"bobpass"_s + QString(66, u'x'), badPassword,
-         u"Failed password login attempt for username \"bob\""_s, none},
-        {"wrong PIN", true, u"bob"_s, u"1111"_s, badPin, u"Failed PIN login attempt for username \"bob\""_s, none},
+            u"Failed password login attempt for username \"bob\""_s, none},
+        {"wrong PIN", true, u"bob"_s, u"1111"_s, badPin, u"Failed PIN login attempt for username \"bob\""_s,
+            none},
         {"user without PIN", true, u"dave"_s, u"1234"_s, badPin,
-         u"Failed PIN login attempt for username \"dave\""_s, none},
+            u"Failed PIN login attempt for username \"dave\""_s, none},
         {"deactivated, wrong password", false, u"carol"_s, u"nope"_s, badPassword,
-         u"Failed password login attempt for username \"carol\""_s, none},
+            u"Failed password login attempt for username \"carol\""_s, none},
         {"deactivated, wrong PIN", true, u"carol"_s, u"0000"_s, badPin,
-         u"Failed PIN login attempt for username \"carol\""_s, none},
+            u"Failed PIN login attempt for username \"carol\""_s, none},
         {"deactivated, right password", false, u" CAROL "_s, u"carolpass"_s, deactivated,
-         u"Rejected password login for deactivated account \"carol\""_s,
-         [](const SignInTest& t) { return std::optional<QString>(t.carol.id); }},
+            u"Rejected password login for deactivated account \"carol\""_s,
+            [](const SignInTest& t) { return std::optional<QString>(t.carol.id); }},
         {"deactivated, right PIN", true, u"carol"_s, u"1357"_s, deactivated,
-         u"Rejected PIN login for deactivated account \"carol\""_s,
-         [](const SignInTest& t) { return std::optional<QString>(t.carol.id); }},
+            u"Rejected PIN login for deactivated account \"carol\""_s,
+            [](const SignInTest& t) { return std::optional<QString>(t.carol.id); }},
     };
     test::ScopedFakeClock clock; // one second between attempts keeps the audit rows in order
     for (const Attempt& attempt : attempts) {

@@ -1,8 +1,6 @@
-#include "users/user.h"
-
 #include "core/clock.h"
-
 #include "support/test_environment.h"
+#include "users/user.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +51,12 @@ TEST(UserRecord, ReadsAndWritesTheTwelveColumns)
 TEST(UserRecord, OnlyAStoredZeroIsInactive)
 {
     const std::pair<QVariant, bool> cases[] = {
-        {qint64{0}, false}, {0.0, false}, {qint64{1}, true}, {qint64{2}, true}, {u"0"_s, true}, {QVariant(), true},
+        {qint64{0}, false},
+        {0.0, false},
+        {qint64{1}, true},
+        {qint64{2}, true},
+        {u"0"_s, true},
+        {QVariant(), true},
     };
     for (const auto& [stored, active] : cases) {
         Row row = storedRow();

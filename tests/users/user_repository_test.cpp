@@ -1,9 +1,8 @@
 #include "core/errors.h"
 #include "data/database_service.h"
+#include "support/users_fixture.h"
 #include "users/password_hasher.h"
 #include "users/user_repository.h"
-
-#include "support/users_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +31,17 @@ TEST_F(UserRepositoryTest, FindsNamesWithoutRegardToCase)
         QString typed;
         std::optional<QString> found;
     } cases[] = {
-        {u"ADMIN"_s, u"admin"_s},         // ASCII through the NOCASE column
-        {u"ÉLODIE"_s, u"élodie"_s},       // beyond ASCII through the same-length scan
+        {u"ADMIN"_s, u"admin"_s}, // ASCII through the NOCASE column
+        {u"ÉLODIE"_s, u"élodie"_s}, // beyond ASCII through the same-length scan
         {u"ωMEGA"_s, u"Ωmega"_s},
-        {u"ÉLODIEX"_s, std::nullopt},     // a different length is never compared
-        {u"elodie"_s, std::nullopt},      // no folding of accents
+        {u"ÉLODIEX"_s, std::nullopt}, // a different length is never compared
+        {u"elodie"_s, std::nullopt}, // no folding of accents
         {u""_s, std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<User> user = test::await(users().findByUsername(c.typed));
-        EXPECT_EQ(user ? std::optional<QString>(user->username) : std::nullopt, c.found) << c.typed.toStdString();
+        EXPECT_EQ(user ? std::optional<QString>(user->username) : std::nullopt, c.found)
+            << c.typed.toStdString();
     }
     // The typed form is normalised first: blanks and a zero-width space go.
     const std::optional<User> typed = test::await(users().findByNormalizedUsername(u"  ad\u200Bmin "_s));
@@ -60,9 +60,11 @@ TEST_F(UserRepositoryTest, SearchIsAnEscapedPrefixOfNameOrFullName)
     insertRawUser(u"Bob"_s, UserRole::manager, false);
 
     const auto all = test::await(users().search(1, 50));
-    EXPECT_EQ(names(all), (QStringList{u"a_b"_s, u"admin"_s, u"alice"_s, u"axb"_s, u"hassan"_s, u"khalid"_s}));
+    EXPECT_EQ(
+        names(all), (QStringList{u"a_b"_s, u"admin"_s, u"alice"_s, u"axb"_s, u"hassan"_s, u"khalid"_s}));
     EXPECT_EQ(all.total, 6);
-    EXPECT_EQ(names(test::await(users().search(1, 50, false, u" ali "_s))), (QStringList{u"alice"_s, u"hassan"_s}));
+    EXPECT_EQ(
+        names(test::await(users().search(1, 50, false, u" ali "_s))), (QStringList{u"alice"_s, u"hassan"_s}));
     EXPECT_EQ(names(test::await(users().search(1, 50, false, u"a_b"_s))), (QStringList{u"a_b"_s}));
     EXPECT_EQ(names(test::await(users().search(1, 50, false, u"b"_s))), QStringList{});
     EXPECT_EQ(names(test::await(users().search(1, 50, true, u"b"_s))), (QStringList{u"Bob"_s}));

@@ -1,11 +1,10 @@
 #include "core/errors.h"
 #include "core/service_registry.h"
 #include "data/seed.h"
-#include "users/user_rules.h"
-
 #include "support/recording_notification_sink.h"
 #include "support/table_cases.h"
 #include "support/users_fixture.h"
+#include "users/user_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +16,8 @@ using namespace Qt::StringLiterals;
 TEST(UserRules, PinsAsTypedIntoAForm)
 {
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {u""_s, std::nullopt},
-        {u"   "_s, std::nullopt},
-        {u" 1234 "_s, u"1234"_s},
-        {u"\u0661\u0662\u0663\u0664"_s, u"1234"_s},       // Arabic-Indic
+        {u""_s, std::nullopt}, {u"   "_s, std::nullopt}, {u" 1234 "_s, u"1234"_s},
+        {u"\u0661\u0662\u0663\u0664"_s, u"1234"_s}, // Arabic-Indic
         {u"\u06F5\u06F6\u06F7\u06F8\u06F9"_s, u"56789"_s}, // Eastern Arabic-Indic
     };
     test::expectEach(pinFromInput, cases);
@@ -42,7 +39,8 @@ public:
         services().registerPermanent<NotificationSink>(sink);
     }
 
-    std::shared_ptr<test::RecordingNotificationSink> sink = std::make_shared<test::RecordingNotificationSink>();
+    std::shared_ptr<test::RecordingNotificationSink> sink
+        = std::make_shared<test::RecordingNotificationSink>();
 };
 
 TEST_F(ManageUsersCheckTest, RefusesWithANotificationUnlessTheUserMayManageUsers)

@@ -2,8 +2,8 @@
 
 #include "core/router.h"
 #include "support/recording_notification_sink.h"
-#include "users/login_controller.h"
 #include "support/users_fixture.h"
+#include "users/login_controller.h"
 
 #include <QList>
 #include <QPointer>

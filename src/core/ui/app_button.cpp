@@ -106,7 +106,7 @@ QMargins AppButton::padding() const
         flat ? theme.button.textPaddingHorizontal : theme.button.filledPaddingHorizontal);
     const int v
         = theme.densityAdjusted(flat ? theme.button.textPaddingVertical : theme.button.filledPaddingVertical);
-    return { h, v, h, v };
+    return {h, v, h, v};
 }
 
 QColor AppButton::fillColor() const
@@ -152,12 +152,12 @@ QSize AppButton::sizeHint() const
     const int contentHeight = qMax(qCeil(metrics.height()), hasLead ? kIconSize : 0);
     // Whole pixels rounded up, so the label is never cut by a fraction of a pixel.
     const int width = pad.left() + lead + qCeil(metrics.horizontalAdvance(text())) + 1 + pad.right();
-    return { qMax(width, kMinimumWidth), pad.top() + contentHeight + pad.bottom() };
+    return {qMax(width, kMinimumWidth), pad.top() + contentHeight + pad.bottom()};
 }
 
 QSize AppButton::minimumSizeHint() const
 {
-    return { kMinimumWidth, sizeHint().height() };
+    return {kMinimumWidth, sizeHint().height()};
 }
 
 void AppButton::enterEvent(QEnterEvent* event)

@@ -42,7 +42,7 @@ AppCalendar::AppCalendar(QDate first, QDate last, QWidget* parent)
     // Week-ends are not special in a shop's calendar.
     QTextCharFormat plain;
     plain.setForeground(theme.scheme.onSurfaceVariant);
-    for (Qt::DayOfWeek day : { Qt::Saturday, Qt::Sunday }) {
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
         setWeekdayTextFormat(day, plain);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -52,7 +52,7 @@ std::pair<int, int> cellPadding(int column, int columnCount, Qt::LayoutDirection
     const int outer = style.horizontalMargin - half;
     const int leading = half + (column == 0 ? outer : 0);
     const int trailing = half + (column == columnCount - 1 ? outer : 0);
-    return direction == Qt::RightToLeft ? std::pair { trailing, leading } : std::pair { leading, trailing };
+    return direction == Qt::RightToLeft ? std::pair{trailing, leading} : std::pair{leading, trailing};
 }
 
 QRect cellTextRect(const QRect& cell, int column, int columnCount, Qt::LayoutDirection direction)
@@ -176,7 +176,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return { 80, activeTheme().dataTable.rowHeight };
+        return {80, activeTheme().dataTable.rowHeight};
     }
 
 private:

@@ -98,8 +98,8 @@ void AppDialog::addHeading(const QString& text, int spaceBelow)
 AppDialog::Buttons AppDialog::addButtons(
     const QString& cancelLabel, const QString& confirmLabel, AppButtonVariant confirmVariant, int spaceAbove)
 {
-    Buttons buttons { new AppButton(cancelLabel, AppButtonVariant::text),
-        new AppButton(confirmLabel, confirmVariant) };
+    Buttons buttons{
+        new AppButton(cancelLabel, AppButtonVariant::text), new AppButton(confirmLabel, confirmVariant)};
     buttons.cancel->setOnPressed([this] { reject(); });
     buttons.confirm->setOnPressed([this] { accept(); });
     auto* row = new QHBoxLayout;

@@ -19,8 +19,8 @@ struct Artwork {
     qreal alignY;
 };
 
-constexpr Artwork kDarkArtwork { 1262.0 / 800.0, 1.0, 0.0 };
-constexpr Artwork kLightArtwork { 1262.0 / 800.0, 1.0, 0.0 };
+constexpr Artwork kDarkArtwork{1262.0 / 800.0, 1.0, 0.0};
+constexpr Artwork kLightArtwork{1262.0 / 800.0, 1.0, 0.0};
 constexpr int kMinDecodeWidth = 64;
 constexpr int kMaxDecodeWidth = 4501;
 
@@ -38,13 +38,13 @@ AppLogo::AppLogo(std::optional<qreal> width, std::optional<qreal> height, bool o
 QSizeF AppLogo::boxSize(std::optional<qreal> width, std::optional<qreal> height)
 {
     if (width && height) {
-        return { *width, *height };
+        return {*width, *height};
     }
     if (height) {
-        return { *height * kAspectRatio, *height };
+        return {*height * kAspectRatio, *height};
     }
     const qreal w = width.value_or(0.0);
-    return { w, w / kAspectRatio };
+    return {w, w / kAspectRatio};
 }
 
 QString AppLogo::assetPath(bool onLight)
@@ -65,7 +65,7 @@ void AppLogo::setOnLight(bool onLight)
 
 QSize AppLogo::sizeHint() const
 {
-    return { qRound(m_box.width()), qRound(m_box.height()) };
+    return {qRound(m_box.width()), qRound(m_box.height())};
 }
 
 void AppLogo::paintEvent(QPaintEvent*)

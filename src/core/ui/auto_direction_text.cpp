@@ -111,13 +111,13 @@ QSize AutoDirectionText::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int width = metrics.horizontalAdvance(m_text) + 1;
-    return { width, metrics.lineSpacing() };
+    return {width, metrics.lineSpacing()};
 }
 
 QSize AutoDirectionText::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    return { m_elide ? metrics.horizontalAdvance(u"…"_s) * 2 : 0, metrics.lineSpacing() };
+    return {m_elide ? metrics.horizontalAdvance(u"…"_s) * 2 : 0, metrics.lineSpacing()};
 }
 
 int AutoDirectionText::heightForWidth(int width) const

@@ -57,7 +57,7 @@ std::optional<DateRange> DateRangePickerDialog::range() const
     if (!m_start.isValid() || !m_end.isValid()) {
         return std::nullopt;
     }
-    return DateRange { m_start, m_end };
+    return DateRange{m_start, m_end};
 }
 
 void DateRangePickerDialog::render()

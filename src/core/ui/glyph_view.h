@@ -25,7 +25,7 @@ public:
     void setMirroredInRtl(bool mirrored);
     IconGlyph glyph() const { return m_glyph; }
 
-    QSize sizeHint() const override { return { m_size, m_size }; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

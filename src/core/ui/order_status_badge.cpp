@@ -20,7 +20,7 @@ struct BadgeMetrics {
 
 BadgeMetrics metricsFor(bool compact)
 {
-    return compact ? BadgeMetrics { 7, 2, 12, 11 } : BadgeMetrics { 9, 4, 14, 12 };
+    return compact ? BadgeMetrics{7, 2, 12, 11} : BadgeMetrics{9, 4, 14, 12};
 }
 } // namespace
 
@@ -69,7 +69,7 @@ QSize OrderStatusBadge::sizeHint() const
     const BadgeMetrics m = metricsFor(m_compact);
     const QFontMetrics fm(labelFont());
     const int lead = m_glyph ? m.icon + kIconGap : 0;
-    return { 2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon) };
+    return {2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon)};
 }
 
 void OrderStatusBadge::paintEvent(QPaintEvent*)

@@ -77,7 +77,7 @@ void PaginationBar::render()
     const PageSummary s = summarizePage(m_total, m_page, m_pageSize);
     m_showing->setText(pageRangeText(m_total, m_page, m_pageSize));
     m_pageLabel->setText(trKey(u"core.pagination.page"_s,
-        { { u"page"_s, QString::number(m_page) }, { u"total"_s, QString::number(s.labelPageCount) } }));
+        {{u"page"_s, QString::number(m_page)}, {u"total"_s, QString::number(s.labelPageCount)}}));
     m_first->setEnabled(s.hasPrevious);
     m_previous->setEnabled(s.hasPrevious);
     m_next->setEnabled(s.hasNext);

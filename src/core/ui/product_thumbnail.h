@@ -18,7 +18,7 @@ public:
     // True while the placeholder is drawn.
     bool showsPlaceholder() const { return m_image.isNull(); }
 
-    QSize sizeHint() const override { return { m_size, m_size }; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -17,7 +17,7 @@ public:
     // Without a colour of its own the ring takes the theme's primary colour.
     void setColor(std::optional<QColor> color);
 
-    QSize sizeHint() const override { return { m_diameter, m_diameter }; }
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
     // Paints one frame of the ring in `rect`; `elapsedMs` drives rotation and arc length, so
     // every ring shown at the same moment turns alike.

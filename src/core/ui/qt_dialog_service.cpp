@@ -1,11 +1,11 @@
 #include "core/ui/qt_dialog_service.h"
 
+#include "core/router.h"
+#include "core/service_registry.h"
 #include "core/ui/app_dialog.h"
 #include "core/ui/confirm_dialog.h"
 #include "core/ui/date_picker_dialog.h"
 #include "core/ui/date_range_picker_dialog.h"
-#include "core/router.h"
-#include "core/service_registry.h"
 #include "core/ui/pdf_printing.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@ namespace zavod {
 class SearchField : public QLineEdit {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kQuietTime { 300 };
+    static constexpr std::chrono::milliseconds kQuietTime{300};
 
     explicit SearchField(QWidget* parent = nullptr);
 
@@ -38,7 +38,7 @@ private:
     void retranslate();
     void refreshIcons();
 
-    Debouncer m_debouncer { kQuietTime };
+    Debouncer m_debouncer{kQuietTime};
     QAction* m_searchIcon;
     QAction* m_clear;
     std::optional<QString> m_hint;

@@ -72,12 +72,12 @@ QSize StatCard::sizeHint() const
     if (!m_subtitle.isEmpty()) {
         text += 2 + QFontMetrics(theme.font(kSubtitleSize)).height();
     }
-    return { 220, 2 * kPadding + qMax(kIconBox, text) };
+    return {220, 2 * kPadding + qMax(kIconBox, text)};
 }
 
 QSize StatCard::minimumSizeHint() const
 {
-    return { 2 * kPadding + kIconBox + kGap + 60, sizeHint().height() };
+    return {2 * kPadding + kIconBox + kGap + 60, sizeHint().height()};
 }
 
 void StatCard::paintEvent(QPaintEvent*)

@@ -169,7 +169,7 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Dark, s.outline);
     p.setColor(QPalette::Shadow, s.shadow);
     const QColor disabledText = withOpacity(s.onSurface, button.disabledTextOpacity);
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         p.setColor(QPalette::Disabled, role, disabledText);
     }
     return p;
@@ -178,7 +178,7 @@ QPalette AppTheme::palette() const
 QFont AppTheme::font(int pixelSize, QFont::Weight weight) const
 {
     QFont f;
-    f.setFamilies({ u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s });
+    f.setFamilies({u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s});
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;

@@ -161,8 +161,8 @@ private:
 };
 
 // Brand gradient of filled buttons and the brand mark, the same in both themes.
-inline const QColor kBrandGradientStart { 0xFF, 0x6A, 0x1A };
-inline const QColor kBrandGradientEnd { 0xE0, 0x24, 0x2A };
+inline const QColor kBrandGradientStart{0xFF, 0x6A, 0x1A};
+inline const QColor kBrandGradientEnd{0xE0, 0x24, 0x2A};
 
 // `color` with its alpha set to `opacity` (0..1).
 QColor withOpacity(QColor color, qreal opacity);

@@ -68,8 +68,8 @@ void ToastHost::show(const Notification& notification)
 
 QRect ToastHost::restingGeometry(QSize windowSize, int height)
 {
-    const int left = windowSize.width() > kWideWindowAbove ? windowSize.width() - kWideToastWidth - kMargin
-                                                           : kMargin;
+    const int left
+        = windowSize.width() > kWideWindowAbove ? windowSize.width() - kWideToastWidth - kMargin : kMargin;
     const int width = qMax(0, windowSize.width() - left - kMargin);
     return QRect(left, windowSize.height() - kMargin - height, width, height);
 }

@@ -113,10 +113,10 @@ AuditFilterBar::AuditFilterBar(AuditLogController& controller, QWidget* parent)
         }
     });
 
-    for (QUntypedBindable bindable : { QUntypedBindable(&controller.userOptions),
+    for (QUntypedBindable bindable : {QUntypedBindable(&controller.userOptions),
              QUntypedBindable(&controller.userFilter), QUntypedBindable(&controller.entityFilter),
              QUntypedBindable(&controller.actionFilter), QUntypedBindable(&controller.from),
-             QUntypedBindable(&controller.to), QUntypedBindable(&controller.search) }) {
+             QUntypedBindable(&controller.to), QUntypedBindable(&controller.search)}) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     render();

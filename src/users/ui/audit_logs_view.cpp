@@ -33,12 +33,12 @@ const QString kDash = u"\u2014"_s;
 QList<DataColumn> auditColumns()
 {
     return {
-        { trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.user"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.action"_s), ColumnSize::medium },
-        { trKey(u"auditLogs.col.entity"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium },
-        { trKey(u"auditLogs.col.details"_s), ColumnSize::large },
+        {trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.user"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.action"_s), ColumnSize::medium},
+        {trKey(u"auditLogs.col.entity"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium},
+        {trKey(u"auditLogs.col.details"_s), ColumnSize::large},
     };
 }
 
@@ -91,7 +91,7 @@ AuditLogsView::AuditLogsView(AuditLogController& controller, QWidget* parent)
     }
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, { m_refresh }));
+    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, {m_refresh}));
 }
 
 QWidget* AuditLogsView::buildList(AuditLogController& controller)
@@ -131,11 +131,11 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
         }
     });
     for (QUntypedBindable bindable :
-        { QUntypedBindable(&controller.entries), QUntypedBindable(&controller.total),
+        {QUntypedBindable(&controller.entries), QUntypedBindable(&controller.total),
             QUntypedBindable(&controller.page), QUntypedBindable(&controller.userNames),
             QUntypedBindable(&controller.search), QUntypedBindable(&controller.userFilter),
             QUntypedBindable(&controller.entityFilter), QUntypedBindable(&controller.actionFilter),
-            QUntypedBindable(&controller.from), QUntypedBindable(&controller.to) }) {
+            QUntypedBindable(&controller.from), QUntypedBindable(&controller.to)}) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     m_watches.push_back(controller.busy.addNotifier([this] {

@@ -34,13 +34,13 @@ enum Column { usernameColumn, fullNameColumn, roleColumn, statusColumn, lastLogi
 
 QList<DataColumn> usersColumns()
 {
-    QList<DataColumn> columns {
-        { trKey(u"users.colUsername"_s), ColumnSize::medium },
-        { trKey(u"users.colFullName"_s), ColumnSize::large },
-        { trKey(u"users.colRole"_s), ColumnSize::small },
-        { trKey(u"users.colStatus"_s), ColumnSize::small },
-        { trKey(u"users.colLastLogin"_s), ColumnSize::medium },
-        { QString(), ColumnSize::small },
+    QList<DataColumn> columns{
+        {trKey(u"users.colUsername"_s), ColumnSize::medium},
+        {trKey(u"users.colFullName"_s), ColumnSize::large},
+        {trKey(u"users.colRole"_s), ColumnSize::small},
+        {trKey(u"users.colStatus"_s), ColumnSize::small},
+        {trKey(u"users.colLastLogin"_s), ColumnSize::medium},
+        {QString(), ColumnSize::small},
     };
     columns[actionsColumn].fixedWidth = UsersView::kActionsColumnWidth;
     return columns;
@@ -123,9 +123,9 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     if (SessionService* session = findSessionService()) {
         connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
     }
-    for (QUntypedBindable bindable : { QUntypedBindable(&controller.users),
+    for (QUntypedBindable bindable : {QUntypedBindable(&controller.users),
              QUntypedBindable(&controller.total), QUntypedBindable(&controller.page),
-             QUntypedBindable(&controller.search), QUntypedBindable(&controller.showInactive) }) {
+             QUntypedBindable(&controller.search), QUntypedBindable(&controller.showInactive)}) {
         m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
     }
     m_watches.push_back(controller.busy.addNotifier([this] {
