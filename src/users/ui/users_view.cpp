@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/formatting.h"
+#include "core/property_watch.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -123,11 +124,9 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     if (SessionService* session = findSessionService()) {
         connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
     }
-    for (QUntypedBindable bindable : { QUntypedBindable(&controller.users),
-             QUntypedBindable(&controller.total), QUntypedBindable(&controller.page),
-             QUntypedBindable(&controller.search), QUntypedBindable(&controller.showInactive) }) {
-        m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
-    }
+    m_watches = onAnyChange({ &controller.users, &controller.total, &controller.page, &controller.search,
+                                &controller.showInactive },
+        [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->busy.value());
@@ -139,15 +138,7 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
 
 void UsersView::scheduleRender()
 {
-    if (m_renderPending) {
-        return;
-    }
-    m_renderPending = true;
-    // A reload changes users, total and page one after the other: draw once for all of them.
-    QTimer::singleShot(0, this, [this] {
-        m_renderPending = false;
-        render();
-    });
+    m_render.run([this] { render(); });
 }
 
 void UsersView::render()
