@@ -197,7 +197,10 @@ QWidget* UsersView::actionsButton(const User& user)
             if (m_shown[row].id == id) {
                 QMenu* menu = buildRowMenu(row);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+                // The button sits at the row's end: the menu opens towards the table, under it.
+                const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+                const int left = rtl ? 0 : button->width() - menu->sizeHint().width();
+                menu->popup(button->mapToGlobal(QPoint(left, button->height())));
                 return;
             }
         }
