@@ -1,10 +1,15 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "core/async.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
+#include "core/ui/main_layout.h"
 #include "users/audit_log_controller.h"
+#include "users/login_controller.h"
 #include "users/session_service.h"
 #include "users/ui/audit_logs_view.h"
+#include "users/ui/login_view.h"
 #include "users/ui/users_page.h"
 #include "users/users_controller.h"
 
@@ -18,8 +23,21 @@ constexpr int kLoginTransitionMs = 300;
 
 AppRoute placeholder(const QString& path, const QString& titleKey)
 {
-    return AppRoute{RouteDefinition{path, true, 0, {}},
-                    [path, titleKey](const RouteEntry&) -> QWidget* { return new PlaceholderPage(titleKey, path); }};
+    return AppRoute{RouteDefinition{path, true, 0, {}}, [path, titleKey](const RouteEntry&) -> QWidget* {
+                        return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
+                    }};
+}
+
+AppRoute loginRoute()
+{
+    RouteDefinition definition{u"/login"_s, false, kLoginTransitionMs, [](const QString& scope) {
+                                   auto controller = std::make_shared<LoginController>();
+                                   services().registerScoped(scope, controller);
+                                   runDetached(u"LoginController.init"_s, controller->init());
+                               }};
+    return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
+                        return new LoginView(&services().get<LoginController>());
+                    }};
 }
 
 // A signed-in screen whose controller `Controller` lives as long as the route: made and opened
@@ -37,7 +55,7 @@ AppRoute screenWithController(const QString& path)
 
 std::optional<QString> authMiddleware(const QString&)
 {
-    const SessionService* session = services().find<SessionService>();
+    const SessionService* session = findSessionService();
     if (session && session->isSignedIn()) {
         return std::nullopt;
     }
@@ -46,11 +64,8 @@ std::optional<QString> authMiddleware(const QString&)
 
 QList<AppRoute> appRoutes()
 {
-    AppRoute login = placeholder(u"/login"_s, u"auth.signIn"_s);
-    login.definition.guarded = false;
-    login.definition.transitionMs = kLoginTransitionMs;
     return {
-        login,
+        loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         placeholder(u"/products"_s, u"core.nav.products"_s),

@@ -2,6 +2,8 @@
 
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "pos/scanner_input_service.h"
+#include "pos/ui/scanner_key_filter.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -54,6 +56,11 @@ void RootApplication::start()
     QApplication::setLayoutDirection(directionFor(m_language));
     if (!services().isRegistered<Router>()) {
         services().registerPermanent(m_router);
+    }
+    // A keyboard-wedge scanner types into whatever has the focus; the detector sees each key of
+    // the main window first, whichever screen is open.
+    if (ScannerInputService* scanner = services().find<ScannerInputService>()) {
+        m_scannerKeys = std::make_unique<ScannerKeyFilter>(&m_window, *scanner);
     }
     m_router->clearAndGo(QString::fromUtf16(kInitialRoute));
 }

@@ -15,6 +15,8 @@ class QStackedWidget;
 
 namespace zavod {
 
+class ScannerKeyFilter;
+
 // The program's whole interface inside the main window: the route table with its guard, the
 // active theme and language, the right-to-left switch, and the screen of the current route.
 // Created once by start-up; registers its Router so that screens can navigate.
@@ -49,6 +51,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QPointer<QWidget> m_screen;
     std::shared_ptr<Router> m_router;
+    std::unique_ptr<ScannerKeyFilter> m_scannerKeys;
     QList<AppRoute> m_routes;
     ThemeBrightness m_themeMode;
     QString m_language;

@@ -83,8 +83,12 @@ std::vector<std::type_index> ServiceRegistry::registrationOrder() const
 
 void ServiceRegistry::resetForTests()
 {
-    m_entries.clear();
+    // Destroyed only once the registry is already empty: a dropped object whose destructor calls
+    // back into the registry (a router removing its routes' scopes) must find a consistent one.
+    std::vector<Entry> dropped;
+    dropped.swap(m_entries);
     m_order.clear();
+    dropped.clear();
 }
 
 } // namespace zavod

@@ -34,7 +34,21 @@ Strength strengthOf(char16_t c)
 
 std::optional<Qt::LayoutDirection> textDirectionOf(const QString& text)
 {
+    // What sits inside an isolate (LRI, RLI or FSI up to its PDI) does not decide the direction
+    // of the text around it.
+    int isolates = 0;
     for (QChar c : text) {
+        if (inRange(c.unicode(), 0x2066, 0x2068)) {
+            ++isolates;
+            continue;
+        }
+        if (c.unicode() == 0x2069) {
+            isolates = qMax(0, isolates - 1);
+            continue;
+        }
+        if (isolates > 0) {
+            continue;
+        }
         switch (strengthOf(c.unicode())) {
         case Strength::rtl:
             return Qt::RightToLeft;

@@ -12,7 +12,8 @@ enum class TextAlign { start, end, left, right, center, justify };
 
 // The direction of `text` by its first strong letter: right-to-left for Hebrew, Arabic and the
 // scripts around them, left-to-right for Latin and the other left-to-right scripts, nothing for
-// text without a letter of either kind (digits, punctuation, emoji, empty).
+// text without a letter of either kind (digits, punctuation, emoji, empty). Letters inside a
+// directional isolate are skipped, as the bidirectional algorithm skips them.
 std::optional<Qt::LayoutDirection> textDirectionOf(const QString& text);
 
 // `align` (start when absent) made absolute against the layout's direction: start and end are

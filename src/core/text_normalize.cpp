@@ -136,6 +136,11 @@ QString ltrIsolate(const QString& text)
     return kLeftToRightIsolate + text + kPopDirectionalIsolate;
 }
 
+QString firstStrongIsolate(const QString& text)
+{
+    return QChar(0x2068) + text + kPopDirectionalIsolate;
+}
+
 QString normalizeUsername(const QString& text)
 {
     QList<char32_t> kept;

@@ -35,6 +35,9 @@ std::optional<QString> emptyToNull(const QString& text);
 
 // The text between a left-to-right isolate and its closing mark.
 QString ltrIsolate(const QString& text);
+// The text between a first-strong isolate and its closing mark: a name of either direction
+// placed whole inside a sentence of the other.
+QString firstStrongIsolate(const QString& text);
 
 // The canonical form of a user name: invisible format characters, the tatweel and Arabic
 // marks dropped, Arabic-Indic digits made ASCII, a letter followed by a combining hamza or

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 namespace zavod {
 
@@ -56,55 +57,34 @@ const QList<Permission>& allPermissions()
 
 QString permissionName(Permission permission)
 {
-    switch (permission) {
-    case Permission::viewDashboard:
-        return u"viewDashboard"_s;
-    case Permission::makeSale:
-        return u"makeSale"_s;
-    case Permission::applyDiscount:
-        return u"applyDiscount"_s;
-    case Permission::voidSale:
-        return u"voidSale"_s;
-    case Permission::processReturn:
-        return u"processReturn"_s;
-    case Permission::holdOrder:
-        return u"holdOrder"_s;
-    case Permission::manageProducts:
-        return u"manageProducts"_s;
-    case Permission::manageInventory:
-        return u"manageInventory"_s;
-    case Permission::manageCustomers:
-        return u"manageCustomers"_s;
-    case Permission::manageSuppliers:
-        return u"manageSuppliers"_s;
-    case Permission::managePurchases:
-        return u"managePurchases"_s;
-    case Permission::viewSalesHistory:
-        return u"viewSalesHistory"_s;
-    case Permission::manageExpenses:
-        return u"manageExpenses"_s;
-    case Permission::openShift:
-        return u"openShift"_s;
-    case Permission::closeShift:
-        return u"closeShift"_s;
-    case Permission::viewAllShifts:
-        return u"viewAllShifts"_s;
-    case Permission::viewReports:
-        return u"viewReports"_s;
-    case Permission::viewAuditLogs:
-        return u"viewAuditLogs"_s;
-    case Permission::manageUsers:
-        return u"manageUsers"_s;
-    case Permission::manageBackups:
-        return u"manageBackups"_s;
-    case Permission::manageSettings:
-        return u"manageSettings"_s;
-    case Permission::manageTables:
-        return u"manageTables"_s;
-    case Permission::manageWaiters:
-        return u"manageWaiters"_s;
-    }
-    return {};
+    // In declaration order.
+    static constexpr const char16_t* kNames[] = {
+        u"viewDashboard",
+        u"makeSale",
+        u"applyDiscount",
+        u"voidSale",
+        u"processReturn",
+        u"holdOrder",
+        u"manageProducts",
+        u"manageInventory",
+        u"manageCustomers",
+        u"manageSuppliers",
+        u"managePurchases",
+        u"viewSalesHistory",
+        u"manageExpenses",
+        u"openShift",
+        u"closeShift",
+        u"viewAllShifts",
+        u"viewReports",
+        u"viewAuditLogs",
+        u"manageUsers",
+        u"manageBackups",
+        u"manageSettings",
+        u"manageTables",
+        u"manageWaiters",
+    };
+    static_assert(std::size(kNames) == static_cast<std::size_t>(Permission::manageWaiters) + 1);
+    return QString::fromUtf16(kNames[static_cast<int>(permission)]);
 }
 
 bool roleGrants(UserRole role, Permission permission)

@@ -7,6 +7,8 @@
 #include "users/audit_service.h"
 #include "users/user_rules.h"
 
+#include <stdexcept>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,7 @@ QCoro::Task<> SessionService::changeOwnPassword(QString currentPassword, QString
 QCoro::Task<> SessionService::changeOwnPin(QString currentPassword, std::optional<QString> pin)
 {
     const User me = requireUser();
+    // Asked before the password check, so an empty PIN is refused without a bcrypt round.
     if (pin && pin->isEmpty()) {
         throw ValidationException(u"PIN must not be empty"_s);
     }

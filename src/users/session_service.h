@@ -12,11 +12,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <stdexcept>
 
 namespace zavod {
-
-class DatabaseService;
 
 // Who is signed in, what they may do, and the ways in and out. Registered at start-up for the
 // program's life. The current user is an observable value (read it, bind to it, or follow

@@ -22,6 +22,14 @@ const QString kTable = u"users"_s;
 
 const QString kOwnerExists = u"An active owner account already exists"_s;
 
+// A PIN that is given must have digits; nothing is how a PIN is left out or cleared.
+void requireNonEmptyPin(const std::optional<QString>& pin)
+{
+    if (pin && pin->isEmpty()) {
+        throw ValidationException(u"PIN must not be empty"_s);
+    }
+}
+
 // Why a write was refused. The database job decides and the UI thread words it, because the
 // texts come from the translation tables.
 enum class Refusal {
@@ -279,6 +287,7 @@ QCoro::Task<User> UserRepository::create(User user, QString password, std::optio
     if (password.isEmpty()) {
         throw ValidationException(u"Password must not be empty"_s);
     }
+    requireNonEmptyPin(pin);
     const bool owner = user.role == UserRole::owner;
     const Decision checked = co_await db().run([name, owner](Connection& c) {
         Decision decision = holderRefusal(usernameHolder(c, name, std::nullopt));
@@ -296,6 +305,9 @@ QCoro::Task<User> UserRepository::create(User user, QString password, std::optio
     }
     const QString now = nowIso();
     User stored = user;
+    if (stored.id.isEmpty()) {
+        stored.id = newId();
+    }
     stored.username = name;
     stored.passwordHash = passwordHash;
     stored.pinHash = pinHash;
@@ -314,7 +326,7 @@ QCoro::Task<User> UserRepository::create(User user, QString password, std::optio
         writeMappingUnique([&] { c.insert(kTable, values); }, takenMessage);
         return Decision{};
     });
-    raiseIfRefused(written, user.id);
+    raiseIfRefused(written, stored.id);
     stored = User::fromRow(values);
 
     co_await auditAndAnnounce(u"user.create"_s,
@@ -390,6 +402,7 @@ QCoro::Task<> UserRepository::resetPassword(QString id, QString password) const
 
 QCoro::Task<> UserRepository::setPin(QString id, std::optional<QString> pin) const
 {
+    requireNonEmptyPin(pin);
     QVariant hash;
     if (pin) {
         hash = co_await hashOffThread(normalizeDigits(*pin));

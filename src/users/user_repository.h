@@ -66,7 +66,7 @@ public:
     // Writes name, full name, role, phone, e-mail and last sign-in of the row with `user.id`.
     QCoro::Task<> update(User user) const;
     QCoro::Task<> resetPassword(QString id, QString password) const;
-    // Nothing clears the PIN. The PIN's form is the forms' business.
+    // Nothing clears the PIN; a given PIN must not be empty. Its form (4 to 6 digits) is the forms' business.
     QCoro::Task<> setPin(QString id, std::optional<QString> pin) const;
     // Refuses the owner and the account that is signed in.
     QCoro::Task<> deactivate(QString id) const;

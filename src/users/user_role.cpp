@@ -2,6 +2,8 @@
 
 #include "core/translations.h"
 
+#include <iterator>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -14,17 +16,9 @@ const QList<UserRole>& allUserRoles()
 
 QString userRoleName(UserRole role)
 {
-    switch (role) {
-    case UserRole::owner:
-        return u"owner"_s;
-    case UserRole::admin:
-        return u"admin"_s;
-    case UserRole::manager:
-        return u"manager"_s;
-    case UserRole::cashier:
-        return u"cashier"_s;
-    }
-    return {};
+    static constexpr const char16_t* kNames[] = {u"owner", u"admin", u"manager", u"cashier"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(UserRole::cashier) + 1);
+    return QString::fromUtf16(kNames[static_cast<int>(role)]);
 }
 
 std::optional<UserRole> parseUserRole(const QString& name)

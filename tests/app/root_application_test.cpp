@@ -1,9 +1,12 @@
 #include "app/root_application.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/seed.h"
+#include "users/session_service.h"
 
 #include "support/test_environment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -30,6 +33,9 @@ protected:
         for (QLabel* label : screen->findChildren<QLabel*>()) {
             texts << label->text();
         }
+        for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+            texts << button->text();
+        }
         return texts.join(u'|');
     }
 };
@@ -46,6 +52,20 @@ TEST_F(RootApplicationTest, StartsOnLoginAndKeepsSignedOutUsersThere)
         EXPECT_EQ(root.router().currentPath(), u"/login"_s) << path;
     }
     EXPECT_EQ(&services().get<Router>(), &root.router());
+}
+
+TEST_F(RootApplicationTest, TheGuardLetsASignedInUserThroughUntilSignOut)
+{
+    auto& session = services().registerPermanent(std::make_shared<SessionService>());
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::light, u"en"_s);
+    root.start();
+    test::await(session.signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    root.router().replace(u"/users"_s);
+    EXPECT_EQ(root.router().currentPath(), u"/users"_s);
+    test::await(session.logout());
+    root.router().replace(u"/dashboard"_s);
+    EXPECT_EQ(root.router().currentPath(), u"/login"_s);
 }
 
 TEST_F(RootApplicationTest, ArabicMirrorsTheWindowAndRebuildsTheScreen)

@@ -38,8 +38,8 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
 {
     const SavedAppearance appearance = test::await(startServices());
     const std::vector<std::type_index> expected{
-        typeid(ChangeEventBus), typeid(SessionService), typeid(AuditService), typeid(ScannerInputService),
-        typeid(LocaleService),  typeid(BusinessModeService),
+        typeid(ChangeEventBus), typeid(SessionService),      typeid(AuditService),
+        typeid(ScannerInputService), typeid(LocaleService), typeid(BusinessModeService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextDirectionOf,
         DirectionCase { "arabicThenLatin", u"قهوة Nescafe"_s, Qt::RightToLeft },
         DirectionCase { "latinThenArabic", u"Pepsi بيبسي"_s, Qt::LeftToRight },
         DirectionCase { "arabicPresentationForms", u"\uFEFB"_s, Qt::RightToLeft },
-        DirectionCase { "emojiThenArabic", u"☕😀 قهوة"_s, Qt::RightToLeft }),
+        DirectionCase { "emojiThenArabic", u"☕😀 قهوة"_s, Qt::RightToLeft },
+        DirectionCase { "isolatedLatinThenArabic", u"\u2066@ali\u2069 · أمين"_s, Qt::RightToLeft },
+        DirectionCase { "isolatedArabicThenLatin", u"\u2068قهوة\u2069 Cashier"_s, Qt::LeftToRight },
+        DirectionCase { "onlyIsolated", u"\u2066abc\u2069"_s, std::nullopt }),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ResolveTextAlign, StartAndEndFollowTheScreenLeftAndRightStayPut)

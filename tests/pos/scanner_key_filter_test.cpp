@@ -44,6 +44,7 @@ TEST(ScannerKeyFilter, FastBurstIntoAFocusedFieldLeavesOnlyItsFirstCharacter)
     QWidget window;
     auto* field = new QLineEdit(&window);
     (new QVBoxLayout(&window))->addWidget(field);
+    ScannerKeyFilter::markScannerRegion(&window);
     ScannerKeyFilter filter(&window, scanner);
     window.show();
     field->setFocus();
@@ -59,6 +60,22 @@ TEST(ScannerKeyFilter, FastBurstIntoAFocusedFieldLeavesOnlyItsFirstCharacter)
         typeKey(field, c.toUpper().unicode(), QString(c));
     }
     EXPECT_EQ(field->text(), u"12ab"_s);
+}
+
+TEST(ScannerKeyFilter, KeysOutsideTheSignedInPagesAreLeftAlone)
+{
+    test::ScopedFakeClock clock;
+    ScannerInputService scanner;
+    int codes = 0;
+    QObject::connect(&scanner, &ScannerInputService::codeScanned, &scanner, [&codes] { ++codes; });
+    QWidget window; // like the sign-in screen: no page frame around the field
+    auto* field = new QLineEdit(&window);
+    ScannerKeyFilter filter(&window, scanner);
+    window.show();
+    field->setFocus();
+    typeBurst(field, *clock, u"admin1234"_s);
+    EXPECT_EQ(field->text(), u"admin1234"_s);
+    EXPECT_EQ(codes, 0);
 }
 
 TEST(ScannerKeyFilter, KeysOfOtherWindowsAreLeftAlone)

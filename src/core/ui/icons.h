@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/icon_glyph.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
@@ -8,39 +10,8 @@ class QPainter;
 
 namespace zavod {
 
-// The program's own line glyphs, drawn as vector paths so they stay sharp at any size and take
-// any colour. Glyphs that point somewhere (chevrons, page arrows) point in their left-to-right
-// sense; pass `mirrored` for right-to-left layouts.
-enum class IconGlyph {
-    search,
-    close,
-    chevronLeft,
-    chevronRight,
-    chevronDown,
-    chevronUp,
-    firstPage,
-    lastPage,
-    inbox,
-    warning,
-    help,
-    info,
-    calendar,
-    image,
-    check,
-    add,
-    person,
-    moreVertical,
-    edit,
-    key,
-    dialpad,
-    block,
-    restore,
-    refresh,
-    copy,
-    history,
-    lock,
-    filterOff,
-};
+// The glyphs are named in core/icon_glyph.h; they are drawn as vector paths so they stay sharp at
+// any size and take any colour. Pass `mirrored` for right-to-left layouts.
 
 // Paints `glyph` centred in `rect` (its square part) in `color`.
 void paintGlyph(

@@ -1,8 +1,15 @@
 #include "core/ui/main_layout.h"
 
+#include "core/service_registry.h"
+#include "core/ui/page_header.h"
+#include "core/ui/side_navigation.h"
+#include "core/ui/theme.h"
+#include "pos/scanner_input_service.h"
+#include "pos/ui/scanner_key_filter.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -12,37 +19,75 @@ using namespace Qt::StringLiterals;
 MainLayout::MainLayout(QString title, QWidget* body, QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent)
     , m_body(body)
+    , m_scanner(services().find<ScannerInputService>())
 {
-    auto* column = new QVBoxLayout(this);
+    setObjectName(u"mainLayout"_s);
+    ScannerKeyFilter::markScannerRegion(this);
+    // A click on a bare part of the page takes the focus away from a field, back to the page.
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_navigation = new SideNavigation(this);
+    row->addWidget(m_navigation);
+
+    auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    auto* header = new QWidget(this);
-    header->setObjectName(u"pageHeader"_s);
-    header->setFixedHeight(56);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 0, 20, 0);
-    headerRow->setSpacing(8);
-    m_title = new QLabel(title, header);
-    m_title->setObjectName(u"pageTitle"_s);
-    headerRow->addWidget(m_title, 1);
-    for (QWidget* action : std::as_const(actions)) {
-        headerRow->addWidget(action);
-    }
-    column->addWidget(header);
-
+    m_header = new PageHeader(title, actions, this);
+    column->addWidget(m_header);
     auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(u"pageDivider"_s);
+    divider->setFixedHeight(1);
+    setStyleRole(divider, u"divider"_s);
     column->addWidget(divider);
-
     body->setParent(this);
     column->addWidget(body, 1);
+    row->addLayout(column, 1);
 }
 
 void MainLayout::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    m_header->setTitle(title);
+}
+
+QString MainLayout::title() const
+{
+    return m_header->title();
+}
+
+void MainLayout::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Children are shown before their parent, so this runs after any field that asked for the
+    // focus in its own show event.
+    if (!m_focusTaken) {
+        m_focusTaken = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainLayout::keyPressEvent(QKeyEvent* event)
+{
+    offerToScanner(event);
+}
+
+void MainLayout::keyReleaseEvent(QKeyEvent* event)
+{
+    offerToScanner(event);
+}
+
+void MainLayout::offerToScanner(QKeyEvent* event)
+{
+    // In a window whose keys the scanner filter already shows the detector, every key that
+    // arrives here has been seen once; a second look would count its character twice.
+    if (m_scanner && !ScannerKeyFilter::watches(window())
+        && m_scanner->handleKey(ScannerKeyFilter::scanKeyOf(*event))) {
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 } // namespace zavod

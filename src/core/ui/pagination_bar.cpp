@@ -18,20 +18,6 @@ constexpr int kTextSize = 13;
 constexpr int kIconSize = 20;
 } // namespace
 
-PageSummary summarizePage(int total, int page, int pageSize)
-{
-    PageSummary s;
-    s.pageCount = pageSize > 0 ? (total + pageSize - 1) / pageSize : 0;
-    if (total > 0) {
-        s.from = pageSize * (page - 1) + 1;
-        s.end = qMin(pageSize * page, total);
-    }
-    s.labelPageCount = s.pageCount == 0 ? 1 : s.pageCount;
-    s.hasPrevious = page > 1;
-    s.hasNext = page < s.pageCount;
-    return s;
-}
-
 PaginationBar::PaginationBar(QWidget* parent)
     : QWidget(parent)
 {
@@ -89,9 +75,7 @@ void PaginationBar::setState(int total, int page, int pageSize)
 void PaginationBar::render()
 {
     const PageSummary s = summarizePage(m_total, m_page, m_pageSize);
-    m_showing->setText(trKey(u"core.pagination.showing"_s,
-        { { u"from"_s, QString::number(s.from) }, { u"end"_s, QString::number(s.end) },
-            { u"total"_s, QString::number(m_total) } }));
+    m_showing->setText(pageRangeText(m_total, m_page, m_pageSize));
     m_pageLabel->setText(trKey(u"core.pagination.page"_s,
         { { u"page"_s, QString::number(m_page) }, { u"total"_s, QString::number(s.labelPageCount) } }));
     m_first->setEnabled(s.hasPrevious);
@@ -102,6 +86,13 @@ void PaginationBar::render()
     m_previous->setToolTip(trKey(u"core.pagination.previousPage"_s));
     m_next->setToolTip(trKey(u"core.pagination.nextPage"_s));
     m_last->setToolTip(trKey(u"core.pagination.lastPage"_s));
+}
+
+void PaginationBar::setCompact(bool compact)
+{
+    m_first->setVisible(!compact);
+    m_last->setVisible(!compact);
+    m_pageLabel->setVisible(!compact);
 }
 
 QString PaginationBar::showingText() const

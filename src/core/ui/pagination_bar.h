@@ -1,24 +1,13 @@
 #pragma once
 
+#include "core/page_summary.h"
+
 #include <QWidget>
 
 class QLabel;
 class QToolButton;
 
 namespace zavod {
-
-// Which rows a page shows: from and end are 1-based row numbers (0 and 0 when there are none);
-// the page label counts at least one page.
-struct PageSummary {
-    int from = 0;
-    int end = 0;
-    int pageCount = 0;
-    int labelPageCount = 1;
-    bool hasPrevious = false;
-    bool hasNext = false;
-};
-
-PageSummary summarizePage(int total, int page, int pageSize);
 
 // "Showing 101–120 of 120" at the start, first, previous, "Page 3 of 3", next and last at the
 // end. The page size is the caller's; the bar keeps no state beyond what it was last given.
@@ -28,6 +17,8 @@ public:
     explicit PaginationBar(QWidget* parent = nullptr);
 
     void setState(int total, int page, int pageSize);
+    // Only the range and the previous and next arrows, for short pickers.
+    void setCompact(bool compact);
 
     QString showingText() const;
     QString pageText() const;

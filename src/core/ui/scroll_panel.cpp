@@ -14,8 +14,9 @@ ScrollPanel::ScrollPanel(QWidget* content, QWidget* parent)
     // The body shows the page colour of whatever it is placed on.
     viewport()->setAutoFillBackground(false);
     if (content) {
-        content->setAutoFillBackground(false);
         setWidget(content);
+        // QScrollArea::setWidget turns the fill on; the body stays see-through.
+        content->setAutoFillBackground(false);
     }
     verticalScrollBar()->setValue(0);
 }

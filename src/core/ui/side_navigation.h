@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QProperty>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QPropertyAnimation;
+class QVBoxLayout;
+
+namespace zavod {
+
+class BusinessModeService;
+class SessionService;
+class SideNavTile;
+
+// The panel along the start edge of every signed-in screen: the screens the signed-in user may
+// open with the current one highlighted, the collapse switch, who is signed in and sign-out.
+// Built by MainLayout; each screen has its own panel, and all of them share the collapse flag.
+class SideNavigation : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int panelWidth READ panelWidth WRITE setPanelWidth)
+public:
+    static constexpr int kExpandedWidth = 232;
+    static constexpr int kCollapsedWidth = 68;
+    // Narrower than this the content is laid out in compact form, also while expanding.
+    static constexpr int kCompactBelowWidth = 160;
+    static constexpr int kAnimationMs = 180;
+
+    explicit SideNavigation(QWidget* parent = nullptr);
+    ~SideNavigation() override;
+
+    // One flag for the whole program: every panel reads and writes it. It starts expanded at
+    // every start of the program and is never stored.
+    static QProperty<bool>& collapsed();
+
+    // Whether the content is laid out in compact form right now.
+    bool isCompact() const { return m_compact; }
+    // The route highlighted: the current route when the panel was built.
+    QString selectedRoute() const { return m_selectedRoute; }
+    QList<SideNavTile*> tiles() const;
+
+    int panelWidth() const { return width(); }
+    void setPanelWidth(int width);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void animateToFlag();
+    // Compact while collapsed or narrower than kCompactBelowWidth; a change redraws the content.
+    void updateForm();
+    void scheduleRebuild();
+    void rebuild();
+    QWidget* buildBrandRow(QWidget* parent);
+    QWidget* buildEntryList(QWidget* parent);
+    // Nothing while nobody is signed in.
+    QWidget* buildUserBlock(QWidget* parent);
+    void open(const QString& route);
+    void signOut();
+    static QCoro::Task<> signOutAndLeave();
+
+    QString m_selectedRoute;
+    QPointer<SessionService> m_session;
+    QPointer<BusinessModeService> m_businessMode;
+    QPropertyNotifier m_collapsedWatch;
+    QPropertyNotifier m_modeWatch;
+    QPropertyAnimation* m_animation = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    bool m_compact = false;
+    bool m_builtDark = false;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace zavod

@@ -1,0 +1,82 @@
+#include "nav_fixture.h"
+
+#include "app/startup.h"
+#include "core/change_event_bus.h"
+#include "core/service_registry.h"
+#include "core/ui/side_navigation.h"
+#include "data/seed.h"
+#include "pos/scanner_input_service.h"
+#include "settings/business_mode_service.h"
+#include "users/audit_service.h"
+
+namespace zavod::test {
+
+using namespace Qt::StringLiterals;
+
+void NavTest::SetUp()
+{
+    UiTest::SetUp();
+    SideNavigation::collapsed() = false;
+    if (m_withBusinessMode) {
+        await(startServices());
+    } else {
+        services().registerPermanent(std::make_shared<ChangeEventBus>());
+        services().registerPermanent(std::make_shared<SessionService>());
+        services().registerPermanent(std::make_shared<AuditService>());
+        services().registerPermanent(std::make_shared<ScannerInputService>());
+    }
+    m_window = std::make_unique<QMainWindow>();
+    m_window->resize(1280, 800);
+    m_root = std::make_unique<RootApplication>(*m_window, ThemeBrightness::light, u"en"_s);
+    m_root->start();
+    m_window->show();
+    spinEventLoop(0);
+}
+
+void NavTest::TearDown()
+{
+    m_root.reset();
+    m_window.reset();
+    SideNavigation::collapsed() = false;
+    UiTest::TearDown();
+}
+
+SessionService& NavTest::session()
+{
+    return services().get<SessionService>();
+}
+
+User NavTest::signInAs(UserRole role)
+{
+    if (role == UserRole::owner) {
+        return await(session().signInWithPassword(initialOwnerUsername(), initialOwnerPassword()));
+    }
+    const QString password = u"secret12"_s;
+    User user;
+    user.id = newId();
+    user.username = userRoleName(role) + u"1"_s;
+    user.fullName = u"Test "_s + userRoleName(role);
+    user.role = role;
+    await(session().users().create(user, password, std::nullopt));
+    return await(session().signInWithPassword(user.username, password));
+}
+
+void NavTest::setBusinessMode(const QString& mode)
+{
+    services().get<BusinessModeService>().mode = mode;
+    spinEventLoop(0);
+}
+
+MainLayout* NavTest::page() const
+{
+    return qobject_cast<MainLayout*>(m_root->currentScreen());
+}
+
+MainLayout* NavTest::openOnly(const QString& path)
+{
+    router().clearAndGo(path);
+    spinEventLoop(0);
+    return page();
+}
+
+} // namespace zavod::test

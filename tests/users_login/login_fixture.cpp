@@ -1,0 +1,67 @@
+#include "login_fixture.h"
+
+#include "core/service_registry.h"
+
+#include <QElapsedTimer>
+
+namespace zavod::test {
+
+using namespace Qt::StringLiterals;
+
+void LoginTest::SetUp()
+{
+    UsersTest::SetUp();
+    auto sink = std::make_shared<RecordingNotificationSink>();
+    notifications = sink.get();
+    services().registerPermanent<NotificationSink>(sink);
+    const auto bindLogin
+        = [](const QString& scope) { services().registerScoped(scope, std::make_shared<LoginController>()); };
+    m_router = std::make_shared<Router>(QList<RouteDefinition>{
+        RouteDefinition{u"/login"_s, false, 0, bindLogin},
+        RouteDefinition{u"/dashboard"_s, true, 0, {}},
+    });
+    services().registerPermanent(m_router);
+    reopen();
+}
+
+void LoginTest::TearDown()
+{
+    m_router.reset();
+    notifications = nullptr;
+    UsersTest::TearDown();
+}
+
+LoginController* LoginTest::controller() const
+{
+    return services().find<LoginController>();
+}
+
+void LoginTest::reopen()
+{
+    m_router->clearAndGo(u"/login"_s);
+    focusRequests.clear();
+    LoginController* opened = controller();
+    QObject::connect(opened, &LoginController::focusRequested, opened,
+        [this](LoginFocus focus) { focusRequests.append(focus); });
+    await(opened->init());
+}
+
+bool LoginTest::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        spinEventLoop(5);
+    }
+    return true;
+}
+
+bool LoginTest::waitForSignIn()
+{
+    return waitUntil([this] { return !controller() || !controller()->isSigningIn.value(); });
+}
+
+} // namespace zavod::test
