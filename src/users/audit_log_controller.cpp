@@ -26,7 +26,7 @@ QCoro::Task<QList<AuditUserOption>> readUserOptions(UserRepository users)
         const PagedResult<User> result
             = co_await users.search(page, AuditLogController::kUserPageSize, true, std::nullopt);
         for (const User& user : result.items) {
-            options.append({ user.id, user.fullName });
+            options.append({user.id, user.fullName});
         }
         const int pageCount
             = (result.total + AuditLogController::kUserPageSize - 1) / AuditLogController::kUserPageSize;
@@ -59,7 +59,7 @@ AuditLogController::~AuditLogController() = default;
 void AuditLogController::open()
 {
     if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({ DataDomain::audit, DataDomain::users });
+        m_subscription = bus->on({DataDomain::audit, DataDomain::users});
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
             [this] { runDetached(u"AuditLogController.refresh"_s, refresh()); });
     }
@@ -227,7 +227,7 @@ QCoro::Task<> AuditLogController::pickDateRange()
     request.first = QDate(year - 5, 1, 1);
     request.last = QDate(year + 1, 1, 1);
     if (from.value() && to.value()) {
-        request.initial = { from.value()->toLocalTime().date(), to.value()->toLocalTime().date() };
+        request.initial = {from.value()->toLocalTime().date(), to.value()->toLocalTime().date()};
     }
     const std::optional<DateRange> chosen = co_await dialogs->pickDateRange(std::move(request));
     if (!chosen || !stillAlive(self)) {

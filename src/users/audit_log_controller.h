@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -44,10 +45,10 @@ public:
     void open();
     void close();
 
-    QProperty<bool> busy { false };
+    QProperty<bool> busy{false};
     QProperty<QList<AuditLogEntry>> entries;
-    QProperty<int> total { 0 };
-    QProperty<int> page { 1 };
+    QProperty<int> total{0};
+    QProperty<int> page{1};
     QProperty<QString> search;
     QProperty<std::optional<AuditUserOption>> userFilter;
     QProperty<std::optional<QString>> entityFilter;

@@ -23,7 +23,7 @@ std::optional<QString> validateUserFieldRequired(const QString& text, const QStr
     if (!validateRequired(text)) {
         return std::nullopt;
     }
-    return trKey(u"users.fieldRequired"_s, { { u"field"_s, fieldName } });
+    return trKey(u"users.fieldRequired"_s, {{u"field"_s, fieldName}});
 }
 
 std::optional<QString> validateUsernameInput(const QString& text)
@@ -43,22 +43,21 @@ std::optional<QString> validateFullName(const QString& text)
     if (!validateMaxLength(text, kFullNameMax)) {
         return std::nullopt;
     }
-    return trKey(
-        u"users.fieldMaxLength"_s, { { u"field"_s, field }, { u"max"_s, QString::number(kFullNameMax) } });
+    return trKey(u"users.fieldMaxLength"_s, {{u"field"_s, field}, {u"max"_s, QString::number(kFullNameMax)}});
 }
 
 std::optional<QString> validateNewPassword(const QString& text, const std::optional<QString>& fieldName)
 {
     const QString field = fieldName.value_or(trKey(u"users.fieldPassword"_s));
     if (text.isEmpty()) {
-        return trKey(u"users.fieldRequired"_s, { { u"field"_s, field } });
+        return trKey(u"users.fieldRequired"_s, {{u"field"_s, field}});
     }
     if (text.size() < kPasswordMin) {
-        return trKey(u"users.fieldMinLength"_s,
-            { { u"field"_s, field }, { u"min"_s, QString::number(kPasswordMin) } });
+        return trKey(
+            u"users.fieldMinLength"_s, {{u"field"_s, field}, {u"min"_s, QString::number(kPasswordMin)}});
     }
     if (passwordStrengthOf(text) == PasswordStrength::weak) {
-        return trKey(u"users.fieldTooWeak"_s, { { u"field"_s, field } });
+        return trKey(u"users.fieldTooWeak"_s, {{u"field"_s, field}});
     }
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ namespace {
 
 QString withName(const QString& key, const QString& username)
 {
-    return trKey(key, { { u"username"_s, username } });
+    return trKey(key, {{u"username"_s, username}});
 }
 
 void notifyUser(const QString& messageKey, const QString& username)
@@ -78,7 +78,7 @@ UsersController::~UsersController() = default;
 void UsersController::open()
 {
     if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({ DataDomain::users });
+        m_subscription = bus->on({DataDomain::users});
         connect(m_subscription.get(), &ChangeSubscription::delivered, this,
             [this] { runDetached(u"UsersController.reloadAfterChange"_s, reloadAfterChange()); });
     }
@@ -205,9 +205,9 @@ QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
         co_return false;
     }
     QPointer<UsersController> self(this);
-    ConfirmRequest request { trKey(u"users.deactivateTitle"_s),
+    ConfirmRequest request{trKey(u"users.deactivateTitle"_s),
         withName(u"users.deactivateMessage"_s, user.username), trKey(u"users.deactivateConfirm"_s),
-        std::nullopt, true };
+        std::nullopt, true};
     const bool confirmed = co_await dialogs->confirm(std::move(request));
     if (!confirmed || !stillAlive(self)) {
         co_return false;

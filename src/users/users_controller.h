@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -34,11 +35,11 @@ public:
     void close();
 
     QProperty<QList<User>> users;
-    QProperty<int> total { 0 };
-    QProperty<int> page { 1 };
+    QProperty<int> total{0};
+    QProperty<int> page{1};
     QProperty<QString> search;
-    QProperty<bool> showInactive { false };
-    QProperty<bool> busy { false };
+    QProperty<bool> showInactive{false};
+    QProperty<bool> busy{false};
 
     // A page beyond the end (after a deactivation, say) loads the last page instead. A failure
     // keeps the rows shown.

@@ -98,36 +98,34 @@ TEST_P(AuditLogQuery, FiltersMakeTheQueryOfPageOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, AuditLogQuery,
-    ::testing::Values(
-        QueryCase { "none", [](AuditLogController& c) { return c.loadPage(1); }, AuditQuery {} },
-        QueryCase { "searchTrimmedAsEntityId",
-            [](AuditLogController& c) { return c.setSearch(u"  abc-1 "_s); },
-            AuditQuery { .entityId = u"abc-1"_s } },
-        QueryCase { "blankSearchIsNoFilter", [](AuditLogController& c) { return c.setSearch(u"   "_s); },
-            AuditQuery {} },
-        QueryCase { "user",
+    ::testing::Values(QueryCase{"none", [](AuditLogController& c) { return c.loadPage(1); }, AuditQuery{}},
+        QueryCase{"searchTrimmedAsEntityId", [](AuditLogController& c) { return c.setSearch(u"  abc-1 "_s); },
+            AuditQuery{.entityId = u"abc-1"_s}},
+        QueryCase{"blankSearchIsNoFilter", [](AuditLogController& c) { return c.setSearch(u"   "_s); },
+            AuditQuery{}},
+        QueryCase{"user",
             [](AuditLogController& c) {
-                return c.setUser(AuditUserOption { u"u-1"_s, u"Sara"_s });
+                return c.setUser(AuditUserOption{u"u-1"_s, u"Sara"_s});
             },
-            AuditQuery { .userId = u"u-1"_s } },
-        QueryCase { "entityThenItsAction",
+            AuditQuery{.userId = u"u-1"_s}},
+        QueryCase{"entityThenItsAction",
             [](AuditLogController& c) -> QCoro::Task<> {
                 co_await c.setEntity(u"user"_s);
                 co_await c.setAction(u"user.login"_s);
             },
-            AuditQuery { .action = u"user.login"_s, .entity = u"user"_s } },
-        QueryCase { "dateRange", [](AuditLogController& c) { return c.setDateRange(kFrom, kTo); },
-            AuditQuery { .from = kFrom, .to = kTo } },
-        QueryCase { "clearedAfterEverything",
+            AuditQuery{.action = u"user.login"_s, .entity = u"user"_s}},
+        QueryCase{"dateRange", [](AuditLogController& c) { return c.setDateRange(kFrom, kTo); },
+            AuditQuery{.from = kFrom, .to = kTo}},
+        QueryCase{"clearedAfterEverything",
             [](AuditLogController& c) -> QCoro::Task<> {
                 co_await c.setSearch(u"x"_s);
-                co_await c.setUser(AuditUserOption { u"u-1"_s, u"Sara"_s });
+                co_await c.setUser(AuditUserOption{u"u-1"_s, u"Sara"_s});
                 co_await c.setEntity(u"user"_s);
                 co_await c.setAction(u"user.login"_s);
                 co_await c.setDateRange(kFrom, kTo);
                 co_await c.clearFilters();
             },
-            AuditQuery {} }),
+            AuditQuery{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EntityCase {
@@ -151,10 +149,10 @@ TEST_P(AuditEntityChoice, KeepsOnlyAnActionOfTheChosenEntity)
 INSTANTIATE_TEST_SUITE_P(Cases, AuditEntityChoice,
     ::testing::Values(
         // The stored action of a stock change does not begin with its entity's name.
-        EntityCase { "stockMovementDropsStockAdjust", u"stock.adjust"_s, u"stock_movement"_s, std::nullopt },
-        EntityCase { "userKeepsUserLogin", u"user.login"_s, u"user"_s, u"user.login"_s },
-        EntityCase { "aLongerNameIsAnotherEntity", u"user.login"_s, u"user_group"_s, std::nullopt },
-        EntityCase { "noEntityKeepsTheAction", u"sale.void"_s, std::nullopt, u"sale.void"_s }),
+        EntityCase{"stockMovementDropsStockAdjust", u"stock.adjust"_s, u"stock_movement"_s, std::nullopt},
+        EntityCase{"userKeepsUserLogin", u"user.login"_s, u"user"_s, u"user.login"_s},
+        EntityCase{"aLongerNameIsAnotherEntity", u"user.login"_s, u"user_group"_s, std::nullopt},
+        EntityCase{"noEntityKeepsTheAction", u"sale.void"_s, std::nullopt, u"sale.void"_s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuditLogControllerTest, AnActionChosenAfterItsEntityKeepsBoth)
@@ -194,9 +192,9 @@ TEST_F(AuditLogControllerTest, PagesHoldFiftyEntriesNewestFirst)
 
 TEST_F(AuditLogControllerTest, ARealQueryReturnsOnlyWhatTheFiltersMatch)
 {
-    insertEntries({ entry(u"sale.void"_s, std::nullopt, u"system"_s, u"s-1"_s),
+    insertEntries({entry(u"sale.void"_s, std::nullopt, u"system"_s, u"s-1"_s),
         entry(u"sale.void"_s, std::nullopt, u"system"_s, u"s-2"_s),
-        entry(u"sale.create"_s, std::nullopt, u"system"_s, u"s-1"_s) });
+        entry(u"sale.create"_s, std::nullopt, u"system"_s, u"s-1"_s)});
     openAndLoad();
     test::await(controller().setAction(u"sale.void"_s));
     EXPECT_EQ(controller().total.value(), 2);
@@ -218,7 +216,7 @@ TEST_F(AuditLogControllerTest, NamesFollowTheAccountsTheEntriesPointTo)
     const AuditLogEntry byRemoved = entry(u"sale.create"_s, u"no-such-id"_s, u"ghost"_s);
     const AuditLogEntry bySystem = entry(u"system.db_created"_s, std::nullopt, u"system"_s);
     const AuditLogEntry byNobody = entry(u"sale.create"_s, std::nullopt, QString());
-    insertEntries({ byGone, byRemoved, bySystem, byNobody });
+    insertEntries({byGone, byRemoved, bySystem, byNobody});
     openAndLoad();
 
     EXPECT_EQ(controller().shownUserName(byGone), u"Gina Gone"_s);
@@ -253,13 +251,13 @@ TEST_F(AuditLogControllerTest, UserOptionsAreEveryAccountSortedByNameWithoutRega
 TEST_F(AuditLogControllerTest, TheDateRangeRunsFromTheStartOfTheFirstDayToTheEndOfTheLast)
 {
     const int year = Clock::current().now().toLocalTime().date().year();
-    const DateRange march { QDate(year, 3, 1), QDate(year, 3, 5) };
+    const DateRange march{QDate(year, 3, 1), QDate(year, 3, 5)};
     dialogs().dateRangeAnswers.enqueue(march);
     test::await(controller().pickDateRange());
     ASSERT_EQ(dialogs().dateRangeRequests.size(), 1);
     EXPECT_EQ(dialogs().dateRangeRequests[0].first, QDate(year - 5, 1, 1));
     EXPECT_EQ(dialogs().dateRangeRequests[0].last, QDate(year + 1, 1, 1));
-    EXPECT_EQ(dialogs().dateRangeRequests[0].initial, DateRange {});
+    EXPECT_EQ(dialogs().dateRangeRequests[0].initial, DateRange{});
     EXPECT_EQ(controller().from.value(), startOfDay(march.start.startOfDay()));
     EXPECT_EQ(controller().to.value(), endOfDay(march.end.startOfDay()));
 
@@ -298,7 +296,7 @@ TEST_F(AuditLogControllerTest, RefreshKeepsTheFiltersAndThePage)
     openAndLoad();
     test::await(controller().setAction(u"product.update"_s));
     test::await(controller().loadPage(2));
-    insertEntries({ entry(u"product.update"_s, std::nullopt, u"system"_s) });
+    insertEntries({entry(u"product.update"_s, std::nullopt, u"system"_s)});
     test::await(controller().refresh());
     EXPECT_EQ(controller().page.value(), 2);
     EXPECT_EQ(controller().total.value(), 61);

@@ -41,7 +41,7 @@ TEST_F(ScreenRoutesTest, EachOpeningGetsAFreshControllerThatLeavesWithTheRoute)
     users.definition.bind(u"scope-1"_s);
     UsersController* first = services().find<UsersController>();
     ASSERT_NE(first, nullptr);
-    std::unique_ptr<QWidget> page(users.build(RouteEntry { u"/users"_s, {}, u"scope-1"_s, 0 }));
+    std::unique_ptr<QWidget> page(users.build(RouteEntry{u"/users"_s, {}, u"scope-1"_s, 0}));
     EXPECT_NE(qobject_cast<UsersPage*>(page.get()), nullptr);
     ASSERT_TRUE(test::waitFor([first] { return first->total.value() == 1; }));
     page.reset();
@@ -51,7 +51,7 @@ TEST_F(ScreenRoutesTest, EachOpeningGetsAFreshControllerThatLeavesWithTheRoute)
     const AppRoute& audit = route(u"/audit-logs"_s);
     audit.definition.bind(u"scope-2"_s);
     ASSERT_NE(services().find<AuditLogController>(), nullptr);
-    std::unique_ptr<QWidget> view(audit.build(RouteEntry { u"/audit-logs"_s, {}, u"scope-2"_s, 0 }));
+    std::unique_ptr<QWidget> view(audit.build(RouteEntry{u"/audit-logs"_s, {}, u"scope-2"_s, 0}));
     EXPECT_NE(qobject_cast<AuditLogsView*>(view.get()), nullptr);
     view.reset();
     services().removeScope(u"scope-2"_s);

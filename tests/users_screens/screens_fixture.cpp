@@ -38,7 +38,7 @@ User ScreensTest::signInAsNew(const QString& username, UserRole role)
 
 Notification ScreensTest::lastNotification() const
 {
-    return m_sink->shown.isEmpty() ? Notification {} : m_sink->shown.last();
+    return m_sink->shown.isEmpty() ? Notification{} : m_sink->shown.last();
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)

@@ -29,7 +29,7 @@ struct RowCase {
 UserRowActions offered(
     bool manage, bool showsDeactivate, bool deactivate, bool reactivate, const QString& label)
 {
-    return { manage, manage, manage, showsDeactivate, deactivate, reactivate, label };
+    return {manage, manage, manage, showsDeactivate, deactivate, reactivate, label};
 }
 
 TEST(UserRowActions, TheOwnerAndOneselfAreNeverOfferedForDeactivation)
@@ -38,25 +38,25 @@ TEST(UserRowActions, TheOwnerAndOneselfAreNeverOfferedForDeactivation)
     const QString ownerCannot = u"users.ownerCannotDeactivate"_s;
     const QString notYourself = u"users.cannotDeactivateSelf"_s;
     const RowCase cases[] = {
-        { "otherActiveRow", account(u"cathy"_s, UserRole::cashier), u"admin"_s, true,
-            offered(true, true, true, false, deactivate) },
-        { "ownerRowAsOwner", account(u"admin"_s, UserRole::owner), u"admin"_s, true,
-            offered(true, true, false, false, ownerCannot) },
-        { "ownerRowAsAdmin", account(u"admin"_s, UserRole::owner), u"adam"_s, true,
-            offered(true, true, false, false, ownerCannot) },
-        { "ownRowAsAdmin", account(u"adam"_s, UserRole::admin), u"adam"_s, true,
-            offered(true, true, false, false, notYourself) },
-        { "inactiveRow", account(u"cathy"_s, UserRole::cashier, false), u"admin"_s, true,
-            offered(true, false, false, true, deactivate) },
+        {"otherActiveRow", account(u"cathy"_s, UserRole::cashier), u"admin"_s, true,
+            offered(true, true, true, false, deactivate)},
+        {"ownerRowAsOwner", account(u"admin"_s, UserRole::owner), u"admin"_s, true,
+            offered(true, true, false, false, ownerCannot)},
+        {"ownerRowAsAdmin", account(u"admin"_s, UserRole::owner), u"adam"_s, true,
+            offered(true, true, false, false, ownerCannot)},
+        {"ownRowAsAdmin", account(u"adam"_s, UserRole::admin), u"adam"_s, true,
+            offered(true, true, false, false, notYourself)},
+        {"inactiveRow", account(u"cathy"_s, UserRole::cashier, false), u"admin"_s, true,
+            offered(true, false, false, true, deactivate)},
         // A deactivated owner's record keeps the owner's reason on its deactivate label.
-        { "inactiveOwnerRow", account(u"old"_s, UserRole::owner, false), u"admin"_s, true,
-            offered(true, false, false, true, ownerCannot) },
-        { "withoutThePermission", account(u"cathy"_s, UserRole::cashier), u"mona"_s, false,
-            offered(false, true, false, false, deactivate) },
-        { "inactiveWithoutThePermission", account(u"cathy"_s, UserRole::cashier, false), u"mona"_s, false,
-            offered(false, false, false, false, deactivate) },
-        { "nobodySignedIn", account(u"cathy"_s, UserRole::cashier), QString(), false,
-            offered(false, true, false, false, deactivate) },
+        {"inactiveOwnerRow", account(u"old"_s, UserRole::owner, false), u"admin"_s, true,
+            offered(true, false, false, true, ownerCannot)},
+        {"withoutThePermission", account(u"cathy"_s, UserRole::cashier), u"mona"_s, false,
+            offered(false, true, false, false, deactivate)},
+        {"inactiveWithoutThePermission", account(u"cathy"_s, UserRole::cashier, false), u"mona"_s, false,
+            offered(false, false, false, false, deactivate)},
+        {"nobodySignedIn", account(u"cathy"_s, UserRole::cashier), QString(), false,
+            offered(false, true, false, false, deactivate)},
     };
     for (const RowCase& c : cases) {
         EXPECT_EQ(userRowActions(c.row, c.signedIn, c.canManage), c.expected) << c.name;

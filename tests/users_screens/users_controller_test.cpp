@@ -68,7 +68,7 @@ TEST_F(UsersControllerTest, StartsEmptyOnPageOneAndLoadsTheFirstPageWhenOpened)
     EXPECT_FALSE(controller().showInactive.value());
     signInAsOwner();
     openAndLoad();
-    EXPECT_EQ(shownNames(), QStringList { u"admin"_s });
+    EXPECT_EQ(shownNames(), QStringList{u"admin"_s});
     EXPECT_EQ(controller().total.value(), 1);
 }
 
@@ -84,7 +84,7 @@ protected:
         signInAsOwner();
         openAndLoad();
         test::await(controller().loadPage(2));
-        ASSERT_EQ(shownNames(), QStringList { u"user_49"_s });
+        ASSERT_EQ(shownNames(), QStringList{u"user_49"_s});
     }
 
     User m_last;
@@ -107,7 +107,7 @@ TEST_F(UsersPagingTest, WithInactiveShownTheDeactivatedRowStaysAndSaysSo)
     ASSERT_TRUE(test::await(controller().deactivateUser(m_last)));
     settle();
     EXPECT_EQ(controller().page.value(), 2);
-    ASSERT_EQ(shownNames(), QStringList { u"user_49"_s });
+    ASSERT_EQ(shownNames(), QStringList{u"user_49"_s});
     EXPECT_FALSE(controller().users.value().first().isActive);
 }
 
@@ -146,7 +146,7 @@ TEST_F(UsersControllerTest, CreatingAUserStoresNormalisedFieldsAndTheListFollows
     EXPECT_TRUE(verifySecret(u" pass word1"_s, sara->passwordHash));
 
     settle();
-    EXPECT_EQ(shownNames(), (QStringList { u"admin"_s, u"sara"_s }));
+    EXPECT_EQ(shownNames(), (QStringList{u"admin"_s, u"sara"_s}));
 }
 
 TEST_F(UsersControllerTest, ANewUserWithoutAPinHasNone)
@@ -194,7 +194,7 @@ TEST_P(UsersControllerRefusal, ReportsAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
     ::testing::Values(
-        RefusalCase { "nameTakenInAnotherCase",
+        RefusalCase{"nameTakenInAnotherCase",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 t.signInAsOwner();
                 return [&t] {
@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                         u"ADMIN"_s, u"Second"_s, {}, {}, UserRole::cashier, u"abc123"_s, {});
                 };
             },
-            u"Create user"_s, u"The username \"admin\" is already taken. Choose another one."_s },
-        RefusalCase { "secondActiveOwner",
+            u"Create user"_s, u"The username \"admin\" is already taken. Choose another one."_s},
+        RefusalCase{"secondActiveOwner",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 t.signInAsOwner();
                 return [&t] {
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                         u"boss2"_s, u"Boss"_s, {}, {}, UserRole::owner, u"abc123"_s, {});
                 };
             },
-            u"Create user"_s, u"An active owner account already exists"_s },
-        RefusalCase { "ownerDemoted",
+            u"Create user"_s, u"An active owner account already exists"_s},
+        RefusalCase{"ownerDemoted",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 t.signInAsOwner();
                 const User owner = t.owner();
@@ -221,21 +221,21 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                         owner, owner.username, owner.fullName, {}, {}, UserRole::admin);
                 };
             },
-            u"Update user"_s, u"The owner account cannot be demoted"_s },
-        RefusalCase { "ownAccountDeactivated",
+            u"Update user"_s, u"The owner account cannot be demoted"_s},
+        RefusalCase{"ownAccountDeactivated",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 const User me = t.signInAsOwner();
                 return [&t, me] { return t.controller().deactivateUser(me); };
             },
-            u"Deactivate user"_s, u"You cannot deactivate your own account"_s },
-        RefusalCase { "ownerDeactivatedByAnAdmin",
+            u"Deactivate user"_s, u"You cannot deactivate your own account"_s},
+        RefusalCase{"ownerDeactivatedByAnAdmin",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 t.signInAsNew(u"adam"_s, UserRole::admin);
                 const User owner = t.owner();
                 return [&t, owner] { return t.controller().deactivateUser(owner); };
             },
-            u"Deactivate user"_s, u"The owner account cannot be deactivated"_s },
-        RefusalCase { "cashierCreates",
+            u"Deactivate user"_s, u"The owner account cannot be deactivated"_s},
+        RefusalCase{"cashierCreates",
             [](UsersControllerTest& t) -> std::
                                            function<QCoro::Task<bool>()> {
                                                t.signInAsNew(u"cathy"_s, UserRole::cashier);
@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                                                        {}, UserRole::cashier, u"abc123"_s, {});
                                                };
                                            },
-            u"Permission"_s, u"You cannot manage users"_s },
-        RefusalCase { "managerResetsAPassword",
+            u"Permission"_s, u"You cannot manage users"_s},
+        RefusalCase{"managerResetsAPassword",
             [](UsersControllerTest& t) -> std::
                                            function<QCoro::Task<bool>()> {
                                                t.signInAsNew(u"mona"_s, UserRole::manager);
@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                                                    return t.controller().resetPassword(owner, u"abc123"_s);
                                                };
                                            },
-            u"Permission"_s, u"You cannot manage users"_s },
-        RefusalCase { "wrongCurrentPassword",
+            u"Permission"_s, u"You cannot manage users"_s},
+        RefusalCase{"wrongCurrentPassword",
             [](UsersControllerTest& t) -> std::
                                            function<QCoro::Task<bool>()> {
                                                t.signInAsOwner();
@@ -264,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(Rules, UsersControllerRefusal,
                                                        u"not-it"_s, u"N3w-pass"_s);
                                                };
                                            },
-            u"Change password"_s, u"Current password is incorrect"_s },
-        RefusalCase { "wrongCurrentPasswordForThePin",
+            u"Change password"_s, u"Current password is incorrect"_s},
+        RefusalCase{"wrongCurrentPasswordForThePin",
             [](UsersControllerTest& t) -> std::function<QCoro::Task<bool>()> {
                 t.signInAsOwner();
                 return [&t] { return t.controller().changeOwnPin(u"not-it"_s, u"1234"_s); };
             },
-            u"Change PIN"_s, u"Current password is incorrect"_s }),
+            u"Change PIN"_s, u"Current password is incorrect"_s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsersControllerTest, CredentialActionsReportWhatTheyDid)
@@ -335,7 +335,7 @@ TEST_F(UsersControllerTest, EditingTheSignedInAccountRefreshesTheSessionAfterThe
     ASSERT_TRUE(session().currentUser());
     EXPECT_EQ(session().currentUser()->fullName, u"The Boss"_s);
     EXPECT_EQ(session().currentUser()->username, u"Admin"_s);
-    EXPECT_EQ(shownNames(), QStringList { u"Admin"_s });
+    EXPECT_EQ(shownNames(), QStringList{u"Admin"_s});
 }
 
 TEST_F(UsersControllerTest, AClosedControllerNoLongerFollowsChanges)
@@ -345,7 +345,7 @@ TEST_F(UsersControllerTest, AClosedControllerNoLongerFollowsChanges)
     controller().close();
     createUser(u"late"_s, UserRole::cashier);
     test::spinEventLoop(ChangeSubscription::kDebounceMs + 100);
-    EXPECT_EQ(shownNames(), QStringList { u"admin"_s });
+    EXPECT_EQ(shownNames(), QStringList{u"admin"_s});
 }
 
 } // namespace

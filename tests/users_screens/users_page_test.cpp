@@ -88,7 +88,7 @@ public:
         QList<MenuEntry> entries;
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator()) {
-                entries.append({ action->text(), action->isEnabled() });
+                entries.append({action->text(), action->isEnabled()});
             }
         }
         return entries;
@@ -128,30 +128,30 @@ TEST_F(UsersPageTest, TheSignedInOwnersRowSaysYouAndCannotBeDeactivated)
 
     const int me = rowOf(u"admin"_s);
     const int cathy = rowOf(u"cathy"_s);
-    EXPECT_EQ(badgesAt(me, 0), QStringList { u"You"_s });
+    EXPECT_EQ(badgesAt(me, 0), QStringList{u"You"_s});
     EXPECT_TRUE(badgesAt(cathy, 0).isEmpty());
-    EXPECT_EQ(badgesAt(me, 2), QStringList { u"Owner"_s });
-    EXPECT_EQ(badgesAt(cathy, 3), QStringList { u"Active"_s });
+    EXPECT_EQ(badgesAt(me, 2), QStringList{u"Owner"_s});
+    EXPECT_EQ(badgesAt(cathy, 3), QStringList{u"Active"_s});
     // cathy never signed in; the owner just did.
     EXPECT_EQ(table().cellText(cathy, 4), u"Never"_s);
     EXPECT_EQ(
         table().cellText(me, 4), ltrIsolate(formatDateTime(*m_controller->users.value()[me].lastLoginAt)));
 
     EXPECT_EQ(menuOf(u"admin"_s),
-        (QList<MenuEntry> { { u"Edit"_s, true }, { u"Reset password"_s, true }, { u"Set PIN"_s, true },
-            { u"Owner cannot be deactivated"_s, false } }));
-    EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry { u"Deactivate"_s, true }));
+        (QList<MenuEntry>{{u"Edit"_s, true}, {u"Reset password"_s, true}, {u"Set PIN"_s, true},
+            {u"Owner cannot be deactivated"_s, false}}));
+    EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry{u"Deactivate"_s, true}));
 }
 
 TEST_F(UsersPageTest, AnAdminsOwnRowCannotBeDeactivatedButTheOwnersDetailsCanBeEdited)
 {
     signInAsNew(u"adam"_s, UserRole::admin);
     openPage();
-    EXPECT_EQ(menuOf(u"adam"_s).last(), (MenuEntry { u"Cannot deactivate yourself"_s, false }));
+    EXPECT_EQ(menuOf(u"adam"_s).last(), (MenuEntry{u"Cannot deactivate yourself"_s, false}));
     const QList<MenuEntry> owner = menuOf(u"admin"_s);
-    EXPECT_EQ(owner.first(), (MenuEntry { u"Edit"_s, true }));
-    EXPECT_EQ(owner[1], (MenuEntry { u"Reset password"_s, true }));
-    EXPECT_EQ(owner.last(), (MenuEntry { u"Owner cannot be deactivated"_s, false }));
+    EXPECT_EQ(owner.first(), (MenuEntry{u"Edit"_s, true}));
+    EXPECT_EQ(owner[1], (MenuEntry{u"Reset password"_s, true}));
+    EXPECT_EQ(owner.last(), (MenuEntry{u"Owner cannot be deactivated"_s, false}));
 }
 
 TEST_F(UsersPageTest, ADeactivatedUserLeavesTheListOrStaysAsInactiveWithReactivate)
@@ -168,8 +168,8 @@ TEST_F(UsersPageTest, ADeactivatedUserLeavesTheListOrStaysAsInactiveWithReactiva
     page.usersView()->showInactiveChip()->click();
     settle();
     ASSERT_NE(rowOf(u"cathy"_s), -1);
-    EXPECT_EQ(badgesAt(rowOf(u"cathy"_s), 3), QStringList { u"Inactive"_s });
-    EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry { u"Reactivate"_s, true }));
+    EXPECT_EQ(badgesAt(rowOf(u"cathy"_s), 3), QStringList{u"Inactive"_s});
+    EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry{u"Reactivate"_s, true}));
 }
 
 TEST_F(UsersPageTest, TheEmptyStateSaysWhetherASearchFoundNothing)

@@ -63,7 +63,7 @@ QSize FlowLayout::sizeHint() const
         height = qMax(height, item->sizeHint().height());
     }
     const QMargins margins = contentsMargins();
-    return { width + margins.left() + margins.right(), height + margins.top() + margins.bottom() };
+    return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect& rect)

@@ -162,8 +162,8 @@ void AccountDialog::present(AccountDialog* dialog)
 NewPasswordFields addNewPasswordFields(
     QVBoxLayout* column, const QString& passwordLabel, const QString& confirmLabel)
 {
-    NewPasswordFields fields { new LabeledField(passwordLabel), new PasswordStrengthMeter,
-        new LabeledField(confirmLabel) };
+    NewPasswordFields fields{
+        new LabeledField(passwordLabel), new PasswordStrengthMeter, new LabeledField(confirmLabel)};
     fields.password->setSecret(true);
     fields.confirm->setSecret(true);
     auto* passwordBlock = new QVBoxLayout;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+
 #include <qcoro/qcorotask.h>
 
 class QLabel;

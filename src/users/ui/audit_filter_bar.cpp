@@ -115,8 +115,8 @@ AuditFilterBar::AuditFilterBar(AuditLogController& controller, QWidget* parent)
     });
 
     m_watches
-        = onAnyChange({ &controller.userOptions, &controller.userFilter, &controller.entityFilter,
-                          &controller.actionFilter, &controller.from, &controller.to, &controller.search },
+        = onAnyChange({&controller.userOptions, &controller.userFilter, &controller.entityFilter,
+                          &controller.actionFilter, &controller.from, &controller.to, &controller.search},
             [this] { scheduleRender(); });
     render();
 }

@@ -40,7 +40,7 @@ private:
     QComboBox* m_action;
     AppButton* m_clear;
     std::vector<QPropertyNotifier> m_watches;
-    Debouncer m_render { std::chrono::milliseconds(0) };
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod

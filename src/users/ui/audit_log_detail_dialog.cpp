@@ -96,7 +96,7 @@ AuditLogDetailDialog::AuditLogDetailDialog(
         const int row = facts->rowCount();
         facts->addWidget(label, row, 0, Qt::AlignTop);
         facts->addWidget(shown, row, 1);
-        m_facts.append({ key, shown });
+        m_facts.append({key, shown});
     };
     addFact(u"auditLogs.detail.timestamp"_s, ltrIsolate(formatDateTime(entry.createdAt)), false);
     addFact(u"auditLogs.detail.user"_s, shownUserName, false);

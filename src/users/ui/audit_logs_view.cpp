@@ -34,12 +34,12 @@ const QString kDash = u"\u2014"_s;
 QList<DataColumn> auditColumns()
 {
     return {
-        { trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.user"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.action"_s), ColumnSize::medium },
-        { trKey(u"auditLogs.col.entity"_s), ColumnSize::small },
-        { trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium },
-        { trKey(u"auditLogs.col.details"_s), ColumnSize::large },
+        {trKey(u"auditLogs.col.timestamp"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.user"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.action"_s), ColumnSize::medium},
+        {trKey(u"auditLogs.col.entity"_s), ColumnSize::small},
+        {trKey(u"auditLogs.col.entityId"_s), ColumnSize::medium},
+        {trKey(u"auditLogs.col.details"_s), ColumnSize::large},
     };
 }
 
@@ -92,7 +92,7 @@ AuditLogsView::AuditLogsView(AuditLogController& controller, QWidget* parent)
     }
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, { m_refresh }));
+    frame->addWidget(new MainLayout(trKey(u"auditLogs.title"_s), body, {m_refresh}));
 }
 
 QWidget* AuditLogsView::buildList(AuditLogController& controller)
@@ -131,9 +131,9 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
             m_controller->selectEntry(m_controller->entries.value().at(row));
         }
     });
-    m_watches = onAnyChange({ &controller.entries, &controller.total, &controller.page, &controller.userNames,
+    m_watches = onAnyChange({&controller.entries, &controller.total, &controller.page, &controller.userNames,
                                 &controller.search, &controller.userFilter, &controller.entityFilter,
-                                &controller.actionFilter, &controller.from, &controller.to },
+                                &controller.actionFilter, &controller.from, &controller.to},
         [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {

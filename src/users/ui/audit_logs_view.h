@@ -51,7 +51,7 @@ private:
     QToolButton* m_refresh;
     QPointer<AuditLogDetailDialog> m_detail;
     std::vector<QPropertyNotifier> m_watches;
-    Debouncer m_render { std::chrono::milliseconds(0) };
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod

@@ -97,7 +97,7 @@ void OwnAccountCard::render()
         m_handle->setText(
             // The role goes in first: the handle itself starts with "@" and could read as a parameter.
             trKey(u"users.handleAt"_s,
-                { { u"role"_s, userRoleLabel(me->role) }, { u"handle"_s, u"@"_s + me->username } }));
+                {{u"role"_s, userRoleLabel(me->role)}, {u"handle"_s, u"@"_s + me->username}}));
     }
 }
 

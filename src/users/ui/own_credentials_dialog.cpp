@@ -54,12 +54,12 @@ bool OwnCredentialsDialog::validate()
     const std::optional<QString> current
         = validateUserFieldRequired(m_current->text(), trKey(u"users.fieldCurrentPassword"_s));
     if (m_mode == SelfCredentialMode::pin) {
-        return applyFieldErrors({ { m_current, current }, { m_secret, validatePin(m_secret->text()) } });
+        return applyFieldErrors({{m_current, current}, {m_secret, validatePin(m_secret->text())}});
     }
     return applyFieldErrors({
-        { m_current, current },
-        { m_secret, validateNewPassword(m_secret->text(), trKey(u"users.fieldNewPassword"_s)) },
-        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text()) },
+        {m_current, current},
+        {m_secret, validateNewPassword(m_secret->text(), trKey(u"users.fieldNewPassword"_s))},
+        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text())},
     });
 }
 

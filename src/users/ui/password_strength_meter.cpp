@@ -25,15 +25,15 @@ StrengthLook lookOf(PasswordStrength strength)
 {
     switch (strength) {
     case PasswordStrength::weak:
-        return { 0.25, QColor(0xC6, 0x28, 0x28), u"users.strengthWeak" };
+        return {0.25, QColor(0xC6, 0x28, 0x28), u"users.strengthWeak"};
     case PasswordStrength::fair:
-        return { 0.5, QColor(0xEF, 0x6C, 0x00), u"users.strengthFair" };
+        return {0.5, QColor(0xEF, 0x6C, 0x00), u"users.strengthFair"};
     case PasswordStrength::good:
-        return { 0.75, QColor(0x55, 0x8B, 0x2F), u"users.strengthGood" };
+        return {0.75, QColor(0x55, 0x8B, 0x2F), u"users.strengthGood"};
     case PasswordStrength::strong:
-        return { 1.0, QColor(0x2E, 0x7D, 0x32), u"users.strengthStrong" };
+        return {1.0, QColor(0x2E, 0x7D, 0x32), u"users.strengthStrong"};
     }
-    return { 0.0, QColor(), u"" };
+    return {0.0, QColor(), u""};
 }
 
 } // namespace
@@ -72,12 +72,12 @@ QFont PasswordStrengthMeter::labelFont() const
 
 QSize PasswordStrengthMeter::sizeHint() const
 {
-    return { 240, kHeight };
+    return {240, kHeight};
 }
 
 QSize PasswordStrengthMeter::minimumSizeHint() const
 {
-    return { 120, kHeight };
+    return {120, kHeight};
 }
 
 void PasswordStrengthMeter::paintEvent(QPaintEvent*)
@@ -91,7 +91,7 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*)
     // The widest of the four names keeps the bar's length steady while the strength changes.
     int labelWidth = 0;
     for (const char16_t* key :
-        { u"users.strengthWeak", u"users.strengthFair", u"users.strengthGood", u"users.strengthStrong" }) {
+        {u"users.strengthWeak", u"users.strengthFair", u"users.strengthGood", u"users.strengthStrong"}) {
         labelWidth = qMax(labelWidth, metrics.horizontalAdvance(trKey(QString::fromUtf16(key))));
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -53,7 +53,7 @@ public:
         const QFontMetrics small(activeTheme().font(12));
         const int width = qMax(QStyledItemDelegate::sizeHint(option, index).width(),
             small.horizontalAdvance(index.data(kDescriptionRole).toString()) + 24);
-        return { width, kRowHeight };
+        return {width, kRowHeight};
     }
 };
 

@@ -35,7 +35,7 @@ ShowInactiveChip::ShowInactiveChip(QWidget* parent)
 QSize ShowInactiveChip::sizeHint() const
 {
     const int textWidth = QFontMetrics(chipFont()).horizontalAdvance(text());
-    return { 2 * kPadding + kCheckSize + kCheckGap + textWidth, kHeight };
+    return {2 * kPadding + kCheckSize + kCheckGap + textWidth, kHeight};
 }
 
 void ShowInactiveChip::paintEvent(QPaintEvent*)

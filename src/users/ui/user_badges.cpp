@@ -11,11 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qreal kTintOpacity = 0.12;
-const QColor kOwnerPurple { 0x6A, 0x1B, 0x9A };
-const QColor kManagerTeal { 0x00, 0x69, 0x5C };
-const QColor kCashierGrey { 0x52, 0x52, 0x5B };
-const QColor kActiveGreen { 0x2E, 0x7D, 0x32 };
-const QColor kInactiveGrey { 0x9E, 0x9E, 0x9E };
+const QColor kOwnerPurple{0x6A, 0x1B, 0x9A};
+const QColor kManagerTeal{0x00, 0x69, 0x5C};
+const QColor kCashierGrey{0x52, 0x52, 0x5B};
+const QColor kActiveGreen{0x2E, 0x7D, 0x32};
+const QColor kInactiveGrey{0x9E, 0x9E, 0x9E};
 } // namespace
 
 TintedBadge::TintedBadge(const QString& label, std::optional<QColor> color, QWidget* parent)
@@ -41,8 +41,8 @@ QSize TintedBadge::sizeHint() const
 {
     const SurfaceStyle& s = activeTheme().surfaces;
     const QFontMetrics metrics(labelFont());
-    return { metrics.horizontalAdvance(m_label) + 2 * s.chipPaddingHorizontal,
-        metrics.height() + 2 * s.chipPaddingVertical };
+    return {metrics.horizontalAdvance(m_label) + 2 * s.chipPaddingHorizontal,
+        metrics.height() + 2 * s.chipPaddingVertical};
 }
 
 void TintedBadge::paintEvent(QPaintEvent*)

@@ -19,7 +19,7 @@ constexpr int kFormWidth = 400;
 QString titleFor(const User& user, CredentialMode mode)
 {
     return trKey(mode == CredentialMode::password ? u"users.resetPasswordTitle"_s : u"users.setPinTitle"_s,
-        { { u"username"_s, user.username } });
+        {{u"username"_s, user.username}});
 }
 } // namespace
 
@@ -53,11 +53,11 @@ UserCredentialDialog* UserCredentialDialog::open(
 bool UserCredentialDialog::validate()
 {
     if (m_mode == CredentialMode::pin) {
-        return applyFieldErrors({ { m_secret, validatePin(m_secret->text()) } });
+        return applyFieldErrors({{m_secret, validatePin(m_secret->text())}});
     }
     return applyFieldErrors({
-        { m_secret, validateNewPassword(m_secret->text()) },
-        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text()) },
+        {m_secret, validateNewPassword(m_secret->text())},
+        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_secret->text())},
     });
 }
 

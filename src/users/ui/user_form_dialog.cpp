@@ -79,18 +79,18 @@ UserFormDialog* UserFormDialog::open(UsersController* controller, std::optional<
 bool UserFormDialog::validate()
 {
     const bool common = applyFieldErrors({
-        { m_username, validateUsernameInput(m_username->text()) },
-        { m_fullName, validateFullName(m_fullName->text()) },
-        { m_phone, validateOptionalPhone(m_phone->text()) },
-        { m_email, validateOptionalEmail(m_email->text()) },
+        {m_username, validateUsernameInput(m_username->text())},
+        {m_fullName, validateFullName(m_fullName->text())},
+        {m_phone, validateOptionalPhone(m_phone->text())},
+        {m_email, validateOptionalEmail(m_email->text())},
     });
     if (m_user) {
         return common;
     }
     const bool credentials = applyFieldErrors({
-        { m_password, validateNewPassword(m_password->text()) },
-        { m_confirm, validatePasswordConfirmation(m_confirm->text(), m_password->text()) },
-        { m_pin, validatePin(m_pin->text()) },
+        {m_password, validateNewPassword(m_password->text())},
+        {m_confirm, validatePasswordConfirmation(m_confirm->text(), m_password->text())},
+        {m_pin, validatePin(m_pin->text())},
     });
     return common && credentials;
 }

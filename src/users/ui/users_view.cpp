@@ -35,13 +35,13 @@ enum Column { usernameColumn, fullNameColumn, roleColumn, statusColumn, lastLogi
 
 QList<DataColumn> usersColumns()
 {
-    QList<DataColumn> columns {
-        { trKey(u"users.colUsername"_s), ColumnSize::medium },
-        { trKey(u"users.colFullName"_s), ColumnSize::large },
-        { trKey(u"users.colRole"_s), ColumnSize::small },
-        { trKey(u"users.colStatus"_s), ColumnSize::small },
-        { trKey(u"users.colLastLogin"_s), ColumnSize::medium },
-        { QString(), ColumnSize::small },
+    QList<DataColumn> columns{
+        {trKey(u"users.colUsername"_s), ColumnSize::medium},
+        {trKey(u"users.colFullName"_s), ColumnSize::large},
+        {trKey(u"users.colRole"_s), ColumnSize::small},
+        {trKey(u"users.colStatus"_s), ColumnSize::small},
+        {trKey(u"users.colLastLogin"_s), ColumnSize::medium},
+        {QString(), ColumnSize::small},
     };
     columns[actionsColumn].fixedWidth = UsersView::kActionsColumnWidth;
     return columns;
@@ -124,8 +124,8 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     if (SessionService* session = findSessionService()) {
         connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
     }
-    m_watches = onAnyChange({ &controller.users, &controller.total, &controller.page, &controller.search,
-                                &controller.showInactive },
+    m_watches = onAnyChange({&controller.users, &controller.total, &controller.page, &controller.search,
+                                &controller.showInactive},
         [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {

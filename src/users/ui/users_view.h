@@ -47,7 +47,7 @@ private:
     std::vector<QPropertyNotifier> m_watches;
     std::optional<bool> m_emptyForSearch;
     // A reload changes users, total and page one after the other: they are drawn once for all.
-    Debouncer m_render { std::chrono::milliseconds(0) };
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod
