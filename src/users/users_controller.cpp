@@ -47,10 +47,15 @@ QCoro::Task<PagedResult<User>> fetchPage(
 
 // The permission is checked again when the write starts: the screen's pre-check ran before the
 // user typed, and the session may have changed since.
-template <typename T> QCoro::Task<T> asManager(std::function<QCoro::Task<T>()> write)
+QCoro::Task<> asManager(std::function<QCoro::Task<>()> write)
 {
     sessionService().requirePermission(Permission::manageUsers);
-    co_return co_await write();
+    co_await write();
+}
+
+QCoro::Task<> withoutValue(QCoro::Task<User> write)
+{
+    co_await std::move(write);
 }
 
 bool isSignedInUser(const QString& id)
@@ -114,12 +119,23 @@ QCoro::Task<> UsersController::setShowInactive(bool flag)
     co_await loadPage(1);
 }
 
-QCoro::Task<bool> UsersController::createUser(QString username, QString fullName, QString phone,
-    QString email, UserRole role, QString password, QString pinText)
+QCoro::Task<bool> UsersController::manage(
+    std::function<QCoro::Task<>()> write, QString errorTitleKey, QString messageKey, QString username)
 {
     if (!ensureCanManageUsers()) {
         co_return false;
     }
+    auto checked = [write] { return asManager(write); };
+    if (!co_await guard(this, checked, trKey(errorTitleKey))) {
+        co_return false;
+    }
+    notifyUser(messageKey, username);
+    co_return true;
+}
+
+QCoro::Task<bool> UsersController::createUser(QString username, QString fullName, QString phone,
+    QString email, UserRole role, QString password, QString pinText)
+{
     User user;
     user.id = newId();
     user.username = normalizeUsername(username);
@@ -131,23 +147,14 @@ QCoro::Task<bool> UsersController::createUser(QString username, QString fullName
     user.createdAt = Clock::current().now().toUTC();
     user.updatedAt = user.createdAt;
     auto write = [repository = m_repository, user, password, pin = pinFromInput(pinText)] {
-        return asManager<User>(
-            [repository, user, password, pin] { return repository.create(user, password, pin); });
+        return withoutValue(repository.create(user, password, pin));
     };
-    const std::optional<User> created = co_await guard(this, write, trKey(u"users.errCreateUser"_s));
-    if (!created) {
-        co_return false;
-    }
-    notifyUser(u"users.createdMessage"_s, created->username);
-    co_return true;
+    co_return co_await manage(write, u"users.errCreateUser"_s, u"users.createdMessage"_s, user.username);
 }
 
 QCoro::Task<bool> UsersController::updateUser(
     User user, QString username, QString fullName, QString phone, QString email, UserRole role)
 {
-    if (!ensureCanManageUsers()) {
-        co_return false;
-    }
     User edited = std::move(user);
     edited.username = normalizeUsername(username);
     edited.fullName = fullName.trimmed();
@@ -155,46 +162,25 @@ QCoro::Task<bool> UsersController::updateUser(
     edited.email = emptyToNull(email);
     edited.role = role;
     edited.updatedAt = Clock::current().now().toUTC();
-    auto write = [repository = m_repository, edited] {
-        return asManager<void>([repository, edited] { return repository.update(edited); });
-    };
-    if (!co_await guard(this, write, trKey(u"users.errUpdateUser"_s))) {
-        co_return false;
-    }
-    notifyUser(u"users.updatedMessage"_s, edited.username);
-    co_return true;
+    auto write = [repository = m_repository, edited] { return repository.update(edited); };
+    co_return co_await manage(write, u"users.errUpdateUser"_s, u"users.updatedMessage"_s, edited.username);
 }
 
 QCoro::Task<bool> UsersController::resetPassword(User user, QString newPassword)
 {
-    if (!ensureCanManageUsers()) {
-        co_return false;
-    }
     auto write = [repository = m_repository, id = user.id, newPassword] {
-        return asManager<void>(
-            [repository, id, newPassword] { return repository.resetPassword(id, newPassword); });
+        return repository.resetPassword(id, newPassword);
     };
-    if (!co_await guard(this, write, trKey(u"users.errResetPassword"_s))) {
-        co_return false;
-    }
-    notifyUser(u"users.passwordResetMessage"_s, user.username);
-    co_return true;
+    co_return co_await manage(
+        write, u"users.errResetPassword"_s, u"users.passwordResetMessage"_s, user.username);
 }
 
 QCoro::Task<bool> UsersController::setPin(User user, QString pinText)
 {
-    if (!ensureCanManageUsers()) {
-        co_return false;
-    }
     const std::optional<QString> pin = pinFromInput(pinText);
-    auto write = [repository = m_repository, id = user.id, pin] {
-        return asManager<void>([repository, id, pin] { return repository.setPin(id, pin); });
-    };
-    if (!co_await guard(this, write, trKey(u"users.errSetPin"_s))) {
-        co_return false;
-    }
-    notifyUser(pin ? u"users.pinSetMessage"_s : u"users.pinClearedMessage"_s, user.username);
-    co_return true;
+    auto write = [repository = m_repository, id = user.id, pin] { return repository.setPin(id, pin); };
+    co_return co_await manage(write, u"users.errSetPin"_s,
+        pin ? u"users.pinSetMessage"_s : u"users.pinClearedMessage"_s, user.username);
 }
 
 QCoro::Task<bool> UsersController::deactivateUser(User user)
@@ -206,14 +192,9 @@ QCoro::Task<bool> UsersController::deactivateUser(User user)
         notifyError(trKey(u"users.errDeactivateUser"_s), trKey(u"users.cannotDeactivateOwnAccount"_s));
         co_return false;
     }
-    auto write = [repository = m_repository, id = user.id] {
-        return asManager<void>([repository, id] { return repository.deactivate(id); });
-    };
-    if (!co_await guard(this, write, trKey(u"users.errDeactivateUser"_s))) {
-        co_return false;
-    }
-    notifyUser(u"users.deactivatedMessage"_s, user.username);
-    co_return true;
+    auto write = [repository = m_repository, id = user.id] { return repository.deactivate(id); };
+    co_return co_await manage(
+        write, u"users.errDeactivateUser"_s, u"users.deactivatedMessage"_s, user.username);
 }
 
 QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
@@ -236,17 +217,9 @@ QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
 
 QCoro::Task<bool> UsersController::reactivateUser(User user)
 {
-    if (!ensureCanManageUsers()) {
-        co_return false;
-    }
-    auto write = [repository = m_repository, id = user.id] {
-        return asManager<void>([repository, id] { return repository.reactivate(id); });
-    };
-    if (!co_await guard(this, write, trKey(u"users.errReactivateUser"_s))) {
-        co_return false;
-    }
-    notifyUser(u"users.reactivatedMessage"_s, user.username);
-    co_return true;
+    auto write = [repository = m_repository, id = user.id] { return repository.reactivate(id); };
+    co_return co_await manage(
+        write, u"users.errReactivateUser"_s, u"users.reactivatedMessage"_s, user.username);
 }
 
 QCoro::Task<bool> UsersController::changeOwnPassword(QString currentPassword, QString newPassword)

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 namespace zavod {
@@ -67,6 +68,10 @@ public:
     QCoro::Task<> syncCurrentUser();
 
 private:
+    // The pre-check, then `write` under `guard` titled `errorTitleKey` with the permission checked
+    // again, then the success notification `messageKey` naming `username`.
+    QCoro::Task<bool> manage(
+        std::function<QCoro::Task<>()> write, QString errorTitleKey, QString messageKey, QString username);
     QCoro::Task<> reloadAfterChange();
 
     UserRepository m_repository;

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace zavod {
 namespace {
@@ -60,6 +62,23 @@ TEST_F(AppDataTableTest, EmptyStateIsNeverShownWhileLoading)
     table.setItems(items, [](int i) { return DataRow{DataCell(u"Tea"_s), DataCell(QString::number(i))}; });
     EXPECT_FALSE(table.emptyStateView()->isVisible());
     EXPECT_EQ(table.cellText(0, 1), u"7"_s);
+}
+
+TEST_F(AppDataTableTest, AFixedColumnKeepsItsWidthAndTheOthersShareTheRest)
+{
+    QList<DataColumn> withActions { DataColumn(u"Name"_s, ColumnSize::large),
+        DataColumn(u"Role"_s, ColumnSize::small), DataColumn(QString(), ColumnSize::small) };
+    withActions[2].fixedWidth = 56;
+    AppDataTable table(withActions);
+    table.setMinimumTableWidth(900);
+    table.resize(700, 300);
+    table.show();
+    test::spinEventLoop(10);
+    QHeaderView* header = table.tableView()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(2), 56);
+    // 900 - 56 = 844 shared as 1.2 : 0.67, the last flexible column taking what rounding leaves.
+    EXPECT_EQ(header->sectionSize(0), int(844 * 1.2 / 1.87));
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), 844);
 }
 
 TEST_F(AppDataTableTest, ToolbarOnlyWithSearchOrFilters)

@@ -31,20 +31,23 @@ QCoro::Task<std::optional<DateRange>> ScriptedDialogService::pickDateRange(DateR
 
 QCoro::Task<std::optional<QString>> ScriptedDialogService::pickOpenFile(FileRequest request)
 {
-    fileRequests.append(std::move(request));
-    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+    co_return nextFile(std::move(request));
 }
 
 QCoro::Task<std::optional<QString>> ScriptedDialogService::pickSaveFile(FileRequest request)
 {
-    fileRequests.append(std::move(request));
-    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+    co_return nextFile(std::move(request));
 }
 
 QCoro::Task<std::optional<QString>> ScriptedDialogService::pickFolder(FileRequest request)
 {
+    co_return nextFile(std::move(request));
+}
+
+std::optional<QString> ScriptedDialogService::nextFile(FileRequest request)
+{
     fileRequests.append(std::move(request));
-    co_return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
+    return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
 }
 
 QCoro::Task<bool> ScriptedDialogService::printPdf(QString jobName, PdfBuilder)

@@ -37,6 +37,9 @@ public:
     QList<FileRequest> fileRequests;
     QList<QString> printJobs;
     int closeTopDialogCalls = 0;
+
+private:
+    std::optional<QString> nextFile(FileRequest request);
 };
 
 } // namespace zavod::test

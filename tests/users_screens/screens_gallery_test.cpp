@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/ui/app_data_table.h"
 #include "data/database_service.h"
 #include "screens_ui_fixture.h"
 #include "users/audit_log_controller.h"
@@ -6,10 +7,12 @@
 #include "users/ui/labeled_field.h"
 #include "users/ui/user_form_dialog.h"
 #include "users/ui/users_page.h"
+#include "users/ui/users_view.h"
 #include "users/users_controller.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -102,8 +105,23 @@ TEST_P(ScreensGallery, DISABLED_UsersScreenForTheOwner)
     m_users = std::make_shared<UsersController>();
     m_users->open();
     ASSERT_TRUE(test::waitFor([this] { return m_users->total.value() > 1 && !m_users->busy.value(); }));
-    show(new UsersPage(*m_users));
+    auto* page = new UsersPage(*m_users);
+    show(page);
     save(u"users_owner"_s);
+
+    // The owner's own row: everything but deactivation.
+    QTableView* table = page->usersView()->table()->tableView();
+    const QRect actions = table->visualRect(table->model()->index(1, 5));
+    QMenu* menu = page->usersView()->buildRowMenu(1);
+    const QPoint at = table->viewport()->mapToGlobal(actions.bottomLeft());
+    menu->popup(at);
+    // The headless screen is smaller than the window and would push the menu aside.
+    menu->move(QApplication::layoutDirection() == Qt::RightToLeft
+            ? at
+            : at - QPoint(menu->width() - actions.width(), 0));
+    save(u"users_owner_menu"_s);
+    menu->close();
+    delete menu;
 
     QPointer<UserFormDialog> form = UserFormDialog::open(m_users.get(), std::nullopt, window());
     test::spinEventLoop(30);

@@ -1,6 +1,5 @@
 #include "screens_ui_fixture.h"
 
-#include <QDialog>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -38,9 +37,10 @@ QPixmap ScreensUiTest::grabWithDialogs() const
     QPixmap shot = m_window->grab();
     QPainter painter(&shot);
     const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
-    for (QDialog* dialog : m_window->findChildren<QDialog*>()) {
-        if (dialog->isVisible()) {
-            painter.drawPixmap(dialog->mapToGlobal(QPoint(0, 0)) - origin, dialog->grab());
+    // Dialogs and menus are windows of their own, painted over the window where they stand.
+    for (QWidget* child : m_window->findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible()) {
+            painter.drawPixmap(child->mapToGlobal(QPoint(0, 0)) - origin, child->grab());
         }
     }
     return shot;

@@ -32,7 +32,7 @@ public:
         return found;
     }
 
-    // The window as the user sees it, with the dialogs open over it painted in place.
+    // The window as the user sees it, with the dialogs and menus open over it painted in place.
     QPixmap grabWithDialogs() const;
 
 private:

@@ -113,7 +113,7 @@ TEST_F(UsersPageTest, ACashierSeesOnlyTheirOwnAccount)
     EXPECT_TRUE(page.myCredentialsButton()->isVisible());
     EXPECT_EQ(page.myCredentialsButton()->text(), u"My credentials"_s);
     EXPECT_EQ(page.ownAccountCard()->nameText(), u"cathy Full"_s);
-    EXPECT_EQ(page.ownAccountCard()->handleText(), u"@cathy \u00B7 Cashier"_s);
+    EXPECT_EQ(page.ownAccountCard()->handleText(), ltrIsolate(u"@cathy"_s) + u" \u00B7 Cashier"_s);
     EXPECT_LE(page.ownAccountCard()->width(), OwnAccountCard::kMaximumWidth);
 }
 

@@ -6,9 +6,11 @@
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "users/ui/labeled_field.h"
+#include "users/ui/password_strength_meter.h"
 #include "users/users_controller.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,8 +53,13 @@ QString AccountDialog::title() const
     return m_title->text();
 }
 
-void AccountDialog::setForm(QWidget* form)
+QVBoxLayout* AccountDialog::addForm(int width, int spacing)
 {
+    auto* form = new QWidget;
+    form->setFixedWidth(width);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
     m_form = form;
     m_form->setObjectName(u"accountForm"_s);
     m_scroll = new ScrollPanel(form);
@@ -61,6 +68,7 @@ void AccountDialog::setForm(QWidget* form)
     m_scroll->setStyleSheet(
         u"#accountFormScroll, #accountFormScroll > QWidget, #accountForm { background: transparent; }"_s);
     content()->addWidget(m_scroll);
+    return column;
 }
 
 void AccountDialog::fitToWindow()
@@ -149,6 +157,33 @@ void AccountDialog::showEvent(QShowEvent* event)
 void AccountDialog::present(AccountDialog* dialog)
 {
     runDetached(u"AccountDialog.present"_s, runModal(dialog));
+}
+
+NewPasswordFields addNewPasswordFields(
+    QVBoxLayout* column, const QString& passwordLabel, const QString& confirmLabel)
+{
+    NewPasswordFields fields{
+        new LabeledField(passwordLabel), new PasswordStrengthMeter, new LabeledField(confirmLabel)};
+    fields.password->setSecret(true);
+    fields.confirm->setSecret(true);
+    auto* passwordBlock = new QVBoxLayout;
+    passwordBlock->setSpacing(6);
+    passwordBlock->addWidget(fields.password);
+    passwordBlock->addWidget(fields.meter);
+    column->addLayout(passwordBlock);
+    column->addWidget(fields.confirm);
+    QObject::connect(fields.password->lineEdit(), &QLineEdit::textChanged, fields.meter,
+        &PasswordStrengthMeter::setPassword);
+    return fields;
+}
+
+LabeledField* addPinField(QVBoxLayout* column, const QString& label, const QString& helper)
+{
+    auto* pin = new LabeledField(label);
+    pin->setHelper(helper);
+    pin->setNumeric(true);
+    column->addWidget(pin);
+    return pin;
 }
 
 bool applyFieldErrors(std::initializer_list<std::pair<LabeledField*, std::optional<QString>>> checks)

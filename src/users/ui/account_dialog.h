@@ -10,11 +10,13 @@
 
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace zavod {
 
 class AppButton;
 class LabeledField;
+class PasswordStrengthMeter;
 
 // The frame the account dialogs share: a title, the form, "Cancel" and one primary button. The
 // primary button validates the form, then runs the dialog's save while the buttons are busy;
@@ -38,8 +40,9 @@ public:
     void reject() override;
 
 protected:
-    // Puts the form (of a fixed width) under the title; it scrolls when the window is too low.
-    void setForm(QWidget* form);
+    // The form under the title, `width` pixels wide, as a column to add the fields to; it scrolls
+    // when the window is too low for it.
+    QVBoxLayout* addForm(int width, int spacing);
     // Adds the closing row; call once, after the form.
     void addButtonRow(const QString& primaryLabel);
     // Sizes the form's scroll area to the form, within the window, and centres the dialog
@@ -67,6 +70,19 @@ private:
     AppButton* m_cancel = nullptr;
     bool m_saving = false;
 };
+
+struct NewPasswordFields {
+    LabeledField* password;
+    PasswordStrengthMeter* meter;
+    LabeledField* confirm;
+};
+
+// A new password with its strength meter right under it, then its confirmation, added to `column`.
+NewPasswordFields addNewPasswordFields(
+    QVBoxLayout* column, const QString& passwordLabel, const QString& confirmLabel);
+
+// A PIN field with its helper line and a digits keyboard, added to `column`.
+LabeledField* addPinField(QVBoxLayout* column, const QString& label, const QString& helper);
 
 // Sets every message; true when all are empty.
 bool applyFieldErrors(std::initializer_list<std::pair<LabeledField*, std::optional<QString>>> checks);

@@ -1,6 +1,7 @@
 #include "users/ui/audit_filter_bar.h"
 
 #include "core/async.h"
+#include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/flow_layout.h"
@@ -113,25 +114,16 @@ AuditFilterBar::AuditFilterBar(AuditLogController& controller, QWidget* parent)
         }
     });
 
-    for (QUntypedBindable bindable : {QUntypedBindable(&controller.userOptions),
-             QUntypedBindable(&controller.userFilter), QUntypedBindable(&controller.entityFilter),
-             QUntypedBindable(&controller.actionFilter), QUntypedBindable(&controller.from),
-             QUntypedBindable(&controller.to), QUntypedBindable(&controller.search)}) {
-        m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
-    }
+    m_watches
+        = onAnyChange({&controller.userOptions, &controller.userFilter, &controller.entityFilter,
+                          &controller.actionFilter, &controller.from, &controller.to, &controller.search},
+            [this] { scheduleRender(); });
     render();
 }
 
 void AuditFilterBar::scheduleRender()
 {
-    if (m_renderPending) {
-        return;
-    }
-    m_renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderPending = false;
-        render();
-    });
+    m_render.run([this] { render(); });
 }
 
 void AuditFilterBar::render()

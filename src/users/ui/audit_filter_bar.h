@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debouncer.h"
 #include "users/audit_log_controller.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ private:
     QComboBox* m_action;
     AppButton* m_clear;
     std::vector<QPropertyNotifier> m_watches;
-    bool m_renderPending = false;
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/formatting.h"
+#include "core/property_watch.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_data_table.h"
@@ -130,14 +131,10 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
             m_controller->selectEntry(m_controller->entries.value().at(row));
         }
     });
-    for (QUntypedBindable bindable :
-        {QUntypedBindable(&controller.entries), QUntypedBindable(&controller.total),
-            QUntypedBindable(&controller.page), QUntypedBindable(&controller.userNames),
-            QUntypedBindable(&controller.search), QUntypedBindable(&controller.userFilter),
-            QUntypedBindable(&controller.entityFilter), QUntypedBindable(&controller.actionFilter),
-            QUntypedBindable(&controller.from), QUntypedBindable(&controller.to)}) {
-        m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
-    }
+    m_watches = onAnyChange({&controller.entries, &controller.total, &controller.page, &controller.userNames,
+                                &controller.search, &controller.userFilter, &controller.entityFilter,
+                                &controller.actionFilter, &controller.from, &controller.to},
+        [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->busy.value());
@@ -151,14 +148,7 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
 
 void AuditLogsView::scheduleRender()
 {
-    if (m_renderPending) {
-        return;
-    }
-    m_renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderPending = false;
-        render();
-    });
+    m_render.run([this] { render(); });
 }
 
 void AuditLogsView::render()

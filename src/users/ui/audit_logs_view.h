@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debouncer.h"
 #include "users/audit_log_controller.h"
 #include "users/audit_log_entry.h"
 #include "users/ui/audit_log_detail_dialog.h"
@@ -50,7 +51,7 @@ private:
     QToolButton* m_refresh;
     QPointer<AuditLogDetailDialog> m_detail;
     std::vector<QPropertyNotifier> m_watches;
-    bool m_renderPending = false;
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod

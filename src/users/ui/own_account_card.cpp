@@ -1,6 +1,7 @@
 #include "users/ui/own_account_card.h"
 
 #include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/glyph_view.h"
@@ -94,10 +95,11 @@ void OwnAccountCard::render()
     m_name->setText(me && !me->fullName.isEmpty() ? me->fullName : trKey(u"users.yourAccount"_s));
     m_handle->setVisible(me.has_value());
     if (me) {
+        // The role goes in first: the handle itself starts with "@" and could read as a parameter.
+        // The handle stays left to right in an Arabic line.
+        const QString handle = ltrIsolate(u"@"_s + me->username);
         m_handle->setText(
-            // The role goes in first: the handle itself starts with "@" and could read as a parameter.
-            trKey(u"users.handleAt"_s,
-                {{u"role"_s, userRoleLabel(me->role)}, {u"handle"_s, u"@"_s + me->username}}));
+            trKey(u"users.handleAt"_s, {{u"role"_s, userRoleLabel(me->role)}, {u"handle"_s, handle}}));
     }
 }
 

@@ -25,34 +25,19 @@ OwnCredentialsDialog::OwnCredentialsDialog(
         parent)
     , m_mode(mode)
 {
-    auto* form = new QWidget;
-    form->setFixedWidth(kFormWidth);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout* column = addForm(kFormWidth, 14);
     m_current = new LabeledField(trKey(u"users.currentPasswordLabel"_s));
     m_current->setSecret(true);
     column->addWidget(m_current);
     if (mode == SelfCredentialMode::password) {
-        m_secret = new LabeledField(trKey(u"users.newPasswordLabel"_s));
-        m_secret->setSecret(true);
-        m_meter = new PasswordStrengthMeter;
-        m_confirm = new LabeledField(trKey(u"users.confirmNewPasswordLabel"_s));
-        m_confirm->setSecret(true);
-        auto* passwordBlock = new QVBoxLayout;
-        passwordBlock->setSpacing(6);
-        passwordBlock->addWidget(m_secret);
-        passwordBlock->addWidget(m_meter);
-        column->addLayout(passwordBlock);
-        column->addWidget(m_confirm);
-        connect(m_secret->lineEdit(), &QLineEdit::textChanged, m_meter, &PasswordStrengthMeter::setPassword);
+        const NewPasswordFields fields = addNewPasswordFields(
+            column, trKey(u"users.newPasswordLabel"_s), trKey(u"users.confirmNewPasswordLabel"_s));
+        m_secret = fields.password;
+        m_meter = fields.meter;
+        m_confirm = fields.confirm;
     } else {
-        m_secret = new LabeledField(trKey(u"users.newPinLabel"_s));
-        m_secret->setHelper(trKey(u"users.pinHelper"_s));
-        m_secret->setNumeric(true);
-        column->addWidget(m_secret);
+        m_secret = addPinField(column, trKey(u"users.newPinLabel"_s), trKey(u"users.pinHelper"_s));
     }
-    setForm(form);
     addButtonRow(trKey(u"users.save"_s));
 }
 

@@ -29,31 +29,16 @@ UserCredentialDialog::UserCredentialDialog(
     , m_user(std::move(user))
     , m_mode(mode)
 {
-    auto* form = new QWidget;
-    form->setFixedWidth(kFormWidth);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QVBoxLayout* column = addForm(kFormWidth, 14);
     if (mode == CredentialMode::password) {
-        m_secret = new LabeledField(trKey(u"users.newPasswordLabel"_s));
-        m_secret->setSecret(true);
-        m_meter = new PasswordStrengthMeter;
-        m_confirm = new LabeledField(trKey(u"users.confirmPasswordLabel"_s));
-        m_confirm->setSecret(true);
-        auto* passwordBlock = new QVBoxLayout;
-        passwordBlock->setSpacing(6);
-        passwordBlock->addWidget(m_secret);
-        passwordBlock->addWidget(m_meter);
-        column->addLayout(passwordBlock);
-        column->addWidget(m_confirm);
-        connect(m_secret->lineEdit(), &QLineEdit::textChanged, m_meter, &PasswordStrengthMeter::setPassword);
+        const NewPasswordFields fields = addNewPasswordFields(
+            column, trKey(u"users.newPasswordLabel"_s), trKey(u"users.confirmPasswordLabel"_s));
+        m_secret = fields.password;
+        m_meter = fields.meter;
+        m_confirm = fields.confirm;
     } else {
-        m_secret = new LabeledField(trKey(u"users.pinLabel"_s));
-        m_secret->setHelper(trKey(u"users.pinHelper"_s));
-        m_secret->setNumeric(true);
-        column->addWidget(m_secret);
+        m_secret = addPinField(column, trKey(u"users.pinLabel"_s), trKey(u"users.pinHelper"_s));
     }
-    setForm(form);
     addButtonRow(trKey(mode == CredentialMode::password ? u"users.resetPassword"_s : u"users.savePin"_s));
 }
 

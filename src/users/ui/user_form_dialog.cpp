@@ -24,11 +24,7 @@ UserFormDialog::UserFormDialog(UsersController* controller, std::optional<User> 
     : AccountDialog(controller, trKey(user ? u"users.editUserTitle"_s : u"users.newUserTitle"_s), parent)
     , m_user(std::move(user))
 {
-    auto* form = new QWidget;
-    form->setFixedWidth(kFormWidth);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kFieldGap);
+    QVBoxLayout* column = addForm(kFormWidth, kFieldGap);
 
     m_username = new LabeledField(trKey(u"users.usernameLabel"_s));
     m_username->setHint(trKey(u"users.usernameHint"_s));
@@ -57,25 +53,13 @@ UserFormDialog::UserFormDialog(UsersController* controller, std::optional<User> 
     column->addLayout(contact);
 
     if (!m_user) {
-        m_password = new LabeledField(trKey(u"users.passwordLabel"_s));
-        m_password->setSecret(true);
-        m_meter = new PasswordStrengthMeter;
-        m_confirm = new LabeledField(trKey(u"users.confirmPasswordLabel"_s));
-        m_confirm->setSecret(true);
-        m_pin = new LabeledField(trKey(u"users.pinOptionalLabel"_s));
-        m_pin->setHelper(trKey(u"users.pinOptionalHelper"_s));
-        m_pin->setNumeric(true);
-        auto* passwordBlock = new QVBoxLayout;
-        passwordBlock->setSpacing(6);
-        passwordBlock->addWidget(m_password);
-        passwordBlock->addWidget(m_meter);
-        column->addLayout(passwordBlock);
-        column->addWidget(m_confirm);
-        column->addWidget(m_pin);
-        connect(
-            m_password->lineEdit(), &QLineEdit::textChanged, m_meter, &PasswordStrengthMeter::setPassword);
+        const NewPasswordFields fields = addNewPasswordFields(
+            column, trKey(u"users.passwordLabel"_s), trKey(u"users.confirmPasswordLabel"_s));
+        m_password = fields.password;
+        m_meter = fields.meter;
+        m_confirm = fields.confirm;
+        m_pin = addPinField(column, trKey(u"users.pinOptionalLabel"_s), trKey(u"users.pinOptionalHelper"_s));
     }
-    setForm(form);
     addButtonRow(trKey(m_user ? u"users.save"_s : u"users.create"_s));
 
     // The name checks itself while it is typed, once the user has started on it.

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/formatting.h"
+#include "core/property_watch.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -123,11 +124,9 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     if (SessionService* session = findSessionService()) {
         connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
     }
-    for (QUntypedBindable bindable : {QUntypedBindable(&controller.users),
-             QUntypedBindable(&controller.total), QUntypedBindable(&controller.page),
-             QUntypedBindable(&controller.search), QUntypedBindable(&controller.showInactive)}) {
-        m_watches.push_back(bindable.addNotifier([this] { scheduleRender(); }));
-    }
+    m_watches = onAnyChange({&controller.users, &controller.total, &controller.page, &controller.search,
+                                &controller.showInactive},
+        [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->busy.value());
@@ -139,15 +138,7 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
 
 void UsersView::scheduleRender()
 {
-    if (m_renderPending) {
-        return;
-    }
-    m_renderPending = true;
-    // A reload changes users, total and page one after the other: draw once for all of them.
-    QTimer::singleShot(0, this, [this] {
-        m_renderPending = false;
-        render();
-    });
+    m_render.run([this] { render(); });
 }
 
 void UsersView::render()
@@ -206,7 +197,10 @@ QWidget* UsersView::actionsButton(const User& user)
             if (m_shown[row].id == id) {
                 QMenu* menu = buildRowMenu(row);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+                // The button sits at the row's end: the menu opens towards the table, under it.
+                const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+                const int left = rtl ? 0 : button->width() - menu->sizeHint().width();
+                menu->popup(button->mapToGlobal(QPoint(left, button->height())));
                 return;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/debouncer.h"
 #include "users/user.h"
 #include "users/users_controller.h"
 
@@ -45,7 +46,8 @@ private:
     QList<User> m_shown;
     std::vector<QPropertyNotifier> m_watches;
     std::optional<bool> m_emptyForSearch;
-    bool m_renderPending = false;
+    // A reload changes users, total and page one after the other: they are drawn once for all.
+    Debouncer m_render{std::chrono::milliseconds(0)};
 };
 
 } // namespace zavod
