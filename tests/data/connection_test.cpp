@@ -1,5 +1,5 @@
 #include "data/connection.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 
 #include <QDateTime>
 

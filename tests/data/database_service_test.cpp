@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "data/database_service.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 #include "legacy_files.h"
 #include "support/test_environment.h"
 

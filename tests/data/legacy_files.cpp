@@ -2,7 +2,7 @@
 
 #include "data/connection.h"
 #include "data/schema.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 
 #include <QSet>
 #include <QStringList>

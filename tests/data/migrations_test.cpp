@@ -1,7 +1,7 @@
 #include "data/database_service.h"
 #include "data/migrations.h"
 #include "data/schema.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 #include "legacy_files.h"
 #include "support/test_environment.h"
 

@@ -1,5 +1,5 @@
 #include "data/database_service.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 #include "support/test_environment.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "data/database_service.h"
 #include "data/schema.h"
 #include "data/seed.h"
-#include "database_inspection.h"
+#include "database_probe.h"
 #include "support/test_environment.h"
 #include "users/password_hasher.h"
 

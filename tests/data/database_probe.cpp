@@ -1,4 +1,4 @@
-#include "database_inspection.h"
+#include "database_probe.h"
 
 #include "core/clock.h"
 #include "data/schema.h"
