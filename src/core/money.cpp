@@ -6,6 +6,8 @@
 #include <QReadWriteLock>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zavod {
@@ -170,6 +172,25 @@ qint64 parseMoney(const QString& text, const MoneySettings& settings)
     }
     const auto signedValue = static_cast<qint64>(value);
     return negative ? -signedValue : signedValue;
+}
+
+qint64 roundMinorUnits(double value)
+{
+    // 2^63 is exactly representable; anything at or past it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || std::abs(value) >= kLimit) {
+        throw ValidationException(u"Invalid amount: "_s + QString::number(value, 'g', 17));
+    }
+    // From 2^52 on every double is a whole number, and adding a half would round to even.
+    constexpr double kAllWhole = 4503599627370496.0;
+    if (std::abs(value) >= kAllWhole) {
+        return static_cast<qint64>(value);
+    }
+    // A few units in the last place of the value, and never less than the quantity tolerance.
+    const double tolerance = std::max(1e-9, std::abs(value) * 1e-15);
+    const double magnitude = std::floor(std::abs(value) + 0.5 + tolerance);
+    const auto whole = static_cast<qint64>(magnitude);
+    return value < 0 ? -whole : whole;
 }
 
 } // namespace zavod

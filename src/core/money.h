@@ -33,4 +33,11 @@ QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbo
 qint64 parseMoney(const QString& text);
 qint64 parseMoney(const QString& text, const MoneySettings& settings);
 
+// The nearest whole number of minor units, halves away from zero: every rule that says "round"
+// uses this. A value within a hair of a half (33.3 * 15 lands on 499.49999999999994) counts as
+// that half, because amounts reach here from decimal quantities and percentages held as binary
+// doubles. Throws ValidationException "Invalid amount: <value>" for a value that is not finite
+// or lies outside the qint64 range.
+qint64 roundMinorUnits(double value);
+
 } // namespace zavod

@@ -150,5 +150,36 @@ TEST(ParseMoney, ReadsBackWhatFormatMoneyWrote)
     }
 }
 
+TEST(RoundMinorUnits, RoundsHalvesAwayFromZero)
+{
+    const std::pair<double, qint64> cases[] = {
+        {0.0, 0},
+        {166.5, 167},
+        {-166.5, -167},
+        {2.4999, 2},
+        {2.5001, 3},
+        {-2.4999, -2},
+        {999.5, 1000},
+        {0.49, 0},
+        {-0.5, -1},
+        {33.3 * 15, 500}, // 499.49999999999994 as a double: the half that was meant
+        {1.005 * 1000, 1005}, // 1004.9999999999999
+        {4503599627370497.0, 4503599627370497}, // past 2^52 every double is whole
+        {-9223372036854774784.0, -9223372036854774784},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(roundMinorUnits(value), expected) << value;
+    }
+}
+
+TEST(RoundMinorUnits, RefusesWhatIsNoAmount)
+{
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), 9223372036854775808.0, -1e19, 1e300};
+    for (const double value : cases) {
+        EXPECT_THROW(roundMinorUnits(value), ValidationException) << value;
+    }
+}
+
 } // namespace
 } // namespace zavod

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "pos/cart_line.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zavod {
+
+// A cart parked under a label (one held_orders row). Its lines are kept as cart_json text; the
+// sale discount, café order and delivery details are not part of it.
+struct HeldOrder {
+    QString id;
+    QString label; // trimmed, not empty
+    std::optional<QString> customerId;
+    QString userId; // who held the cart
+    QString cartJson;
+    QDateTime createdAt; // UTC
+
+    bool operator==(const HeldOrder&) const = default;
+
+    // The stored lines; throws std::invalid_argument when cartJson is not a JSON array of line
+    // objects.
+    QList<CartLine> cartLines() const { return cartLinesFromJson(cartJson); }
+
+    // The cart_json text of lines: a compact JSON array of `CartLine::toJson`, in cart order.
+    static QString cartLinesToJson(const QList<CartLine>& lines);
+    // Throws std::invalid_argument for text that is not a JSON array of line objects.
+    static QList<CartLine> cartLinesFromJson(const QString& cartJson);
+};
+
+} // namespace zavod
