@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 constexpr int kRows = 20'000;
 constexpr int kLookups = 2'000;
 constexpr int kPagesPerSample = 50;
-constexpr int kSamples = 15;
+constexpr int kSamples = 31;
 constexpr unsigned kSeed = 20261215;
 
 const QString kScanSql = u"SELECT * FROM \"users\" ORDER BY rowid"_s;
@@ -286,7 +286,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Ours and the baseline take turns, so that a busy moment of the machine hits both alike.
+// Ours and the baseline take turns, each going first every other time, so that a busy moment of
+// the machine and a warm cache favour neither.
 void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
     double divisor = 1.0)
 {
@@ -297,8 +298,13 @@ void measure(const char* name, const std::function<void()>& ours, const std::fun
     std::vector<double> oursMs;
     std::vector<double> baselineMs;
     for (int i = 0; i < kSamples; ++i) {
-        oursMs.push_back(elapsedMs(ours) / divisor);
-        baselineMs.push_back(elapsedMs(baseline) / divisor);
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours) / divisor);
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+        } else {
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+            oursMs.push_back(elapsedMs(ours) / divisor);
+        }
     }
     const double x = median(oursMs);
     const double y = median(baselineMs);

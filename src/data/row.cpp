@@ -9,6 +9,26 @@
 
 namespace zavod {
 
+namespace {
+
+// Column names are nearly always ASCII; they are compared without converting either side.
+bool sameName(const char* utf8, QStringView name)
+{
+    qsizetype i = 0;
+    for (; utf8[i] != '\0'; ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x80) {
+            return QAnyStringView::equal(QUtf8StringView(utf8), name);
+        }
+        if (i >= name.size() || name[i].unicode() != byte) {
+            return false;
+        }
+    }
+    return i == name.size();
+}
+
+} // namespace
+
 int Row::columnCount() const
 {
     return sqlite3_column_count(m_stmt);
@@ -23,7 +43,7 @@ int Row::column(QStringView name) const
 {
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
-        if (QAnyStringView::equal(QUtf8StringView(sqlite3_column_name(m_stmt, i)), name)) {
+        if (sameName(sqlite3_column_name(m_stmt, i), name)) {
             return i;
         }
     }
