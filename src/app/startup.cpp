@@ -36,11 +36,11 @@ QCoro::Task<std::optional<QString>> readSetting(QString key)
         options.where = u"key = ?"_s;
         options.args = {key};
         options.limit = 1;
-        const Rows rows = c.query(u"app_settings"_s, options);
-        if (rows.isEmpty() || rows.first().value(u"value"_s).isNull()) {
+        Result result = c.selectFrom(u"app_settings"_s, options);
+        if (!result.next()) {
             return std::nullopt;
         }
-        return rows.first().value(u"value"_s).toString();
+        return result.row().optionalText(0);
     });
 }
 

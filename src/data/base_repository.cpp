@@ -2,8 +2,10 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "users/audit_service.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace zavod {
 
@@ -26,24 +28,15 @@ int BaseRepository::pageOffset(int page, int pageSize)
 
 int BaseRepository::count(Connection& c, const QString& table, const QString& where, const SqlArgs& args)
 {
-    QString sql = u"SELECT COUNT(*) AS cnt FROM "_s + table;
+    if (!isPlainIdentifier(table)) {
+        throw std::invalid_argument("not a plain SQL identifier: " + table.toStdString());
+    }
+    QString sql = u"SELECT COUNT(*) AS cnt FROM \""_s + table + u'"';
     if (!where.isEmpty()) {
         sql += u" WHERE "_s + where;
     }
-    return static_cast<int>(firstIntOrZero(c.rawQuery(sql, args)));
-}
-
-std::optional<Row> BaseRepository::findById(Connection& c, const QString& table, const QString& id)
-{
-    QueryOptions options;
-    options.where = u"id = ?"_s;
-    options.args = {id};
-    options.limit = 1;
-    const Rows rows = c.query(table, options);
-    if (rows.isEmpty()) {
-        return std::nullopt;
-    }
-    return rows.first();
+    Result result = c.select(sql, args);
+    return static_cast<int>(firstIntOrZero(result, u"cnt"));
 }
 
 void BaseRepository::updateById(
@@ -64,11 +57,6 @@ QCoro::Task<int> BaseRepository::count(QString table, QString where, SqlArgs arg
     co_return co_await m_db.run([table, where, args](Connection& c) { return count(c, table, where, args); });
 }
 
-QCoro::Task<std::optional<Row>> BaseRepository::findById(QString table, QString id) const
-{
-    co_return co_await m_db.run([table, id](Connection& c) { return findById(c, table, id); });
-}
-
 QCoro::Task<> BaseRepository::updateById(QString table, QString id, QVariantMap values) const
 {
     co_await m_db.run([table, id, values](Connection& c) { updateById(c, table, id, values); });
@@ -83,6 +71,16 @@ QCoro::Task<> BaseRepository::setActive(QString table, QString id, bool active) 
 {
     QVariantMap values{{u"is_active"_s, active ? 1 : 0}, {u"updated_at"_s, nowIso()}};
     co_await updateById(std::move(table), std::move(id), std::move(values));
+}
+
+QCoro::Task<> BaseRepository::announce(WriteNotice notice)
+{
+    if (!notice.action.isEmpty()) {
+        co_await logAudit({notice.action, notice.details, notice.entity, notice.entityId, std::nullopt});
+    }
+    for (const DataChangeEvent& event : notice.events) {
+        emitDataChange(event.domain, event.action, event.entityId);
+    }
 }
 
 QString BaseRepository::escapeLike(const QString& text)
@@ -107,22 +105,18 @@ void BaseRepository::addDateRange(QStringList& conditions, SqlArgs& args,
     }
 }
 
-qint64 BaseRepository::firstIntOrZero(const Rows& rows)
+qint64 BaseRepository::firstIntOrZero(Result& result, QStringView column)
 {
-    if (rows.isEmpty() || rows.first().isEmpty()) {
+    const int index = result.column(column);
+    if (!result.next()) {
         return 0;
     }
-    // A row is a map, so "the first column" is the only column of the one-column queries that use
-    // this; with several columns the alphabetically first one is read.
-    const QVariant value = rows.first().first();
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-        return static_cast<qint64>(value.toDouble());
+    const Row& row = result.row();
+    switch (row.type(index)) {
+    case ColumnType::integer:
+        return row.int64(index);
+    case ColumnType::real:
+        return static_cast<qint64>(row.real(index));
     default:
         return 0;
     }

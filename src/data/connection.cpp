@@ -1,12 +1,11 @@
 #include "data/connection.h"
 
-#include <QMetaType>
+#include "data/statement_cache.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -31,163 +30,6 @@ QString quoted(const QString& identifier)
     return u'"' + identifier + u'"';
 }
 
-// One prepared statement, finalized on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql)
-        : m_db(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        const char* tail = nullptr;
-        const int rc
-            = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, &tail);
-        if (rc != SQLITE_OK) {
-            throw SQLite::Exception(db, rc);
-        }
-        if (m_stmt == nullptr) {
-            throw std::invalid_argument("empty SQL statement");
-        }
-        // SQLite would silently ignore everything after the first statement.
-        for (const char* rest = tail; rest != nullptr && *rest != '\0'; ++rest) {
-            if (*rest != ';' && *rest != ' ' && *rest != '\n' && *rest != '\t' && *rest != '\r') {
-                // The destructor does not run for a constructor that throws.
-                sqlite3_finalize(m_stmt);
-                throw std::invalid_argument("more than one SQL statement in: " + text.toStdString());
-            }
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bindAll(const SqlArgs& args)
-    {
-        if (args.size() != sqlite3_bind_parameter_count(m_stmt)) {
-            throw std::invalid_argument("statement expects "
-                + std::to_string(sqlite3_bind_parameter_count(m_stmt)) + " values, got "
-                + std::to_string(args.size()));
-        }
-        for (int i = 0; i < args.size(); ++i) {
-            bind(i + 1, args.at(i));
-        }
-    }
-
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) {
-            return true;
-        }
-        if (rc == SQLITE_DONE) {
-            return false;
-        }
-        throw SQLite::Exception(m_db, rc);
-    }
-
-    Row row() const
-    {
-        Row out;
-        const int count = sqlite3_column_count(m_stmt);
-        for (int i = 0; i < count; ++i) {
-            out.insert(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), value(i));
-        }
-        return out;
-    }
-
-    Rows allRows()
-    {
-        Rows rows;
-        while (step()) {
-            rows.append(row());
-        }
-        return rows;
-    }
-
-private:
-    void check(int rc) const
-    {
-        if (rc != SQLITE_OK) {
-            throw SQLite::Exception(m_db, rc);
-        }
-    }
-
-    void bind(int index, const QVariant& value)
-    {
-        if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
-            check(sqlite3_bind_null(m_stmt, index));
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            check(sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0));
-            return;
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            check(sqlite3_bind_int64(m_stmt, index, value.toLongLong()));
-            return;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong: {
-            const qulonglong unsignedValue = value.toULongLong();
-            if (unsignedValue > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) {
-                throw std::invalid_argument("integer too large for SQLite");
-            }
-            check(sqlite3_bind_int64(m_stmt, index, static_cast<sqlite3_int64>(unsignedValue)));
-            return;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float:
-            check(sqlite3_bind_double(m_stmt, index, value.toDouble()));
-            return;
-        case QMetaType::QString: {
-            const QByteArray text = value.toString().toUtf8();
-            check(sqlite3_bind_text64(m_stmt, index, text.constData(),
-                static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
-            return;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            check(sqlite3_bind_blob64(m_stmt, index, bytes.constData(),
-                static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT));
-            return;
-        }
-        default:
-            // Dates and times in particular: stored times are always the text of `dateParam`.
-            throw std::invalid_argument(std::string("unsupported SQL value type ") + value.typeName());
-        }
-    }
-
-    QVariant value(int column) const
-    {
-        switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_stmt, column));
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
-        }
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-            return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
-        }
-        default:
-            return QVariant();
-        }
-    }
-
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 } // namespace
 
 bool isPlainIdentifier(const QString& name)
@@ -208,12 +50,13 @@ bool isPlainIdentifier(const QString& name)
 Connection::Connection(const QString& path)
     : m_db(
         std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
+    , m_statements(std::make_unique<StatementCache>(m_db->getHandle()))
 {
 }
 
 Connection::~Connection() = default;
 
-Rows Connection::query(const QString& table, const QueryOptions& options)
+Result Connection::selectFrom(const QString& table, const QueryOptions& options)
 {
     QString sql = u"SELECT "_s + (options.columns.isEmpty() ? u"*"_s : options.columns.join(u", "_s))
         + u" FROM "_s + quoted(table);
@@ -233,14 +76,22 @@ Rows Connection::query(const QString& table, const QueryOptions& options)
             args.append(*options.offset);
         }
     }
-    return rawQuery(sql, args);
+    return select(sql, args);
 }
 
-Rows Connection::rawQuery(const QString& sql, const SqlArgs& args)
+Result Connection::select(const QString& sql, const SqlArgs& args)
 {
-    Statement statement(m_db->getHandle(), sql);
-    statement.bindAll(args);
-    return statement.allRows();
+    return m_statements->open(sql, args);
+}
+
+ValueRows Connection::query(const QString& table, const QueryOptions& options)
+{
+    return selectFrom(table, options).all<ValueRow, ValuesReader>();
+}
+
+ValueRows Connection::rawQuery(const QString& sql, const SqlArgs& args)
+{
+    return select(sql, args).all<ValueRow, ValuesReader>();
 }
 
 qint64 Connection::insert(const QString& table, const QVariantMap& values, InsertMode mode)
@@ -296,9 +147,8 @@ int Connection::remove(const QString& table, const QString& where, const SqlArgs
 
 void Connection::execute(const QString& sql, const SqlArgs& args)
 {
-    Statement statement(m_db->getHandle(), sql);
-    statement.bindAll(args);
-    while (statement.step()) { }
+    Result result = select(sql, args);
+    while (result.next()) { }
 }
 
 void Connection::batch(const QList<std::pair<QString, SqlArgs>>& statements)
@@ -327,6 +177,11 @@ bool Connection::inTransaction() const
 SQLite::Database& Connection::raw()
 {
     return *m_db;
+}
+
+int Connection::cachedStatementCount() const
+{
+    return m_statements->size();
 }
 
 bool isUniqueConstraintFailure(const std::exception& error)

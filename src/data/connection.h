@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/row.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,10 +20,13 @@ class Database;
 
 namespace zavod {
 
-// A result row: column name -> value. Values are a null QVariant, qint64, double, QString or
-// QByteArray, as SQLite stored them.
-using Row = QVariantMap;
-using Rows = QList<Row>;
+class StatementCache;
+
+// A result row as a map, column name -> value (a null QVariant, qint64, double, QString or
+// QByteArray, as SQLite stored them). Only for code that must handle any table; records are read
+// through `Result` and `Row`.
+using ValueRow = QVariantMap;
+using ValueRows = QList<ValueRow>;
 // Values bound to the "?" placeholders in order. A bool binds as 1 or 0; a null or invalid
 // QVariant as NULL. Any other type than bool, integers, double, QString and QByteArray is refused.
 using SqlArgs = QVariantList;
@@ -41,7 +46,8 @@ enum class InsertMode { plain, orReplace };
 // The program's one SQLite connection. It lives on the database thread and is only handed to
 // code running inside a `DatabaseService` job. Table and column names come from code constants
 // (they are checked to be plain identifiers); every value is bound, never written into SQL.
-// Errors surface as SQLite::Exception (a std::runtime_error) with SQLite's message.
+// Errors surface as SQLite::Exception (a std::runtime_error) with SQLite's message. Statements are
+// prepared once and kept (see `StatementCache`) until the connection closes.
 class Connection {
 public:
     // Opens (and creates when missing) the file at `path`.
@@ -50,9 +56,13 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    Rows query(const QString& table, const QueryOptions& options = {});
-    // Any SELECT or PRAGMA.
-    Rows rawQuery(const QString& sql, const SqlArgs& args = {});
+    // Any SELECT or PRAGMA, read row by row. The result must end before the connection does.
+    Result select(const QString& sql, const SqlArgs& args = {});
+    // SELECT <columns> FROM <table> [WHERE] [ORDER BY] [LIMIT/OFFSET], read row by row.
+    Result selectFrom(const QString& table, const QueryOptions& options = {});
+    // The same as maps of every column, for code that must handle any table (inspection, tests).
+    ValueRows query(const QString& table, const QueryOptions& options = {});
+    ValueRows rawQuery(const QString& sql, const SqlArgs& args = {});
     // Returns the rowid of the new row.
     qint64 insert(const QString& table, const QVariantMap& values, InsertMode mode = InsertMode::plain);
     // Returns the number of changed rows.
@@ -68,9 +78,13 @@ public:
 
     bool inTransaction() const;
     SQLite::Database& raw();
+    // How many prepared statements are kept for reuse.
+    int cachedStatementCount() const;
 
 private:
     std::unique_ptr<SQLite::Database> m_db;
+    // Declared after the database so that its statements are finalized before the file closes.
+    std::unique_ptr<StatementCache> m_statements;
 };
 
 // True for a name made of ASCII letters, digits and "_" that does not start with a digit: the

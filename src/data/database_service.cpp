@@ -26,7 +26,8 @@ constexpr int kBusyTimeoutMs = 5000;
 
 int userVersion(Connection& connection)
 {
-    return connection.rawQuery(u"PRAGMA user_version"_s).value(0).value(u"user_version"_s).toInt();
+    Result result = connection.select(u"PRAGMA user_version"_s);
+    return result.next() ? static_cast<int>(result.row().int64(0)) : 0;
 }
 
 void rollbackIfOpen(Connection& connection)
@@ -148,7 +149,7 @@ void DatabaseService::openOnDbThread(
             throw;
         }
     }
-    connection->rawQuery(u"PRAGMA journal_mode = WAL"_s);
+    connection->execute(u"PRAGMA journal_mode = WAL"_s);
     m_connection = std::move(connection);
 }
 

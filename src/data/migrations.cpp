@@ -74,18 +74,31 @@ void settleExcess(Connection& db, const QVariant& supplierId, qint64 excess, con
         // id last only makes purchases with equal times come out in a fixed order.
         page.orderBy = u"received_at ASC, created_at ASC, id ASC"_s;
         page.limit = 100;
-        const Rows purchases = db.query(u"purchases"_s, page);
+        struct Unpaid {
+            QVariant id;
+            qint64 total;
+            qint64 paid;
+        };
+        // Read the page first: the loop below writes the rows it reads.
+        QList<Unpaid> purchases;
+        Result result = db.selectFrom(u"purchases"_s, page);
+        const int id = result.column(u"id");
+        const int total = result.column(u"total");
+        const int paidAmount = result.column(u"paid_amount");
+        while (result.next()) {
+            const Row& row = result.row();
+            purchases.append({row.value(id), row.int64(total), row.int64(paidAmount)});
+        }
         if (purchases.isEmpty()) {
             return;
         }
-        for (const Row& purchase : purchases) {
+        for (const Unpaid& purchase : purchases) {
             if (excess <= 0) {
                 return;
             }
-            const qint64 paid = purchase.value(u"paid_amount"_s).toLongLong();
-            const qint64 part = std::min(purchase.value(u"total"_s).toLongLong() - paid, excess);
-            db.update(u"purchases"_s, {{u"paid_amount"_s, paid + part}, {u"updated_at"_s, now}}, u"id = ?"_s,
-                {purchase.value(u"id"_s)});
+            const qint64 part = std::min(purchase.total - purchase.paid, excess);
+            db.update(u"purchases"_s, {{u"paid_amount"_s, purchase.paid + part}, {u"updated_at"_s, now}},
+                u"id = ?"_s, {purchase.id});
             excess -= part;
         }
     }
@@ -117,7 +130,7 @@ void SchemaMigrations::upgrade(Connection& db, int fromVersion, int toVersion)
 
 bool SchemaMigrations::hasColumn(Connection& db, const QString& table, const QString& column)
 {
-    return !db.rawQuery(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, {table, column}).isEmpty();
+    return db.select(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, {table, column}).next();
 }
 
 void SchemaMigrations::addColumnIfMissing(
@@ -140,8 +153,7 @@ void SchemaMigrations::migrateToV3(Connection& db)
     // Only categories that still carry exactly the English word and were never edited are
     // renamed; a name the user already has in Arabic is left alone (it would clash anyway).
     for (const ExpenseCategoryName& name : defaultExpenseCategories()) {
-        if (!db.rawQuery(u"SELECT 1 FROM expense_categories WHERE name = ? LIMIT 1"_s, {name.arabic})
-                 .isEmpty()) {
+        if (db.select(u"SELECT 1 FROM expense_categories WHERE name = ? LIMIT 1"_s, {name.arabic}).next()) {
             continue;
         }
         db.execute(
@@ -153,21 +165,32 @@ void SchemaMigrations::migrateToV3(Connection& db)
 void SchemaMigrations::migrateToV4(Connection& db)
 {
     const QString now = nowIso();
-    const Rows locale = db.rawQuery(u"SELECT value FROM app_settings WHERE key = ? LIMIT 1"_s, {u"locale"_s});
-    const bool arabic = !locale.isEmpty() && locale.first().value(u"value"_s).toString() == u"ar"_s;
+    bool arabic = false;
+    {
+        Result locale = db.select(u"SELECT value FROM app_settings WHERE key = ? LIMIT 1"_s, {u"locale"_s});
+        arabic = locale.next() && locale.row().text(0) == u"ar"_s;
+    }
     const QString note = arabic ? u"تصحيح رصيد سالب إلى صفر"_s : u"Negative balance corrected to zero"_s;
 
     QueryOptions negative;
     negative.columns = {u"id"_s, u"balance"_s};
     negative.where = u"balance < 0"_s;
-    for (const Row& supplier : db.query(u"suppliers"_s, negative)) {
-        const QVariant supplierId = supplier.value(u"id"_s);
+    QList<std::pair<QVariant, qint64>> negatives;
+    {
+        Result result = db.selectFrom(u"suppliers"_s, negative);
+        const int id = result.column(u"id");
+        const int balance = result.column(u"balance");
+        while (result.next()) {
+            negatives.append({result.row().value(id), result.row().int64(balance)});
+        }
+    }
+    for (const auto& [supplierId, balance] : negatives) {
         db.insert(u"supplier_transactions"_s,
             {
                 {u"id"_s, newId()},
                 {u"supplier_id"_s, supplierId},
                 {u"type"_s, u"adjustment"_s},
-                {u"amount"_s, -supplier.value(u"balance"_s).toLongLong()},
+                {u"amount"_s, -balance},
                 {u"balance_after"_s, 0},
                 {u"notes"_s, note},
                 {u"created_at"_s, now},
@@ -175,13 +198,23 @@ void SchemaMigrations::migrateToV4(Connection& db)
         db.update(u"suppliers"_s, {{u"balance"_s, 0}, {u"updated_at"_s, now}}, u"id = ?"_s, {supplierId});
     }
 
-    const Rows unpaid = db.rawQuery(
-        u"SELECT p.supplier_id AS supplier_id, s.balance AS balance, SUM(p.total - p.paid_amount) AS unpaid "
-        "FROM purchases p JOIN suppliers s ON s.id = p.supplier_id "
-        "WHERE p.status = 'received' AND p.paid_amount < p.total GROUP BY p.supplier_id, s.balance"_s);
-    for (const Row& row : unpaid) {
-        const qint64 excess = row.value(u"unpaid"_s).toLongLong() - row.value(u"balance"_s).toLongLong();
-        settleExcess(db, row.value(u"supplier_id"_s), excess, now);
+    QList<std::pair<QVariant, qint64>> excesses;
+    {
+        Result result = db.select(
+            u"SELECT p.supplier_id AS supplier_id, s.balance AS balance, SUM(p.total - p.paid_amount) AS "
+            u"unpaid "
+            "FROM purchases p JOIN suppliers s ON s.id = p.supplier_id "
+            "WHERE p.status = 'received' AND p.paid_amount < p.total GROUP BY p.supplier_id, s.balance"_s);
+        const int supplier = result.column(u"supplier_id");
+        const int balance = result.column(u"balance");
+        const int unpaid = result.column(u"unpaid");
+        while (result.next()) {
+            const Row& row = result.row();
+            excesses.append({row.value(supplier), row.int64(unpaid) - row.int64(balance)});
+        }
+    }
+    for (const auto& [supplierId, excess] : excesses) {
+        settleExcess(db, supplierId, excess, now);
     }
 }
 
@@ -253,17 +286,22 @@ void SchemaMigrations::migrateToV6(Connection& db)
         page.args = {after};
         page.orderBy = u"id ASC"_s;
         page.limit = kPageSize;
-        const Rows customers = db.query(u"customers"_s, page);
         QList<std::pair<QString, SqlArgs>> updates;
-        for (const Row& customer : customers) {
-            updates.append({u"UPDATE customers SET phone_key = ? WHERE id = ?"_s,
-                {phoneKeyOf(customer.value(u"phone"_s).toString()), customer.value(u"id"_s)}});
+        {
+            Result customers = db.selectFrom(u"customers"_s, page);
+            const int id = customers.column(u"id");
+            const int phone = customers.column(u"phone");
+            while (customers.next()) {
+                const Row& customer = customers.row();
+                updates.append({u"UPDATE customers SET phone_key = ? WHERE id = ?"_s,
+                    {phoneKeyOf(customer.text(phone)), customer.value(id)}});
+                after = customer.text(id);
+            }
         }
         if (!updates.isEmpty()) {
             db.batch(updates);
-            after = customers.last().value(u"id"_s).toString();
         }
-        if (customers.size() < kPageSize) {
+        if (updates.size() < kPageSize) {
             break;
         }
     }

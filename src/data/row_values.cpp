@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void fail(const QString& table, const QString& what, const QString& column)
+[[noreturn]] void fail(const QString& table, const QString& what, const Row& row, int column)
 {
-    throw std::invalid_argument((table + u" row "_s + what + u' ' + column).toStdString());
+    throw std::invalid_argument((table + u" row "_s + what + u' ' + row.columnName(column)).toStdString());
 }
 
 } // namespace
@@ -22,36 +22,26 @@ QVariant optionalValue(const std::optional<QString>& value)
     return value ? QVariant(*value) : QVariant();
 }
 
-std::optional<QString> optionalText(const Row& row, const QString& column)
+QString requiredText(const Row& row, int column, const QString& table)
 {
-    const QVariant value = row.value(column);
-    if (value.isNull()) {
-        return std::nullopt;
+    if (row.isNull(column)) {
+        fail(table, u"without"_s, row, column);
     }
-    return value.toString();
+    return row.text(column);
 }
 
-QString requiredText(const Row& row, const QString& column, const QString& table)
-{
-    const QVariant value = row.value(column);
-    if (value.isNull()) {
-        fail(table, u"without"_s, column);
-    }
-    return value.toString();
-}
-
-QDateTime requiredTime(const Row& row, const QString& column, const QString& table)
+QDateTime requiredTime(const Row& row, int column, const QString& table)
 {
     const QDateTime time = parseIso(requiredText(row, column, table));
     if (!time.isValid()) {
-        fail(table, u"with an unreadable time in"_s, column);
+        fail(table, u"with an unreadable time in"_s, row, column);
     }
     return time.toUTC();
 }
 
-std::optional<QDateTime> optionalTime(const Row& row, const QString& column, const QString& table)
+std::optional<QDateTime> optionalTime(const Row& row, int column, const QString& table)
 {
-    if (row.value(column).isNull()) {
+    if (row.isNull(column)) {
         return std::nullopt;
     }
     return requiredTime(row, column, table);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/connection.h"
+#include "data/row.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,17 +11,15 @@
 namespace zavod {
 
 // Conversions between record fields and the values of a result row, shared by the records'
-// fromRow/toRow.
+// fromRow/toRow. `table` only words the error.
 
 // NULL for nothing.
 QVariant optionalValue(const std::optional<QString>& value);
-// Nothing for a NULL or missing column.
-std::optional<QString> optionalText(const Row& row, const QString& column);
-// Throws std::invalid_argument "<table> row without <column>" for a NULL or missing column.
-QString requiredText(const Row& row, const QString& column, const QString& table);
-// A stored time in UTC, or std::invalid_argument when the column is missing or not a stored time.
-QDateTime requiredTime(const Row& row, const QString& column, const QString& table);
+// Throws std::invalid_argument "<table> row without <column>" for NULL.
+QString requiredText(const Row& row, int column, const QString& table);
+// A stored time in UTC, or std::invalid_argument when the value is NULL or not a stored time.
+QDateTime requiredTime(const Row& row, int column, const QString& table);
 // Nothing for NULL; std::invalid_argument for text that is not a stored time.
-std::optional<QDateTime> optionalTime(const Row& row, const QString& column, const QString& table);
+std::optional<QDateTime> optionalTime(const Row& row, int column, const QString& table);
 
 } // namespace zavod

@@ -3,7 +3,7 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/money.h"
-#include "users/audit_service.h"
+#include "users/current_actor.h"
 
 namespace zavod {
 
@@ -27,11 +27,11 @@ std::optional<QString> SettingsRepository::get(Connection& c, const QString& key
     options.where = u"key = ?"_s;
     options.args = {key};
     options.limit = 1;
-    const Rows rows = c.query(kTable, options);
-    if (rows.isEmpty()) {
+    Result result = c.selectFrom(kTable, options);
+    if (!result.next()) {
         return std::nullopt;
     }
-    return rows.first().value(u"value"_s).toString();
+    return result.row().text(0);
 }
 
 QHash<QString, QString> SettingsRepository::getAll(Connection& c)
@@ -39,17 +39,24 @@ QHash<QString, QString> SettingsRepository::getAll(Connection& c)
     QueryOptions options;
     options.columns = {u"key"_s, u"value"_s};
     QHash<QString, QString> all;
-    for (const Row& row : c.query(kTable, options)) {
-        all.insert(row.value(u"key"_s).toString(), row.value(u"value"_s).toString());
+    Result result = c.selectFrom(kTable, options);
+    while (result.next()) {
+        all.insert(result.row().text(0), result.row().text(1));
     }
     return all;
 }
 
-void SettingsRepository::setMany(Connection& c, const SettingValues& values)
+void SettingsRepository::set(
+    Connection& tx, const QString& key, const QString& value, const Actor& /*actor*/, QString now)
 {
-    const QString now = nowIso();
+    writeRow(tx, key, value, now);
+}
+
+void SettingsRepository::setMany(
+    Connection& tx, const SettingValues& values, const Actor& /*actor*/, QString now)
+{
     for (const auto& [key, value] : values) {
-        writeRow(c, key, value, now);
+        writeRow(tx, key, value, now);
     }
 }
 
@@ -71,11 +78,14 @@ QCoro::Task<QHash<QString, QString>> SettingsRepository::getAll() const
 
 QCoro::Task<> SettingsRepository::set(QString key, QString value) const
 {
-    const QString now = nowIso();
-    co_await db().run([key, value, now](Connection& c) { writeRow(c, key, value, now); });
-    co_await logAudit(
-        {u"settings.update"_s, u"Setting \""_s + key + u"\" updated"_s, u"app_setting"_s, key, std::nullopt});
-    emitDataChange(DataDomain::settings, u"settings.update"_s, key);
+    co_await write(
+        currentActor(),
+        [key, value](
+            Connection& tx, const Actor& actor, const QString& now) { set(tx, key, value, actor, now); },
+        [key] {
+            return WriteNotice{u"settings.update"_s, u"Setting \""_s + key + u"\" updated"_s,
+                u"app_setting"_s, key, {{DataDomain::settings, u"settings.update"_s, key}}};
+        });
 }
 
 QCoro::Task<> SettingsRepository::setMany(SettingValues values) const
@@ -83,14 +93,17 @@ QCoro::Task<> SettingsRepository::setMany(SettingValues values) const
     if (values.isEmpty()) {
         co_return;
     }
-    co_await db().transaction([values](Connection& c) { setMany(c, values); });
     QStringList keys;
     for (const auto& entry : values) {
         keys << entry.first;
     }
-    co_await logAudit({u"settings.update"_s, u"Settings updated: "_s + keys.join(u", "_s), u"app_setting"_s,
-        std::nullopt, std::nullopt});
-    emitDataChange(DataDomain::settings, u"settings.update"_s);
+    co_await write(
+        currentActor(),
+        [values](Connection& tx, const Actor& actor, const QString& now) { setMany(tx, values, actor, now); },
+        [keys] {
+            return WriteNotice{u"settings.update"_s, u"Settings updated: "_s + keys.join(u", "_s),
+                u"app_setting"_s, std::nullopt, {{DataDomain::settings, u"settings.update"_s, std::nullopt}}};
+        });
 }
 
 bool SettingsRepository::isTrue(const std::optional<QString>& value)
@@ -100,14 +113,17 @@ bool SettingsRepository::isTrue(const std::optional<QString>& value)
 
 QCoro::Task<> loadMoneySettings(DatabaseService& db)
 {
-    const Rows rows = co_await db.run([](Connection& c) {
-        return c.rawQuery(u"SELECT key, value FROM app_settings WHERE key IN "
-                          "('currency_symbol', 'currency_decimal_places', 'currency_symbol_after')"_s);
+    const QList<std::pair<QString, QString>> rows = co_await db.run([](Connection& c) {
+        QList<std::pair<QString, QString>> out;
+        Result result = c.select(u"SELECT key, value FROM app_settings WHERE key IN "
+                                 "('currency_symbol', 'currency_decimal_places', 'currency_symbol_after')"_s);
+        while (result.next()) {
+            out.append({result.row().text(0), result.row().text(1)});
+        }
+        return out;
     });
     MoneySettings settings = currentMoneySettings();
-    for (const Row& row : rows) {
-        const QString key = row.value(u"key"_s).toString();
-        const QString value = row.value(u"value"_s).toString();
+    for (const auto& [key, value] : rows) {
         if (key == u"currency_symbol"_s) {
             if (!value.isEmpty()) {
                 settings.symbol = value;

@@ -23,8 +23,11 @@ public:
     // Cores.
     static std::optional<QString> get(Connection& c, const QString& key);
     static QHash<QString, QString> getAll(Connection& c);
-    // Inside a caller's transaction: rows only, all stamped with one time.
-    static void setMany(Connection& c, const SettingValues& values);
+    // Inside a caller's transaction: rows only, stamped with `now`. Settings rows do not record
+    // who wrote them; the actor is there for the shape every write core shares.
+    static void set(
+        Connection& tx, const QString& key, const QString& value, const Actor& actor, QString now);
+    static void setMany(Connection& tx, const SettingValues& values, const Actor& actor, QString now);
 
     QCoro::Task<std::optional<QString>> get(QString key) const;
     QCoro::Task<QString> getOr(QString key, QString fallback) const;

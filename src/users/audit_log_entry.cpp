@@ -27,17 +27,29 @@ QVariantMap AuditLogEntry::toMap() const
     };
 }
 
-AuditLogEntry AuditLogEntry::fromMap(const Row& row)
+AuditLogEntry::Columns::Columns(const Row& shape)
+    : id(shape.column(u"id"))
+    , userId(shape.column(u"user_id"))
+    , username(shape.column(u"username"))
+    , action(shape.column(u"action"))
+    , entity(shape.column(u"entity"))
+    , entityId(shape.column(u"entity_id"))
+    , details(shape.column(u"details"))
+    , createdAt(shape.column(u"created_at"))
+{
+}
+
+AuditLogEntry AuditLogEntry::fromRow(const Row& row, const Columns& c)
 {
     AuditLogEntry entry;
-    entry.id = requiredText(row, u"id"_s, kTable);
-    entry.userId = optionalText(row, u"user_id"_s);
-    entry.username = requiredText(row, u"username"_s, kTable);
-    entry.action = requiredText(row, u"action"_s, kTable);
-    entry.entity = optionalText(row, u"entity"_s);
-    entry.entityId = optionalText(row, u"entity_id"_s);
-    entry.details = optionalText(row, u"details"_s);
-    entry.createdAt = parseIso(requiredText(row, u"created_at"_s, kTable)).toUTC();
+    entry.id = requiredText(row, c.id, kTable);
+    entry.userId = row.optionalText(c.userId);
+    entry.username = requiredText(row, c.username, kTable);
+    entry.action = requiredText(row, c.action, kTable);
+    entry.entity = row.optionalText(c.entity);
+    entry.entityId = row.optionalText(c.entityId);
+    entry.details = row.optionalText(c.details);
+    entry.createdAt = parseIso(requiredText(row, c.createdAt, kTable)).toUTC();
     return entry;
 }
 

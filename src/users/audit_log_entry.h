@@ -1,9 +1,10 @@
 #pragma once
 
-#include "data/connection.h"
+#include "data/row.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -22,9 +23,15 @@ struct AuditLogEntry {
 
     bool operator==(const AuditLogEntry&) const = default;
 
+    // The indexes of the eight columns in a result; std::invalid_argument when one is missing.
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, userId, username, action, entity, entityId, details, createdAt;
+    };
+
     QVariantMap toMap() const;
-    // Throws std::invalid_argument when a required column (id, username, action, created_at) is missing.
-    static AuditLogEntry fromMap(const Row& row);
+    // Throws std::invalid_argument when a required value (id, username, action, created_at) is NULL.
+    static AuditLogEntry fromRow(const Row& row, const Columns& columns);
 };
 
 } // namespace zavod

@@ -12,7 +12,7 @@ QCoro::Task<> AuditRepository::insert(AuditLogEntry entry) const
     emitDataChange(DataDomain::audit, u"audit_log.create"_s, entry.id);
 }
 
-QCoro::Task<PagedResult<AuditLogEntry>> AuditRepository::query(AuditQuery query) const
+PagedResult<AuditLogEntry> AuditRepository::query(Connection& c, const AuditQuery& query)
 {
     QStringList conditions;
     SqlArgs args;
@@ -29,8 +29,13 @@ QCoro::Task<PagedResult<AuditLogEntry>> AuditRepository::query(AuditQuery query)
         }
     }
     addDateRange(conditions, args, query.from, query.to);
-    co_return co_await listPage<AuditLogEntry>(u"audit_logs"_s, joinConditions(conditions), args,
-        u"created_at DESC, rowid DESC"_s, query.page, kPageSize, &AuditLogEntry::fromMap);
+    return listPage<AuditLogEntry>(c, u"audit_logs"_s, joinConditions(conditions), args,
+        u"created_at DESC, rowid DESC"_s, query.page, kPageSize);
+}
+
+QCoro::Task<PagedResult<AuditLogEntry>> AuditRepository::query(AuditQuery query) const
+{
+    co_return co_await db().run([query](Connection& c) { return AuditRepository::query(c, query); });
 }
 
 } // namespace zavod

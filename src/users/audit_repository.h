@@ -29,6 +29,7 @@ public:
     QCoro::Task<> insert(AuditLogEntry entry) const;
 
     // Newest first, 50 a page; every filter is an exact match.
+    static PagedResult<AuditLogEntry> query(Connection& c, const AuditQuery& query);
     QCoro::Task<PagedResult<AuditLogEntry>> query(AuditQuery query) const;
 };
 

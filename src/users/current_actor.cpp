@@ -19,7 +19,7 @@ std::optional<User> signedInUser()
 
 } // namespace
 
-Actor Actor::forUser(const std::optional<User>& user)
+Actor actorForUser(const std::optional<User>& user)
 {
     if (!user) {
         return {u"user"_s, std::nullopt, u"POS"_s, std::nullopt};
@@ -29,7 +29,7 @@ Actor Actor::forUser(const std::optional<User>& user)
 
 Actor currentActor()
 {
-    return Actor::forUser(signedInUser());
+    return actorForUser(signedInUser());
 }
 
 std::optional<QString> currentUserId()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/actor.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,22 +10,11 @@ namespace zavod {
 
 struct User;
 
-// Who performs a write, read on the UI thread and handed by value to the database job that
-// records it (an order's creator, the person who added a line).
-struct Actor {
-    QString type; // "user" for a till user, "waiter" for a waiter's phone
-    std::optional<QString> id; // the user's or waiter's record id
-    QString name; // display name
-    std::optional<QString> username; // waiters: "waiter:" + user name, which the audit row takes
+// A till user: type "user", the id and full name, no user name. Without a user: type "user", no
+// id, the name "POS".
+Actor actorForUser(const std::optional<User>& user);
 
-    bool operator==(const Actor&) const = default;
-
-    // A till user: type "user", the id and full name, no user name. Without a user: type "user",
-    // no id, the name "POS".
-    static Actor forUser(const std::optional<User>& user);
-};
-
-// `Actor::forUser` of the signed-in user.
+// `actorForUser` of the signed-in user.
 Actor currentActor();
 
 // The signed-in user's id, or nothing when nobody is signed in or no session service is registered.

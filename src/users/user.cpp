@@ -14,14 +14,13 @@ namespace {
 const QString kTable = u"users"_s;
 
 // Only a stored 0 means inactive.
-bool isStoredZero(const QVariant& value)
+bool isStoredZero(const Row& row, int column)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return value.toLongLong() == 0;
-    case QMetaType::Double:
-        return value.toDouble() == 0.0;
+    switch (row.type(column)) {
+    case ColumnType::integer:
+        return row.int64(column) == 0;
+    case ColumnType::real:
+        return row.real(column) == 0.0;
     default:
         return false;
     }
@@ -55,26 +54,42 @@ QVariantMap User::toRow() const
     };
 }
 
-User User::fromRow(const Row& row)
+User::Columns::Columns(const Row& shape)
+    : id(shape.column(u"id"))
+    , username(shape.column(u"username"))
+    , passwordHash(shape.column(u"password_hash"))
+    , pinHash(shape.column(u"pin_hash"))
+    , fullName(shape.column(u"full_name"))
+    , role(shape.column(u"role"))
+    , phone(shape.column(u"phone"))
+    , email(shape.column(u"email"))
+    , lastLoginAt(shape.column(u"last_login_at"))
+    , isActive(shape.column(u"is_active"))
+    , createdAt(shape.column(u"created_at"))
+    , updatedAt(shape.column(u"updated_at"))
+{
+}
+
+User User::fromRow(const Row& row, const Columns& c)
 {
     User user;
-    user.id = requiredText(row, u"id"_s, kTable);
-    user.username = requiredText(row, u"username"_s, kTable);
-    user.passwordHash = requiredText(row, u"password_hash"_s, kTable);
-    user.pinHash = optionalText(row, u"pin_hash"_s);
-    user.fullName = requiredText(row, u"full_name"_s, kTable);
-    const QString roleName = requiredText(row, u"role"_s, kTable);
+    user.id = requiredText(row, c.id, kTable);
+    user.username = requiredText(row, c.username, kTable);
+    user.passwordHash = requiredText(row, c.passwordHash, kTable);
+    user.pinHash = row.optionalText(c.pinHash);
+    user.fullName = requiredText(row, c.fullName, kTable);
+    const QString roleName = requiredText(row, c.role, kTable);
     const std::optional<UserRole> role = parseUserRole(roleName);
     if (!role) {
         throw std::invalid_argument("users row with the unknown role " + roleName.toStdString());
     }
     user.role = *role;
-    user.phone = optionalText(row, u"phone"_s);
-    user.email = optionalText(row, u"email"_s);
-    user.lastLoginAt = optionalTime(row, u"last_login_at"_s, kTable);
-    user.isActive = !isStoredZero(row.value(u"is_active"_s));
-    user.createdAt = requiredTime(row, u"created_at"_s, kTable);
-    user.updatedAt = requiredTime(row, u"updated_at"_s, kTable);
+    user.phone = row.optionalText(c.phone);
+    user.email = row.optionalText(c.email);
+    user.lastLoginAt = optionalTime(row, c.lastLoginAt, kTable);
+    user.isActive = !isStoredZero(row, c.isActive);
+    user.createdAt = requiredTime(row, c.createdAt, kTable);
+    user.updatedAt = requiredTime(row, c.updatedAt, kTable);
     return user;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/connection.h"
+#include "data/row.h"
 #include "users/user_role.h"
 
 #include <QDateTime>
@@ -32,10 +32,17 @@ struct User {
 
     bool operator==(const User&) const = default;
 
+    // The indexes of the twelve columns in a result; std::invalid_argument when one is missing.
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, username, passwordHash, pinHash, fullName, role, phone, email, lastLoginAt, isActive,
+            createdAt, updatedAt;
+    };
+
     // The twelve columns under their names; times as stored UTC text, is_active as 1 or 0.
     QVariantMap toRow() const;
-    // Throws std::invalid_argument for a role that is not one of the four or a missing column.
-    static User fromRow(const Row& row);
+    // Throws std::invalid_argument for a role that is not one of the four or a required NULL.
+    static User fromRow(const Row& row, const Columns& columns);
 };
 
 } // namespace zavod

@@ -6,6 +6,7 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/validators.h"
+#include "data/row_values.h"
 #include "data/seed.h"
 #include "users/audit_service.h"
 #include "users/current_actor.h"
@@ -30,61 +31,42 @@ void requireNonEmptyPin(const std::optional<QString>& pin)
     }
 }
 
-// Why a write was refused. The database job decides and the UI thread words it, because the
-// texts come from the translation tables.
-enum class Refusal {
-    none,
-    notFound,
-    usernameRule,
-    usernameTaken,
-    usernameTakenInactive,
-    ownerExists,
-    ownerDemoted,
-    ownerDeactivated,
-};
-
-struct Decision {
-    Refusal refusal = Refusal::none;
-    QString name; // the holder of a taken name, or the stored name of the written row
-    QString newName; // an update's name after the write
-};
-
-[[noreturn]] void raise(const Decision& decision, const QString& id)
+[[noreturn]] void throwNotFound(const QString& id)
 {
-    switch (decision.refusal) {
-    case Refusal::none:
-        break;
-    case Refusal::notFound:
-        throw NotFoundException(u"User "_s + id + u" not found"_s);
-    case Refusal::usernameRule:
-        throw ValidationException(usernameRuleMessage());
-    case Refusal::usernameTaken:
-        throw ConflictException(usernameTakenMessage(decision.name));
-    case Refusal::usernameTakenInactive:
-        throw ConflictException(usernameTakenInactiveMessage(decision.name));
-    case Refusal::ownerExists:
-        throw ConflictException(kOwnerExists);
-    case Refusal::ownerDemoted:
-        throw ValidationException(u"The owner account cannot be demoted"_s);
-    case Refusal::ownerDeactivated:
-        throw ValidationException(u"The owner account cannot be deactivated"_s);
-    }
-    throw std::logic_error("UserRepository: a write was refused without a reason");
+    throw NotFoundException(u"User "_s + id + u" not found"_s);
 }
 
-void raiseIfRefused(const Decision& decision, const QString& id)
-{
-    if (decision.refusal != Refusal::none) {
-        raise(decision, id);
-    }
-}
-
-Decision holderRefusal(const std::optional<User>& holder)
+// ConflictException naming the holder's own spelling when somebody holds the name.
+void refuseTakenName(const std::optional<User>& holder)
 {
     if (!holder) {
-        return {};
+        return;
     }
-    return {holder->isActive ? Refusal::usernameTaken : Refusal::usernameTakenInactive, holder->username, {}};
+    throw ConflictException(holder->isActive ? usernameTakenMessage(holder->username)
+                                             : usernameTakenInactiveMessage(holder->username));
+}
+
+// The rules a new account must meet, asked before the slow hashing.
+void checkNewAccount(Connection& c, const QString& name, bool owner)
+{
+    refuseTakenName(UserRepository::usernameHolder(c, name, std::nullopt));
+    if (owner && UserRepository::hasActiveOwner(c)) {
+        throw ConflictException(kOwnerExists);
+    }
+}
+
+User existingUser(Connection& c, const QString& id)
+{
+    std::optional<User> existing = UserRepository::findById(c, id);
+    if (!existing) {
+        throwNotFound(id);
+    }
+    return *std::move(existing);
+}
+
+WriteNotice usersNotice(const QString& action, const QString& details, const QString& id)
+{
+    return {action, details, u"user"_s, id, {{DataDomain::users, action, id}}};
 }
 
 // Throws ConflictException with `takenMessage` when `write` breaks the unique user-name index: the
@@ -130,12 +112,6 @@ QCoro::Task<std::optional<User>> matchOffThread(std::optional<User> user, QStrin
     co_return user;
 }
 
-QCoro::Task<> auditAndAnnounce(QString action, QString details, QString id)
-{
-    co_await logAudit({action, details, u"user"_s, id, std::nullopt});
-    emitUsersChanged(action, id);
-}
-
 bool hasCaseVariantBeyondAscii(const QString& name)
 {
     for (const uint c : name.toUcs4()) {
@@ -150,10 +126,7 @@ bool hasCaseVariantBeyondAscii(const QString& name)
 
 std::optional<User> UserRepository::findById(Connection& c, const QString& id)
 {
-    if (const std::optional<Row> row = BaseRepository::findById(c, kTable, id)) {
-        return User::fromRow(*row);
-    }
-    return std::nullopt;
+    return BaseRepository::findById<User>(c, kTable, id);
 }
 
 std::optional<User> UserRepository::findByUsername(Connection& c, const QString& name)
@@ -165,9 +138,8 @@ std::optional<User> UserRepository::findByUsername(Connection& c, const QString&
     exact.where = u"username = ?"_s;
     exact.args = {name};
     exact.limit = 1;
-    const Rows rows = c.query(kTable, exact);
-    if (!rows.isEmpty()) {
-        return User::fromRow(rows.first());
+    if (std::optional<User> user = c.selectFrom(kTable, exact).first<User, RecordReader<User>>()) {
+        return user;
     }
     // NOCASE folds ASCII letters only; "ÉLODIE" must still find "élodie".
     if (!hasCaseVariantBeyondAscii(name)) {
@@ -177,9 +149,11 @@ std::optional<User> UserRepository::findByUsername(Connection& c, const QString&
     sameLength.where = u"length(username) = ?"_s;
     sameLength.args = {static_cast<qint64>(name.toUcs4().size())};
     const QString lowered = name.toLower();
-    for (const Row& row : c.query(kTable, sameLength)) {
-        if (row.value(u"username"_s).toString().toLower() == lowered) {
-            return User::fromRow(row);
+    Result result = c.selectFrom(kTable, sameLength);
+    const User::Columns columns(result.row());
+    while (result.next()) {
+        if (result.row().text(columns.username).toLower() == lowered) {
+            return User::fromRow(result.row(), columns);
         }
     }
     return std::nullopt;
@@ -217,8 +191,7 @@ PagedResult<User> UserRepository::search(
         conditions << u"(username LIKE ? ESCAPE '\\' OR full_name LIKE ? ESCAPE '\\')"_s;
         args << escapeLike(name) + u'%' << escapeLike(trimmed) + u'%';
     }
-    return listPage<User>(
-        c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize, &User::fromRow);
+    return listPage<User>(c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize);
 }
 
 QCoro::Task<std::optional<User>> UserRepository::findById(QString id) const
@@ -271,121 +244,162 @@ QCoro::Task<> UserRepository::ensureUsernameFree(QString name, std::optional<QSt
 {
     const std::optional<User> holder
         = co_await db().run([name, excludeId](Connection& c) { return usernameHolder(c, name, excludeId); });
-    raiseIfRefused(holderRefusal(holder), {});
+    refuseTakenName(holder);
+}
+
+void UserRepository::touchLastLogin(Connection& tx, const QString& id, const Actor& /*actor*/, QString now)
+{
+    updateById(tx, kTable, id, {{u"last_login_at"_s, now}, {u"updated_at"_s, now}});
+}
+
+User UserRepository::create(Connection& tx, User user, QString passwordHash, std::optional<QString> pinHash,
+    const Actor& /*actor*/, QString now)
+{
+    const QString name = ensureValidUsername(user.username);
+    requireNonEmptyPin(pinHash);
+    // The owner rule has no index behind it, so it is asked here, in the writing transaction.
+    if (user.role == UserRole::owner && hasActiveOwner(tx)) {
+        throw ConflictException(kOwnerExists);
+    }
+    if (user.id.isEmpty()) {
+        user.id = newId();
+    }
+    user.username = name;
+    user.passwordHash = std::move(passwordHash);
+    user.pinHash = std::move(pinHash);
+    user.lastLoginAt.reset();
+    user.isActive = true;
+    user.createdAt = parseIso(now).toUTC();
+    user.updatedAt = user.createdAt;
+    QVariantMap values = user.toRow();
+    values.insert(u"created_at"_s, now);
+    values.insert(u"updated_at"_s, now);
+    // The name was checked before the hashing; the unique index decides a race since then.
+    writeMappingUnique([&] { tx.insert(kTable, values); }, usernameTakenMessage(name));
+    return user;
+}
+
+UserRename UserRepository::update(Connection& tx, const User& user, const Actor& /*actor*/, QString now)
+{
+    const User existing = existingUser(tx, user.id);
+    if (existing.role == UserRole::owner && existing.isActive && user.role != UserRole::owner) {
+        throw ValidationException(u"The owner account cannot be demoted"_s);
+    }
+    if (user.role == UserRole::owner && existing.role != UserRole::owner && hasActiveOwner(tx)) {
+        throw ConflictException(kOwnerExists);
+    }
+    const QString wanted = normalizeUsername(user.username);
+    // An unchanged name is not judged again, so an account named under older rules can still be
+    // edited; a change of letter case alone is a rename the account may make.
+    QString next = existing.username;
+    if (wanted != existing.username) {
+        if (!isValidUsername(wanted)) {
+            throw ValidationException(usernameRuleMessage());
+        }
+        refuseTakenName(usernameHolder(tx, wanted, user.id));
+        next = wanted;
+    }
+    const QVariantMap values{
+        {u"username"_s, next},
+        {u"full_name"_s, user.fullName},
+        {u"role"_s, userRoleName(user.role)},
+        {u"phone"_s, user.phone ? QVariant(*user.phone) : QVariant()},
+        {u"email"_s, user.email ? QVariant(*user.email) : QVariant()},
+        {u"last_login_at"_s, user.lastLoginAt ? QVariant(dateParam(*user.lastLoginAt)) : QVariant()},
+        {u"updated_at"_s, now},
+    };
+    writeMappingUnique([&] { updateById(tx, kTable, user.id, values); }, usernameTakenMessage(wanted));
+    return {existing.username, next};
+}
+
+void UserRepository::resetPassword(
+    Connection& tx, const QString& id, const QString& passwordHash, const Actor& /*actor*/, QString now)
+{
+    updateById(tx, kTable, id, {{u"password_hash"_s, passwordHash}, {u"updated_at"_s, now}});
+}
+
+void UserRepository::setPin(Connection& tx, const QString& id, const std::optional<QString>& pinHash,
+    const Actor& /*actor*/, QString now)
+{
+    requireNonEmptyPin(pinHash);
+    updateById(tx, kTable, id, {{u"pin_hash"_s, optionalValue(pinHash)}, {u"updated_at"_s, now}});
+}
+
+QString UserRepository::deactivate(Connection& tx, const QString& id, const Actor& actor, QString now)
+{
+    if (actor.id == id) {
+        throw ValidationException(
+            trOr(u"users.cannotDeactivateOwnAccount"_s, u"You cannot deactivate your own account"_s));
+    }
+    const User existing = existingUser(tx, id);
+    if (existing.role == UserRole::owner) {
+        throw ValidationException(u"The owner account cannot be deactivated"_s);
+    }
+    updateById(tx, kTable, id, {{u"is_active"_s, 0}, {u"updated_at"_s, now}});
+    return existing.username;
+}
+
+QString UserRepository::reactivate(Connection& tx, const QString& id, const Actor& /*actor*/, QString now)
+{
+    const User existing = existingUser(tx, id);
+    // A second active owner would break the one-owner rule that create and update keep.
+    if (existing.role == UserRole::owner && !existing.isActive && hasActiveOwner(tx)) {
+        throw ConflictException(kOwnerExists);
+    }
+    updateById(tx, kTable, id, {{u"is_active"_s, 1}, {u"updated_at"_s, now}});
+    return existing.username;
 }
 
 QCoro::Task<> UserRepository::touchLastLogin(QString id) const
 {
-    const QString now = nowIso();
-    co_await updateById(kTable, id, {{u"last_login_at"_s, now}, {u"updated_at"_s, now}});
+    co_await write(
+        currentActor(),
+        [id](Connection& tx, const Actor& actor, const QString& now) { touchLastLogin(tx, id, actor, now); },
+        [] { return WriteNotice{}; });
 }
 
 QCoro::Task<User> UserRepository::create(User user, QString password, std::optional<QString> pin) const
 {
-    const QString name = ensureValidUsername(user.username);
+    user.username = ensureValidUsername(user.username);
     if (password.isEmpty()) {
         throw ValidationException(u"Password must not be empty"_s);
     }
     requireNonEmptyPin(pin);
-    const bool owner = user.role == UserRole::owner;
-    const Decision checked = co_await db().run([name, owner](Connection& c) {
-        Decision decision = holderRefusal(usernameHolder(c, name, std::nullopt));
-        if (decision.refusal == Refusal::none && owner && hasActiveOwner(c)) {
-            decision.refusal = Refusal::ownerExists;
-        }
-        return decision;
-    });
-    raiseIfRefused(checked, user.id);
+    // Refused before the slow hashing; the core asks the owner rule again and the index decides
+    // a name taken meanwhile.
+    co_await db().run([name = user.username, owner = user.role == UserRole::owner](
+                          Connection& c) { checkNewAccount(c, name, owner); });
 
     const QString passwordHash = co_await hashOffThread(password);
     std::optional<QString> pinHash;
     if (pin) {
         pinHash = co_await hashOffThread(normalizeDigits(*pin));
     }
-    const QString now = nowIso();
-    User stored = user;
-    if (stored.id.isEmpty()) {
-        stored.id = newId();
-    }
-    stored.username = name;
-    stored.passwordHash = passwordHash;
-    stored.pinHash = pinHash;
-    stored.lastLoginAt.reset();
-    stored.isActive = true;
-    QVariantMap values = stored.toRow();
-    values.insert(u"created_at"_s, now);
-    values.insert(u"updated_at"_s, now);
-
-    const QString takenMessage = usernameTakenMessage(name);
-    const Decision written = co_await db().transaction([values, owner, takenMessage](Connection& c) {
-        // The owner rule has no index behind it, so it is asked again in the writing transaction.
-        if (owner && hasActiveOwner(c)) {
-            return Decision{Refusal::ownerExists, {}, {}};
-        }
-        writeMappingUnique([&] { c.insert(kTable, values); }, takenMessage);
-        return Decision{};
-    });
-    raiseIfRefused(written, stored.id);
-    stored = User::fromRow(values);
-
-    co_await auditAndAnnounce(u"user.create"_s,
-        u"User \""_s + name + u"\" ("_s + userRoleName(stored.role) + u") created"_s, stored.id);
-    co_return stored;
+    co_return co_await write(
+        currentActor(),
+        [user, passwordHash, pinHash](Connection& tx, const Actor& actor, const QString& now) {
+            return create(tx, user, passwordHash, pinHash, actor, now);
+        },
+        [](const User& stored) {
+            return usersNotice(u"user.create"_s,
+                u"User \""_s + stored.username + u"\" ("_s + userRoleName(stored.role) + u") created"_s,
+                stored.id);
+        });
 }
 
 QCoro::Task<> UserRepository::update(User user) const
 {
     const QString id = user.id;
-    const QString wanted = normalizeUsername(user.username);
-    const bool wantedValid = isValidUsername(wanted);
-    const QString takenMessage = usernameTakenMessage(wanted);
-    QVariantMap values{
-        {u"full_name"_s, user.fullName},
-        {u"role"_s, userRoleName(user.role)},
-        {u"phone"_s, user.phone ? QVariant(*user.phone) : QVariant()},
-        {u"email"_s, user.email ? QVariant(*user.email) : QVariant()},
-        {u"last_login_at"_s, user.lastLoginAt ? QVariant(dateParam(*user.lastLoginAt)) : QVariant()},
-        {u"updated_at"_s, nowIso()},
-    };
-    const UserRole role = user.role;
-
-    // One transaction: the rules are read and the row written with nothing in between.
-    const Decision decision = co_await db().transaction(
-        [id, wanted, wantedValid, takenMessage, values, role](Connection& c) mutable {
-            const std::optional<User> existing = findById(c, id);
-            if (!existing) {
-                return Decision{Refusal::notFound, {}, {}};
-            }
-            if (existing->role == UserRole::owner && existing->isActive && role != UserRole::owner) {
-                return Decision{Refusal::ownerDemoted, {}, {}};
-            }
-            if (role == UserRole::owner && existing->role != UserRole::owner && hasActiveOwner(c)) {
-                return Decision{Refusal::ownerExists, {}, {}};
-            }
-            const QString old = existing->username;
-            // An unchanged name is not judged again, so an account named under older rules can
-            // still be edited; a change of letter case alone is a rename the account may make.
-            QString next = old;
-            if (wanted != old) {
-                if (!wantedValid) {
-                    return Decision{Refusal::usernameRule, {}, {}};
-                }
-                Decision taken = holderRefusal(usernameHolder(c, wanted, id));
-                if (taken.refusal != Refusal::none) {
-                    return taken;
-                }
-                next = wanted;
-            }
-            values.insert(u"username"_s, next);
-            writeMappingUnique([&] { updateById(c, kTable, id, values); }, takenMessage);
-            return Decision{Refusal::none, old, next};
+    co_await write(
+        currentActor(),
+        [user](
+            Connection& tx, const Actor& actor, const QString& now) { return update(tx, user, actor, now); },
+        [id](const UserRename& names) {
+            const QString details = names.before == names.after
+                ? u"User \""_s + names.after + u"\" updated"_s
+                : u"User \""_s + names.before + u"\" renamed to \""_s + names.after + u"\""_s;
+            return usersNotice(u"user.update"_s, details, id);
         });
-    raiseIfRefused(decision, id);
-
-    const QString details = decision.name == decision.newName
-        ? u"User \""_s + decision.newName + u"\" updated"_s
-        : u"User \""_s + decision.name + u"\" renamed to \""_s + decision.newName + u"\""_s;
-    co_await auditAndAnnounce(u"user.update"_s, details, id);
 }
 
 QCoro::Task<> UserRepository::resetPassword(QString id, QString password) const
@@ -394,61 +408,53 @@ QCoro::Task<> UserRepository::resetPassword(QString id, QString password) const
         throw ValidationException(u"Password must not be empty"_s);
     }
     const QString hash = co_await hashOffThread(password);
-    co_await updateById(kTable, id, {{u"password_hash"_s, hash}, {u"updated_at"_s, nowIso()}});
-    co_await auditAndAnnounce(u"user.update"_s, u"Password changed"_s, id);
+    co_await write(
+        currentActor(),
+        [id, hash](Connection& tx, const Actor& actor, const QString& now) {
+            resetPassword(tx, id, hash, actor, now);
+        },
+        [id] { return usersNotice(u"user.update"_s, u"Password changed"_s, id); });
 }
 
 QCoro::Task<> UserRepository::setPin(QString id, std::optional<QString> pin) const
 {
     requireNonEmptyPin(pin);
-    QVariant hash;
+    std::optional<QString> hash;
     if (pin) {
         hash = co_await hashOffThread(normalizeDigits(*pin));
     }
-    co_await updateById(kTable, id, {{u"pin_hash"_s, hash}, {u"updated_at"_s, nowIso()}});
-    co_await auditAndAnnounce(u"user.update"_s, pin ? u"PIN changed"_s : u"PIN cleared"_s, id);
+    const bool cleared = !pin.has_value();
+    co_await write(
+        currentActor(),
+        [id, hash](
+            Connection& tx, const Actor& actor, const QString& now) { setPin(tx, id, hash, actor, now); },
+        [id, cleared] {
+            return usersNotice(u"user.update"_s, cleared ? u"PIN cleared"_s : u"PIN changed"_s, id);
+        });
 }
 
 QCoro::Task<> UserRepository::deactivate(QString id) const
 {
-    // The users screen refuses this before it gets here; the rule holds for every other caller too.
-    if (currentUserId() == id) {
-        throw ValidationException(
-            trOr(u"users.cannotDeactivateOwnAccount"_s, u"You cannot deactivate your own account"_s));
-    }
-    const QString now = nowIso();
-    const Decision decision = co_await db().transaction([id, now](Connection& c) {
-        const std::optional<User> existing = findById(c, id);
-        if (!existing) {
-            return Decision{Refusal::notFound, {}, {}};
-        }
-        if (existing->role == UserRole::owner) {
-            return Decision{Refusal::ownerDeactivated, {}, {}};
-        }
-        updateById(c, kTable, id, {{u"is_active"_s, 0}, {u"updated_at"_s, now}});
-        return Decision{Refusal::none, existing->username, {}};
-    });
-    raiseIfRefused(decision, id);
-    co_await auditAndAnnounce(u"user.deactivate"_s, u"User \""_s + decision.name + u"\" deactivated"_s, id);
+    co_await write(
+        currentActor(),
+        [id](Connection& tx, const Actor& actor, const QString& now) {
+            return deactivate(tx, id, actor, now);
+        },
+        [id](const QString& name) {
+            return usersNotice(u"user.deactivate"_s, u"User \""_s + name + u"\" deactivated"_s, id);
+        });
 }
 
 QCoro::Task<> UserRepository::reactivate(QString id) const
 {
-    const QString now = nowIso();
-    const Decision decision = co_await db().transaction([id, now](Connection& c) {
-        const std::optional<User> existing = findById(c, id);
-        if (!existing) {
-            return Decision{Refusal::notFound, {}, {}};
-        }
-        // A second active owner would break the one-owner rule that create and update keep.
-        if (existing->role == UserRole::owner && !existing->isActive && hasActiveOwner(c)) {
-            return Decision{Refusal::ownerExists, {}, {}};
-        }
-        updateById(c, kTable, id, {{u"is_active"_s, 1}, {u"updated_at"_s, now}});
-        return Decision{Refusal::none, existing->username, {}};
-    });
-    raiseIfRefused(decision, id);
-    co_await auditAndAnnounce(u"user.reactivate"_s, u"User \""_s + decision.name + u"\" reactivated"_s, id);
+    co_await write(
+        currentActor(),
+        [id](Connection& tx, const Actor& actor, const QString& now) {
+            return reactivate(tx, id, actor, now);
+        },
+        [id](const QString& name) {
+            return usersNotice(u"user.reactivate"_s, u"User \""_s + name + u"\" reactivated"_s, id);
+        });
 }
 
 QCoro::Task<bool> verifyPasswordHash(QString plain, QString hash)

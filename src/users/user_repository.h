@@ -11,11 +11,18 @@
 
 namespace zavod {
 
+// The names of an account before and after an update (the same when it kept its name).
+struct UserRename {
+    QString before;
+    QString after;
+};
+
 // The users table: look-ups, the password and PIN checks, the paged list, and the writes that
 // keep the account rules (valid and unique user names, one active owner who is never demoted
-// or deactivated). Each write runs by itself, then writes its audit entry, then announces
-// "users". bcrypt runs on a worker thread, never on the UI or the database thread. No state;
-// every owner makes its own.
+// or deactivated). Each write has a core for a caller's transaction (rows only) and an async form
+// that runs it in a transaction of its own, then writes its audit entry, then announces "users".
+// bcrypt runs on a worker thread, never on the UI or the database thread, so cores take hashes.
+// No state; every owner makes its own.
 class UserRepository : public BaseRepository {
 public:
     static constexpr int kSearchPageSizeDefault = 50;
@@ -35,6 +42,27 @@ public:
     // Ordered by user name; `text` is a prefix of the user name or the full name.
     static PagedResult<User> search(
         Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text);
+
+    // --- write cores: database thread, inside the caller's transaction; rows only ---
+    // NotFoundException when the row is gone.
+    static void touchLastLogin(Connection& tx, const QString& id, const Actor& actor, QString now);
+    // A new active account from `user` (its id, or a new one when empty, name, full name, role,
+    // phone, e-mail) with the given hashes. ValidationException for a name against the rules;
+    // ConflictException for a second active owner or, by the unique index, a taken name (callers
+    // ask `ensureUsernameFree` first for the message that names the holder). Returns the stored record.
+    static User create(Connection& tx, User user, QString passwordHash, std::optional<QString> pinHash,
+        const Actor& actor, QString now);
+    // Writes name, full name, role, phone, e-mail and last sign-in of the row with `user.id`.
+    static UserRename update(Connection& tx, const User& user, const Actor& actor, QString now);
+    static void resetPassword(
+        Connection& tx, const QString& id, const QString& passwordHash, const Actor& actor, QString now);
+    // Nothing clears the PIN.
+    static void setPin(Connection& tx, const QString& id, const std::optional<QString>& pinHash,
+        const Actor& actor, QString now);
+    // Refuses the owner and the actor's own account. Returns the account's user name.
+    static QString deactivate(Connection& tx, const QString& id, const Actor& actor, QString now);
+    // Refuses an owner while another owner is active. Returns the account's user name.
+    static QString reactivate(Connection& tx, const QString& id, const Actor& actor, QString now);
 
     // --- reads ---
     QCoro::Task<std::optional<User>> findById(QString id) const;
@@ -57,7 +85,7 @@ public:
     // or "users.usernameTakenInactive" when that account is deactivated, naming its own spelling.
     QCoro::Task<> ensureUsernameFree(QString name, std::optional<QString> excludeId = std::nullopt) const;
 
-    // --- writes, each by itself ---
+    // --- writes, each by itself: the core in one transaction, then the audit entry, then "users" ---
     // Stamps last_login_at and updated_at; NotFoundException when the row is gone.
     QCoro::Task<> touchLastLogin(QString id) const;
     // Stores a new active account from `user` (its id, name, full name, role, phone, e-mail) with

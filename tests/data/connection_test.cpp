@@ -49,7 +49,7 @@ TEST_F(ConnectionTest, ValuesAreBoundAndReadBackUnchanged)
     for (const ValueCase& c : cases) {
         const qint64 rowid
             = db().insert(u"t"_s, {{u"key"_s, QString::fromUtf8(c.name)}, {u"value"_s, c.written}});
-        const Rows rows = db().query(u"t"_s, {.where = u"id = ?"_s, .args = {rowid}});
+        const ValueRows rows = db().query(u"t"_s, {.where = u"id = ?"_s, .args = {rowid}});
         ASSERT_EQ(rows.size(), 1) << c.name;
         const QVariant read = rows.first().value(u"value"_s);
         EXPECT_EQ(read.typeId(), c.read.typeId()) << c.name;
@@ -90,9 +90,9 @@ TEST_F(ConnectionTest, QueryOptionsSelectFilterOrderAndPage)
     for (int i = 1; i <= 5; ++i) {
         db().insert(u"t"_s, {{u"key"_s, u"k"_s + QString::number(i)}, {u"value"_s, i * 10}});
     }
-    const auto keys = [](const Rows& rows) {
+    const auto keys = [](const ValueRows& rows) {
         QStringList out;
-        for (const Row& row : rows) {
+        for (const ValueRow& row : rows) {
             out.append(row.value(u"key"_s).toString());
         }
         return out;
@@ -106,7 +106,7 @@ TEST_F(ConnectionTest, QueryOptionsSelectFilterOrderAndPage)
                       .offset = 1})),
         (QStringList{u"k4"_s, u"k3"_s}));
     EXPECT_EQ(keys(db().query(u"t"_s, {.orderBy = u"id"_s, .offset = 3})), (QStringList{u"k4"_s, u"k5"_s}));
-    const Rows narrow = db().query(u"t"_s, {.columns = {u"value"_s}, .limit = 1});
+    const ValueRows narrow = db().query(u"t"_s, {.columns = {u"value"_s}, .limit = 1});
     ASSERT_EQ(narrow.size(), 1);
     EXPECT_EQ(narrow.first().keys(), QStringList{u"value"_s});
 }

@@ -32,7 +32,7 @@ void setUserVersion(Connection& db, int version)
 
 QVariant scalar(Connection& db, const QString& sql, const SqlArgs& args)
 {
-    const Rows rows = db.rawQuery(sql, args);
+    const ValueRows rows = db.rawQuery(sql, args);
     if (rows.isEmpty() || rows.first().isEmpty()) {
         return {};
     }
@@ -43,10 +43,10 @@ QVariant scalar(Connection& db, const QString& sql, const SqlArgs& args)
 QStringList objectNames(Connection& db, const QString& type)
 {
     QStringList names;
-    const Rows rows = db.rawQuery(
+    const ValueRows rows = db.rawQuery(
         u"SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY rowid"_s,
         {type});
-    for (const Row& row : rows) {
+    for (const ValueRow& row : rows) {
         names.append(row.value(u"name"_s).toString());
     }
     return names;
@@ -55,8 +55,8 @@ QStringList objectNames(Connection& db, const QString& type)
 QStringList columnsOf(Connection& db, const QString& table)
 {
     QStringList columns;
-    const Rows rows = db.rawQuery(u"SELECT * FROM pragma_table_info(?) ORDER BY cid"_s, {table});
-    for (const Row& row : rows) {
+    const ValueRows rows = db.rawQuery(u"SELECT * FROM pragma_table_info(?) ORDER BY cid"_s, {table});
+    for (const ValueRow& row : rows) {
         const QString name = row.value(u"name"_s).toString();
         QString text = name + u' ' + row.value(u"type"_s).toString();
         if (row.value(u"notnull"_s).toInt() != 0) {
@@ -85,12 +85,12 @@ QStringList columnsOf(Connection& db, const QString& table)
 QStringList foreignKeysOf(Connection& db, const QString& table)
 {
     QStringList keys;
-    const Rows rows
+    const ValueRows rows
         = db.rawQuery(u"SELECT f.\"from\" AS \"from\", f.\"table\" AS \"table\", f.\"to\" AS \"to\", "
                       "f.on_delete AS on_delete FROM pragma_foreign_key_list(?1) f "
                       "JOIN pragma_table_info(?1) c ON c.name = f.\"from\" ORDER BY c.cid"_s,
             {table});
-    for (const Row& row : rows) {
+    for (const ValueRow& row : rows) {
         QString text = row.value(u"from"_s).toString() + u" -> "_s + row.value(u"table"_s).toString() + u'.'
             + row.value(u"to"_s).toString();
         if (row.value(u"on_delete"_s).toString() != u"NO ACTION"_s) {
@@ -120,9 +120,9 @@ QString normalisedStatement(QString sql)
 QStringList schemaSnapshot(Connection& db)
 {
     QStringList lines;
-    const Rows objects = db.rawQuery(
+    const ValueRows objects = db.rawQuery(
         u"SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"_s);
-    for (const Row& object : objects) {
+    for (const ValueRow& object : objects) {
         const QString type = object.value(u"type"_s).toString();
         const QString name = object.value(u"name"_s).toString();
         const QString sql = object.value(u"sql"_s).toString();
@@ -149,8 +149,8 @@ QStringList dataSnapshot(Connection& db)
 {
     QStringList lines;
     for (const QString& table : objectNames(db, u"table"_s)) {
-        const Rows rows = db.rawQuery(u"SELECT * FROM \""_s + table + u"\" ORDER BY rowid"_s);
-        for (const Row& row : rows) {
+        const ValueRows rows = db.rawQuery(u"SELECT * FROM \""_s + table + u"\" ORDER BY rowid"_s);
+        for (const ValueRow& row : rows) {
             QStringList cells;
             for (auto it = row.cbegin(); it != row.cend(); ++it) {
                 cells.append(it.key() + u'=' + (it.value().isNull() ? u"NULL"_s : it.value().toString()));
@@ -176,7 +176,7 @@ void insertRow(Connection& db, const QString& table, const QVariantMap& values)
     };
     static int filler = 0;
     QVariantMap row = values;
-    for (const Row& column : db.rawQuery(u"SELECT * FROM pragma_table_info(?)"_s, {table})) {
+    for (const ValueRow& column : db.rawQuery(u"SELECT * FROM pragma_table_info(?)"_s, {table})) {
         const QString name = column.value(u"name"_s).toString();
         if (row.contains(name)) {
             continue;

@@ -20,7 +20,7 @@ const QString kNow = u"2026-03-14T09:30:00.000Z"_s;
 QStringList settingKeys(Connection& db)
 {
     QStringList keys;
-    for (const Row& row : db.query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
+    for (const ValueRow& row : db.query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
         keys.append(row.value(u"key"_s).toString());
     }
     return keys;
@@ -197,9 +197,9 @@ TEST_F(MigrationStep, Version4CorrectsNegativeSupplierBalancesAndSettlesUnpaidPu
     };
     EXPECT_EQ(balance(u"negative"_s), 0);
     EXPECT_EQ(balance(u"negative-with-debt"_s), 0);
-    const Rows entries = db().query(u"supplier_transactions"_s, {.orderBy = u"amount DESC"_s});
+    const ValueRows entries = db().query(u"supplier_transactions"_s, {.orderBy = u"amount DESC"_s});
     ASSERT_EQ(entries.size(), 2);
-    const Row& entry = entries.first();
+    const ValueRow& entry = entries.first();
     EXPECT_EQ(entry.value(u"supplier_id"_s), u"negative"_s);
     EXPECT_EQ(entry.value(u"type"_s), u"adjustment"_s);
     EXPECT_EQ(entry.value(u"amount"_s), 250);
@@ -270,7 +270,7 @@ TEST_F(MigrationStep, Version5RebuildsStockCountLinesPerVariantKeepingEveryLine)
         {kThen, kThen, kThen, u"2025-01-02T00:00:00.000Z"_s});
     const QString oldColumns = u"id, audit_id, product_id, product_name, barcode, expected_qty, counted_qty, "
                                "difference, created_at, updated_at"_s;
-    const Rows before
+    const ValueRows before
         = db().rawQuery(u"SELECT "_s + oldColumns + u" FROM inventory_audit_items ORDER BY id"_s);
 
     runStep(db(), 5);
@@ -346,7 +346,7 @@ TEST_F(MigrationStep, Version6FillsCustomerPhoneKeysPageByPageWithoutTouchingThe
         test::scalar(db(), u"SELECT COUNT(*) FROM customers WHERE updated_at <> ?"_s, {kThen}).toInt(), 0);
 
     QStringList settings;
-    for (const Row& row : db().query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
+    for (const ValueRow& row : db().query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
         settings.append(row.value(u"key"_s).toString() + u'=' + row.value(u"value"_s).toString() + u'@'
             + row.value(u"updated_at"_s).toString());
     }

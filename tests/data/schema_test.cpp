@@ -378,7 +378,7 @@ TEST_F(NewDatabaseFile, HasExactlyTheTablesWithTheirColumnsInOrder)
 TEST_F(NewDatabaseFile, HasExactlyTheNamedIndexesAndOnePrimaryKeyIndexPerTable)
 {
     QStringList actual;
-    for (const Row& row :
+    for (const ValueRow& row :
         db().rawQuery(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                       "ORDER BY rowid"_s)) {
         actual.append(row.value(u"sql"_s).toString());
@@ -396,7 +396,7 @@ TEST_F(NewDatabaseFile, HasTheStockItemsViewWithItsColumns)
 {
     EXPECT_EQ(test::objectNames(db(), u"view"_s), QStringList{u"stock_items"_s});
     QStringList columns;
-    for (const Row& row :
+    for (const ValueRow& row :
         db().rawQuery(u"SELECT name FROM pragma_table_info('stock_items') ORDER BY cid"_s)) {
         columns.append(row.value(u"name"_s).toString());
     }

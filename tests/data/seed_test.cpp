@@ -65,9 +65,9 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     const auto db = test::openFile(DatabaseService::instance().databasePath());
     const QString now = u"2026-03-14T09:30:05.120Z"_s;
 
-    const Rows users = db->query(u"users"_s);
+    const ValueRows users = db->query(u"users"_s);
     ASSERT_EQ(users.size(), 1);
-    const Row& owner = users.first();
+    const ValueRow& owner = users.first();
     EXPECT_TRUE(isNewId(owner.value(u"id"_s)));
     EXPECT_EQ(owner.value(u"username"_s), u"admin"_s);
     EXPECT_EQ(owner.value(u"full_name"_s), u"Administrator"_s);
@@ -83,7 +83,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     // User names are looked up without regard to case.
     EXPECT_EQ(test::scalar(*db, u"SELECT COUNT(*) FROM users WHERE username = ?"_s, {u"ADMIN"_s}).toInt(), 1);
 
-    const Rows categories = db->query(u"categories"_s);
+    const ValueRows categories = db->query(u"categories"_s);
     ASSERT_EQ(categories.size(), 1);
     EXPECT_EQ(categories.first().value(u"name"_s), u"General"_s);
     EXPECT_TRUE(categories.first().value(u"parent_id"_s).isNull());
@@ -91,7 +91,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(categories.first().value(u"is_active"_s), 1);
 
     QStringList expenseNames;
-    for (const Row& row : db->query(u"expense_categories"_s, {.orderBy = u"rowid"_s})) {
+    for (const ValueRow& row : db->query(u"expense_categories"_s, {.orderBy = u"rowid"_s})) {
         expenseNames.append(row.value(u"name"_s).toString());
         EXPECT_EQ(row.value(u"is_active"_s), 1);
         EXPECT_TRUE(isNewId(row.value(u"id"_s)));
@@ -99,12 +99,12 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     EXPECT_EQ(expenseNames, kExpectedExpenseCategories);
 
     QList<std::pair<QString, QString>> settings;
-    for (const Row& row : db->query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
+    for (const ValueRow& row : db->query(u"app_settings"_s, {.orderBy = u"rowid"_s})) {
         settings.append({row.value(u"key"_s).toString(), row.value(u"value"_s).toString()});
     }
     EXPECT_EQ(settings, kExpectedSettings);
 
-    const Rows audit = db->query(u"audit_logs"_s);
+    const ValueRows audit = db->query(u"audit_logs"_s);
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value(u"username"_s), u"system"_s);
     EXPECT_EQ(audit.first().value(u"action"_s), u"system.db_created"_s);
@@ -114,7 +114,7 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
     }
 
     // One time for every row.
-    const Rows times = db->rawQuery(
+    const ValueRows times = db->rawQuery(
         u"SELECT created_at AS t FROM users UNION SELECT updated_at FROM users "
         "UNION SELECT created_at FROM categories UNION SELECT updated_at FROM categories "
         "UNION SELECT created_at FROM expense_categories UNION SELECT updated_at FROM expense_categories "

@@ -30,7 +30,8 @@ protected:
     QStringList items()
     {
         QStringList out;
-        for (const Row& row : db().rawQuery(u"SELECT * FROM stock_items ORDER BY product_id, variant_id"_s)) {
+        for (const ValueRow& row :
+            db().rawQuery(u"SELECT * FROM stock_items ORDER BY product_id, variant_id"_s)) {
             QStringList cells;
             for (const QString& column : {u"product_id"_s, u"variant_id"_s, u"product_name"_s,
                      u"variant_name"_s, u"barcode"_s, u"category_id"_s, u"cost_price"_s, u"sale_price"_s,

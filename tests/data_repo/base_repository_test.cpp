@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zavod {
 namespace {
 
@@ -31,7 +33,18 @@ protected:
         }));
     }
 
-    static QString idOf(const Row& row) { return row.value(u"id"_s).toString(); }
+    // Reads the id of each row; the column is looked up once per result.
+    class IdOf {
+    public:
+        explicit IdOf(const Row& shape)
+            : m_id(shape.column(u"id"))
+        {
+        }
+        QString operator()(const Row& row) const { return row.text(m_id); }
+
+    private:
+        int m_id;
+    };
 };
 
 TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
@@ -52,8 +65,8 @@ TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
         {3, 100, 3, 100, 10},
     };
     for (const Case& c : cases) {
-        const auto page = test::await(repo.listPage<QString>(
-            u"expense_categories"_s, {}, {}, u"created_at, rowid"_s, c.page, c.pageSize, &idOf));
+        const auto page = test::await(repo.listPage<QString, IdOf>(
+            u"expense_categories"_s, {}, {}, u"created_at, rowid"_s, c.page, c.pageSize));
         EXPECT_EQ(page.page, c.usedPage);
         EXPECT_EQ(page.pageSize, c.usedSize);
         EXPECT_EQ(page.items.size(), c.rows) << c.page << "/" << c.pageSize;
@@ -66,8 +79,8 @@ TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
 TEST_F(BaseRepositoryTest, CountUsesTheSameConditionAsThePage)
 {
     addCategories(12);
-    const auto page = test::await(repo.listPage<QString>(
-        u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s, {u"Cat 01%"_s}, u"name"_s, 1, 2, &idOf));
+    const auto page = test::await(repo.listPage<QString, IdOf>(
+        u"expense_categories"_s, u"name LIKE ? ESCAPE '\\'"_s, {u"Cat 01%"_s}, u"name"_s, 1, 2));
     EXPECT_EQ(page.total, 3); // Cat 010, 011, 012
     EXPECT_EQ(page.items, (QList<QString>{u"cat-010"_s, u"cat-011"_s}));
     EXPECT_EQ(test::await(repo.count(u"expense_categories"_s)), 17);
@@ -112,12 +125,26 @@ TEST(FirstIntOrZero, ReadsTheFirstValueAsAWholeNumber)
         {QVariant(), 0},
         {QVariant(-3.7), -3},
     };
+    Connection c(u":memory:"_s);
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(BaseRepository::firstIntOrZero({Row{{u"cnt"_s, value}}}), expected)
-            << value.toString().toStdString();
+        Result result = c.select(u"SELECT ? AS other, ? AS cnt"_s, {5, value});
+        EXPECT_EQ(BaseRepository::firstIntOrZero(result, u"cnt"), expected) << value.toString().toStdString();
     }
-    EXPECT_EQ(BaseRepository::firstIntOrZero({}), 0);
-    EXPECT_EQ(BaseRepository::firstIntOrZero({Row{}}), 0);
+    Result empty = c.select(u"SELECT 1 AS cnt WHERE 0"_s);
+    EXPECT_EQ(BaseRepository::firstIntOrZero(empty, u"cnt"), 0);
+    // A misspelt column is a mistake in the code, not a zero.
+    Result misspelt = c.select(u"SELECT 1 AS cnt"_s);
+    EXPECT_THROW(BaseRepository::firstIntOrZero(misspelt, u"count"), std::invalid_argument);
+}
+
+TEST(Count, RefusesATableNameThatIsNotAPlainIdentifier)
+{
+    Connection c(u":memory:"_s);
+    c.execute(u"CREATE TABLE t (id TEXT)"_s);
+    EXPECT_EQ(BaseRepository::count(c, u"t"_s), 0);
+    for (const QString& table : {u"t WHERE 1"_s, u"t; DROP TABLE t"_s, u""_s, u"1t"_s}) {
+        EXPECT_THROW(BaseRepository::count(c, table), std::invalid_argument) << table.toStdString();
+    }
 }
 
 TEST_F(BaseRepositoryTest, UpdateByIdOfAMissingRowThrowsNotFound)
@@ -139,11 +166,12 @@ TEST_F(BaseRepositoryTest, SetActiveFlipsTheFlagAndStampsUpdatedAt)
     addCategories(1);
     clock->advanceMs(60'000);
     test::await(repo.setActive(u"expense_categories"_s, u"cat-001"_s, false));
-    const std::optional<Row> row = test::await(repo.findById(u"expense_categories"_s, u"cat-001"_s));
+    const std::optional<ValueRow> row
+        = test::await(repo.findById<ValueRow, ValuesReader>(u"expense_categories"_s, u"cat-001"_s));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->value(u"is_active"_s).toInt(), 0);
     EXPECT_EQ(row->value(u"updated_at"_s).toString(), u"2026-05-01T08:01:00.000Z"_s);
-    EXPECT_FALSE(test::await(repo.findById(u"expense_categories"_s, u"other"_s)));
+    EXPECT_FALSE(test::await(repo.findById<ValueRow, ValuesReader>(u"expense_categories"_s, u"other"_s)));
     EXPECT_THROW(test::await(repo.setActive(u"expense_categories"_s, u"other"_s, true)), NotFoundException);
 }
 
@@ -163,7 +191,7 @@ TEST_F(BaseRepositoryTest, WorkInsideACallersTransactionRollsBackWithIt)
         BaseRepository::updateById(c, u"expense_categories"_s, u"missing"_s, {{u"name"_s, u"x"_s}});
     })),
         NotFoundException);
-    EXPECT_FALSE(test::await(repo.findById(u"expense_categories"_s, u"tx-1"_s)));
+    EXPECT_FALSE(test::await(repo.findById<ValueRow, ValuesReader>(u"expense_categories"_s, u"tx-1"_s)));
     EXPECT_EQ(test::await(repo.count(u"audit_logs"_s)), auditRows);
     EXPECT_EQ(events, 0);
 }

@@ -40,7 +40,7 @@ protected:
         return out;
     }
 
-    Rows auditRows(const QString& action)
+    ValueRows auditRows(const QString& action)
     {
         return test::await(repo.db().run([action](Connection& c) {
             return c.rawQuery(
@@ -69,14 +69,14 @@ TEST_F(SettingsRepositoryTest, SetReplacesTheRowAuditsAndAnnouncesTheKey)
     clock->advanceMs(5000);
     test::await(repo.set(u"locale"_s, u"en"_s));
 
-    const Rows rows = test::await(repo.db().run([](Connection& c) {
+    const ValueRows rows = test::await(repo.db().run([](Connection& c) {
         return c.rawQuery(u"SELECT value, updated_at FROM app_settings WHERE key = 'locale'"_s);
     }));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(u"value"_s).toString(), u"en"_s);
     EXPECT_EQ(rows.first().value(u"updated_at"_s).toString(), u"2026-06-01T10:00:05.000Z"_s);
 
-    const Rows audit = auditRows(u"settings.update"_s);
+    const ValueRows audit = auditRows(u"settings.update"_s);
     ASSERT_EQ(audit.size(), 2);
     EXPECT_EQ(audit.last().value(u"details"_s).toString(), u"Setting \"locale\" updated"_s);
     EXPECT_EQ(audit.last().value(u"entity"_s).toString(), u"app_setting"_s);
@@ -93,19 +93,19 @@ TEST_F(SettingsRepositoryTest, SetManyWritesOneTimeOneAuditEntryAndOneEvent)
     test::await(repo.setMany(
         {{u"store_name"_s, u"Joe's Café"_s}, {u"a_new_key"_s, u"1"_s}, {u"invoice_prefix"_s, u"F"_s}}));
 
-    const Rows rows = test::await(repo.db().run([](Connection& c) {
+    const ValueRows rows = test::await(repo.db().run([](Connection& c) {
         return c.rawQuery(u"SELECT key, value, updated_at FROM app_settings "
                           "WHERE key IN ('store_name', 'a_new_key', 'invoice_prefix')"_s);
     }));
     ASSERT_EQ(rows.size(), 3);
     QSet<QString> stamps;
-    for (const Row& row : rows) {
+    for (const ValueRow& row : rows) {
         stamps.insert(row.value(u"updated_at"_s).toString());
     }
     EXPECT_EQ(stamps.size(), 1);
     EXPECT_EQ(test::await(repo.get(u"store_name"_s)), u"Joe's Café"_s);
 
-    const Rows audit = auditRows(u"settings.update"_s);
+    const ValueRows audit = auditRows(u"settings.update"_s);
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value(u"details"_s).toString(),
         u"Settings updated: store_name, a_new_key, invoice_prefix"_s);
@@ -125,7 +125,7 @@ TEST_F(SettingsRepositoryTest, EmptySetManyWritesNothing)
 TEST_F(SettingsRepositoryTest, SetManyInsideAFailingTransactionLeavesNothing)
 {
     EXPECT_THROW(test::await(repo.db().transaction([](Connection& c) {
-        SettingsRepository::setMany(c, {{u"store_name"_s, u"Changed"_s}});
+        SettingsRepository::setMany(c, {{u"store_name"_s, u"Changed"_s}}, Actor{}, nowIso());
         throw std::runtime_error("later step failed");
     })),
         std::runtime_error);

@@ -91,7 +91,7 @@ int UsersTest::auditCount()
     return await(services().get<AuditService>().repository().query({})).total;
 }
 
-Rows UsersTest::userRows()
+ValueRows UsersTest::userRows()
 {
     return await(DatabaseService::instance().run(
         [](Connection& c) { return c.rawQuery(u"SELECT * FROM users ORDER BY id"_s); }));

@@ -51,7 +51,7 @@ public:
     QList<AuditLogEntry> auditRows(const QString& action);
     int auditCount();
     // Every users row as stored, ordered by id: to show that a refused write wrote nothing.
-    Rows userRows();
+    ValueRows userRows();
     // The recorded events of one domain.
     QList<DataChangeEvent> eventsOf(DataDomain domain) const;
 

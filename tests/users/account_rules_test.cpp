@@ -185,7 +185,7 @@ TEST_F(AccountRulesTest, EveryBrokenRuleIsRefusedAndWritesNothing)
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.rule);
-        const Rows before = userRows();
+        const ValueRows before = userRows();
         const int audits = auditCount();
         events.clear();
         try {

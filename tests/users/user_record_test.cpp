@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "data/connection.h"
 #include "support/test_environment.h"
 #include "users/user.h"
 
@@ -11,7 +12,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-Row storedRow()
+// `values` read back through a real result: one row whose columns carry the map's names.
+User fromRow(const QVariantMap& values)
+{
+    Connection c(u":memory:"_s);
+    QStringList columns;
+    SqlArgs args;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns << u"? AS \""_s + it.key() + u'"';
+        args << it.value();
+    }
+    return *c.select(u"SELECT "_s + columns.join(u", "_s), args).first<User, RecordReader<User>>();
+}
+
+QVariantMap storedRow()
 {
     return {
         {u"id"_s, u"u-1"_s},
@@ -31,7 +45,7 @@ Row storedRow()
 
 TEST(UserRecord, ReadsAndWritesTheTwelveColumns)
 {
-    const User user = User::fromRow(storedRow());
+    const User user = fromRow(storedRow());
     EXPECT_EQ(user.role, UserRole::manager);
     EXPECT_FALSE(user.hasPin());
     EXPECT_EQ(user.phone, u"0100"_s);
@@ -40,10 +54,10 @@ TEST(UserRecord, ReadsAndWritesTheTwelveColumns)
     EXPECT_EQ(user.createdAt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC));
     EXPECT_EQ(user.toRow(), storedRow());
 
-    Row signedIn = storedRow();
+    QVariantMap signedIn = storedRow();
     signedIn[u"last_login_at"_s] = u"2026-02-01T10:00:00.000Z"_s;
     signedIn[u"pin_hash"_s] = u"$2a$10$pin"_s;
-    const User back = User::fromRow(signedIn);
+    const User back = fromRow(signedIn);
     EXPECT_EQ(back.lastLoginAt, QDateTime(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(back.toRow(), signedIn);
 }
@@ -59,11 +73,11 @@ TEST(UserRecord, OnlyAStoredZeroIsInactive)
         {QVariant(), true},
     };
     for (const auto& [stored, active] : cases) {
-        Row row = storedRow();
+        QVariantMap row = storedRow();
         row[u"is_active"_s] = stored;
-        EXPECT_EQ(User::fromRow(row).isActive, active) << stored.toString().toStdString();
+        EXPECT_EQ(fromRow(row).isActive, active) << stored.toString().toStdString();
     }
-    User user = User::fromRow(storedRow());
+    User user = fromRow(storedRow());
     user.isActive = false;
     EXPECT_EQ(user.toRow().value(u"is_active"_s), QVariant(0));
 }
@@ -71,20 +85,20 @@ TEST(UserRecord, OnlyAStoredZeroIsInactive)
 TEST(UserRecord, RefusesAnUnknownRoleOrAMissingColumn)
 {
     for (const QString& role : {u"Owner"_s, u"waiter"_s, u""_s}) {
-        Row row = storedRow();
+        QVariantMap row = storedRow();
         row[u"role"_s] = role;
-        EXPECT_THROW(User::fromRow(row), std::invalid_argument) << role.toStdString();
+        EXPECT_THROW(fromRow(row), std::invalid_argument) << role.toStdString();
     }
-    Row row = storedRow();
+    QVariantMap row = storedRow();
     row.remove(u"created_at"_s);
-    EXPECT_THROW(User::fromRow(row), std::invalid_argument);
+    EXPECT_THROW(fromRow(row), std::invalid_argument);
 }
 
 TEST(UserRecord, TheSessionCopyCarriesNoSecrets)
 {
-    Row row = storedRow();
+    QVariantMap row = storedRow();
     row[u"pin_hash"_s] = u"$2a$10$pin"_s;
-    const User copy = User::fromRow(row).withoutSecrets();
+    const User copy = fromRow(row).withoutSecrets();
     EXPECT_TRUE(copy.passwordHash.isEmpty());
     EXPECT_FALSE(copy.pinHash.has_value());
     EXPECT_EQ(copy.username, u"alice"_s);

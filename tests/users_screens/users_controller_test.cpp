@@ -180,7 +180,7 @@ TEST_P(UsersControllerRefusal, ReportsAndWritesNothing)
 {
     const RefusalCase& c = GetParam();
     const std::function<QCoro::Task<bool>()> action = c.prepare(*this);
-    const Rows before = userRows();
+    const ValueRows before = userRows();
     const int auditBefore = auditCount();
     clearNotifications();
     EXPECT_FALSE(test::await(action()));

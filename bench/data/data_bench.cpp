@@ -1,0 +1,395 @@
+// Reads through the data layer against the same SQL run straight on the SQLite C API, on one
+// generated database: a full scan into records, point look-ups by id, and one list page with
+// its count. Prints one BENCH line per measure.
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "users/audit_repository.h"
+#include "users/user.h"
+#include "users/user_repository.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kRows = 20'000;
+constexpr int kLookups = 2'000;
+constexpr int kPagesPerSample = 50;
+constexpr int kSamples = 31;
+constexpr unsigned kSeed = 20261215;
+
+const QString kScanSql = u"SELECT * FROM \"users\" ORDER BY rowid"_s;
+// The text the repositories build; the baseline runs the very same statements.
+const QString kFindSql = u"SELECT * FROM \"users\" WHERE id = ? LIMIT ?"_s;
+const QString kPageSql
+    = u"SELECT * FROM \"audit_logs\" ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?"_s;
+const QString kCountSql = u"SELECT COUNT(*) AS cnt FROM \"audit_logs\""_s;
+
+QString stamp(std::mt19937& random)
+{
+    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    return dateParam(start.addMSecs(static_cast<qint64>(random() % 31'536'000'000ULL)));
+}
+
+QString word(std::mt19937& random, int length)
+{
+    static const QString letters = u"abcdefghijklmnopqrstuvwxyzابتثجحخدذرزسشصضطظعغفقكلمنهوي"_s;
+    QString out;
+    for (int i = 0; i < length; ++i) {
+        out += letters.at(static_cast<int>(random() % letters.size()));
+    }
+    return out;
+}
+
+// 20,000 users and 20,000 audit rows, the same for every run.
+QStringList generate(Connection& c)
+{
+    std::mt19937 random(kSeed);
+    const QString roles[] = {u"owner"_s, u"admin"_s, u"manager"_s, u"cashier"_s};
+    QStringList ids;
+    c.execute(u"BEGIN"_s);
+    for (int i = 0; i < kRows; ++i) {
+        const QString id = u"%1-%2"_s.arg(random(), 8, 16, QChar(u'0')).arg(i, 5, 10, QChar(u'0'));
+        ids << id;
+        const QString created = stamp(random);
+        c.insert(u"users"_s,
+            {
+                {u"id"_s, id},
+                {u"username"_s, u"user%1"_s.arg(i, 5, 10, QChar(u'0'))},
+                {u"password_hash"_s, u"$2a$10$"_s + word(random, 53)},
+                {u"pin_hash"_s, random() % 2 ? QVariant(u"$2a$10$"_s + word(random, 53)) : QVariant()},
+                {u"full_name"_s, word(random, 6) + u' ' + word(random, 8)},
+                {u"role"_s, roles[random() % 4]},
+                {u"phone"_s, random() % 3 ? QVariant(u"01%1"_s.arg(random() % 100'000'000)) : QVariant()},
+                {u"email"_s, random() % 2 ? QVariant(word(random, 7) + u"@example.com"_s) : QVariant()},
+                {u"last_login_at"_s, random() % 2 ? QVariant(stamp(random)) : QVariant()},
+                {u"is_active"_s, random() % 10 ? 1 : 0},
+                {u"created_at"_s, created},
+                {u"updated_at"_s, created},
+            });
+        c.insert(u"audit_logs"_s,
+            {
+                {u"id"_s, u"a-%1"_s.arg(i)},
+                {u"user_id"_s, random() % 5 ? QVariant(id) : QVariant()},
+                {u"username"_s, u"user%1"_s.arg(i, 5, 10, QChar(u'0'))},
+                {u"action"_s, u"user.update"_s},
+                {u"entity"_s, u"user"_s},
+                {u"entity_id"_s, id},
+                {u"details"_s, u"User \""_s + word(random, 10) + u"\" updated"_s},
+                {u"created_at"_s, stamp(random)},
+            });
+    }
+    c.execute(u"COMMIT"_s);
+    return ids;
+}
+
+// --- the baseline: prepared once, stepped, read with column_* ---
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
+            != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    int column(const char* name) const
+    {
+        for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
+            if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0) {
+                return i;
+            }
+        }
+        throw std::runtime_error(std::string("no column ") + name);
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+struct UserIndexes {
+    explicit UserIndexes(const Prepared& p)
+        : id(p.column("id"))
+        , username(p.column("username"))
+        , passwordHash(p.column("password_hash"))
+        , pinHash(p.column("pin_hash"))
+        , fullName(p.column("full_name"))
+        , role(p.column("role"))
+        , phone(p.column("phone"))
+        , email(p.column("email"))
+        , lastLoginAt(p.column("last_login_at"))
+        , isActive(p.column("is_active"))
+        , createdAt(p.column("created_at"))
+        , updatedAt(p.column("updated_at"))
+    {
+    }
+    int id, username, passwordHash, pinHash, fullName, role, phone, email, lastLoginAt, isActive, createdAt,
+        updatedAt;
+};
+
+User userAt(sqlite3_stmt* s, const UserIndexes& c)
+{
+    User user;
+    user.id = textAt(s, c.id);
+    user.username = textAt(s, c.username);
+    user.passwordHash = textAt(s, c.passwordHash);
+    user.pinHash = optionalAt(s, c.pinHash);
+    user.fullName = textAt(s, c.fullName);
+    user.role = parseUserRole(textAt(s, c.role)).value_or(UserRole::cashier);
+    user.phone = optionalAt(s, c.phone);
+    user.email = optionalAt(s, c.email);
+    if (sqlite3_column_type(s, c.lastLoginAt) != SQLITE_NULL) {
+        user.lastLoginAt = parseIso(textAt(s, c.lastLoginAt)).toUTC();
+    }
+    user.isActive = sqlite3_column_int64(s, c.isActive) != 0;
+    user.createdAt = parseIso(textAt(s, c.createdAt)).toUTC();
+    user.updatedAt = parseIso(textAt(s, c.updatedAt)).toUTC();
+    return user;
+}
+
+AuditLogEntry entryAt(sqlite3_stmt* s)
+{
+    // SELECT * gives the table's column order.
+    AuditLogEntry entry;
+    entry.id = textAt(s, 0);
+    entry.userId = optionalAt(s, 1);
+    entry.username = textAt(s, 2);
+    entry.action = textAt(s, 3);
+    entry.entity = optionalAt(s, 4);
+    entry.entityId = optionalAt(s, 5);
+    entry.details = optionalAt(s, 6);
+    entry.createdAt = parseIso(textAt(s, 7)).toUTC();
+    return entry;
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+class Baseline {
+public:
+    explicit Baseline(sqlite3* db)
+        : m_scan(db, kScanSql)
+        , m_find(db, kFindSql)
+        , m_page(db, kPageSql)
+        , m_count(db, kCountSql)
+        , m_scanColumns(m_scan)
+        , m_findColumns(m_find)
+    {
+    }
+
+    QList<User> scan()
+    {
+        QList<User> users;
+        sqlite3_stmt* s = m_scan.get();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            users.append(userAt(s, m_scanColumns));
+        }
+        sqlite3_reset(s);
+        return users;
+    }
+
+    std::optional<User> find(const QString& id)
+    {
+        sqlite3_stmt* s = m_find.get();
+        bindText(s, 1, id);
+        sqlite3_bind_int64(s, 2, 1);
+        std::optional<User> user;
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            user = userAt(s, m_findColumns);
+        }
+        sqlite3_reset(s);
+        return user;
+    }
+
+    PagedResult<AuditLogEntry> page(int number)
+    {
+        PagedResult<AuditLogEntry> result;
+        result.page = number;
+        result.pageSize = AuditRepository::kPageSize;
+        sqlite3_stmt* s = m_page.get();
+        sqlite3_bind_int64(s, 1, AuditRepository::kPageSize);
+        sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(number - 1) * AuditRepository::kPageSize);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            result.items.append(entryAt(s));
+        }
+        sqlite3_reset(s);
+        sqlite3_stmt* c = m_count.get();
+        if (sqlite3_step(c) == SQLITE_ROW) {
+            result.total = static_cast<int>(sqlite3_column_int64(c, 0));
+        }
+        sqlite3_reset(c);
+        return result;
+    }
+
+private:
+    Prepared m_scan;
+    Prepared m_find;
+    Prepared m_page;
+    Prepared m_count;
+    UserIndexes m_scanColumns;
+    UserIndexes m_findColumns;
+};
+
+// --- timing ---
+
+double elapsedMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the baseline take turns, each going first every other time, so that a busy moment of
+// the machine and a warm cache favour neither.
+void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
+    double divisor = 1.0)
+{
+    for (int i = 0; i < 2; ++i) {
+        ours();
+        baseline();
+    }
+    std::vector<double> oursMs;
+    std::vector<double> baselineMs;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours) / divisor);
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+        } else {
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+            oursMs.push_back(elapsedMs(ours) / divisor);
+        }
+    }
+    const double x = median(oursMs);
+    const double y = median(baselineMs);
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
+    std::fflush(stdout);
+}
+
+void require(bool same, const char* what)
+{
+    if (!same) {
+        throw std::runtime_error(std::string("the baseline and the data layer disagree on ") + what);
+    }
+}
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    Connection c(dir.filePath(u"bench.db"_s));
+    createSchema(c);
+    const QStringList ids = generate(c);
+    std::mt19937 random(kSeed + 1);
+    QStringList lookups;
+    for (int i = 0; i < kLookups; ++i) {
+        lookups << ids.at(static_cast<int>(random() % ids.size()));
+    }
+    const int pages = kRows / AuditRepository::kPageSize;
+
+    Baseline baseline(c.raw().getHandle());
+    auto scanOurs
+        = [&c] { return c.selectFrom(u"users"_s, {.orderBy = u"rowid"_s}).all<User, RecordReader<User>>(); };
+    auto pageOurs = [&c](int number) { return AuditRepository::query(c, AuditQuery{.page = number}); };
+    require(scanOurs() == baseline.scan(), "the scan");
+    require(UserRepository::findById(c, lookups.first()) == baseline.find(lookups.first()), "a look-up");
+    const auto ourPage = pageOurs(7);
+    const auto basePage = baseline.page(7);
+    require(ourPage.items == basePage.items && ourPage.total == basePage.total, "a page");
+
+    measure(
+        "data_scan_20k", [&] { require(scanOurs().size() == kRows, "the row count"); },
+        [&] { require(baseline.scan().size() == kRows, "the row count"); });
+    measure(
+        "data_point_lookup_2k",
+        [&] {
+            for (const QString& id : lookups) {
+                require(UserRepository::findById(c, id).has_value(), "a look-up");
+            }
+        },
+        [&] {
+            for (const QString& id : lookups) {
+                require(baseline.find(id).has_value(), "a look-up");
+            }
+        });
+    // One sample reads several pages spread over the list; the figure is per page.
+    measure(
+        "data_list_page",
+        [&] {
+            for (int i = 0; i < kPagesPerSample; ++i) {
+                require(pageOurs(1 + i * pages / kPagesPerSample).items.size() == AuditRepository::kPageSize,
+                    "a page");
+            }
+        },
+        [&] {
+            for (int i = 0; i < kPagesPerSample; ++i) {
+                require(
+                    baseline.page(1 + i * pages / kPagesPerSample).items.size() == AuditRepository::kPageSize,
+                    "a page");
+            }
+        },
+        kPagesPerSample);
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "data_bench failed: %s\n", e.what());
+        return 1;
+    }
+}
