@@ -7,12 +7,12 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QLineEdit;
 
 namespace zavod {
 
 class AppButton;
+class FieldErrorText;
 class LoginController;
 
 // User name, password with its show/hide eye, and the sign-in button. Each field shows its rule
@@ -26,8 +26,8 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QAction* visibilityAction() const { return m_eye; }
     AppButton* signInButton() const { return m_signIn; }
-    QLabel* usernameErrorLabel() const { return m_usernameError; }
-    QLabel* passwordErrorLabel() const { return m_passwordError; }
+    FieldErrorText* usernameErrorLabel() const { return m_usernameError; }
+    FieldErrorText* passwordErrorLabel() const { return m_passwordError; }
 
 private:
     void renderTexts();
@@ -39,8 +39,8 @@ private:
     QLineEdit* m_username;
     QLineEdit* m_password;
     QAction* m_eye;
-    QLabel* m_usernameError;
-    QLabel* m_passwordError;
+    FieldErrorText* m_usernameError;
+    FieldErrorText* m_passwordError;
     AppButton* m_signIn;
     std::vector<QPropertyNotifier> m_watches;
 };
