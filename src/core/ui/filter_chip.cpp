@@ -7,8 +7,6 @@
 
 namespace zavod {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 constexpr int kHeight = 32;
 constexpr int kPadding = 12;

@@ -8,6 +8,7 @@
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/field_error_text.h"
+
 #include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
@@ -12,7 +14,6 @@ class QLineEdit;
 namespace zavod {
 
 class AppButton;
-class FieldErrorText;
 class LoginController;
 
 // User name, password with its show/hide eye, and the sign-in button. Each field shows its rule
