@@ -1,13 +1,13 @@
 #include "users/audit_log_controller.h"
 
 #include "core/async.h"
-#include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/formatting.h"
 #include "core/guard.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "users/controller_session.h"
 
 #include <QPointer>
 
@@ -52,24 +52,22 @@ AuditLogController::AuditLogController(AuditRepository audit, UserRepository use
     , m_audit(std::move(audit))
     , m_users(std::move(users))
 {
+    bindPermission(canViewAuditLogs, Permission::viewAuditLogs);
 }
 
 AuditLogController::~AuditLogController() = default;
 
 void AuditLogController::open()
 {
-    if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::audit, DataDomain::users});
-        connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-            [this] { runDetached(u"AuditLogController.refresh"_s, refresh()); });
-    }
+    m_changes.follow(this, {DataDomain::audit, DataDomain::users}, u"AuditLogController.refresh"_s,
+        [this] { return refresh(); });
     runDetached(u"AuditLogController.load"_s, load());
 }
 
 void AuditLogController::close()
 {
-    m_subscription.reset();
-    ++m_loadSerial;
+    m_changes.stop();
+    m_pages.invalidate();
 }
 
 bool AuditLogController::hasActiveFilter() const
@@ -127,10 +125,14 @@ QCoro::Task<> AuditLogController::refresh()
 QCoro::Task<> AuditLogController::loadPage(int pageNumber)
 {
     QPointer<AuditLogController> self(this);
-    const quint64 serial = ++m_loadSerial;
-    auto fetch = [audit = m_audit, query = queryFor(pageNumber)] { return audit.query(query); };
-    const std::optional<PagedResult<AuditLogEntry>> result = co_await guard(this, fetch, errorTitle(), &busy);
-    if (!stillAlive(self) || !result || serial != m_loadSerial) {
+    auto fetch = [audit = m_audit, query = queryFor(pageNumber)](int number) {
+        AuditQuery paged = query;
+        paged.page = number;
+        return audit.query(paged);
+    };
+    const std::optional<PagedResult<AuditLogEntry>> result
+        = co_await m_pages.load(this, pageNumber, fetch, errorTitle());
+    if (!stillAlive(self) || !result) {
         co_return;
     }
     entries = result->items;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/change_reloader.h"
+#include "core/paged_loader.h"
 #include "users/audit_log_entry.h"
 #include "users/audit_repository.h"
 #include "users/user_repository.h"
@@ -13,12 +15,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 namespace zavod {
-
-class ChangeSubscription;
 
 // One choice of the user filter: an account, inactive ones included.
 struct AuditUserOption {
@@ -46,6 +45,8 @@ public:
     void close();
 
     QProperty<bool> busy{false};
+    // Whether the signed-in user may read the log, following the session.
+    QProperty<bool> canViewAuditLogs{false};
     QProperty<QList<AuditLogEntry>> entries;
     QProperty<int> total{0};
     QProperty<int> page{1};
@@ -96,8 +97,8 @@ private:
 
     AuditRepository m_audit;
     UserRepository m_users;
-    std::unique_ptr<ChangeSubscription> m_subscription;
-    quint64 m_loadSerial = 0;
+    ChangeReloader m_changes;
+    PagedLoader<PagedResult<AuditLogEntry>> m_pages{AuditRepository::kPageSize, &busy};
 };
 
 } // namespace zavod

@@ -1,10 +1,10 @@
 #include "users/login_controller.h"
 
 #include "core/async.h"
-#include "core/change_event_bus.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/page_summary.h"
+#include "core/paged_loader.h"
 #include "core/router.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
@@ -93,20 +93,14 @@ LoginController::~LoginController() = default;
 
 QCoro::Task<> LoginController::init()
 {
-    if (ChangeEventBus* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::users, DataDomain::settings});
-        connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-            [this] { runDetached(u"LoginController.refresh"_s, refresh()); });
-    }
+    m_changes.follow(this, {DataDomain::users, DataDomain::settings}, u"LoginController.refresh"_s,
+        [this] { return refresh(); });
     co_await refresh();
 }
 
 void LoginController::close()
 {
-    if (m_subscription) {
-        m_subscription->cancel();
-        m_subscription.reset();
-    }
+    m_changes.stop();
 }
 
 std::optional<QString> LoginController::usernameError() const
@@ -339,21 +333,13 @@ QCoro::Task<> LoginController::refresh()
 
 QCoro::Task<> LoginController::loadStoreAndUsers()
 {
-    QPointer<LoginController> self(this);
-    const quint64 generation = ++m_loadGeneration;
     // The flag stays up until the last of overlapping loads has ended.
-    ++m_loadsRunning;
-    isLoadingUsers = true;
+    const LoadTicket ticket = m_loads.begin();
     co_await guard(
-        this, [this, generation] { return readPickerPage(generation); }, loginTitle());
-    if (!self) {
-        co_return;
-    }
-    --m_loadsRunning;
-    isLoadingUsers = m_loadsRunning > 0;
+        this, [this, ticket] { return readPickerPage(ticket); }, loginTitle());
 }
 
-QCoro::Task<> LoginController::readPickerPage(quint64 generation)
+QCoro::Task<> LoginController::readPickerPage(LoadTicket ticket)
 {
     QPointer<LoginController> self(this);
     const SettingsRepository settings = m_settings;
@@ -362,26 +348,20 @@ QCoro::Task<> LoginController::readPickerPage(quint64 generation)
     const std::optional<QString> search = emptyToNull(pinSearch.value());
 
     // A closed screen, or one that has started a newer load, asks for nothing more.
-    const auto superseded = [&] { return !self || generation != m_loadGeneration; };
+    const auto superseded = [&] { return !self || !ticket.isCurrent(); };
     const std::optional<QString> store = co_await settings.get(kStoreNameKey);
     if (superseded()) {
         co_return;
     }
-    PagedResult<User> found = co_await users.search(requestedPage, kPinPageSize, false, search);
+    // A page beyond the end (users left while it was open) shows the last one.
+    auto fetch = [users, search](int page) { return users.search(page, kPinPageSize, false, search); };
+    const PagedResult<User> found
+        = co_await fetchPageOrLast<PagedResult<User>>(fetch, requestedPage, kPinPageSize);
     if (superseded()) {
         co_return;
     }
-    int page = requestedPage;
-    if (found.items.isEmpty() && found.total > 0 && requestedPage > 1) {
-        // The page lies beyond the end (users left while it was open): show the last one.
-        page = qMax(1, (found.total + kPinPageSize - 1) / kPinPageSize);
-        found = co_await users.search(page, kPinPageSize, false, search);
-        if (superseded()) {
-            co_return;
-        }
-    }
     storeName = store.value_or(kDefaultStoreName);
-    pinPage = page;
+    pinPage = found.page;
     pinUsers = forDisplay(found.items);
     pinUsersTotal = found.total;
     co_await refreshPickedUser();
@@ -414,9 +394,9 @@ QCoro::Task<> LoginController::refreshPickedUser()
 QCoro::Task<> LoginController::checkDefaultCredentials()
 {
     QPointer<LoginController> self(this);
-    const quint64 generation = ++m_hintGeneration;
+    const LoadTicket ticket = m_hintChecks.begin();
     const bool inUse = co_await defaultCredentialsInUse(m_users);
-    if (!self || generation != m_hintGeneration) {
+    if (!self || !ticket.isCurrent()) {
         co_return;
     }
     showDefaultCredentialsHint = inUse;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/change_reloader.h"
+#include "core/load_sequence.h"
 #include "data/settings_repository.h"
 #include "users/user.h"
 #include "users/user_repository.h"
@@ -11,12 +13,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 namespace zavod {
 
-class ChangeSubscription;
 class DatabaseService;
 
 // Where the login screen puts the keyboard focus next.
@@ -112,19 +112,18 @@ Q_SIGNALS:
     void focusRequested(zavod::LoginFocus focus);
 
 private:
-    QCoro::Task<> readPickerPage(quint64 generation);
+    QCoro::Task<> readPickerPage(LoadTicket ticket);
     QCoro::Task<> refreshPickedUser();
     void enterAfterSignIn();
     void startPinSignIn();
 
     UserRepository m_users;
     SettingsRepository m_settings;
-    std::unique_ptr<ChangeSubscription> m_subscription;
+    ChangeReloader m_changes;
     // A load or hint check writes its results only while no later one has started, so answers
     // that arrive out of order never replace newer ones.
-    quint64 m_loadGeneration = 0;
-    quint64 m_hintGeneration = 0;
-    int m_loadsRunning = 0;
+    LoadSequence m_loads{&isLoadingUsers};
+    LoadSequence m_hintChecks;
 };
 
 } // namespace zavod

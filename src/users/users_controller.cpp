@@ -1,7 +1,6 @@
 #include "users/users_controller.h"
 
 #include "core/async.h"
-#include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/guard.h"
@@ -9,6 +8,7 @@
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "users/controller_session.h"
 #include "users/session_service.h"
 #include "users/user_rules.h"
 
@@ -32,19 +32,6 @@ void notifyUser(const QString& messageKey, const QString& username)
     notifySuccess(trKey(u"users.notifyTitle"_s), withName(messageKey, username));
 }
 
-QCoro::Task<PagedResult<User>> fetchPage(
-    UserRepository repository, int page, bool includeInactive, QString search)
-{
-    const std::optional<QString> text = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
-    PagedResult<User> result
-        = co_await repository.search(page, UsersController::kPageSize, includeInactive, text);
-    if (result.items.isEmpty() && result.total > 0 && result.page > 1) {
-        const int lastPage = (result.total + UsersController::kPageSize - 1) / UsersController::kPageSize;
-        result = co_await repository.search(lastPage, UsersController::kPageSize, includeInactive, text);
-    }
-    co_return result;
-}
-
 // The permission is checked again when the write starts: the screen's pre-check ran before the
 // user typed, and the session may have changed since.
 QCoro::Task<> asManager(std::function<QCoro::Task<>()> write)
@@ -58,48 +45,41 @@ QCoro::Task<> withoutValue(QCoro::Task<User> write)
     co_await std::move(write);
 }
 
-bool isSignedInUser(const QString& id)
-{
-    const SessionService* session = findSessionService();
-    const std::optional<User> me = session ? session->currentUser() : std::nullopt;
-    return me && me->id == id;
-}
-
 } // namespace
 
 UsersController::UsersController(UserRepository repository, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository))
 {
+    bindSignedInUser(currentUser);
+    bindPermission(canManageUsers, Permission::manageUsers);
 }
 
 UsersController::~UsersController() = default;
 
 void UsersController::open()
 {
-    if (auto* bus = services().find<ChangeEventBus>()) {
-        m_subscription = bus->on({DataDomain::users});
-        connect(m_subscription.get(), &ChangeSubscription::delivered, this,
-            [this] { runDetached(u"UsersController.reloadAfterChange"_s, reloadAfterChange()); });
-    }
+    m_changes.follow(this, {DataDomain::users}, u"UsersController.reloadAfterChange"_s,
+        [this] { return reloadAfterChange(); });
     runDetached(u"UsersController.loadPage"_s, loadPage(1));
 }
 
 void UsersController::close()
 {
-    m_subscription.reset();
-    ++m_loadSerial;
+    m_changes.stop();
+    m_pages.invalidate();
 }
 
 QCoro::Task<> UsersController::loadPage(int pageNumber)
 {
     QPointer<UsersController> self(this);
-    const quint64 serial = ++m_loadSerial;
-    auto fetch = [repository = m_repository, pageNumber, inactive = showInactive.value(),
-                     text = search.value()] { return fetchPage(repository, pageNumber, inactive, text); };
+    const std::optional<QString> text
+        = search.value().isEmpty() ? std::nullopt : std::optional(search.value());
+    auto fetch = [repository = m_repository, inactive = showInactive.value(), text](
+                     int number) { return repository.search(number, kPageSize, inactive, text); };
     const std::optional<PagedResult<User>> result
-        = co_await guard(this, fetch, trKey(u"users.errUsers"_s), &busy);
-    if (!stillAlive(self) || !result || serial != m_loadSerial) {
+        = co_await m_pages.load(this, pageNumber, fetch, trKey(u"users.errUsers"_s));
+    if (!stillAlive(self) || !result) {
         co_return;
     }
     users = result->items;
@@ -197,6 +177,12 @@ QCoro::Task<bool> UsersController::deactivateUser(User user)
         write, u"users.errDeactivateUser"_s, u"users.deactivatedMessage"_s, user.username);
 }
 
+bool UsersController::isSignedInUser(const QString& id) const
+{
+    const std::optional<User> me = currentUser.value();
+    return me && me->id == id;
+}
+
 QCoro::Task<bool> UsersController::confirmAndDeactivate(User user)
 {
     DialogService* dialogs = services().find<DialogService>();
@@ -257,7 +243,7 @@ QCoro::Task<> UsersController::reloadAfterChange()
 {
     QPointer<UsersController> self(this);
     co_await syncCurrentUser();
-    if (!stillAlive(self) || !m_subscription) {
+    if (!stillAlive(self) || !m_changes.isFollowing()) {
         co_return;
     }
     co_await loadPage(page.value());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/change_reloader.h"
+#include "core/paged_loader.h"
 #include "users/user.h"
 #include "users/user_repository.h"
 
@@ -11,11 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace zavod {
-
-class ChangeSubscription;
 
 // The state and actions of the users screen: one page of accounts with its search and the
 // inactive filter, and the writes on accounts, each run under `guard` and announced by
@@ -40,6 +40,9 @@ public:
     QProperty<QString> search;
     QProperty<bool> showInactive{false};
     QProperty<bool> busy{false};
+    // The signed-in user and whether they manage accounts, following the session.
+    QProperty<std::optional<User>> currentUser;
+    QProperty<bool> canManageUsers{false};
 
     // A page beyond the end (after a deactivation, say) loads the last page instead. A failure
     // keeps the rows shown.
@@ -74,11 +77,13 @@ private:
         std::function<QCoro::Task<>()> write, QString errorTitleKey, QString messageKey, QString username);
     QCoro::Task<> reloadAfterChange();
 
+    bool isSignedInUser(const QString& id) const;
+
     UserRepository m_repository;
-    std::unique_ptr<ChangeSubscription> m_subscription;
+    ChangeReloader m_changes;
     // Only the newest load writes the list: an older one may finish later (the second query of a
     // page that ran past the end).
-    quint64 m_loadSerial = 0;
+    PagedLoader<PagedResult<User>> m_pages{kPageSize, &busy};
 };
 
 } // namespace zavod

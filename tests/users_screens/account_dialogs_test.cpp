@@ -1,13 +1,12 @@
 #include "core/ui/app_button.h"
+#include "core/ui/labeled_field.h"
 #include "data/seed.h"
 #include "screens_ui_fixture.h"
 #include "users/password_hasher.h"
 #include "users/ui/credential_choice_sheet.h"
-#include "users/ui/labeled_field.h"
-#include "users/ui/own_credentials_dialog.h"
+#include "users/ui/credential_dialog.h"
 #include "users/ui/password_strength_meter.h"
 #include "users/ui/role_selector.h"
-#include "users/ui/user_credential_dialog.h"
 #include "users/ui/user_form_dialog.h"
 #include "users/users_controller.h"
 
@@ -158,8 +157,8 @@ TEST_F(AccountDialogsTest, AnEmptyPinInTheSetPinDialogClearsThePin)
 {
     signInAsOwner();
     const User cathy = createUser(u"cathy"_s, UserRole::cashier, u"secret1"_s, u"1234"_s);
-    QPointer<UserCredentialDialog> dialog
-        = UserCredentialDialog::open(m_controller.get(), cathy, CredentialMode::pin, window());
+    QPointer<CredentialDialog> dialog
+        = CredentialDialog::openForUser(m_controller.get(), cathy, CredentialMode::pin, window());
     test::spinEventLoop(20);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), u"Set PIN \u2014 cathy"_s);
@@ -174,8 +173,8 @@ TEST_F(AccountDialogsTest, AnEmptyPinInTheSetPinDialogClearsThePin)
 TEST_F(AccountDialogsTest, AWrongCurrentPasswordLeavesTheOwnPasswordDialogOpenAsTyped)
 {
     signInAsOwner();
-    QPointer<OwnCredentialsDialog> dialog
-        = OwnCredentialsDialog::open(m_controller.get(), SelfCredentialMode::password, window());
+    QPointer<CredentialDialog> dialog
+        = CredentialDialog::openForSelf(m_controller.get(), CredentialMode::password, window());
     test::spinEventLoop(20);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), u"Change my password"_s);
@@ -213,9 +212,9 @@ TEST_F(AccountDialogsTest, MyCredentialsOffersBothChangesAndOpensTheChosenOne)
     EXPECT_EQ(sheet->pinEntry()->text(), u"Change my PIN"_s);
     sheet->pinEntry()->click();
     test::spinEventLoop(20);
-    OwnCredentialsDialog* dialog = openDialog<OwnCredentialsDialog>();
+    CredentialDialog* dialog = openDialog<CredentialDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->mode(), SelfCredentialMode::pin);
+    EXPECT_EQ(dialog->mode(), CredentialMode::pin);
     EXPECT_EQ(dialog->title(), u"Change my PIN"_s);
     dialog->reject();
 
@@ -224,7 +223,7 @@ TEST_F(AccountDialogsTest, MyCredentialsOffersBothChangesAndOpensTheChosenOne)
     test::spinEventLoop(20);
     openDialog<CredentialChoiceSheet>()->reject();
     test::spinEventLoop(20);
-    EXPECT_EQ(openDialog<OwnCredentialsDialog>(), nullptr);
+    EXPECT_EQ(openDialog<CredentialDialog>(), nullptr);
 }
 
 } // namespace

@@ -72,6 +72,22 @@ TEST_F(UsersControllerTest, StartsEmptyOnPageOneAndLoadsTheFirstPageWhenOpened)
     EXPECT_EQ(controller().total.value(), 1);
 }
 
+TEST_F(UsersControllerTest, TheSignedInUserAndTheManagePermissionFollowTheSession)
+{
+    EXPECT_EQ(controller().currentUser.value(), std::nullopt);
+    EXPECT_FALSE(controller().canManageUsers.value());
+    signInAsOwner();
+    ASSERT_TRUE(controller().currentUser.value());
+    EXPECT_EQ(controller().currentUser.value()->username, u"admin"_s);
+    EXPECT_TRUE(controller().canManageUsers.value());
+    test::await(session().logout());
+    signInAsNew(u"cathy"_s, UserRole::cashier);
+    EXPECT_EQ(controller().currentUser.value()->username, u"cathy"_s);
+    EXPECT_FALSE(controller().canManageUsers.value());
+    test::await(session().logout());
+    EXPECT_EQ(controller().currentUser.value(), std::nullopt);
+}
+
 // 51 active accounts: "admin" and user_00..user_49, so page 2 holds user_49 alone.
 class UsersPagingTest : public UsersControllerTest {
 protected:

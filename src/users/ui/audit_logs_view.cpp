@@ -13,7 +13,6 @@
 #include "core/ui/theme.h"
 #include "users/audit_log_controller.h"
 #include "users/audit_log_display.h"
-#include "users/session_service.h"
 #include "users/ui/audit_filter_bar.h"
 #include "users/ui/audit_log_detail_dialog.h"
 
@@ -81,9 +80,8 @@ AuditLogsView::AuditLogsView(AuditLogController& controller, QWidget* parent)
         }
     });
 
-    const SessionService* session = findSessionService();
     QWidget* body = nullptr;
-    if (session && session->hasPermission(Permission::viewAuditLogs)) {
+    if (controller.canViewAuditLogs.value()) {
         body = buildList(controller);
     } else {
         m_noAccess = new EmptyStateView(IconGlyph::lock, trKey(u"auditLogs.noAccess.title"_s));

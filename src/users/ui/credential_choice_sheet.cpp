@@ -21,7 +21,7 @@ QCoro::Task<> offerChoice(QPointer<UsersController> controller, QPointer<QWidget
 {
     QPointer<QDialog> sheet = new CredentialChoiceSheet(parent);
     const int result = co_await awaitDialog(sheet);
-    std::optional<SelfCredentialMode> choice;
+    std::optional<CredentialMode> choice;
     if (auto* chooser = qobject_cast<CredentialChoiceSheet*>(sheet.data())) {
         choice = chooser->choice();
         chooser->deleteLater();
@@ -29,7 +29,7 @@ QCoro::Task<> offerChoice(QPointer<UsersController> controller, QPointer<QWidget
     if (result != QDialog::Accepted || !choice || !parent || !controller) {
         co_return;
     }
-    OwnCredentialsDialog::open(controller, *choice, parent);
+    CredentialDialog::openForSelf(controller, *choice, parent);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ CredentialChoiceSheet::CredentialChoiceSheet(QWidget* parent)
     content()->addWidget(title);
     content()->addSpacing(12);
 
-    const auto entry = [this](const QString& label, IconGlyph glyph, SelfCredentialMode mode) {
+    const auto entry = [this](const QString& label, IconGlyph glyph, CredentialMode mode) {
         auto* button = new AppButton(label, AppButtonVariant::text);
         button->setGlyph(glyph);
         button->setExpand(true);
@@ -56,8 +56,8 @@ CredentialChoiceSheet::CredentialChoiceSheet(QWidget* parent)
         content()->addWidget(button);
         return button;
     };
-    m_password = entry(trKey(u"users.changeMyPassword"_s), IconGlyph::key, SelfCredentialMode::password);
-    m_pin = entry(trKey(u"users.changeMyPin"_s), IconGlyph::dialpad, SelfCredentialMode::pin);
+    m_password = entry(trKey(u"users.changeMyPassword"_s), IconGlyph::key, CredentialMode::password);
+    m_pin = entry(trKey(u"users.changeMyPin"_s), IconGlyph::dialpad, CredentialMode::pin);
 }
 
 void CredentialChoiceSheet::offer(UsersController* controller, QWidget* parent)

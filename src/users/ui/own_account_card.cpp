@@ -6,8 +6,7 @@
 #include "core/ui/app_button.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
-#include "users/session_service.h"
-#include "users/ui/own_credentials_dialog.h"
+#include "users/ui/credential_dialog.h"
 #include "users/users_controller.h"
 
 #include <QHBoxLayout>
@@ -46,21 +45,21 @@ OwnAccountCard::OwnAccountCard(UsersController& controller, QWidget* parent)
     head->addWidget(icon, 0, Qt::AlignVCenter);
     head->addLayout(names, 1);
 
-    QPointer<UsersController> owner(&controller);
+    m_controller = &controller;
     m_changePassword = new AppButton(trKey(u"users.changeMyPassword"_s), AppButtonVariant::secondary);
     m_changePassword->setGlyph(IconGlyph::key);
     m_changePassword->setExpand(true);
-    m_changePassword->setOnPressed([this, owner] {
-        if (owner) {
-            OwnCredentialsDialog::open(owner, SelfCredentialMode::password, this);
+    m_changePassword->setOnPressed([this] {
+        if (m_controller) {
+            CredentialDialog::openForSelf(m_controller, CredentialMode::password, this);
         }
     });
     m_changePin = new AppButton(trKey(u"users.changeMyPin"_s), AppButtonVariant::secondary);
     m_changePin->setGlyph(IconGlyph::dialpad);
     m_changePin->setExpand(true);
-    m_changePin->setOnPressed([this, owner] {
-        if (owner) {
-            OwnCredentialsDialog::open(owner, SelfCredentialMode::pin, this);
+    m_changePin->setOnPressed([this] {
+        if (m_controller) {
+            CredentialDialog::openForSelf(m_controller, CredentialMode::pin, this);
         }
     });
 
@@ -72,9 +71,7 @@ OwnAccountCard::OwnAccountCard(UsersController& controller, QWidget* parent)
     column->addWidget(m_changePassword);
     column->addWidget(m_changePin);
 
-    if (SessionService* session = findSessionService()) {
-        connect(session, &SessionService::currentUserChanged, this, &OwnAccountCard::render);
-    }
+    m_watch = controller.currentUser.addNotifier([this] { render(); });
     render();
 }
 
@@ -90,8 +87,7 @@ QString OwnAccountCard::handleText() const
 
 void OwnAccountCard::render()
 {
-    const SessionService* session = findSessionService();
-    const std::optional<User> me = session ? session->currentUser() : std::nullopt;
+    const std::optional<User> me = m_controller ? m_controller->currentUser.value() : std::nullopt;
     m_name->setText(me && !me->fullName.isEmpty() ? me->fullName : trKey(u"users.yourAccount"_s));
     m_handle->setVisible(me.has_value());
     if (me) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
+#include <QPropertyNotifier>
 
 class QLabel;
 
@@ -30,6 +32,8 @@ private:
     QLabel* m_handle;
     AppButton* m_changePassword;
     AppButton* m_changePin;
+    QPointer<UsersController> m_controller;
+    QPropertyNotifier m_watch;
 };
 
 } // namespace zavod

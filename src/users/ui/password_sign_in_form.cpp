@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/field_error_text.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
 #include "users/login_controller.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -21,24 +21,11 @@ namespace {
 
 constexpr int kLabelSize = 13;
 constexpr int kFieldTextSize = 14;
-constexpr int kErrorSize = 12;
 
 QLabel* fieldLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setFont(activeTheme().font(kLabelSize, QFont::Medium));
-    return label;
-}
-
-QLabel* errorLabel()
-{
-    auto* label = new QLabel;
-    label->setFont(activeTheme().font(kErrorSize));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, activeTheme().scheme.error);
-    label->setPalette(palette);
-    label->hide();
     return label;
 }
 
@@ -49,18 +36,6 @@ QLineEdit* textField(IconGlyph glyph)
     field->addAction(glyphIcon(glyph, activeTheme().scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
     field->setMinimumHeight(42);
     return field;
-}
-
-void showError(QLineEdit* field, QLabel* label, const std::optional<QString>& error)
-{
-    label->setText(error.value_or(QString()));
-    label->setVisible(error.has_value());
-    if (field->property("error").toBool() != error.has_value()) {
-        // The style sheet draws the red border from this property; it is read again on polish.
-        field->setProperty("error", error.has_value());
-        field->style()->unpolish(field);
-        field->style()->polish(field);
-    }
 }
 
 } // namespace
@@ -74,8 +49,8 @@ PasswordSignInForm::PasswordSignInForm(LoginController* controller, QWidget* par
     m_password = textField(IconGlyph::lock);
     m_password->setObjectName(u"loginPassword"_s);
     m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_usernameError = errorLabel();
-    m_passwordError = errorLabel();
+    m_usernameError = new FieldErrorText(m_username);
+    m_passwordError = new FieldErrorText(m_password);
     m_signIn = new AppButton(trKey(u"auth.signIn"_s), AppButtonVariant::primary);
     m_signIn->setObjectName(u"passwordSignIn"_s);
     m_signIn->setGlyph(IconGlyph::signIn);
@@ -147,8 +122,8 @@ void PasswordSignInForm::renderTexts()
 
 void PasswordSignInForm::renderErrors()
 {
-    showError(m_username, m_usernameError, m_controller->usernameError());
-    showError(m_password, m_passwordError, m_controller->passwordError());
+    m_usernameError->setError(m_controller->usernameError());
+    m_passwordError->setError(m_controller->passwordError());
 }
 
 void PasswordSignInForm::renderVisibility()

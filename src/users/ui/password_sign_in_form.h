@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/field_error_text.h"
+
 #include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
@@ -7,7 +9,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QLineEdit;
 
 namespace zavod {
@@ -26,8 +27,8 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QAction* visibilityAction() const { return m_eye; }
     AppButton* signInButton() const { return m_signIn; }
-    QLabel* usernameErrorLabel() const { return m_usernameError; }
-    QLabel* passwordErrorLabel() const { return m_passwordError; }
+    FieldErrorText* usernameErrorLabel() const { return m_usernameError; }
+    FieldErrorText* passwordErrorLabel() const { return m_passwordError; }
 
 private:
     void renderTexts();
@@ -39,8 +40,8 @@ private:
     QLineEdit* m_username;
     QLineEdit* m_password;
     QAction* m_eye;
-    QLabel* m_usernameError;
-    QLabel* m_passwordError;
+    FieldErrorText* m_usernameError;
+    FieldErrorText* m_passwordError;
     AppButton* m_signIn;
     std::vector<QPropertyNotifier> m_watches;
 };

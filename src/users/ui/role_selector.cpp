@@ -1,11 +1,11 @@
 #include "users/ui/role_selector.h"
 
 #include "core/translations.h"
+#include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -78,29 +78,18 @@ RoleSelector::RoleSelector(UserRole role, QWidget* parent)
     : QWidget(parent)
     , m_role(role)
 {
-    const AppTheme& theme = activeTheme();
-    auto* label = new QLabel(trKey(u"users.roleLabel"_s));
-    label->setFont(theme.font(theme.textField.labelTextSize, QFont::Medium));
     m_combo = new QComboBox;
-    m_combo->setFont(theme.font(14));
     m_combo->setItemDelegate(new RoleItemDelegate(m_combo));
     for (UserRole each : allUserRoles()) {
         m_combo->addItem(userRoleLabel(each), int(each));
         m_combo->setItemData(m_combo->count() - 1, userRoleDescription(each), kDescriptionRole);
     }
     m_combo->setCurrentIndex(m_combo->findData(int(role)));
-    m_helper = new QLabel(trKey(u"users.roleLocked"_s));
-    m_helper->setFont(theme.font(12));
-    m_helper->setWordWrap(true);
-    setStyleRole(m_helper, u"muted"_s);
-    m_helper->hide();
+    m_field = new LabeledField(trKey(u"users.roleLabel"_s), m_combo, nullptr);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(label);
-    column->addWidget(m_combo);
-    column->addWidget(m_helper);
+    column->addWidget(m_field);
 
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         m_role = UserRole(m_combo->itemData(index).toInt());
@@ -117,7 +106,8 @@ void RoleSelector::setRole(UserRole role)
 void RoleSelector::setLocked(bool locked)
 {
     m_combo->setEnabled(!locked);
-    m_helper->setVisible(locked);
+    // Said only while locked: the helper line is the reason.
+    m_field->setHelper(locked ? trKey(u"users.roleLocked"_s) : QString());
 }
 
 bool RoleSelector::isLocked() const
@@ -127,7 +117,7 @@ bool RoleSelector::isLocked() const
 
 QString RoleSelector::helper() const
 {
-    return m_helper->isVisibleTo(this) ? m_helper->text() : QString();
+    return m_field->helper();
 }
 
 } // namespace zavod

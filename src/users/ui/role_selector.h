@@ -5,11 +5,12 @@
 #include <QWidget>
 
 class QComboBox;
-class QLabel;
 
 namespace zavod {
 
-// The role choice of the user form: the four roles, each listed with its name and a line on what
+class LabeledField;
+
+// The role field of the user form: the four roles, each listed with its name and a line on what
 // it may do; the closed selector shows the name alone. Locked, it cannot be changed and says why.
 class RoleSelector : public QWidget {
     Q_OBJECT
@@ -30,7 +31,7 @@ Q_SIGNALS:
 private:
     UserRole m_role;
     QComboBox* m_combo;
-    QLabel* m_helper;
+    LabeledField* m_field;
 };
 
 // What each role may do, in one line.

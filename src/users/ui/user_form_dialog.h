@@ -1,7 +1,9 @@
 #pragma once
 
-#include "users/ui/account_dialog.h"
+#include "core/ui/form_dialog.h"
 #include "users/user.h"
+
+#include <QPointer>
 
 #include <optional>
 
@@ -10,11 +12,12 @@ namespace zavod {
 class LabeledField;
 class PasswordStrengthMeter;
 class RoleSelector;
+class UsersController;
 
 // Creates an account, or edits an account's user name, full name, role, phone and e-mail. A new
 // account also gets its password and, optionally, a PIN; an existing one changes those through
-// `UserCredentialDialog`. The owner's role is locked.
-class UserFormDialog : public AccountDialog {
+// `CredentialDialog`. The owner's role is locked.
+class UserFormDialog : public FormDialog {
     Q_OBJECT
 public:
     UserFormDialog(UsersController* controller, std::optional<User> user, QWidget* parent);
@@ -35,11 +38,12 @@ public:
     RoleSelector* roleSelector() const { return m_role; }
 
 protected:
-    bool validate() override;
-    QCoro::Task<bool> save() override;
-    QWidget* firstField() const override;
+    FieldErrors validate() override;
 
 private:
+    QCoro::Task<bool> save();
+
+    QPointer<UsersController> m_controller;
     std::optional<User> m_user;
     LabeledField* m_username;
     LabeledField* m_fullName;

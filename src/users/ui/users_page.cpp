@@ -4,7 +4,6 @@
 #include "core/ui/app_button.h"
 #include "core/ui/main_layout.h"
 #include "core/ui/theme.h"
-#include "users/session_service.h"
 #include "users/ui/credential_choice_sheet.h"
 #include "users/ui/own_account_card.h"
 #include "users/ui/user_form_dialog.h"
@@ -22,8 +21,7 @@ UsersPage::UsersPage(UsersController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(&controller)
 {
-    const SessionService* session = findSessionService();
-    const bool canManage = session && session->hasPermission(Permission::manageUsers);
+    const bool canManage = controller.canManageUsers.value();
 
     QList<QWidget*> actions;
     m_myCredentials = new AppButton(trKey(u"users.myCredentials"_s), AppButtonVariant::secondary);

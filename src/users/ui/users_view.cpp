@@ -8,13 +8,12 @@
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/auto_direction_text.h"
+#include "core/ui/filter_chip.h"
 #include "core/ui/icons.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
-#include "users/session_service.h"
-#include "users/ui/show_inactive_chip.h"
+#include "users/ui/credential_dialog.h"
 #include "users/ui/user_badges.h"
-#include "users/ui/user_credential_dialog.h"
 #include "users/ui/user_form_dialog.h"
 #include "users/user_row_actions.h"
 #include "users/users_controller.h"
@@ -47,17 +46,9 @@ QList<DataColumn> usersColumns()
     return columns;
 }
 
-QString signedInId()
+QString idOf(const std::optional<User>& user)
 {
-    const SessionService* session = findSessionService();
-    const std::optional<User> me = session ? session->currentUser() : std::nullopt;
-    return me ? me->id : QString();
-}
-
-bool signedInCanManage()
-{
-    const SessionService* session = findSessionService();
-    return session && session->hasPermission(Permission::manageUsers);
+    return user ? user->id : QString();
 }
 
 QWidget* usernameCell(const QString& username, bool isSelf)
@@ -98,7 +89,7 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
     m_table = new AppDataTable(usersColumns());
     m_table->setMinimumTableWidth(kMinimumTableWidth);
     m_table->enableSearch(trKey(u"users.searchHint"_s), controller.search.value());
-    m_chip = new ShowInactiveChip;
+    m_chip = new FilterChip(trKey(u"users.showInactive"_s));
     m_chip->setChecked(controller.showInactive.value());
     m_table->addFilter(m_chip);
 
@@ -121,12 +112,10 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
             runDetached(u"UsersController.setShowInactive"_s, m_controller->setShowInactive(checked));
         }
     });
-    if (SessionService* session = findSessionService()) {
-        connect(session, &SessionService::currentUserChanged, this, &UsersView::scheduleRender);
-    }
-    m_watches = onAnyChange({&controller.users, &controller.total, &controller.page, &controller.search,
-                                &controller.showInactive},
-        [this] { scheduleRender(); });
+    m_watches
+        = onAnyChange({&controller.users, &controller.total, &controller.page, &controller.search,
+                          &controller.showInactive, &controller.currentUser, &controller.canManageUsers},
+            [this] { scheduleRender(); });
     m_watches.push_back(controller.busy.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->busy.value());
@@ -147,7 +136,7 @@ void UsersView::render()
         return;
     }
     m_shown = m_controller->users.value();
-    const QString me = signedInId();
+    const QString me = idOf(m_controller->currentUser.value());
     m_table->setItems(m_shown, [this, &me](const User& user) {
         DataRow row;
         const bool isSelf = !me.isEmpty() && user.id == me;
@@ -215,8 +204,10 @@ QMenu* UsersView::buildRowMenu(int row)
         return menu;
     }
     const User user = m_shown[row];
-    const UserRowActions allowed = userRowActions(user, signedInId(), signedInCanManage());
     QPointer<UsersController> controller = m_controller;
+    const UserRowActions allowed = controller
+        ? userRowActions(user, idOf(controller->currentUser.value()), controller->canManageUsers.value())
+        : userRowActions(user, QString(), false);
     const auto add
         = [menu](IconGlyph glyph, const QString& key, bool enabled, auto onChosen, bool danger = false) {
               QAction* action = menu->addAction(menuIcon(glyph, danger && enabled), trKey(key));
@@ -231,12 +222,12 @@ QMenu* UsersView::buildRowMenu(int row)
     });
     add(IconGlyph::key, u"users.resetPassword"_s, allowed.canResetPassword, [this, controller, user] {
         if (controller) {
-            UserCredentialDialog::open(controller, user, CredentialMode::password, this);
+            CredentialDialog::openForUser(controller, user, CredentialMode::password, this);
         }
     });
     add(IconGlyph::dialpad, u"users.setPin"_s, allowed.canSetPin, [this, controller, user] {
         if (controller) {
-            UserCredentialDialog::open(controller, user, CredentialMode::pin, this);
+            CredentialDialog::openForUser(controller, user, CredentialMode::pin, this);
         }
     });
     menu->addSeparator();

@@ -16,7 +16,7 @@ class QMenu;
 namespace zavod {
 
 class AppDataTable;
-class ShowInactiveChip;
+class FilterChip;
 
 // The list of accounts for those who manage them: search, the inactive filter, one page of
 // accounts with their role and status, and a menu of actions on each row. It renders the
@@ -30,7 +30,7 @@ public:
     explicit UsersView(UsersController& controller, QWidget* parent = nullptr);
 
     AppDataTable* table() const { return m_table; }
-    ShowInactiveChip* showInactiveChip() const { return m_chip; }
+    FilterChip* showInactiveChip() const { return m_chip; }
     // A new menu of the row's actions as the signed-in user may use them now; the caller owns it.
     QMenu* buildRowMenu(int row);
 
@@ -42,7 +42,7 @@ private:
 
     QPointer<UsersController> m_controller;
     AppDataTable* m_table;
-    ShowInactiveChip* m_chip;
+    FilterChip* m_chip;
     QList<User> m_shown;
     std::vector<QPropertyNotifier> m_watches;
     std::optional<bool> m_emptyForSearch;

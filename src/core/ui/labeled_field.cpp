@@ -1,11 +1,11 @@
-#include "users/ui/labeled_field.h"
+#include "core/ui/labeled_field.h"
 
 #include "core/text_direction.h"
+#include "core/ui/field_error_text.h"
 #include "core/ui/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -13,49 +13,57 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 LabeledField::LabeledField(const QString& label, QWidget* parent)
+    : LabeledField(label, new QLineEdit, parent)
+{
+}
+
+LabeledField::LabeledField(const QString& label, QWidget* input, QWidget* parent)
     : QWidget(parent)
+    , m_input(input)
+    , m_edit(qobject_cast<QLineEdit*>(input))
 {
     const AppTheme& theme = activeTheme();
     m_label = new QLabel(label);
     m_label->setFont(theme.font(theme.textField.labelTextSize, QFont::Medium));
-    m_edit = new QLineEdit;
-    m_edit->setFont(theme.font(14));
+    m_input->setFont(theme.font(14));
     m_helper = new QLabel;
     m_helper->setWordWrap(true);
     m_helper->setFont(theme.font(12));
     setStyleRole(m_helper, u"muted"_s);
     m_helper->hide();
-    m_errorLabel = new QLabel;
-    m_errorLabel->setObjectName(u"fieldError"_s);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(theme.font(12));
-    m_errorLabel->hide();
+    m_error = new FieldErrorText(m_input);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(m_label);
-    column->addWidget(m_edit);
+    column->addWidget(m_input);
     column->addWidget(m_helper);
-    column->addWidget(m_errorLabel);
+    column->addWidget(m_error);
 
-    connect(m_edit, &QLineEdit::textEdited, this, &LabeledField::textEdited);
-    connect(m_edit, &QLineEdit::textChanged, this, [this] { updateDirection(); });
+    if (m_edit) {
+        connect(m_edit, &QLineEdit::textEdited, this, &LabeledField::textEdited);
+        connect(m_edit, &QLineEdit::textChanged, this, [this] { updateDirection(); });
+    }
 }
 
 QString LabeledField::text() const
 {
-    return m_edit->text();
+    return m_edit ? m_edit->text() : QString();
 }
 
 void LabeledField::setText(const QString& text)
 {
-    m_edit->setText(text);
+    if (m_edit) {
+        m_edit->setText(text);
+    }
 }
 
 void LabeledField::setHint(const QString& hint)
 {
-    m_edit->setPlaceholderText(hint);
+    if (m_edit) {
+        m_edit->setPlaceholderText(hint);
+    }
 }
 
 void LabeledField::setHelper(const QString& helper)
@@ -71,24 +79,25 @@ QString LabeledField::helper() const
 
 void LabeledField::setError(const std::optional<QString>& error)
 {
-    m_error = error;
-    m_errorLabel->setText(error.value_or(QString()));
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(cssColor(activeTheme().scheme.error)));
-    m_edit->setProperty("error", error.has_value());
-    // The style sheet reads the property only when the widget is polished again.
-    m_edit->style()->unpolish(m_edit);
-    m_edit->style()->polish(m_edit);
+    m_error->setError(error);
     updateNotes();
+}
+
+std::optional<QString> LabeledField::error() const
+{
+    return m_error->error();
 }
 
 void LabeledField::setSecret(bool secret)
 {
-    m_edit->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_edit) {
+        m_edit->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    }
 }
 
 void LabeledField::setNumeric(bool numeric)
 {
-    m_edit->setInputMethodHints(numeric ? Qt::ImhDigitsOnly : Qt::ImhNone);
+    m_input->setInputMethodHints(numeric ? Qt::ImhDigitsOnly : Qt::ImhNone);
 }
 
 void LabeledField::setDirectionFollowsText(bool follow)
@@ -99,7 +108,7 @@ void LabeledField::setDirectionFollowsText(bool follow)
 
 void LabeledField::updateDirection()
 {
-    if (!m_followText) {
+    if (!m_followText || !m_edit) {
         return;
     }
     m_edit->setLayoutDirection(textDirectionOf(m_edit->text()).value_or(layoutDirection()));
@@ -107,8 +116,7 @@ void LabeledField::updateDirection()
 
 void LabeledField::updateNotes()
 {
-    m_errorLabel->setVisible(m_error.has_value());
-    m_helper->setVisible(!m_error && !m_helper->text().isEmpty());
+    m_helper->setVisible(!m_error->error() && !m_helper->text().isEmpty());
 }
 
 } // namespace zavod

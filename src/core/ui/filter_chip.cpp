@@ -1,14 +1,11 @@
-#include "users/ui/show_inactive_chip.h"
+#include "core/ui/filter_chip.h"
 
-#include "core/translations.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
 
 #include <QPainter>
 
 namespace zavod {
-
-using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kHeight = 32;
@@ -22,23 +19,23 @@ QFont chipFont()
 }
 } // namespace
 
-ShowInactiveChip::ShowInactiveChip(QWidget* parent)
+FilterChip::FilterChip(const QString& text, QWidget* parent)
     : QAbstractButton(parent)
 {
-    setText(trKey(u"users.showInactive"_s));
+    setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize ShowInactiveChip::sizeHint() const
+QSize FilterChip::sizeHint() const
 {
     const int textWidth = QFontMetrics(chipFont()).horizontalAdvance(text());
     return {2 * kPadding + kCheckSize + kCheckGap + textWidth, kHeight};
 }
 
-void ShowInactiveChip::paintEvent(QPaintEvent*)
+void FilterChip::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = activeTheme();
     QPainter painter(this);

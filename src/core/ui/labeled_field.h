@@ -10,22 +10,30 @@ class QLineEdit;
 
 namespace zavod {
 
-// One text field of a form: its label above, the line edit, an optional helper line and the
-// error line under it (the error takes the helper's place while it is shown).
+class FieldErrorText;
+
+// One field of a form: its label above, the input, an optional helper line and the error line
+// under it (the error takes the helper's place while it is shown). The input is a line edit
+// unless another widget (a combo box, a spin box) is given.
 class LabeledField : public QWidget {
     Q_OBJECT
 public:
+    // A text field.
     explicit LabeledField(const QString& label, QWidget* parent = nullptr);
+    // A field around `input`, which it takes over.
+    LabeledField(const QString& label, QWidget* input, QWidget* parent);
 
+    QWidget* input() const { return m_input; }
+    // Null when the input is not a line edit; so are the text calls below then.
     QLineEdit* lineEdit() const { return m_edit; }
     QString text() const;
     void setText(const QString& text);
     void setHint(const QString& hint);
     void setHelper(const QString& helper);
-    // Shows `error` under the field and marks the field; nothing clears it.
-    void setError(const std::optional<QString>& error);
-    std::optional<QString> error() const { return m_error; }
     QString helper() const;
+    // Shows `error` under the field and marks the input; nothing clears it but another call.
+    void setError(const std::optional<QString>& error);
+    std::optional<QString> error() const;
     // Hidden text, for passwords.
     void setSecret(bool secret);
     // A digits-only keyboard where the platform has one.
@@ -35,6 +43,7 @@ public:
     void setDirectionFollowsText(bool follow);
 
 Q_SIGNALS:
+    // Typing in a text field (not text set by the program).
     void textEdited(const QString& text);
 
 private:
@@ -42,10 +51,10 @@ private:
     void updateNotes();
 
     QLabel* m_label;
+    QWidget* m_input;
     QLineEdit* m_edit;
     QLabel* m_helper;
-    QLabel* m_errorLabel;
-    std::optional<QString> m_error;
+    FieldErrorText* m_error;
     bool m_followText = false;
 };
 

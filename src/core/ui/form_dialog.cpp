@@ -1,16 +1,15 @@
-#include "users/ui/account_dialog.h"
+#include "core/ui/form_dialog.h"
 
 #include "core/async.h"
+#include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/labeled_field.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
-#include "users/ui/labeled_field.h"
-#include "users/ui/password_strength_meter.h"
-#include "users/users_controller.h"
 
+#include <QDebug>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +23,7 @@ namespace {
 // Room kept free above and below the dialog inside its window.
 constexpr int kWindowMargin = 16;
 constexpr int kMinimumFormHeight = 160;
+constexpr int kButtonsSpaceAbove = 24;
 
 QCoro::Task<> runModal(QPointer<QDialog> dialog)
 {
@@ -35,9 +35,8 @@ QCoro::Task<> runModal(QPointer<QDialog> dialog)
 
 } // namespace
 
-AccountDialog::AccountDialog(UsersController* controller, const QString& title, QWidget* parent)
+FormDialog::FormDialog(const QString& title, QWidget* parent)
     : AppDialog(parent)
-    , m_controller(controller)
 {
     const AppTheme& theme = activeTheme();
     setWindowTitle(title);
@@ -48,12 +47,12 @@ AccountDialog::AccountDialog(UsersController* controller, const QString& title, 
     content()->addSpacing(20);
 }
 
-QString AccountDialog::title() const
+QString FormDialog::title() const
 {
     return m_title->text();
 }
 
-QVBoxLayout* AccountDialog::addForm(int width, int spacing)
+QVBoxLayout* FormDialog::addForm(int width, int spacing)
 {
     auto* form = new QWidget;
     form->setFixedWidth(width);
@@ -61,17 +60,44 @@ QVBoxLayout* AccountDialog::addForm(int width, int spacing)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     m_form = form;
-    m_form->setObjectName(u"accountForm"_s);
+    m_form->setObjectName(u"dialogForm"_s);
     m_scroll = new ScrollPanel(form);
-    m_scroll->setObjectName(u"accountFormScroll"_s);
+    m_scroll->setObjectName(u"dialogFormScroll"_s);
     // The form sits on the dialog's own surface, not on the page colour of a scrolling body.
     m_scroll->setStyleSheet(
-        u"#accountFormScroll, #accountFormScroll > QWidget, #accountForm { background: transparent; }"_s);
+        u"#dialogFormScroll, #dialogFormScroll > QWidget, #dialogForm { background: transparent; }"_s);
     content()->addWidget(m_scroll);
     return column;
 }
 
-void AccountDialog::fitToWindow()
+LabeledField* FormDialog::registerField(const QString& name, LabeledField* field)
+{
+    m_fields.insert(name, field);
+    if (!m_firstField) {
+        m_firstField = field;
+    }
+    return field;
+}
+
+LabeledField* FormDialog::field(const QString& name) const
+{
+    return m_fields.value(name);
+}
+
+bool FormDialog::showFieldErrors(const FieldErrors& errors)
+{
+    for (const auto& [name, error] : errors.checks()) {
+        if (LabeledField* shown = m_fields.value(name)) {
+            shown->setError(error);
+        } else {
+            qWarning().noquote() << u"FormDialog: no field named %1 for its message"_s.arg(name);
+        }
+    }
+    fitToWindow();
+    return errors.isValid();
+}
+
+void FormDialog::fitToWindow()
 {
     if (!m_scroll) {
         return;
@@ -93,49 +119,62 @@ void AccountDialog::fitToWindow()
     }
 }
 
-void AccountDialog::addButtonRow(const QString& primaryLabel)
+void FormDialog::addButtonRow(const QString& primaryLabel, const QString& cancelLabel)
 {
-    const Buttons buttons = addButtons(trKey(u"users.cancel"_s), primaryLabel, AppButtonVariant::primary, 24);
+    const Buttons buttons = addButtons(cancelLabel.isEmpty() ? trKey(u"core.action.cancel"_s) : cancelLabel,
+        primaryLabel, AppButtonVariant::primary, kButtonsSpaceAbove);
     m_cancel = buttons.cancel;
     m_primary = buttons.confirm;
     m_primary->setOnPressed([this] { submit(); });
 }
 
-void AccountDialog::submit()
+void FormDialog::setSave(QObject* through, Save save)
+{
+    m_saveThrough = through;
+    m_save = std::move(save);
+}
+
+FieldErrors FormDialog::validate()
+{
+    return {};
+}
+
+void FormDialog::submit()
 {
     if (m_saving) {
         return;
     }
-    const bool valid = validate();
-    fitToWindow();
-    if (!valid) {
+    if (!showFieldErrors(validate())) {
         return;
     }
     setSaving(true);
-    runDetached(u"AccountDialog.save"_s, saveAndClose());
+    runDetached(u"FormDialog.save"_s, saveAndClose());
 }
 
-QCoro::Task<> AccountDialog::saveAndClose()
+QCoro::Task<> FormDialog::saveAndClose()
 {
-    QPointer<AccountDialog> self(this);
-    const bool saved = m_controller ? co_await save() : false;
+    QPointer<FormDialog> self(this);
+    std::optional<bool> saved;
+    if (m_saveThrough && m_save) {
+        saved = co_await guard(this, m_save, title());
+    }
     if (!stillAlive(self)) {
         co_return;
     }
     setSaving(false);
-    if (saved) {
+    if (saved.value_or(false)) {
         accept();
     }
 }
 
-void AccountDialog::setSaving(bool saving)
+void FormDialog::setSaving(bool saving)
 {
     m_saving = saving;
     m_primary->setLoading(saving);
     m_cancel->setOnPressed(saving ? std::function<void()>() : [this] { reject(); });
 }
 
-void AccountDialog::reject()
+void FormDialog::reject()
 {
     // Leaving while the write runs would hide whether it happened.
     if (!m_saving) {
@@ -143,57 +182,20 @@ void AccountDialog::reject()
     }
 }
 
-void AccountDialog::showEvent(QShowEvent* event)
+void FormDialog::showEvent(QShowEvent* event)
 {
     fitToWindow();
     AppDialog::showEvent(event);
     QTimer::singleShot(0, this, [this] {
-        if (QWidget* field = firstField()) {
-            field->setFocus(Qt::OtherFocusReason);
+        if (m_firstField) {
+            m_firstField->input()->setFocus(Qt::OtherFocusReason);
         }
     });
 }
 
-void AccountDialog::present(AccountDialog* dialog)
+void FormDialog::present(FormDialog* dialog)
 {
-    runDetached(u"AccountDialog.present"_s, runModal(dialog));
-}
-
-NewPasswordFields addNewPasswordFields(
-    QVBoxLayout* column, const QString& passwordLabel, const QString& confirmLabel)
-{
-    NewPasswordFields fields{
-        new LabeledField(passwordLabel), new PasswordStrengthMeter, new LabeledField(confirmLabel)};
-    fields.password->setSecret(true);
-    fields.confirm->setSecret(true);
-    auto* passwordBlock = new QVBoxLayout;
-    passwordBlock->setSpacing(6);
-    passwordBlock->addWidget(fields.password);
-    passwordBlock->addWidget(fields.meter);
-    column->addLayout(passwordBlock);
-    column->addWidget(fields.confirm);
-    QObject::connect(fields.password->lineEdit(), &QLineEdit::textChanged, fields.meter,
-        &PasswordStrengthMeter::setPassword);
-    return fields;
-}
-
-LabeledField* addPinField(QVBoxLayout* column, const QString& label, const QString& helper)
-{
-    auto* pin = new LabeledField(label);
-    pin->setHelper(helper);
-    pin->setNumeric(true);
-    column->addWidget(pin);
-    return pin;
-}
-
-bool applyFieldErrors(std::initializer_list<std::pair<LabeledField*, std::optional<QString>>> checks)
-{
-    bool valid = true;
-    for (const auto& [field, error] : checks) {
-        field->setError(error);
-        valid = valid && !error;
-    }
-    return valid;
+    runDetached(u"FormDialog.present"_s, runModal(dialog));
 }
 
 } // namespace zavod

@@ -1,0 +1,231 @@
+#include "core/errors.h"
+#include "core/service_registry.h"
+#include "core/ui/app_button.h"
+#include "core/ui/filter_chip.h"
+#include "core/ui/form_dialog.h"
+#include "core/ui/labeled_field.h"
+#include "support/recording_notification_sink.h"
+#include "ui_fixture.h"
+
+#include <QComboBox>
+#include <QFuture>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPromise>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// How the save of the test form ends once the test lets it go on.
+enum class SaveEnd { wrote, refused, thrown };
+
+struct SaveScript {
+    SaveEnd end = SaveEnd::wrote;
+    int calls = 0;
+    QString savedName;
+    std::shared_ptr<QPromise<void>> gate;
+};
+
+QCoro::Task<bool> scriptedSave(std::shared_ptr<SaveScript> script, QString name)
+{
+    ++script->calls;
+    script->gate = std::make_shared<QPromise<void>>();
+    script->gate->start();
+    co_await script->gate->future();
+    switch (script->end) {
+    case SaveEnd::thrown:
+        throw ConflictException(u"The name is taken"_s);
+    case SaveEnd::refused:
+        co_return false;
+    case SaveEnd::wrote:
+        break;
+    }
+    script->savedName = name;
+    co_return true;
+}
+
+// A one-field form: the name is required.
+class NameDialog : public FormDialog {
+public:
+    NameDialog(QObject* through, std::shared_ptr<SaveScript> script, QWidget* parent)
+        : FormDialog(u"Rename"_s, parent)
+    {
+        QVBoxLayout* column = addForm(320, 12);
+        m_name = registerField(u"name"_s, new LabeledField(u"Name"_s));
+        column->addWidget(m_name);
+        addButtonRow(u"Save"_s);
+        setSave(through, [this, script] { return scriptedSave(script, m_name->text()); });
+    }
+
+    LabeledField* nameField() const { return m_name; }
+
+protected:
+    FieldErrors validate() override
+    {
+        return {{u"name"_s,
+            m_name->text().trimmed().isEmpty() ? std::optional(u"Name is required"_s) : std::nullopt}};
+    }
+
+private:
+    LabeledField* m_name;
+};
+
+class FormDialogTest : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        auto sink = std::make_shared<test::RecordingNotificationSink>();
+        m_sink = sink.get();
+        services().registerPermanent<NotificationSink>(sink);
+        m_dialog = new NameDialog(&m_through, m_script, m_window.get());
+        FormDialog::present(m_dialog);
+        test::spinEventLoop(10);
+    }
+
+    // Lets the running save end as scripted, and the dialog settle.
+    void finishSave(SaveEnd end)
+    {
+        m_script->end = end;
+        ASSERT_TRUE(m_script->gate);
+        m_script->gate->finish();
+        test::spinEventLoop(20);
+    }
+
+    QObject m_through;
+    std::shared_ptr<SaveScript> m_script = std::make_shared<SaveScript>();
+    QPointer<NameDialog> m_dialog;
+    test::RecordingNotificationSink* m_sink = nullptr;
+};
+
+TEST_F(FormDialogTest, AFailingCheckShowsItsMessageUnderTheFieldAndSavesNothing)
+{
+    ASSERT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->title(), u"Rename"_s);
+    EXPECT_EQ(m_dialog->cancelButton()->text(), u"Cancel"_s);
+    m_dialog->primaryButton()->click();
+    EXPECT_EQ(m_dialog->nameField()->error(), u"Name is required"_s);
+    EXPECT_TRUE(m_dialog->nameField()->lineEdit()->property("error").toBool());
+    EXPECT_EQ(m_script->calls, 0);
+
+    // A message routed to the field by name replaces it; a passing check clears it.
+    EXPECT_FALSE(m_dialog->showFieldErrors({{u"name"_s, u"Too long"_s}}));
+    EXPECT_EQ(m_dialog->field(u"name"_s)->error(), u"Too long"_s);
+    EXPECT_TRUE(m_dialog->showFieldErrors({{u"name"_s, std::nullopt}}));
+    EXPECT_EQ(m_dialog->nameField()->error(), std::nullopt);
+    EXPECT_FALSE(m_dialog->nameField()->lineEdit()->property("error").toBool());
+}
+
+struct KeptOpenCase {
+    const char* name;
+    SaveEnd end;
+    int notifications;
+};
+
+void PrintTo(const KeptOpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormDialogKeptOpen : public FormDialogTest, public ::testing::WithParamInterface<KeptOpenCase> { };
+
+TEST_P(FormDialogKeptOpen, WhileSavingNothingElseCanBePressedAndARefusalKeepsWhatWasTyped)
+{
+    QTest::keyClicks(m_dialog->nameField()->lineEdit(), u"Mint tea"_s);
+    m_dialog->primaryButton()->click();
+    ASSERT_EQ(m_script->calls, 1);
+    EXPECT_TRUE(m_dialog->isSaving());
+    EXPECT_TRUE(m_dialog->primaryButton()->isLoading());
+    EXPECT_FALSE(m_dialog->primaryButton()->isEnabled());
+    EXPECT_FALSE(m_dialog->cancelButton()->isEnabled());
+    // Neither a second press nor Escape interrupts the save.
+    m_dialog->submit();
+    QTest::keyClick(m_dialog, Qt::Key_Escape);
+    EXPECT_EQ(m_script->calls, 1);
+    ASSERT_TRUE(m_dialog && m_dialog->isVisible());
+
+    finishSave(GetParam().end);
+    ASSERT_TRUE(m_dialog && m_dialog->isVisible());
+    EXPECT_FALSE(m_dialog->isSaving());
+    EXPECT_EQ(m_dialog->nameField()->text(), u"Mint tea"_s);
+    EXPECT_TRUE(m_dialog->primaryButton()->isEnabled());
+    EXPECT_TRUE(m_dialog->cancelButton()->isEnabled());
+    ASSERT_EQ(m_sink->shown.size(), GetParam().notifications);
+    if (GetParam().notifications > 0) {
+        EXPECT_EQ(m_sink->shown[0].title, u"Rename"_s);
+        EXPECT_EQ(m_sink->shown[0].message, u"The name is taken"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FormDialogKeptOpen,
+    ::testing::Values(KeptOpenCase{"refusedAndReportedBySave", SaveEnd::refused, 0},
+        KeptOpenCase{"appExceptionShownByTheDialog", SaveEnd::thrown, 1}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(FormDialogTest, ASuccessfulSaveClosesTheDialog)
+{
+    m_dialog->nameField()->setText(u"Mint tea"_s);
+    m_dialog->primaryButton()->click();
+    finishSave(SaveEnd::wrote);
+    EXPECT_TRUE(!m_dialog || !m_dialog->isVisible());
+    EXPECT_EQ(m_script->savedName, u"Mint tea"_s);
+    EXPECT_TRUE(m_sink->shown.isEmpty());
+}
+
+TEST_F(FormDialogTest, WithoutWhatItSavesThroughTheDialogStaysOpen)
+{
+    auto through = std::make_unique<QObject>();
+    QPointer<NameDialog> dialog = new NameDialog(through.get(), m_script, m_window.get());
+    FormDialog::present(dialog);
+    test::spinEventLoop(10);
+    through.reset();
+    dialog->nameField()->setText(u"Mint tea"_s);
+    dialog->primaryButton()->click();
+    test::spinEventLoop(10);
+    EXPECT_EQ(m_script->calls, 0);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_FALSE(dialog->isSaving());
+}
+
+TEST_F(FormDialogTest, AFieldCanHoldAnotherInputAndShowItsError)
+{
+    auto* combo = new QComboBox;
+    LabeledField field(u"Category"_s, combo, nullptr);
+    EXPECT_EQ(field.input(), combo);
+    EXPECT_EQ(field.lineEdit(), nullptr);
+    EXPECT_EQ(field.text(), QString());
+    field.setHelper(u"Where it is listed"_s);
+    field.setError(u"Choose a category"_s);
+    EXPECT_TRUE(combo->property("error").toBool());
+    EXPECT_EQ(field.findChild<QLabel*>(u"fieldError"_s)->text(), u"Choose a category"_s);
+    field.setError(std::nullopt);
+    EXPECT_FALSE(combo->property("error").toBool());
+    EXPECT_EQ(field.helper(), u"Where it is listed"_s);
+}
+
+TEST_F(FormDialogTest, AFilterChipTogglesAndGrowsWithItsText)
+{
+    FilterChip shortChip(u"Low"_s);
+    FilterChip longChip(u"Show discontinued items"_s);
+    EXPECT_LT(shortChip.sizeHint().width(), longChip.sizeHint().width());
+    EXPECT_EQ(shortChip.sizeHint().height(), longChip.sizeHint().height());
+    EXPECT_FALSE(shortChip.isChecked());
+    bool toggled = false;
+    QObject::connect(
+        &shortChip, &QAbstractButton::toggled, &shortChip, [&toggled](bool on) { toggled = on; });
+    shortChip.click();
+    EXPECT_TRUE(shortChip.isChecked());
+    EXPECT_TRUE(toggled);
+}
+
+} // namespace
+} // namespace zavod
