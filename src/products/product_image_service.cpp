@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -48,6 +49,37 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
+// Any thread: the whole import after the bytes are read, so no step needs the service itself.
+QString storePicture(const QByteArray& bytes, const QString& folder)
+{
+    const QByteArray jpeg = ProductImageService::normalizedJpeg(bytes);
+    const QString name = newId() + u".jpg"_s;
+    writeWholeFile(QDir(folder).filePath(name), jpeg);
+    return name;
+}
+
+QImage decodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Where the format can (JPEG), a large photo is decoded straight at its stored size: a
+    // 48-megapixel picture would not fit the decoder's memory limit at full size.
+    const QSize size = reader.size();
+    if (size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize target = ProductImageService::shrinkToFit(size);
+        if (target != size) {
+            reader.setScaledSize(target);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw ValidationException(u"Unsupported or corrupt image — could not read the picture."_s);
+    }
+    return image;
+}
+
 } // namespace
 
 QCoro::Task<ProductImageService*> ProductImageService::init()
@@ -69,22 +101,14 @@ QCoro::Task<QString> ProductImageService::importFromPath(QString path)
     if (!QFileInfo(path).isFile()) {
         throw ValidationException(u"Image file not found: "_s + path);
     }
-    QByteArray bytes = co_await runOnWorker([path] { return readWholeFile(path); });
-    co_return co_await importImage(std::move(bytes));
+    const QString folder = requireFolder();
+    co_return co_await runOnWorker([path, folder] { return storePicture(readWholeFile(path), folder); });
 }
 
 QCoro::Task<QString> ProductImageService::importImage(QByteArray bytes)
 {
-    if (m_folder.isEmpty()) {
-        throw std::logic_error("ProductImageService.importImage called before init");
-    }
-    const QString folder = m_folder;
-    co_return co_await runOnWorker([bytes, folder] {
-        const QByteArray jpeg = normalizedJpeg(bytes);
-        const QString name = newId() + u".jpg"_s;
-        writeWholeFile(QDir(folder).filePath(name), jpeg);
-        return name;
-    });
+    const QString folder = requireFolder();
+    co_return co_await runOnWorker([bytes, folder] { return storePicture(bytes, folder); });
 }
 
 void ProductImageService::deleteImage(const QString& name) const
@@ -116,6 +140,14 @@ bool ProductImageService::isPlainPictureName(const QString& name)
         && !name.contains(u".."_s) && !QDir::isAbsolutePath(name);
 }
 
+QString ProductImageService::requireFolder() const
+{
+    if (m_folder.isEmpty()) {
+        throw std::logic_error("ProductImageService used before init");
+    }
+    return m_folder;
+}
+
 std::optional<QString> ProductImageService::pathInFolder(const QString& name) const
 {
     const QString trimmed = name.trimmed();
@@ -143,10 +175,7 @@ QSize ProductImageService::shrinkToFit(const QSize& size)
 
 QByteArray ProductImageService::normalizedJpeg(const QByteArray& bytes)
 {
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes) || image.isNull()) {
-        throw ValidationException(u"Unsupported or corrupt image — could not read the picture."_s);
-    }
+    QImage image = decodePicture(bytes);
     const QSize target = shrinkToFit(image.size());
     if (target != image.size()) {
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -62,6 +62,8 @@ public:
     static QByteArray normalizedJpeg(const QByteArray& bytes);
 
 private:
+    // The folder; throws std::logic_error before `init`.
+    QString requireFolder() const;
     // The full path of a plain name in the folder, or none for any other name.
     std::optional<QString> pathInFolder(const QString& name) const;
 

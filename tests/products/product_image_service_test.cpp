@@ -92,6 +92,20 @@ TEST_F(ProductImageServiceTest, PicturesAreShrunkToAtMost512KeepingTheirShape)
     EXPECT_EQ(ProductImageService::shrinkToFit({3, 10000}), QSize(1, 512));
 }
 
+TEST_F(ProductImageServiceTest, ALargePhotoIsStoredSmall)
+{
+    // 48 megapixels: more than the picture decoder takes at full size.
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(QColor(90, 160, 60));
+    const QByteArray jpeg = encoded(photo, "JPEG");
+    photo = QImage();
+    const QImage result = stored(test::await(m_service.importImage(jpeg)));
+    EXPECT_EQ(result.size(), QSize(512, 384));
+    const QColor centre = result.pixelColor(256, 192);
+    EXPECT_NEAR(centre.green(), 160, 8);
+    EXPECT_NEAR(centre.red(), 90, 8);
+}
+
 TEST_F(ProductImageServiceTest, ShrinkingAveragesThePixelsItMerges)
 {
     // Alternating black and white columns: an averaging shrink gives grey, picking pixels would
