@@ -53,7 +53,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
 QString storePicture(const QByteArray& bytes, const QString& folder)
 {
     const QByteArray jpeg = ProductImageService::normalizedJpeg(bytes);
-    const QString name = newId() + u".jpg"_s;
+    QString name = newId() + u".jpg"_s;
     writeWholeFile(QDir(folder).filePath(name), jpeg);
     return name;
 }

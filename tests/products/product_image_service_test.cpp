@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zavod {
 namespace {
 
@@ -71,6 +73,18 @@ TEST_F(ProductImageServiceTest, StartCreatesThePicturesFolderBesideTheDatabase)
     ProductImageService again;
     EXPECT_EQ(test::await(again.init()), &again);
     EXPECT_EQ(again.folderPath(), folder());
+}
+
+TEST_F(ProductImageServiceTest, AFolderThatCannotBeMadeFailsTheStart)
+{
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ProductImageService blocked;
+    EXPECT_THROW(test::await(blocked.init()), std::runtime_error);
+    EXPECT_TRUE(blocked.folderPath().isEmpty());
+    EXPECT_THROW(test::await(blocked.importImage(pngOfSize(8, 8))), std::logic_error);
 }
 
 TEST_F(ProductImageServiceTest, PicturesAreShrunkToAtMost512KeepingTheirShape)

@@ -31,6 +31,7 @@ TEST(ProductRecord, ANewRecordHasTheColumnDefaults)
 
 class UnitLabelTest : public ::testing::Test {
 protected:
+    void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
     void TearDown() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
 };
 
