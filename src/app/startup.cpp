@@ -8,6 +8,7 @@
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
+#include "products/product_image_service.h"
 #include "settings/business_mode_service.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
@@ -75,6 +76,7 @@ QCoro::Task<SavedAppearance> startServices()
     appearance.themeMode = co_await readSavedThemeMode();
     appearance.language = co_await readSavedLocale();
 
+    co_await registerService(std::make_shared<ProductImageService>());
     co_await registerService(std::make_shared<SessionService>());
     co_await registerService(std::make_shared<AuditService>());
     co_await registerService(std::make_shared<ScannerInputService>());

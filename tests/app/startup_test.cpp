@@ -5,6 +5,7 @@
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
+#include "products/product_image_service.h"
 #include "settings/business_mode_service.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
@@ -39,6 +40,7 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
     const SavedAppearance appearance = test::await(startServices());
     const std::vector<std::type_index> expected{
         typeid(ChangeEventBus),
+        typeid(ProductImageService),
         typeid(SessionService),
         typeid(AuditService),
         typeid(ScannerInputService),

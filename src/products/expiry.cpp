@@ -1,0 +1,118 @@
+#include "products/expiry.h"
+
+#include "core/clock.h"
+#include "core/translations.h"
+#include "products/product.h"
+
+#include <QTime>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A stored local midnight read in a zone west of the writer's lands on the evening before; one
+// read in a zone east of it lands in the early morning. Noon splits the two.
+constexpr int kNextDayFromHour = 12;
+
+} // namespace
+
+QDate dateOnly(const QDateTime& time)
+{
+    if (!time.isValid()) {
+        return {};
+    }
+    return time.toLocalTime().date();
+}
+
+qint64 daysBetween(const QDateTime& from, const QDateTime& to)
+{
+    return dateOnly(from).daysTo(dateOnly(to));
+}
+
+QString dayStartIso(const QDateTime& time, qint64 days)
+{
+    // startOfDay: where a zone skips midnight itself, the first moment that exists that day.
+    return dateParam(dateOnly(time).addDays(days).startOfDay());
+}
+
+QString expiryDateText(const QDate& day)
+{
+    return dateParam(day.startOfDay());
+}
+
+std::optional<QDate> parseExpiryDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    const QDateTime parsed = parseIso(trimmed);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    if (parsed.timeSpec() == Qt::LocalTime) {
+        return parsed.date();
+    }
+    const QDateTime local = parsed.toLocalTime();
+    return local.time().hour() >= kNextDayFromHour ? local.date().addDays(1) : local.date();
+}
+
+std::optional<SqlCondition> expiryWhereClause(ExpiryFilter filter, int windowDays, const QDateTime& now)
+{
+    switch (filter) {
+    case ExpiryFilter::all:
+        return std::nullopt;
+    case ExpiryFilter::expired:
+        return SqlCondition{u"expiry_date IS NOT NULL AND expiry_date < ?"_s, {dayStartIso(now)}};
+    case ExpiryFilter::expiringSoon: {
+        const qint64 window = qMax(0, windowDays);
+        return SqlCondition{
+            u"expiry_date >= ? AND expiry_date < ?"_s, {dayStartIso(now), dayStartIso(now, window + 1)}};
+    }
+    }
+    return std::nullopt;
+}
+
+int parseExpiryWarningDays(const std::optional<QString>& text)
+{
+    if (!text) {
+        return kDefaultExpiryWarningDays;
+    }
+    bool ok = false;
+    const qint64 days = text->trimmed().toLongLong(&ok);
+    if (!ok) {
+        return kDefaultExpiryWarningDays;
+    }
+    return static_cast<int>(qBound(qint64{kMinExpiryWarningDays}, days, qint64{kMaxExpiryWarningDays}));
+}
+
+QString expiryDaysLabel(qint64 days)
+{
+    return trPlural(u"expiry.days"_s, days);
+}
+
+QString expiryRelativeText(qint64 days)
+{
+    if (days == 0) {
+        return trKey(u"expiry.status.today"_s);
+    }
+    if (days == 1) {
+        return trKey(u"expiry.status.tomorrow"_s);
+    }
+    if (days == -1) {
+        return trKey(u"expiry.status.yesterday"_s);
+    }
+    if (days < 0) {
+        return trPlural(u"expiry.status.daysAgo"_s, -days);
+    }
+    return trPlural(u"expiry.status.inDays"_s, days);
+}
+
+bool expiryStatusNow(const Product& product)
+{
+    return product.isExpiredOn(Clock::current().now());
+}
+
+} // namespace zavod
