@@ -47,13 +47,12 @@ void SocketWatch::check()
     if (m_outcome != Outcome::pending || !m_reached) {
         return;
     }
-    if (m_socket.error() != QAbstractSocket::UnknownSocketError
-        && m_socket.state() == QAbstractSocket::UnconnectedState) {
+    // A socket that dropped, with or without an error report, has failed whatever it reached.
+    const bool lost = m_socket.state() == QAbstractSocket::UnconnectedState;
+    if (lost) {
         settle(Outcome::failed);
     } else if (m_reached()) {
         settle(Outcome::reached);
-    } else if (m_socket.state() == QAbstractSocket::UnconnectedState) {
-        settle(Outcome::failed);
     }
 }
 
