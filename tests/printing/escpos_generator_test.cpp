@@ -180,8 +180,8 @@ TEST(EscPosGenerator, RasterHeaderCarriesTheWidthInBytesAndTheHeight)
         picture.fill(Qt::white);
         EscPosGenerator g = generatorFor(dots == 384 ? 58 : 80);
         g.rasterImage(picture);
-        EXPECT_EQ(
-            g.bytes(), hex("1b6131 1d763000") + word(widthBytes) + word(3) + QByteArray(widthBytes * 3, '\0'))
+        EXPECT_EQ(g.bytes(),
+            hex("1b6131 1d763000") + word(widthBytes) + word(3) + QByteArray(qsizetype{widthBytes} * 3, '\0'))
             << dots;
     }
 }

@@ -6,7 +6,8 @@
 
 namespace zavod {
 
-void PrintTo(const PrinterConfig& config, std::ostream* os)
+// gtest looks this printer up by its name.
+void PrintTo(const PrinterConfig& config, std::ostream* os) // NOLINT(readability-identifier-naming)
 {
     *os << printerModeText(config.mode).toStdString() << " name=" << config.printerName.toStdString()
         << " ip=" << config.printerIp.toStdString() << " port=" << config.printerPort
