@@ -73,7 +73,7 @@ TEST(LanPrinter, APrinterThatNeverReadsTimesOutWithoutBlockingTheEventLoop)
 {
     test::StalledPrinter printer;
     // Far more than the system buffers of both ends hold.
-    const QByteArray bytes = pattern(qsizetype{64} * 1024 * 1024);
+    const QByteArray bytes(qsizetype{64} * 1024 * 1024, 'x');
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
