@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
     xvfb xauth zbar-tools poppler-utils
+    cups-daemon cups-client
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
+#include "printing/printer_service.h"
 #include "products/product_image_service.h"
 #include "settings/business_mode_service.h"
 #include "users/audit_service.h"
@@ -80,6 +81,7 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<SessionService>());
     co_await registerService(std::make_shared<AuditService>());
     co_await registerService(std::make_shared<ScannerInputService>());
+    co_await registerService(std::make_shared<PrinterService>());
     co_await registerService(std::make_shared<LocaleService>());
     co_await registerService(std::make_shared<BusinessModeService>());
     co_return appearance;

@@ -5,6 +5,7 @@
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
+#include "printing/printer_service.h"
 #include "products/product_image_service.h"
 #include "settings/business_mode_service.h"
 #include "support/test_environment.h"
@@ -44,6 +45,7 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(SessionService),
         typeid(AuditService),
         typeid(ScannerInputService),
+        typeid(PrinterService),
         typeid(LocaleService),
         typeid(BusinessModeService),
     };
