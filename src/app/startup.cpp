@@ -4,7 +4,6 @@
 #include "app/termination_signals.h"
 #include "app/window_setup.h"
 #include "core/change_event_bus.h"
-#include "core/locale_service.h"
 #include "core/service_registry.h"
 #include "core/ui/qt_dialog_service.h"
 #include "core/ui/toast_host.h"
@@ -12,6 +11,7 @@
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "settings/business_mode_service.h"
+#include "settings/locale_service.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
 

@@ -1,9 +1,9 @@
 #include "data/settings_repository.h"
 
+#include "core/audit_sink.h"
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/money.h"
-#include "users/audit_service.h"
 
 namespace zavod {
 

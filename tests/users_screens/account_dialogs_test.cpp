@@ -1,7 +1,7 @@
+#include "core/password_hasher.h"
 #include "core/ui/app_button.h"
 #include "data/seed.h"
 #include "screens_ui_fixture.h"
-#include "users/password_hasher.h"
 #include "users/ui/credential_choice_sheet.h"
 #include "users/ui/labeled_field.h"
 #include "users/ui/own_credentials_dialog.h"
