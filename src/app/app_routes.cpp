@@ -4,7 +4,7 @@
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-#include "core/ui/main_layout.h"
+#include "navigation/ui/main_layout.h"
 #include "users/audit_log_controller.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"

@@ -65,6 +65,15 @@ void RootApplication::start()
     m_router->clearAndGo(QString::fromUtf16(kInitialRoute));
 }
 
+void RootApplication::closeScreens()
+{
+    disconnect(m_router.get(), nullptr, this, nullptr);
+    m_scannerKeys.reset();
+    // Replaced screens waiting for their deferred deletion are still children of the stack.
+    delete m_stack;
+    m_stack = nullptr;
+}
+
 void RootApplication::setThemeMode(ThemeBrightness mode)
 {
     m_themeMode = mode;

@@ -31,6 +31,9 @@ public:
 
     // Applies theme and language and opens the initial route.
     void start();
+    // The first step of the program's end: every screen leaves the window (a screen holds its
+    // route's controller, which goes next) and navigation shows nothing more.
+    void closeScreens();
 
     Router& router() { return *m_router; }
     QWidget* currentScreen() const { return m_screen; }
@@ -48,7 +51,7 @@ private:
     void applyLanguage(const QString& language);
 
     QMainWindow& m_window;
-    QStackedWidget* m_stack = nullptr;
+    QPointer<QStackedWidget> m_stack;
     QPointer<QWidget> m_screen;
     std::shared_ptr<Router> m_router;
     std::unique_ptr<ScannerKeyFilter> m_scannerKeys;

@@ -1,16 +1,19 @@
 #include "app/startup.h"
 
 #include "app/root_application.h"
+#include "app/termination_signals.h"
+#include "app/window_setup.h"
 #include "core/change_event_bus.h"
-#include "core/locale_service.h"
 #include "core/service_registry.h"
 #include "core/ui/qt_dialog_service.h"
+#include "core/ui/toast_host.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
 #include "settings/business_mode_service.h"
+#include "settings/locale_service.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
 
@@ -19,6 +22,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -111,6 +115,26 @@ QCoro::Task<> startProgram(QMainWindow* window)
     // Queued, so that it also ends the program when the failure comes before the event loop runs.
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+void shutdownProgram()
+{
+    if (RootApplication* root = services().find<RootApplication>()) {
+        root->closeScreens();
+    }
+    services().shutdown();
+    DatabaseService::instance().shutdown();
+}
+
+void launchProgram(QMainWindow& window)
+{
+    configureWindow(window);
+    ToastHost::install(window);
+    quitOnTerminationSignals();
+    // The window is the context: a window that is gone has nothing left to shut down for.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [] { shutdownProgram(); });
+    QTimer::singleShot(0, &window, [&window] { showAndFocusWindow(window); });
+    runDetached(u"startProgram"_s, startProgram(&window));
 }
 
 } // namespace zavod

@@ -30,4 +30,15 @@ QCoro::Task<SavedAppearance> startServices();
 // A failure is logged and shown to the user, and the program ends.
 QCoro::Task<> startProgram(QMainWindow* window);
 
+// The end of the program, run once its event loop has stopped: the screens leave the window,
+// then the registry closes and destroys the route controllers and every service newest first,
+// then the database is closed. Nothing registered outlives the application object.
+void shutdownProgram();
+
+// What `main` does between creating the application object and running its event loop, on a
+// window that lives until that loop has ended: configures and shows `window`, installs the
+// toasts, quits on SIGTERM and SIGINT, runs `shutdownProgram` when the application is about to
+// quit, and starts `startProgram` without waiting for it.
+void launchProgram(QMainWindow& window);
+
 } // namespace zavod

@@ -17,4 +17,16 @@ struct Actor {
     bool operator==(const Actor&) const = default;
 };
 
+// Who is signed in at the till. The users subsystem's session implements it and is found through
+// the service registry, so that stores below it (settings, any subsystem's repository) can name
+// the actor of a write without depending on it. UI thread only.
+class ActorSource {
+public:
+    virtual ~ActorSource() = default;
+    virtual Actor currentActor() const = 0;
+};
+
+// The registered source's actor; without one, the till itself: type "user", no id, name "POS".
+Actor currentActor();
+
 } // namespace zavod

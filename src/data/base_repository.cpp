@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "users/audit_service.h"
+#include "core/audit_sink.h"
 
 #include <algorithm>
 #include <stdexcept>

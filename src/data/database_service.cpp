@@ -164,6 +164,16 @@ QCoro::Task<> DatabaseService::close()
     }
 }
 
+void DatabaseService::shutdown()
+{
+    m_open = false;
+    m_pendingOpen.reset();
+    ++m_closeCount;
+    // The pool runs one job at a time in submission order, so this comes after the earlier ones.
+    m_pool.start([this] { m_connection.reset(); });
+    m_pool.waitForDone();
+}
+
 QCoro::Task<> DatabaseService::reopen()
 {
     co_await close();

@@ -54,6 +54,10 @@ public:
     // submitted before have run. The next `database()` opens the file again.
     QCoro::Task<> close();
     QCoro::Task<> reopen();
+    // The end of the program, when no event loop is left to resume a coroutine: forgets the open
+    // database, lets the jobs already submitted run, closes the connection on its thread and waits
+    // for that thread to end. Blocks the calling thread; a later `database()` would open again.
+    void shutdown();
 
     // Test hooks.
     void setDatabasePathForTests(const QString& path);

@@ -1,8 +1,8 @@
 #include "data/seed.h"
 
 #include "core/clock.h"
+#include "core/password_hasher.h"
 #include "data/connection.h"
-#include "users/password_hasher.h"
 
 namespace zavod {
 

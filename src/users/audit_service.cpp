@@ -48,13 +48,6 @@ QCoro::Task<> AuditService::log(AuditRequest request)
     }
 }
 
-QCoro::Task<> logAudit(AuditRequest request)
-{
-    if (AuditService* service = services().find<AuditService>()) {
-        co_await service->log(std::move(request));
-    }
-}
-
 QCoro::Task<> auditUserEvent(QString action, QString details, std::optional<QString> entityId)
 {
     co_await logAudit({std::move(action), std::move(details), u"user"_s, std::move(entityId), std::nullopt});

@@ -27,11 +27,6 @@ Actor actorForUser(const std::optional<User>& user)
     return {u"user"_s, user->id, user->fullName, std::nullopt};
 }
 
-Actor currentActor()
-{
-    return actorForUser(signedInUser());
-}
-
 std::optional<QString> currentUserId()
 {
     if (const std::optional<User> user = signedInUser()) {

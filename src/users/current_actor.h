@@ -14,9 +14,6 @@ struct User;
 // id, the name "POS".
 Actor actorForUser(const std::optional<User>& user);
 
-// `actorForUser` of the signed-in user.
-Actor currentActor();
-
 // The signed-in user's id, or nothing when nobody is signed in or no session service is registered.
 std::optional<QString> currentUserId();
 

@@ -5,6 +5,7 @@
 #include "core/service_registry.h"
 #include "data/database_service.h"
 #include "users/audit_service.h"
+#include "users/current_actor.h"
 #include "users/user_rules.h"
 
 #include <stdexcept>
@@ -216,6 +217,11 @@ QString sessionIdentityKey()
         return u"anonymous"_s;
     }
     return user->id + u'|' + (user->lastLoginAt ? dateParam(*user->lastLoginAt) : QString());
+}
+
+Actor SessionService::currentActor() const
+{
+    return actorForUser(m_currentUser.value());
 }
 
 } // namespace zavod

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/actor.h"
 #include "users/permission.h"
 #include "users/user.h"
 #include "users/user_repository.h"
@@ -12,15 +13,18 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <tuple>
 
 namespace zavod {
 
 // Who is signed in, what they may do, and the ways in and out. Registered at start-up for the
 // program's life. The current user is an observable value (read it, bind to it, or follow
 // `currentUserChanged`); its copy carries no password or PIN hash. UI thread only.
-class SessionService : public QObject {
+class SessionService : public QObject, public ActorSource {
     Q_OBJECT
 public:
+    using ServiceInterfaces = std::tuple<ActorSource>;
+
     explicit SessionService(DatabaseService& db);
     SessionService();
 
@@ -32,6 +36,8 @@ public:
         return QBindable<std::optional<User>>(&m_currentUser);
     }
     bool isSignedIn() const { return m_currentUser.value().has_value(); }
+    // The signed-in user as the author of a write (the till, "POS", when nobody is signed in).
+    Actor currentActor() const override;
 
     // The signed-in user's role. Reading it while nobody is signed in is a programming error
     // (std::logic_error), not something to show the user.

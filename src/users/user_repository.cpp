@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/password_hasher.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/validators.h"
@@ -10,7 +11,6 @@
 #include "data/seed.h"
 #include "users/audit_service.h"
 #include "users/current_actor.h"
-#include "users/password_hasher.h"
 #include "users/user_rules.h"
 
 namespace zavod {

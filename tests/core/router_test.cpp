@@ -119,5 +119,33 @@ TEST_F(RouterTest, ClearingTheStackClosesEveryRoute)
     EXPECT_EQ(FakeController::closed, 2);
 }
 
+TEST_F(RouterTest, ARouteAlreadyOnTheStackOpensAgainWithAControllerOfItsOwn)
+{
+    signedIn = true;
+    Router router(routes());
+    router.setMiddleware(auth());
+    router.clearAndGo(u"/users"_s);
+    router.go(u"/pos"_s);
+    router.go(u"/users"_s);
+    // Pushed onto itself as well.
+    router.go(u"/users"_s);
+    ASSERT_EQ(router.stack().size(), 4);
+    EXPECT_EQ(FakeController::created, 3);
+    EXPECT_EQ(services().get<FakeController>().serial, 3);
+
+    // Each way back finds the controller of the route it returns to.
+    const int expectedSerials[] = {2, 1, 1};
+    const char* expectedPaths[] = {"/users", "/pos", "/users"};
+    for (int i = 0; i < 3; ++i) {
+        router.back();
+        EXPECT_EQ(router.currentPath(), QString::fromLatin1(expectedPaths[i]));
+        EXPECT_EQ(services().get<FakeController>().serial, expectedSerials[i]) << expectedPaths[i];
+    }
+    EXPECT_EQ(FakeController::closed, 2);
+    router.clearAndGo(u"/login"_s);
+    EXPECT_EQ(FakeController::closed, 3);
+    EXPECT_EQ(services().find<FakeController>(), nullptr);
+}
+
 } // namespace
 } // namespace zavod

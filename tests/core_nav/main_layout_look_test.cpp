@@ -1,9 +1,9 @@
 #include "core/translations.h"
 #include "core/ui/app_logo.h"
-#include "core/ui/side_nav_theme.h"
-#include "core/ui/side_nav_tile.h"
-#include "core/ui/side_navigation.h"
 #include "nav_fixture.h"
+#include "navigation/ui/side_nav_theme.h"
+#include "navigation/ui/side_nav_tile.h"
+#include "navigation/ui/side_navigation.h"
 
 #include <QDir>
 #include <QImage>

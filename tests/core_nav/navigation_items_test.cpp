@@ -1,4 +1,4 @@
-#include "core/navigation_items.h"
+#include "navigation/navigation_items.h"
 #include "support/test_environment.h"
 #include "users/permission.h"
 

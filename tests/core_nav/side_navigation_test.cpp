@@ -1,8 +1,8 @@
 #include "core/router.h"
 #include "core/service_registry.h"
-#include "core/ui/side_nav_tile.h"
-#include "core/ui/side_navigation.h"
 #include "nav_fixture.h"
+#include "navigation/ui/side_nav_tile.h"
+#include "navigation/ui/side_navigation.h"
 #include "settings/business_mode_service.h"
 #include "users/audit_service.h"
 

@@ -1,10 +1,10 @@
 #include "core/clock.h"
+#include "core/password_hasher.h"
 #include "data/database_service.h"
 #include "data/schema.h"
 #include "data/seed.h"
 #include "database_probe.h"
 #include "support/test_environment.h"
-#include "users/password_hasher.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "core/change_event_bus.h"
-#include "core/locale_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "settings/locale_service.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/errors.h"
+#include "core/password_hasher.h"
 #include "data/database_service.h"
 #include "support/users_fixture.h"
-#include "users/password_hasher.h"
 #include "users/session_service.h"
 
 #include <gtest/gtest.h>

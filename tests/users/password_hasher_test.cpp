@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "users/password_hasher.h"
+#include "core/password_hasher.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "core/change_event_bus.h"
+#include "core/password_hasher.h"
 #include "data/database_service.h"
 #include "data/seed.h"
 #include "screens_fixture.h"
-#include "users/password_hasher.h"
 #include "users/users_controller.h"
 
 #include <gtest/gtest.h>

@@ -29,7 +29,10 @@ ScannerKeyFilter::ScannerKeyFilter(QWidget* window, ScannerInputService& scanner
 
 ScannerKeyFilter::~ScannerKeyFilter()
 {
-    qApp->removeEventFilter(this);
+    // The application object takes its filters with it when it goes first.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
+    }
     liveFilters().removeOne(this);
 }
 

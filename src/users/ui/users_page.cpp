@@ -2,8 +2,8 @@
 
 #include "core/translations.h"
 #include "core/ui/app_button.h"
-#include "core/ui/main_layout.h"
 #include "core/ui/theme.h"
+#include "navigation/ui/main_layout.h"
 #include "users/ui/credential_choice_sheet.h"
 #include "users/ui/own_account_card.h"
 #include "users/ui/user_form_dialog.h"

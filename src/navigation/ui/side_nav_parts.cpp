@@ -1,7 +1,7 @@
-#include "core/ui/side_nav_parts.h"
+#include "navigation/ui/side_nav_parts.h"
 
 #include "core/ui/icons.h"
-#include "core/ui/side_nav_theme.h"
+#include "navigation/ui/side_nav_theme.h"
 
 #include <QFocusEvent>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "core/locale_service.h"
+#include "settings/locale_service.h"
 
 #include "core/change_event_bus.h"
 #include "core/translations.h"

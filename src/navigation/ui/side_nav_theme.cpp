@@ -1,4 +1,4 @@
-#include "core/ui/side_nav_theme.h"
+#include "navigation/ui/side_nav_theme.h"
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "core/ui/side_nav_tile.h"
+#include "navigation/ui/side_nav_tile.h"
 
 #include "core/translations.h"
 #include "core/ui/accent_gradient_fill.h"
 #include "core/ui/icons.h"
-#include "core/ui/side_nav_theme.h"
+#include "navigation/ui/side_nav_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
-#include "core/ui/page_header.h"
+#include "navigation/ui/page_header.h"
 
 #include "core/ui/auto_direction_text.h"
-#include "core/ui/current_user_chip.h"
 #include "core/ui/theme.h"
+#include "navigation/ui/current_user_chip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

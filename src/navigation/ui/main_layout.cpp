@@ -1,9 +1,9 @@
-#include "core/ui/main_layout.h"
+#include "navigation/ui/main_layout.h"
 
 #include "core/service_registry.h"
-#include "core/ui/page_header.h"
-#include "core/ui/side_navigation.h"
 #include "core/ui/theme.h"
+#include "navigation/ui/page_header.h"
+#include "navigation/ui/side_navigation.h"
 #include "pos/scanner_input_service.h"
 #include "pos/ui/scanner_key_filter.h"
 

@@ -1,4 +1,4 @@
-#include "core/ui/current_user_chip.h"
+#include "navigation/ui/current_user_chip.h"
 
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/navigation_items.h"
-#include "core/ui/side_nav_parts.h"
+#include "navigation/navigation_items.h"
+#include "navigation/ui/side_nav_parts.h"
 
 namespace zavod {
 

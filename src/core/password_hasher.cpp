@@ -1,4 +1,4 @@
-#include "users/password_hasher.h"
+#include "core/password_hasher.h"
 
 #include "core/errors.h"
 
