@@ -2,7 +2,7 @@
 
 #include "app/root_application.h"
 #include "core/ui/main_layout.h"
-#include "core_ui/ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 #include "users/session_service.h"
 #include "users/user.h"
 
