@@ -4,6 +4,8 @@
 #include "data/database_service.h"
 #include "support/test_environment.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -23,18 +26,54 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString buildTemplate()
+// Creates the file at `path` as the program's first run does, through a service of its own so
+// that the shared one and its open count are left alone.
+void buildFirstRunFile(const QString& path)
 {
-    static QTemporaryDir folder(QDir::tempPath() + u"/zavod-template-XXXXXX"_s);
-    if (!folder.isValid()) {
-        throw std::runtime_error("Cannot create a folder for the template database");
-    }
-    const QString path = folder.filePath(u"pos.db"_s);
-    // A service of its own, so that the shared one and its open count are left alone.
     DatabaseService service;
     service.setDatabasePathForTests(path);
     await(service.database());
     await(service.close());
+}
+
+// Under CTest every test case is a process of its own, so the template is kept beside the test
+// program for the next ones, named by the program's size and time: a rebuilt program, whose
+// schema or seed may differ, makes its own and removes the older ones.
+QString buildTemplate()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QDir folder(program.absolutePath() + u"/first-run-db"_s);
+    const QString prefix = program.fileName() + u'-';
+    const QString name = prefix + QString::number(program.size()) + u'-'
+        + QString::number(program.lastModified().toMSecsSinceEpoch()) + u".db"_s;
+    if (folder.exists(name)) {
+        return folder.filePath(name);
+    }
+    if (QDir().mkpath(folder.path())) {
+        QTemporaryDir building(folder.filePath(u"building-XXXXXX"_s));
+        if (building.isValid()) {
+            const QString built = building.filePath(u"pos.db"_s);
+            buildFirstRunFile(built);
+            // rename(2) replaces atomically: a process that finds the name finds the whole file.
+            if (std::rename(QFile::encodeName(built).constData(),
+                    QFile::encodeName(folder.filePath(name)).constData())
+                == 0) {
+                for (const QString& old : folder.entryList({prefix + u'*'}, QDir::Files)) {
+                    if (old != name) {
+                        folder.remove(old);
+                    }
+                }
+                return folder.filePath(name);
+            }
+        }
+    }
+    // A build folder we may not write to: one template for this process only.
+    static QTemporaryDir own(QDir::tempPath() + u"/zavod-template-XXXXXX"_s);
+    if (!own.isValid()) {
+        throw std::runtime_error("Cannot create a folder for the template database");
+    }
+    const QString path = own.filePath(u"pos.db"_s);
+    buildFirstRunFile(path);
     return path;
 }
 
@@ -110,8 +149,10 @@ void writeFirstRunDatabase(const QString& path)
     }
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    // A copy in a throw-away folder: nothing to gain from waiting for the disk.
+    // A copy in a throw-away folder: nothing to gain from waiting for the disk. With foreign keys
+    // on, a first-run row that ever refers to another makes its new id fail loudly here.
     db.exec("PRAGMA synchronous = OFF");
+    db.exec("PRAGMA foreign_keys = ON");
     SQLite::Transaction transaction(db);
     restamp(db);
     transaction.commit();
