@@ -37,7 +37,9 @@ out="$work/tidy.log"
 status=0
 run-clang-tidy-14 -quiet -j "$jobs" -p "$work" -clang-tidy-binary clang-tidy-14 \
     "^${root}/src/" >"$out" 2>&1 || status=$?
-# Findings are "file:line:col: warning|error:" lines; the run also fails on a file it cannot parse.
+# Findings are "file:line:col: warning|error:" lines (colours taken out); the run also fails on a
+# file it cannot parse.
+sed -i -r 's/\x1b\[[0-9;]*m//g' "$out"
 if grep -E "^${root}/src/.*: (warning|error):" "$out" >/dev/null || ((status != 0)); then
     grep -vE "^(clang-tidy-14|[0-9]+ warnings? generated)" "$out" | head -200
     echo "clang-tidy: findings above"

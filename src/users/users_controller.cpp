@@ -69,7 +69,7 @@ bool isSignedInUser(const QString& id)
 
 UsersController::UsersController(UserRepository repository, QObject* parent)
     : QObject(parent)
-    , m_repository(std::move(repository))
+    , m_repository(repository)
 {
 }
 
