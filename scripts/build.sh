@@ -6,6 +6,8 @@ preset="${1:-dev}"
 bash scripts/install-deps.sh
 # Cache hits across clones in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR="$PWD"
+# Debug builds would otherwise hash the working folder and miss in every fresh clone.
+export CCACHE_NOHASHDIR=1
 if [[ ! -f "build/$preset/build.ninja" ]]; then
     cmake --preset "$preset"
 fi

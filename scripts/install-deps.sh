@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-    build-essential clang-14 lld cmake ninja-build ccache pkg-config git
+    build-essential clang-14 lld cmake ninja-build ccache pkg-config git python3
+    clang-tidy-14 clang-format-14
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-pdf-dev
     libqt6sql6-sqlite qcoro-qt6-dev
     libsqlite3-dev libsqlitecpp-dev sqlite3 libcrypt-dev zlib1g-dev

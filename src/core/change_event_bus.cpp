@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -34,11 +36,12 @@ QString dataDomainName(DataDomain domain)
 }
 
 ChangeSubscription::ChangeSubscription(ChangeEventBus& bus, QSet<DataDomain> domains)
-    : m_domains(std::move(domains))
+    : m_bus(&bus)
+    , m_domains(std::move(domains))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kDebounceMs);
+    m_timer.setInterval(bus.debounceInterval());
     connect(&m_timer, &QTimer::timeout, this, &ChangeSubscription::timerFired);
     m_busConnections = {
         connect(&bus, &ChangeEventBus::changed, this, &ChangeSubscription::receive),
@@ -61,7 +64,16 @@ void ChangeSubscription::receive(const DataChangeEvent& event)
 void ChangeSubscription::accept(const DataChangeEvent& event)
 {
     m_pending = event;
+    if (m_bus) {
+        m_timer.setInterval(m_bus->debounceInterval());
+    }
     m_timer.start();
+}
+
+void ChangeSubscription::flush()
+{
+    m_timer.stop();
+    timerFired();
 }
 
 void ChangeSubscription::timerFired()
@@ -170,7 +182,30 @@ std::unique_ptr<ChangeSubscription> ChangeEventBus::on(QSet<DataDomain> domains)
     if (m_closed) {
         subscription->m_ended = true;
     }
+    m_subscriptions.removeAll(nullptr);
+    m_subscriptions.append(subscription.get());
     return subscription;
+}
+
+void ChangeEventBus::setDebounceInterval(std::chrono::milliseconds interval)
+{
+    m_debounceInterval = std::max(interval, std::chrono::milliseconds(0));
+}
+
+void ChangeEventBus::flush()
+{
+    // Only what is pending now; a listener may destroy itself or others when it hears of an event.
+    QList<QPointer<ChangeSubscription>> due;
+    for (const QPointer<ChangeSubscription>& listener : std::as_const(m_subscriptions)) {
+        if (listener && listener->m_timer.isActive()) {
+            due.append(listener);
+        }
+    }
+    for (const QPointer<ChangeSubscription>& listener : std::as_const(due)) {
+        if (listener) {
+            listener->flush();
+        }
+    }
 }
 
 void ChangeEventBus::close()

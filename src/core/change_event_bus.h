@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -50,9 +52,9 @@ struct DataChangeEvent {
 
 class ChangeEventBus;
 
-// One listener of `ChangeEventBus::on`: the events of its domains, debounced so that a burst less
-// than 150 ms apart is delivered once, as its last event. Destroying or cancelling it drops the
-// pending event.
+// One listener of `ChangeEventBus::on`: the events of its domains, debounced so that a burst closer
+// together than the bus's debounce interval (150 ms unless changed) is delivered once, as its last
+// event. Destroying or cancelling it drops the pending event.
 class ChangeSubscription : public QObject {
     Q_OBJECT
 public:
@@ -76,9 +78,11 @@ private:
     void receive(const DataChangeEvent& event);
     void accept(const DataChangeEvent& event);
     void timerFired();
+    void flush();
     void busClosed();
     void deliver(const DataChangeEvent& event);
 
+    QPointer<ChangeEventBus> m_bus;
     QSet<DataDomain> m_domains;
     QList<QMetaObject::Connection> m_busConnections;
     QTimer m_timer;
@@ -105,6 +109,16 @@ public:
     // A new debounced listener of `domains`. The caller owns it and keeps it until it closes.
     std::unique_ptr<ChangeSubscription> on(QSet<DataDomain> domains);
 
+    // The quiet time a burst needs before its listeners hear of it; applies from the next event
+    // each listener receives. Zero still coalesces what is emitted within one pass of the event loop.
+    std::chrono::milliseconds debounceInterval() const { return m_debounceInterval; }
+    void setDebounceInterval(std::chrono::milliseconds interval);
+
+    // Delivers every pending debounced event now instead of at the end of its quiet time, as if
+    // the time had passed (a paused listener keeps its event for its resume). Events that the
+    // listeners emit while hearing of them wait for their own quiet time.
+    void flush();
+
     void close();
     bool isClosed() const { return m_closed; }
 
@@ -114,6 +128,8 @@ Q_SIGNALS:
     void closed();
 
 private:
+    std::chrono::milliseconds m_debounceInterval{ChangeSubscription::kDebounceMs};
+    QList<QPointer<ChangeSubscription>> m_subscriptions;
     bool m_closed = false;
 };
 

@@ -118,7 +118,7 @@ QString trWithFallback(const QString& key, const QString& englishFallback, const
             return applyParams(text, params);
         }
     }
-    const QString looked = trKey(key, params);
+    QString looked = trKey(key, params);
     if (looked != key) {
         return looked;
     }
@@ -169,7 +169,7 @@ QString trPlural(
         withCount.append({u"count"_s, countValue});
     }
     const QString key = stem + u'.' + category;
-    const QString text = trKey(key, withCount);
+    QString text = trKey(key, withCount);
     if (text != key) {
         return text;
     }

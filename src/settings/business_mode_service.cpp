@@ -14,7 +14,7 @@ QString checkoutModeText(CheckoutMode mode)
 
 CheckoutMode parseCheckoutMode(const std::optional<QString>& text)
 {
-    const QString value = text.value_or(QString()).trimmed().toLower();
+    QString value = text.value_or(QString()).trimmed().toLower();
     for (CheckoutMode mode : {CheckoutMode::direct, CheckoutMode::selectPayment}) {
         if (value == checkoutModeText(mode)) {
             return mode;

@@ -12,7 +12,7 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 AuditService::AuditService(AuditRepository repository)
-    : m_repository(std::move(repository))
+    : m_repository(repository)
 {
 }
 

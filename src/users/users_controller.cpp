@@ -49,7 +49,7 @@ QCoro::Task<> withoutValue(QCoro::Task<User> write)
 
 UsersController::UsersController(UserRepository repository, QObject* parent)
     : QObject(parent)
-    , m_repository(std::move(repository))
+    , m_repository(repository)
 {
     bindSignedInUser(currentUser);
     bindPermission(canManageUsers, Permission::manageUsers);

@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "data/seed.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 #include "users/session_service.h"
 
 #include <QAbstractButton>
@@ -101,8 +102,8 @@ TEST_F(RootApplicationTest, OnlyTheLoginScreenFadesIn)
     RootApplication root(window, ThemeBrightness::light, u"en"_s);
     root.start();
     EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(root.currentScreen()->graphicsEffect()), nullptr);
-    test::spinEventLoop(400);
-    EXPECT_EQ(root.currentScreen()->graphicsEffect(), nullptr);
+    // The effect goes when the 300 ms fade ends.
+    EXPECT_TRUE(test::waitFor([&root] { return root.currentScreen()->graphicsEffect() == nullptr; }));
     EXPECT_EQ(root.router().definition(u"/dashboard"_s)->transitionMs, 0);
     EXPECT_EQ(root.router().definition(u"/login"_s)->transitionMs, 300);
     EXPECT_EQ(root.router().definition(u"/login"_s)->guarded, false);

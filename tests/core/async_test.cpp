@@ -1,6 +1,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QThread>
 
@@ -70,7 +71,7 @@ TEST(RunDetached, LogsTheFailureInsteadOfThrowing)
     auto previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
     runDetached(u"PrinterService.printReceipt"_s, failLater());
-    test::spinEventLoop(50);
+    EXPECT_TRUE(test::waitFor([] { return !messages.isEmpty(); }));
     qInstallMessageHandler(previous);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first(), u"PrinterService.printReceipt failed: printer offline"_s);

@@ -3,6 +3,7 @@
 #include "core/ui/toast_host.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,7 +54,7 @@ protected:
     // Waits until the current toast has slid in and rests at its place.
     static bool settles(const ToastHost& host, QSize windowSize)
     {
-        return test::waitUntil([&] {
+        return test::waitFor([&] {
             ToastWidget* toast = host.currentToast();
             return toast && toast->geometry() == ToastHost::restingGeometry(windowSize, toast->height());
         });
@@ -109,7 +110,7 @@ TEST_F(ToastHostTest, QueuedNotificationsAppearOneAtATimeInOrder)
         host.show({NotificationKind::success, title, u"message"_s});
     }
     QStringList seen;
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             if (visibleToasts().size() > 1) {
                 ADD_FAILURE() << "two toasts at once";
@@ -121,7 +122,7 @@ TEST_F(ToastHostTest, QueuedNotificationsAppearOneAtATimeInOrder)
             }
             return seen.size() == 3 && !host.currentToast();
         },
-        3000));
+        std::chrono::milliseconds(3000)));
     EXPECT_EQ(seen, (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
     EXPECT_EQ(host.pendingCount(), 0);
 }
@@ -136,7 +137,7 @@ TEST_F(ToastHostTest, EachToastStaysForItsKindsDurationUnlessClicked)
     ASSERT_TRUE(settles(host, m_window->size()));
 
     click(host.currentToast());
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(test::waitFor(
         [&] { return host.currentToast() && host.currentToast()->notification().title == u"Saved"_s; }));
     EXPECT_EQ(host.currentHoldMs(), 2500);
     EXPECT_EQ(host.pendingCount(), 0);
@@ -220,7 +221,7 @@ TEST_F(ToastHostTest, FourKindsRenderInQueueOrder)
         EXPECT_EQ(toast->background(), colour);
         frames.append(m_window->grab().toImage());
         host.dismissCurrent();
-        ASSERT_TRUE(test::waitUntil([&] { return host.currentToast() != toast; }));
+        ASSERT_TRUE(test::waitFor([&] { return host.currentToast() != toast; }));
     }
 
     const QByteArray path = qgetenv("ZAVOD_TOAST_SHOT");

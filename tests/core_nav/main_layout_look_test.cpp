@@ -27,7 +27,7 @@ protected:
         if (auto* animation = panel->findChild<QPropertyAnimation*>()) {
             animation->setCurrentTime(animation->duration());
         }
-        test::spinEventLoop(0);
+        test::drainEvents();
     }
 
     static void save(const QImage& image, const QString& name)

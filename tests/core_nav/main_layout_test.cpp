@@ -47,7 +47,7 @@ protected:
         f.window->setContentsMargins(0, 0, 0, 0);
         f.window->layout()->setContentsMargins(0, 0, 0, 0);
         f.window->show();
-        test::spinEventLoop(0);
+        test::drainEvents();
         return f;
     }
 
@@ -89,7 +89,7 @@ TEST_F(MainLayoutTest, HeaderHoldsTitleActionsAndTheSignedInUsersChip)
     EXPECT_EQ(chip->sizeHint(), QSize(0, 0));
 
     signInAs(UserRole::owner);
-    test::spinEventLoop(0);
+    test::drainEvents();
     EXPECT_EQ(chip->text(), u"Administrator · Owner"_s);
     ASSERT_GT(chip->width(), 0);
 

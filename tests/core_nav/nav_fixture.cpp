@@ -25,12 +25,13 @@ void NavTest::SetUp()
         services().registerPermanent(std::make_shared<AuditService>());
         services().registerPermanent(std::make_shared<ScannerInputService>());
     }
+    services().get<ChangeEventBus>().setDebounceInterval(std::chrono::milliseconds(0));
     m_window = std::make_unique<QMainWindow>();
     m_window->resize(1280, 800);
     m_root = std::make_unique<RootApplication>(*m_window, ThemeBrightness::light, u"en"_s);
     m_root->start();
     m_window->show();
-    spinEventLoop(0);
+    drainEvents();
 }
 
 void NavTest::TearDown()
@@ -64,7 +65,7 @@ User NavTest::signInAs(UserRole role)
 void NavTest::setBusinessMode(const QString& mode)
 {
     services().get<BusinessModeService>().mode = mode;
-    spinEventLoop(0);
+    drainEvents();
 }
 
 MainLayout* NavTest::page() const
@@ -75,7 +76,7 @@ MainLayout* NavTest::page() const
 MainLayout* NavTest::openOnly(const QString& path)
 {
     router().clearAndGo(path);
-    spinEventLoop(0);
+    drainEvents();
     return page();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/root_application.h"
-#include "core_ui/ui_fixture.h"
 #include "navigation/ui/main_layout.h"
+#include "support/ui/ui_fixture.h"
 #include "users/session_service.h"
 #include "users/user.h"
 

@@ -55,7 +55,7 @@ protected:
     {
         openOnly(u"/dashboard"_s);
         router().go(u"/products"_s);
-        test::spinEventLoop(0);
+        test::drainEvents();
         ASSERT_EQ(router().stack().size(), 2);
     }
 
@@ -69,7 +69,7 @@ protected:
     {
         QPropertyAnimation* animation = widthAnimation(panel);
         animation->setCurrentTime(animation->duration());
-        test::spinEventLoop(0);
+        test::drainEvents();
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(SideNavigationTest, ChoosingAnEntryReplacesTheScreenAndBackDoesNotReturnT
     openProductsOverDashboard();
 
     QTest::mouseClick(tileFor(page()->navigation(), u"/customers"_s), Qt::LeftButton);
-    test::spinEventLoop(0);
+    test::drainEvents();
     EXPECT_EQ(router().currentPath(), u"/customers"_s);
     ASSERT_EQ(router().stack().size(), 2);
     EXPECT_EQ(page()->title(), u"Customers"_s);
@@ -154,7 +154,7 @@ TEST_F(SideNavigationTest, TappingTheCurrentEntryDoesNothing)
     MainLayout* before = openOnly(u"/reports"_s);
     const QString scope = router().current()->scope;
     QTest::mouseClick(tileFor(before->navigation(), u"/reports"_s), Qt::LeftButton);
-    test::spinEventLoop(0);
+    test::drainEvents();
     EXPECT_EQ(page(), before);
     EXPECT_EQ(router().stack().size(), 1);
     EXPECT_EQ(router().current()->scope, scope);
@@ -214,7 +214,7 @@ TEST_F(SideNavigationTest, ExpandingTurnsTheContentFromCompactToFullAtWidth160)
     bool wasCompact = true;
     for (int ms = 0; ms <= 180; ms += 5) {
         animation->setCurrentTime(ms);
-        test::spinEventLoop(0);
+        test::drainEvents();
         const int width = panel->width();
         EXPECT_GE(width, previousWidth) << ms;
         previousWidth = width;
@@ -240,9 +240,7 @@ TEST_F(SideNavigationTest, SigningOutLandsOnTheSignInScreenAloneWithoutAsking)
     ASSERT_NE(signOut, nullptr);
     EXPECT_EQ(signOut->toolTip(), u"Logout"_s);
     QTest::mouseClick(signOut, Qt::LeftButton);
-    for (int i = 0; i < 100 && router().currentPath() != u"/login"_s; ++i) {
-        test::spinEventLoop(10);
-    }
+    EXPECT_TRUE(test::waitFor([this] { return router().currentPath() == u"/login"_s; }));
     EXPECT_EQ(router().currentPath(), u"/login"_s);
     EXPECT_EQ(router().stack().size(), 1);
     EXPECT_FALSE(session().isSignedIn());
@@ -264,7 +262,7 @@ TEST_F(SideNavigationTest, WithNobodySignedInThePanelShowsNoEntriesAndNoUser)
 
     // The moment between the session clearing and the sign-in screen replacing this one.
     test::await(session().logout());
-    test::spinEventLoop(0);
+    test::drainEvents();
     EXPECT_TRUE(panel->tiles().isEmpty());
     EXPECT_EQ(panel->findChild<QWidget*>(u"sideNavUser"_s), nullptr);
     EXPECT_EQ(panel->findChild<QAbstractButton*>(u"sideNavSignOut"_s), nullptr);

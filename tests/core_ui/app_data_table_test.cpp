@@ -2,7 +2,7 @@
 #include "core/ui/empty_state_view.h"
 #include "core/ui/loading_overlay.h"
 #include "core/ui/search_field.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -50,7 +50,7 @@ TEST_F(AppDataTableTest, EmptyStateIsNeverShownWhileLoading)
     EXPECT_FALSE(table.emptyStateView()->isVisible());
     EXPECT_TRUE(table.loadingOverlay()->veil()->isVisible());
     table.setRows({});
-    test::spinEventLoop(20);
+    test::drainEvents();
     EXPECT_EQ(counter.shows, 0);
     EXPECT_FALSE(table.emptyStateView()->isVisible());
 
@@ -66,14 +66,14 @@ TEST_F(AppDataTableTest, EmptyStateIsNeverShownWhileLoading)
 
 TEST_F(AppDataTableTest, AFixedColumnKeepsItsWidthAndTheOthersShareTheRest)
 {
-    QList<DataColumn> withActions { DataColumn(u"Name"_s, ColumnSize::large),
-        DataColumn(u"Role"_s, ColumnSize::small), DataColumn(QString(), ColumnSize::small) };
+    QList<DataColumn> withActions{DataColumn(u"Name"_s, ColumnSize::large),
+        DataColumn(u"Role"_s, ColumnSize::small), DataColumn(QString(), ColumnSize::small)};
     withActions[2].fixedWidth = 56;
     AppDataTable table(withActions);
     table.setMinimumTableWidth(900);
     table.resize(700, 300);
     table.show();
-    test::spinEventLoop(10);
+    test::drainEvents();
     QHeaderView* header = table.tableView()->horizontalHeader();
     EXPECT_EQ(header->sectionSize(2), 56);
     // 900 - 56 = 844 shared as 1.2 : 0.67, the last flexible column taking what rounding leaves.

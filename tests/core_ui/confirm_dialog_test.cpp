@@ -1,7 +1,7 @@
 #include "core/ui/accent_gradient_fill.h"
 #include "core/ui/app_button.h"
 #include "core/ui/confirm_dialog.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ protected:
     ConfirmDialog* open(Answer* answer)
     {
         ask(m_window.get(), deactivate(), answer);
-        test::spinEventLoop(10);
+        test::drainEvents();
         return m_window->findChild<ConfirmDialog*>();
     }
 };
@@ -61,7 +61,7 @@ TEST_P(ConfirmDialogClose, AnswersTrueOnlyForTheConfirmButton)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     GetParam().close(dialog, m_window);
-    test::spinEventLoop(10);
+    test::drainEvents();
     ASSERT_TRUE(answer.done);
     EXPECT_EQ(answer.value, GetParam().expected);
 }
@@ -85,11 +85,11 @@ TEST_F(ConfirmDialogTest, ClickOnTheDimmedWindowLeavesTheDialogOpen)
     // Through the window system, as a user's click arrives, and straight at the layer too.
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseClick(dialog->scrim(), Qt::LeftButton, {}, QPoint(20, 20));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_FALSE(answer.done);
     EXPECT_TRUE(dialog->isVisible());
     dialog->cancelButton()->click();
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_TRUE(answer.done);
     EXPECT_FALSE(answer.value);
     EXPECT_EQ(m_window->findChild<QWidget*>(), nullptr) << "the dimming layer is removed with the dialog";

@@ -1,7 +1,7 @@
 #include "core/ui/app_button.h"
 #include "core/ui/app_calendar.h"
 #include "core/ui/date_picker_dialog.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <memory>
 
@@ -27,7 +27,7 @@ protected:
     DatePickerDialog* open(QDateTime initial, Picked* out)
     {
         pick(m_window.get(), std::move(initial), out);
-        test::spinEventLoop(10);
+        test::drainEvents();
         return m_window->findChild<DatePickerDialog*>();
     }
 };
@@ -43,7 +43,7 @@ TEST_F(PickDateTest, StartsOnTheInitialDayAndAnswersLocalMidnightOfThePickedDay)
     // The day on which New York moves its clocks forward still starts at midnight.
     dialog->calendar()->setSelectedDate(QDate(2026, 3, 8));
     dialog->okButton()->click();
-    test::spinEventLoop(10);
+    test::drainEvents();
     ASSERT_TRUE(picked.done);
     ASSERT_TRUE(picked.value.has_value());
     EXPECT_EQ(*picked.value, QDateTime(QDate(2026, 3, 8), QTime(0, 0), Qt::LocalTime));
@@ -59,7 +59,7 @@ TEST_F(PickDateTest, AStoredUtcTimeSelectsTheLocalDayItFallsOn)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->calendar()->selectedDate(), QDate(2026, 3, 14));
     dialog->okButton()->click();
-    test::spinEventLoop(10);
+    test::drainEvents();
     ASSERT_TRUE(picked.value.has_value());
     EXPECT_EQ(*picked.value, QDate(2026, 3, 14).startOfDay());
 }
@@ -70,7 +70,7 @@ TEST_F(PickDateTest, CancellingAnswersNothing)
     DatePickerDialog* dialog = open(QDateTime(QDate(2026, 3, 7), QTime(12, 0)), &picked);
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
-    test::spinEventLoop(10);
+    test::drainEvents();
     ASSERT_TRUE(picked.done);
     EXPECT_FALSE(picked.value.has_value());
 }

@@ -1,5 +1,6 @@
 #include "core/debouncer.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(Debouncer, ABurstRunsOnceWithTheLastAction)
         test::spinEventLoop(10);
     }
     EXPECT_TRUE(debouncer.isPending());
-    test::spinEventLoop(500);
+    ASSERT_TRUE(test::waitFor([&debouncer] { return !debouncer.isPending(); }));
     EXPECT_EQ(runs, QList<int>{3});
     EXPECT_FALSE(debouncer.isPending());
 }
@@ -49,7 +50,7 @@ TEST(Debouncer, AnActionMayStartTheNextWait)
         }
     };
     debouncer.run(again);
-    test::spinEventLoop(120);
+    ASSERT_TRUE(test::waitFor([&] { return runs == 2 && !debouncer.isPending(); }));
     EXPECT_EQ(runs, 2);
 }
 

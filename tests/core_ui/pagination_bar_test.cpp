@@ -1,5 +1,5 @@
 #include "core/ui/pagination_bar.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QSignalSpy>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "core/ui/pdf_printing.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #include "core/ui/search_field.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@ TEST_F(SearchFieldTest, EnterReportsAtOnceAndDropsThePendingReport)
     test::spinEventLoop(100);
     QTest::keyClick(m_field.get(), Qt::Key_Return);
     EXPECT_EQ(m_calls, QStringList{u"ab"_s});
-    test::spinEventLoop(450);
+    ASSERT_TRUE(test::waitFor([this] { return !m_field->isReportPending(); }));
     EXPECT_EQ(m_calls, QStringList{u"ab"_s});
 }
 
@@ -76,7 +76,7 @@ TEST_F(SearchFieldTest, ClearButtonShowsWithTextAndReportsEmptyAtOnce)
     EXPECT_EQ(m_calls, QStringList{QString()});
     EXPECT_TRUE(m_field->text().isEmpty());
     EXPECT_FALSE(m_field->clearAction()->isVisible());
-    test::spinEventLoop(450);
+    ASSERT_TRUE(test::waitFor([this] { return !m_field->isReportPending(); }));
     EXPECT_EQ(m_calls, QStringList{QString()});
 }
 
@@ -92,7 +92,7 @@ TEST_F(SearchFieldTest, NothingIsReportedAfterTheFieldIsDestroyed)
 TEST_F(SearchFieldTest, TextWrittenByTheProgramIsNotReported)
 {
     m_field->setText(u"milk"_s);
-    test::spinEventLoop(450);
+    ASSERT_TRUE(test::waitFor([this] { return !m_field->isReportPending(); }));
     EXPECT_TRUE(m_calls.isEmpty());
     EXPECT_TRUE(m_field->clearAction()->isVisible());
 }

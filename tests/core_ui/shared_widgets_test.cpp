@@ -3,7 +3,7 @@
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/loading_overlay.h"
 #include "core/ui/product_thumbnail.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QFile>
 #include <QImage>

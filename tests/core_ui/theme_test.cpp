@@ -1,7 +1,7 @@
 #include "core/ui/accent_gradient_fill.h"
 #include "core/ui/app_button.h"
 #include "core/ui/theme.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -22,6 +22,11 @@ using namespace Qt::StringLiterals;
 
 class DatabaseServiceTest : public test::TempHomeTest {
 protected:
+    DatabaseServiceTest()
+        : TempHomeTest(StartingDatabase::none)
+    {
+    }
+
     DatabaseService& service() { return DatabaseService::instance(); }
     QString path() { return service().databasePath(); }
 

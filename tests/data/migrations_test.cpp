@@ -55,7 +55,13 @@ struct LegacyCase {
 const QStringList kVersion6Settings = {u"business_mode"_s, u"lan_server_enabled"_s, u"lan_server_port"_s,
     u"print_bill_on_request"_s, u"default_order_type"_s};
 
-class UpgradedFile : public test::TempHomeTest, public ::testing::WithParamInterface<LegacyCase> { };
+class UpgradedFile : public test::TempHomeTest, public ::testing::WithParamInterface<LegacyCase> {
+protected:
+    UpgradedFile()
+        : TempHomeTest(StartingDatabase::none)
+    {
+    }
+};
 
 TEST_P(UpgradedFile, EndsWithTheSchemaOfANewFileAndNoFirstRunRows)
 {

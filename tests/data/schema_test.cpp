@@ -338,6 +338,11 @@ const QStringList kViewColumns = {
 
 class NewDatabaseFile : public test::TempHomeTest {
 protected:
+    NewDatabaseFile()
+        : TempHomeTest(StartingDatabase::none)
+    {
+    }
+
     void SetUp() override
     {
         test::TempHomeTest::SetUp();

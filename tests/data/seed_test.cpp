@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/seed.h"
 #include "database_probe.h"
+#include "support/template_database.h"
 #include "support/test_environment.h"
 
 #include <QRegularExpression>
@@ -56,6 +57,11 @@ bool isNewId(const QVariant& value)
 
 class FirstRunSeed : public test::TempHomeTest {
 protected:
+    FirstRunSeed()
+        : TempHomeTest(StartingDatabase::none)
+    {
+    }
+
     test::ScopedFakeClock m_clock{QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5, 120), Qt::UTC)};
 };
 
@@ -131,6 +137,48 @@ TEST_F(FirstRunSeed, NewFileStartsWithTheOwnerACategoryExpenseCategoriesSettings
                 << table.toStdString();
         }
     }
+}
+
+// The copy that the other suites' homes start with must be what a first run writes: the same
+// schema and rows at the same time, with ids of its own.
+TEST_F(FirstRunSeed, TheCopyATestHomeStartsWithIsAFirstRunWithItsOwnIds)
+{
+    test::await(DatabaseService::instance().database());
+    const auto real = test::openFile(DatabaseService::instance().databasePath());
+    const QString copyPath = homePath() + u"/copy/pos.db"_s;
+    test::writeFirstRunDatabase(copyPath);
+    const auto copy = test::openFile(copyPath);
+
+    EXPECT_EQ(test::userVersion(*copy), 7);
+    EXPECT_EQ(test::scalar(*copy, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+    EXPECT_EQ(test::schemaSnapshot(*copy), test::schemaSnapshot(*real));
+
+    static const QRegularExpression id(u"\\bid=[0-9a-f-]{36}"_s);
+    static const QRegularExpression hash(u"password_hash=[^,]*"_s);
+    const auto masked = [](Connection& db) {
+        QStringList lines = test::dataSnapshot(db);
+        for (QString& line : lines) {
+            line.replace(id, u"id=*"_s).replace(hash, u"password_hash=*"_s);
+        }
+        return lines;
+    };
+    EXPECT_EQ(masked(*copy), masked(*real));
+
+    const QString idsSql
+        = u"SELECT id FROM users UNION ALL SELECT id FROM categories "
+          "UNION ALL SELECT id FROM expense_categories UNION ALL SELECT id FROM audit_logs"_s;
+    QStringList realIds;
+    for (const Row& row : real->rawQuery(idsSql)) {
+        realIds.append(row.value(u"id"_s).toString());
+    }
+    const Rows copyIds = copy->rawQuery(idsSql);
+    ASSERT_EQ(copyIds.size(), realIds.size());
+    for (const Row& row : copyIds) {
+        EXPECT_TRUE(isNewId(row.value(u"id"_s)));
+        EXPECT_FALSE(realIds.contains(row.value(u"id"_s).toString()));
+    }
+    const QString copiedHash = test::scalar(*copy, u"SELECT password_hash FROM users"_s).toString();
+    EXPECT_TRUE(verifySecret(initialOwnerPassword(), copiedHash));
 }
 
 TEST_F(FirstRunSeed, OwnerPasswordWithQuotesAndNonAsciiTextIsKeptExactly)

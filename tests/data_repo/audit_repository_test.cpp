@@ -1,5 +1,6 @@
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 
@@ -17,14 +18,12 @@ protected:
         TempHomeTest::SetUp();
         bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
         audit = &services().registerPermanent(std::make_shared<AuditService>());
-        QObject::connect(
-            bus, &ChangeEventBus::changed, &context, [this](const DataChangeEvent& e) { events.append(e); });
+        events.listen(*bus);
     }
 
     ChangeEventBus* bus = nullptr;
     AuditService* audit = nullptr;
-    QObject context;
-    QList<DataChangeEvent> events;
+    test::EventRecorder events;
 };
 
 TEST_F(AuditServiceTest, EachRowIsRecordedAndAnnouncedTwice)

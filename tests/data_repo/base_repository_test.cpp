@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/service_registry.h"
 #include "data/base_repository.h"
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 
@@ -179,9 +180,7 @@ TEST_F(BaseRepositoryTest, WorkInsideACallersTransactionRollsBackWithIt)
 {
     auto& bus = services().registerPermanent(std::make_shared<ChangeEventBus>());
     services().registerPermanent(std::make_shared<AuditService>());
-    int events = 0;
-    QObject context;
-    QObject::connect(&bus, &ChangeEventBus::changed, &context, [&events] { ++events; });
+    test::EventRecorder events(bus);
     const int auditRows = test::await(repo.count(u"audit_logs"_s));
 
     EXPECT_THROW(test::await(repo.db().transaction([](Connection& c) {
@@ -193,7 +192,7 @@ TEST_F(BaseRepositoryTest, WorkInsideACallersTransactionRollsBackWithIt)
         NotFoundException);
     EXPECT_FALSE(test::await(repo.findById<ValueRow, ValuesReader>(u"expense_categories"_s, u"tx-1"_s)));
     EXPECT_EQ(test::await(repo.count(u"audit_logs"_s)), auditRows);
-    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(events.isEmpty());
 }
 
 } // namespace

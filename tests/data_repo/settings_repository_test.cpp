@@ -2,6 +2,7 @@
 #include "core/money.h"
 #include "core/service_registry.h"
 #include "data/settings_repository.h"
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 
@@ -19,8 +20,7 @@ protected:
         TempHomeTest::SetUp();
         bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
         services().registerPermanent(std::make_shared<AuditService>());
-        QObject::connect(
-            bus, &ChangeEventBus::changed, &context, [this](const DataChangeEvent& e) { events.append(e); });
+        events.listen(*bus);
         previousMoney = currentMoneySettings();
     }
     void TearDown() override
@@ -29,16 +29,7 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    QList<DataChangeEvent> settingsEvents() const
-    {
-        QList<DataChangeEvent> out;
-        for (const DataChangeEvent& e : events) {
-            if (e.domain == DataDomain::settings) {
-                out.append(e);
-            }
-        }
-        return out;
-    }
+    QList<DataChangeEvent> settingsEvents() const { return events.of(DataDomain::settings); }
 
     ValueRows auditRows(const QString& action)
     {
@@ -50,8 +41,7 @@ protected:
 
     SettingsRepository repo;
     ChangeEventBus* bus = nullptr;
-    QObject context;
-    QList<DataChangeEvent> events;
+    test::EventRecorder events;
     MoneySettings previousMoney;
 };
 

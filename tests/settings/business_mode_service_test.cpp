@@ -1,6 +1,7 @@
 #include "core/service_registry.h"
 #include "settings/business_mode_service.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST_F(BusinessModeServiceTest, WithoutTheServiceCafeFeaturesAreOff)
 
 TEST_F(BusinessModeServiceTest, FollowsTheSettingWithoutARestart)
 {
-    services().registerPermanent(std::make_shared<ChangeEventBus>());
+    auto& bus = services().registerPermanent(std::make_shared<ChangeEventBus>());
+    bus.setDebounceInterval(std::chrono::milliseconds(0));
     auto& service = services().registerPermanent(std::make_shared<BusinessModeService>());
     test::await(service.init());
     EXPECT_EQ(service.mode.value(), u"cafe"_s); // the first-run value
@@ -59,13 +61,11 @@ TEST_F(BusinessModeServiceTest, FollowsTheSettingWithoutARestart)
 
     SettingsRepository settings;
     test::await(settings.set(u"business_mode"_s, u" Retail "_s));
-    test::spinEventLoop(400);
-    EXPECT_EQ(service.mode.value(), u"retail"_s);
+    EXPECT_TRUE(test::waitFor([&service] { return service.mode.value() == u"retail"_s; }));
     EXPECT_FALSE(cafeFeaturesEnabled());
 
     test::await(settings.set(u"business_mode"_s, u"restaurant"_s));
-    test::spinEventLoop(400);
-    EXPECT_EQ(service.mode.value(), u"restaurant"_s);
+    EXPECT_TRUE(test::waitFor([&service] { return service.mode.value() == u"restaurant"_s; }));
     EXPECT_TRUE(cafeFeaturesEnabled());
 }
 

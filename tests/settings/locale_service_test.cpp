@@ -2,6 +2,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "settings/locale_service.h"
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,13 @@ protected:
     {
         TempHomeTest::SetUp();
         bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
-        QObject::connect(bus, &ChangeEventBus::changed, &context, [this](const DataChangeEvent& e) {
-            if (e.domain == DataDomain::settings) {
-                settingsEvents.append(e);
-            }
-        });
+        events.listen(*bus);
     }
 
+    QList<DataChangeEvent> settingsEvents() const { return events.of(DataDomain::settings); }
+
     ChangeEventBus* bus = nullptr;
-    QObject context;
-    QList<DataChangeEvent> settingsEvents;
+    test::EventRecorder events;
     SettingsRepository settings;
 };
 
@@ -41,13 +39,13 @@ TEST(SupportedLanguages, OnlyEnglishAndArabicExactly)
 TEST_F(LocaleServiceTest, AnUnsupportedStoredValueStartsInEnglishAndIsKept)
 {
     test::await(settings.set(u"locale"_s, u"fr"_s));
-    settingsEvents.clear();
+    events.clear();
     LocaleService service;
     test::await(service.init());
     EXPECT_EQ(service.languageCode.value(), u"en"_s);
     EXPECT_EQ(AppTranslations::instance().currentLanguage(), u"en"_s);
     EXPECT_EQ(test::await(settings.get(u"locale"_s)), u"fr"_s);
-    EXPECT_TRUE(settingsEvents.isEmpty());
+    EXPECT_TRUE(settingsEvents().isEmpty());
 }
 
 TEST_F(LocaleServiceTest, SwitchingWritesTheSettingAndAnnouncesItTwice)
@@ -56,14 +54,14 @@ TEST_F(LocaleServiceTest, SwitchingWritesTheSettingAndAnnouncesItTwice)
     test::await(service.init());
     test::await(service.setLanguage(u"en"_s));
     test::await(service.setLanguage(u"de"_s)); // normalised to the current English
-    EXPECT_TRUE(settingsEvents.isEmpty());
+    EXPECT_TRUE(settingsEvents().isEmpty());
 
     test::await(service.setLanguage(u"ar"_s));
     EXPECT_EQ(service.languageCode.value(), u"ar"_s);
     EXPECT_EQ(AppTranslations::instance().currentLanguage(), u"ar"_s);
     EXPECT_EQ(test::await(settings.get(u"locale"_s)), u"ar"_s);
     const DataChangeEvent expected{DataDomain::settings, u"settings.update"_s, u"locale"_s};
-    EXPECT_EQ(settingsEvents, (QList<DataChangeEvent>{expected, expected}));
+    EXPECT_EQ(settingsEvents(), (QList<DataChangeEvent>{expected, expected}));
 }
 
 } // namespace

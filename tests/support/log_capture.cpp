@@ -1,10 +1,6 @@
 #include "support/log_capture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMutex>
-#include <QThread>
 
 namespace zavod::test {
 
@@ -46,20 +42,6 @@ void ScopedLogCapture::handler(QtMsgType type, const QMessageLogContext&, const 
     if (g_sink) {
         g_sink->append({type, text});
     }
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace zavod::test

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
 namespace zavod::test {
 
 struct LogLine {
@@ -32,8 +30,5 @@ private:
     QList<LogLine> m_lines;
     QtMessageHandler m_previous = nullptr;
 };
-
-// Spins the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 
 } // namespace zavod::test

@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "data/database_service.h"
+#include "support/template_database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,6 +56,9 @@ void TempHomeTest::SetUp()
     AppTranslations::instance().setCurrentLanguage(u"en"_s);
     // The shared database service must not keep a file or path of an earlier test's home.
     test::await(DatabaseService::instance().resetForTests());
+    if (m_startingDatabase == StartingDatabase::firstRun) {
+        writeFirstRunDatabase(DatabaseService::instance().databasePath());
+    }
 }
 
 void TempHomeTest::TearDown()

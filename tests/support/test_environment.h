@@ -65,11 +65,20 @@ private:
     FakeClock m_clock;
 };
 
-// Each test gets its own HOME and XDG data folder (so the application-support folder and
-// "pos.db" are new), an empty service registry that is emptied again afterwards, and a closed
-// `DatabaseService::instance()` that finds its path anew under this home.
+// Each test gets its own HOME and XDG data folder, an empty service registry that is emptied
+// again afterwards, and a closed `DatabaseService::instance()` that finds its path anew under this
+// home. The application-support folder starts with a "pos.db" as a first run leaves it (a copy,
+// so the owner's password is hashed once per process), or with none for suites of the first run
+// itself. A clock a fixture installs before `SetUp` stamps the copy's rows.
 class TempHomeTest : public ::testing::Test {
 protected:
+    enum class StartingDatabase { firstRun, none };
+
+    explicit TempHomeTest(StartingDatabase database = StartingDatabase::firstRun)
+        : m_startingDatabase(database)
+    {
+    }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -78,6 +87,7 @@ protected:
     QString appDataPath() const;
 
 private:
+    StartingDatabase m_startingDatabase;
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_oldHome;
     QByteArray m_oldDataHome;
@@ -119,7 +129,8 @@ template <typename T> T await(QCoro::Task<T>&& task)
     return out.take();
 }
 
-// Spins the event loop for `ms` milliseconds (timers, queued calls, debounces).
+// Spins the event loop for `ms` milliseconds. Only for tests of timing itself (a debounce, a
+// quiet time); everything else waits for its condition with `waitFor` (support/wait_for.h).
 void spinEventLoop(int ms);
 
 } // namespace zavod::test

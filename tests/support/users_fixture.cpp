@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/service_registry.h"
 #include "data/database_service.h"
+#include "support/wait_for.h"
 
 #include <algorithm>
 
@@ -25,21 +26,34 @@ QDateTime SteppingClock::now() const
 
 void UsersTest::SetUp()
 {
-    TempHomeTest::SetUp();
+    // Before the home is made, so that the first-run rows carry this clock's time.
     Clock::setCurrent(&m_clock);
-    auto& bus = services().registerPermanent(std::make_shared<ChangeEventBus>());
+    TempHomeTest::SetUp();
+    m_bus = &services().registerPermanent(std::make_shared<ChangeEventBus>());
+    m_bus->setDebounceInterval(std::chrono::milliseconds(0));
     m_session = &services().registerPermanent(std::make_shared<SessionService>());
     services().registerPermanent(std::make_shared<AuditService>());
-    QObject::connect(&bus, &ChangeEventBus::changed, &m_context,
-        [this](const DataChangeEvent& event) { events.append(event); });
+    events.listen(*m_bus);
 }
 
 void UsersTest::TearDown()
 {
-    QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
+    events.stop();
     m_session = nullptr;
+    m_bus = nullptr;
     TempHomeTest::TearDown();
     Clock::setCurrent(nullptr);
+}
+
+void UsersTest::deliverEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        m_bus->flush();
+        drainEvents();
+        // Jobs run in order, so this one ends after everything the listeners queued before it.
+        await(DatabaseService::instance().run([](Connection&) {}));
+        drainEvents();
+    }
 }
 
 User UsersTest::createUser(
@@ -95,17 +109,6 @@ ValueRows UsersTest::userRows()
 {
     return await(DatabaseService::instance().run(
         [](Connection& c) { return c.rawQuery(u"SELECT * FROM users ORDER BY id"_s); }));
-}
-
-QList<DataChangeEvent> UsersTest::eventsOf(DataDomain domain) const
-{
-    QList<DataChangeEvent> found;
-    for (const DataChangeEvent& event : events) {
-        if (event.domain == domain) {
-            found << event;
-        }
-    }
-    return found;
 }
 
 } // namespace zavod::test

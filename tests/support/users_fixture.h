@@ -2,6 +2,7 @@
 
 #include "core/change_event_bus.h"
 #include "core/clock.h"
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
@@ -28,7 +29,8 @@ private:
 };
 
 // A fresh pos.db with the bus, the session service and the audit service registered as start-up
-// registers them, and every change event recorded.
+// registers them, and every change event recorded. The bus delivers debounced events on the next
+// pass of the event loop instead of after 150 ms, and `deliverEvents` delivers them at once.
 class UsersTest : public TempHomeTest {
 public:
     void SetUp() override;
@@ -53,14 +55,22 @@ public:
     // Every users row as stored, ordered by id: to show that a refused write wrote nothing.
     ValueRows userRows();
     // The recorded events of one domain.
-    QList<DataChangeEvent> eventsOf(DataDomain domain) const;
+    QList<DataChangeEvent> eventsOf(DataDomain domain) const { return events.of(domain); }
 
-    QList<DataChangeEvent> events;
+    ChangeEventBus& bus() { return *m_bus; }
+    // Hands the debounced listeners their pending events now and lets what they start run: each
+    // round delivers, then waits for the database to finish every job queued so far and runs the
+    // continuations, so a reaction of up to three database steps has finished (a controller that
+    // reads the session, then loads its page, say).
+    void deliverEvents();
+
+    // The bus's raw stream.
+    EventRecorder events;
 
 private:
     SteppingClock m_clock;
+    ChangeEventBus* m_bus = nullptr;
     SessionService* m_session = nullptr;
-    QObject m_context;
 };
 
 } // namespace zavod::test

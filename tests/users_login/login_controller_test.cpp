@@ -67,7 +67,7 @@ TEST_F(LoginControllerTest, AFreshDatabaseShowsTheStoreTheOwnerAndTheHintInPassw
 TEST_F(LoginControllerTest, TheStoreNameFollowsTheSetting)
 {
     test::await(SettingsRepository().set(u"store_name"_s, u"Corner Shop"_s));
-    ASSERT_TRUE(waitUntil([this] { return controller()->storeName.value() == u"Corner Shop"_s; }));
+    ASSERT_TRUE(test::waitFor([this] { return controller()->storeName.value() == u"Corner Shop"_s; }));
 }
 
 struct PagerCase {
@@ -321,7 +321,7 @@ TEST_F(PinSignInTest, AUserWhoCannotSignInByPinAnyMoreIsDroppedOnTheUsersEvent)
         c.selectPinUser(eve);
         typeDigits(u"11"_s);
         test::await(row.change(users(), eve.id));
-        ASSERT_TRUE(waitUntil([&] { return !c.selectedPinUser.value(); }));
+        ASSERT_TRUE(test::waitFor([&] { return !c.selectedPinUser.value(); }));
         EXPECT_EQ(c.pinText.value(), QString());
     }
     // A change that leaves the picked user able to sign in keeps them, with the fresh record.
@@ -330,7 +330,7 @@ TEST_F(PinSignInTest, AUserWhoCannotSignInByPinAnyMoreIsDroppedOnTheUsersEvent)
     User renamed = *test::await(users().findById(bob.id));
     renamed.fullName = u"Robert Stone"_s;
     test::await(users().update(renamed));
-    ASSERT_TRUE(waitUntil([&] { return c.selectedPinUser.value()->fullName == u"Robert Stone"_s; }));
+    ASSERT_TRUE(test::waitFor([&] { return c.selectedPinUser.value()->fullName == u"Robert Stone"_s; }));
     EXPECT_EQ(userInitials(*c.selectedPinUser.value()), u"RS"_s);
 }
 
@@ -387,7 +387,7 @@ TEST_F(LoginControllerTest, TheHintGoesAwayOnceTheOwnerChangesThePassword)
     ASSERT_TRUE(controller()->showDefaultCredentialsHint.value());
     test::await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
     test::await(session().changeOwnPassword(initialOwnerPassword(), u"a-new-secret-9"_s));
-    ASSERT_TRUE(waitUntil([this] { return !controller()->showDefaultCredentialsHint.value(); }));
+    ASSERT_TRUE(test::waitFor([this] { return !controller()->showDefaultCredentialsHint.value(); }));
     EXPECT_FALSE(controller()->defaultCredentialsHintVisible.value());
 }
 

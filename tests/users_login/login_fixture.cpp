@@ -2,8 +2,6 @@
 
 #include "core/service_registry.h"
 
-#include <QElapsedTimer>
-
 namespace zavod::test {
 
 using namespace Qt::StringLiterals;
@@ -46,22 +44,9 @@ void LoginTest::reopen()
     await(opened->init());
 }
 
-bool LoginTest::waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        spinEventLoop(5);
-    }
-    return true;
-}
-
 bool LoginTest::waitForSignIn()
 {
-    return waitUntil([this] { return !controller() || !controller()->isSigningIn.value(); });
+    return waitFor([this] { return !controller() || !controller()->isSigningIn.value(); });
 }
 
 } // namespace zavod::test

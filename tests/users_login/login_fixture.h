@@ -3,6 +3,7 @@
 #include "core/router.h"
 #include "support/recording_notification_sink.h"
 #include "support/users_fixture.h"
+#include "support/wait_for.h"
 #include "users/login_controller.h"
 
 #include <QList>
@@ -27,8 +28,6 @@ public:
     // Reopens "/login" with a fresh, initialised controller (after seeding users, say).
     void reopen();
 
-    // Spins the event loop until `done` holds; false after `timeoutMs`.
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
     // Waits until the controller has finished the sign-in it started, or has left the route.
     bool waitForSignIn();
 

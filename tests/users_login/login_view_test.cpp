@@ -1,5 +1,6 @@
 #include "app/root_application.h"
 #include "app/startup.h"
+#include "core/change_event_bus.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -8,6 +9,7 @@
 #include "core/ui/pagination_bar.h"
 #include "data/database_service.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"
 #include "users/ui/login_brand_panel.h"
@@ -22,7 +24,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -47,6 +48,7 @@ protected:
         TempHomeTest::SetUp();
         applyTheme(*qApp, AppTheme::light());
         test::await(startServices());
+        services().get<ChangeEventBus>().setDebounceInterval(std::chrono::milliseconds(0));
     }
 
     void TearDown() override
@@ -67,22 +69,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         m_root = std::make_unique<RootApplication>(*m_window, ThemeBrightness::light, u"en"_s);
         m_root->start();
-        ASSERT_TRUE(waitUntil([this] { return !controller()->isLoadingUsers.value(); }));
-        ASSERT_TRUE(waitUntil([this, size] { return view()->size() == size; }));
-        test::spinEventLoop(20); // the posted layout requests
-    }
-
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > timeoutMs) {
-                return false;
-            }
-            test::spinEventLoop(5);
-        }
-        return true;
+        ASSERT_TRUE(test::waitFor([this] { return !controller()->isLoadingUsers.value(); }));
+        ASSERT_TRUE(test::waitFor([this, size] { return view()->size() == size; }));
+        test::drainEvents(); // the posted layout requests
     }
 
     LoginView* view() const { return qobject_cast<LoginView*>(m_root->currentScreen()); }
@@ -136,7 +125,7 @@ TEST_F(LoginViewTest, SignsInByPasswordFromTheKeyboard)
     ASSERT_NE(view(), nullptr);
     PasswordSignInForm* form = card()->passwordForm();
     EXPECT_EQ(card()->currentBody(), form);
-    EXPECT_TRUE(waitUntil([this] { return card()->hintBox()->isVisible(); }));
+    EXPECT_TRUE(test::waitFor([this] { return card()->hintBox()->isVisible(); }));
     EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Password);
     form->visibilityAction()->trigger();
     EXPECT_EQ(form->passwordField()->echoMode(), QLineEdit::Normal);
@@ -156,7 +145,7 @@ TEST_F(LoginViewTest, SignsInByPasswordFromTheKeyboard)
     QTest::keyClick(form->passwordField(), Qt::Key_Return);
     EXPECT_TRUE(form->signInButton()->isLoading());
 
-    ASSERT_TRUE(waitUntil([this] { return currentPath() == u"/dashboard"_s; }));
+    ASSERT_TRUE(test::waitFor([this] { return currentPath() == u"/dashboard"_s; }));
     ASSERT_TRUE(signedIn());
     EXPECT_EQ(signedIn()->username, u"admin"_s);
     EXPECT_EQ(m_root->router().stack().size(), 1);
@@ -195,7 +184,7 @@ TEST_F(LoginViewTest, SignsInByPinWithTheKeypadAndTheKeyboard)
     ASSERT_TRUE(panel->signInButton()->isEnabled());
     QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
     EXPECT_FALSE(panel->keypad()->key(u"1"_s)->isEnabled()) << "the keypad rests during the attempt";
-    ASSERT_TRUE(waitUntil([this] { return !controller()->isSigningIn.value(); }));
+    ASSERT_TRUE(test::waitFor([this] { return !controller()->isSigningIn.value(); }));
     EXPECT_EQ(panel->dots()->filledCount(), 0);
     EXPECT_FALSE(panel->showsPicker()) << "a wrong PIN keeps the picked user";
     EXPECT_TRUE(panel->keypad()->key(u"1"_s)->isEnabled());
@@ -203,7 +192,7 @@ TEST_F(LoginViewTest, SignsInByPinWithTheKeypadAndTheKeyboard)
     QTest::keyClicks(panel, u"2468"_s);
     EXPECT_EQ(panel->dots()->filledCount(), 4);
     QTest::keyClick(panel, Qt::Key_Enter);
-    ASSERT_TRUE(waitUntil([this] { return currentPath() == u"/dashboard"_s; }));
+    ASSERT_TRUE(test::waitFor([this] { return currentPath() == u"/dashboard"_s; }));
     ASSERT_TRUE(signedIn());
     EXPECT_EQ(signedIn()->username, u"bob"_s);
 }
@@ -223,8 +212,8 @@ TEST_F(LoginViewTest, WideWindowsShowTheBrandPanelAndNarrowOnesTheCardUnderTheLo
     for (const auto& [width, wide] : widths) {
         SCOPED_TRACE(width);
         m_window->resize(width, 700);
-        ASSERT_TRUE(waitUntil([this, width = width] { return view()->width() == width; }));
-        test::spinEventLoop(20); // the posted layout requests
+        ASSERT_TRUE(test::waitFor([this, width = width] { return view()->width() == width; }));
+        test::drainEvents(); // the posted layout requests
         EXPECT_EQ(view()->isWide(), wide);
         EXPECT_EQ(view()->brandPanel()->isVisible(), wide);
         EXPECT_EQ(view()->narrowLogo()->isVisible(), !wide);
@@ -247,7 +236,7 @@ TEST_F(LoginViewTest, ThePickerPagesMoreThanFiftyUsers)
     EXPECT_EQ(panel->tiles().size(), 50);
     EXPECT_FALSE(panel->pagination()->previousButton()->isEnabled());
     QTest::mouseClick(panel->pagination()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([panel] { return panel->tiles().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([panel] { return panel->tiles().size() == 1; }));
     EXPECT_EQ(panel->pagination()->showingText(), u"Showing 51–51 of 51"_s);
     EXPECT_FALSE(panel->pagination()->nextButton()->isEnabled());
 }

@@ -42,7 +42,7 @@ public:
     {
         dialog->primaryButton()->click();
         ASSERT_TRUE(test::waitFor([&] { return !dialog || !dialog->isSaving(); }));
-        test::spinEventLoop(20);
+        test::drainEvents();
     }
 
     std::optional<User> stored(const QString& name) { return test::await(users().findByUsername(name)); }
@@ -54,7 +54,7 @@ TEST_F(AccountDialogsTest, ARefusedCreateKeepsTheDialogOpenWithWhatWasTyped)
 {
     signInAsOwner();
     QPointer<UserFormDialog> dialog = UserFormDialog::open(m_controller.get(), std::nullopt, window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(dialog->title(), u"New user"_s);
     EXPECT_EQ(dialog->primaryButton()->text(), u"Create"_s);
@@ -99,7 +99,7 @@ TEST_F(AccountDialogsTest, TheUserNameChecksItselfAsItIsTypedAndPasswordsAreChec
 {
     signInAsOwner();
     QPointer<UserFormDialog> dialog = UserFormDialog::open(m_controller.get(), std::nullopt, window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->usernameField()->error(), std::nullopt);
     QTest::keyClicks(dialog->usernameField()->lineEdit(), u"a b"_s);
@@ -124,7 +124,7 @@ TEST_F(AccountDialogsTest, TheOwnersRoleIsLockedAndOtherUsersAreOfferedEveryRole
 {
     signInAsOwner();
     QPointer<UserFormDialog> ownerForm = UserFormDialog::open(m_controller.get(), owner(), window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(ownerForm);
     EXPECT_EQ(ownerForm->title(), u"Edit user"_s);
     EXPECT_EQ(ownerForm->primaryButton()->text(), u"Save"_s);
@@ -136,7 +136,7 @@ TEST_F(AccountDialogsTest, TheOwnersRoleIsLockedAndOtherUsersAreOfferedEveryRole
 
     const User cathy = createUser(u"cathy"_s, UserRole::cashier);
     QPointer<UserFormDialog> form = UserFormDialog::open(m_controller.get(), cathy, window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->roleSelector()->isLocked());
     QComboBox* roles = form->roleSelector()->comboBox();
@@ -159,7 +159,7 @@ TEST_F(AccountDialogsTest, AnEmptyPinInTheSetPinDialogClearsThePin)
     const User cathy = createUser(u"cathy"_s, UserRole::cashier, u"secret1"_s, u"1234"_s);
     QPointer<CredentialDialog> dialog
         = CredentialDialog::openForUser(m_controller.get(), cathy, CredentialMode::pin, window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), u"Set PIN \u2014 cathy"_s);
     EXPECT_EQ(dialog->primaryButton()->text(), u"Save PIN"_s);
@@ -175,7 +175,7 @@ TEST_F(AccountDialogsTest, AWrongCurrentPasswordLeavesTheOwnPasswordDialogOpenAs
     signInAsOwner();
     QPointer<CredentialDialog> dialog
         = CredentialDialog::openForSelf(m_controller.get(), CredentialMode::password, window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), u"Change my password"_s);
 
@@ -205,13 +205,13 @@ TEST_F(AccountDialogsTest, MyCredentialsOffersBothChangesAndOpensTheChosenOne)
 {
     signInAsOwner();
     CredentialChoiceSheet::offer(m_controller.get(), window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     CredentialChoiceSheet* sheet = openDialog<CredentialChoiceSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->passwordEntry()->text(), u"Change my password"_s);
     EXPECT_EQ(sheet->pinEntry()->text(), u"Change my PIN"_s);
     sheet->pinEntry()->click();
-    test::spinEventLoop(20);
+    test::drainEvents();
     CredentialDialog* dialog = openDialog<CredentialDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->mode(), CredentialMode::pin);
@@ -220,9 +220,9 @@ TEST_F(AccountDialogsTest, MyCredentialsOffersBothChangesAndOpensTheChosenOne)
 
     // Dismissing the sheet opens nothing.
     CredentialChoiceSheet::offer(m_controller.get(), window());
-    test::spinEventLoop(20);
+    test::drainEvents();
     openDialog<CredentialChoiceSheet>()->reject();
-    test::spinEventLoop(20);
+    test::drainEvents();
     EXPECT_EQ(openDialog<CredentialDialog>(), nullptr);
 }
 

@@ -271,7 +271,8 @@ TEST_F(AuditLogControllerTest, TheDateRangeRunsFromTheStartOfTheFirstDayToTheEnd
 TEST_F(AuditLogControllerTest, OneWriteElsewhereCausesOneReload)
 {
     openAndLoad();
-    test::spinEventLoop(ChangeSubscription::kDebounceMs + 450);
+    deliverEvents();
+    ASSERT_TRUE(test::waitFor([this] { return !controller().busy.value(); }));
     int loads = 0;
     QPropertyNotifier watch = controller().busy.addNotifier([this, &loads] {
         if (controller().busy.value()) {
@@ -281,7 +282,8 @@ TEST_F(AuditLogControllerTest, OneWriteElsewhereCausesOneReload)
     const int before = controller().total.value();
     createUser(u"sara"_s, UserRole::cashier);
     ASSERT_TRUE(test::waitFor([&] { return controller().total.value() == before + 1; }));
-    test::spinEventLoop(ChangeSubscription::kDebounceMs + 100);
+    deliverEvents();
+    EXPECT_FALSE(controller().busy.value());
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(controller().entries.value().first().action, u"user.create"_s);
 }

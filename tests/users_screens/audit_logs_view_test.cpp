@@ -73,7 +73,7 @@ public:
                 QTableView* table = m_view->table()->tableView();
                 const QRect cell = table->visualRect(table->model()->index(row, 0));
                 QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-                test::spinEventLoop(20);
+                test::drainEvents();
                 return m_view->detailDialog();
             }
         }
@@ -126,7 +126,7 @@ TEST_F(AuditLogsViewTest, TheDetailDialogShowsJsonIndentedAndCopiesIt)
     EXPECT_EQ(lastNotification().message, u"Details copied to clipboard"_s);
 
     dialog->closeButton()->click();
-    test::spinEventLoop(20);
+    test::drainEvents();
     EXPECT_FALSE(m_controller->selectedEntry.value());
     EXPECT_EQ(view.detailDialog(), nullptr);
 }
@@ -160,7 +160,7 @@ TEST_F(AuditLogsViewTest, TheFilterBarOffersTheActionsOfTheChosenEntity)
 
     test::await(m_controller->setEntity(u"user"_s));
     test::await(m_controller->setAction(u"user.login_failed"_s));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_EQ(bar.entityBox()->currentText(), u"User"_s);
     EXPECT_EQ(bar.actionBox()->count(), 8);
     EXPECT_EQ(bar.actionBox()->currentText(), u"User \u00B7 Login Failed"_s);
@@ -170,14 +170,14 @@ TEST_F(AuditLogsViewTest, TheFilterBarOffersTheActionsOfTheChosenEntity)
     test::await(m_controller->setEntity(std::nullopt));
     test::await(m_controller->setAction(u"user.login"_s));
     test::await(m_controller->setEntity(u"audit_log"_s));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_EQ(bar.actionBox()->count(), 1);
     EXPECT_EQ(bar.actionBox()->currentText(), u"All actions"_s);
 
     bar.clearButton()->click();
     ASSERT_TRUE(
         test::waitFor([this] { return !m_controller->hasActiveFilter() && !m_controller->busy.value(); }));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_FALSE(bar.clearButton()->isVisible());
     EXPECT_EQ(bar.entityBox()->currentText(), u"All entities"_s);
 }
@@ -188,7 +188,7 @@ TEST_F(AuditLogsViewTest, APartialEntityIdFindsNothingAndSaysTheFiltersMatchNoth
     addEntry(u"product.update"_s, std::nullopt, u"product-123"_s);
     AuditLogsView& view = openView();
     test::await(m_controller->setSearch(u"product-12"_s));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_EQ(view.table()->rowCount(), 0);
     EXPECT_EQ(view.table()->emptyStateView()->title(), u"No audit entries"_s);
     EXPECT_EQ(view.table()->emptyStateView()->message(), u"No entries match the current filters."_s);

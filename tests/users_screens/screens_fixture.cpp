@@ -3,8 +3,6 @@
 #include "core/service_registry.h"
 #include "data/seed.h"
 
-#include <QElapsedTimer>
-
 namespace zavod::test {
 
 void ScreensTest::SetUp()
@@ -39,16 +37,6 @@ User ScreensTest::signInAsNew(const QString& username, UserRole role)
 Notification ScreensTest::lastNotification() const
 {
     return m_sink->shown.isEmpty() ? Notification{} : m_sink->shown.last();
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        spinEventLoop(5);
-    }
-    return done();
 }
 
 } // namespace zavod::test

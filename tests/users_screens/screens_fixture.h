@@ -4,11 +4,10 @@
 #include "support/recording_notification_sink.h"
 #include "support/scripted_dialog_service.h"
 #include "support/users_fixture.h"
+#include "support/wait_for.h"
 
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 namespace zavod::test {
 
@@ -36,8 +35,5 @@ private:
     RecordingNotificationSink* m_sink = nullptr;
     ScriptedDialogService* m_dialogs = nullptr;
 };
-
-// Spins the event loop until `done` holds or `timeoutMs` have passed; answers `done()`.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
 } // namespace zavod::test

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core_ui/ui_fixture.h"
 #include "screens_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QPixmap>
 #include <QWidget>
 
-#include <memory>
+#include <optional>
 
 namespace zavod::test {
 
@@ -17,26 +17,16 @@ public:
     void SetUp() override;
     void TearDown() override;
 
-    QWidget* window() const { return m_window.get(); }
+    QWidget* window() const { return m_window->widget(); }
     // Puts `page` into the window, filling it.
-    void show(QWidget* page);
+    void show(QWidget* page) { m_window->show(page); }
     // The newest visible dialog of type T over the window, or null.
-    template <typename T> T* openDialog() const
-    {
-        T* found = nullptr;
-        for (T* dialog : m_window->findChildren<T*>()) {
-            if (dialog->isVisible()) {
-                found = dialog;
-            }
-        }
-        return found;
-    }
-
+    template <typename T> T* openDialog() const { return m_window->openDialog<T>(); }
     // The window as the user sees it, with the dialogs and menus open over it painted in place.
-    QPixmap grabWithDialogs() const;
+    QPixmap grabWithDialogs() const { return m_window->grabWithDialogs(); }
 
 private:
-    std::unique_ptr<QWidget> m_window;
+    std::optional<TestWindow> m_window;
 };
 
 } // namespace zavod::test

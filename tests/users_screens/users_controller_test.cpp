@@ -42,7 +42,7 @@ public:
     // Lets the debounced users event reach the controller and its reload finish.
     void settle()
     {
-        test::spinEventLoop(ChangeSubscription::kDebounceMs + 450); // room for a loaded machine
+        deliverEvents();
         ASSERT_TRUE(test::waitFor([this] { return !controller().busy.value(); }));
     }
 
@@ -360,7 +360,8 @@ TEST_F(UsersControllerTest, AClosedControllerNoLongerFollowsChanges)
     openAndLoad();
     controller().close();
     createUser(u"late"_s, UserRole::cashier);
-    test::spinEventLoop(ChangeSubscription::kDebounceMs + 100);
+    deliverEvents();
+    EXPECT_FALSE(controller().busy.value());
     EXPECT_EQ(shownNames(), QStringList{u"admin"_s});
 }
 

@@ -46,9 +46,9 @@ public:
 
     void settle()
     {
-        test::spinEventLoop(ChangeSubscription::kDebounceMs + 450); // room for a loaded machine
+        deliverEvents();
         EXPECT_TRUE(test::waitFor([this] { return !m_controller->busy.value(); }));
-        test::spinEventLoop(10);
+        test::drainEvents();
     }
 
     AppDataTable& table() { return *m_page->usersView()->table(); }
@@ -177,7 +177,7 @@ TEST_F(UsersPageTest, TheEmptyStateSaysWhetherASearchFoundNothing)
     signInAsOwner();
     openPage();
     test::await(m_controller->setSearch(u"zzz"_s));
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_EQ(table().rowCount(), 0);
     EmptyStateView* empty = table().emptyStateView();
     EXPECT_TRUE(empty->isVisible());
@@ -190,7 +190,7 @@ TEST_F(UsersPageTest, TheEmptyStateSaysWhetherASearchFoundNothing)
     // list is emptied by hand here.
     test::await(m_controller->setSearch(QString()));
     m_controller->users = QList<User>();
-    test::spinEventLoop(10);
+    test::drainEvents();
     EXPECT_EQ(empty->message(), u"Create a user account to grant access to the POS."_s);
 }
 

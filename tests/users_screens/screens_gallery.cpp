@@ -20,8 +20,8 @@
 
 #include <memory>
 
-// Pictures of the screens for a person to look at, written to /tmp/zavod_users/. Not part of the
-// normal run: start it with --gtest_also_run_disabled_tests --gtest_filter='*Gallery*'.
+// Pictures of the screens for a person to look at, written to /tmp/zavod_users/. A program of its
+// own, built with the suites but not run by CTest: build/dev/tests/users_screens/screens_gallery.
 namespace zavod {
 namespace {
 
@@ -49,7 +49,7 @@ public:
 
     void save(const QString& name)
     {
-        test::spinEventLoop(50);
+        test::drainEvents();
         const QString path = kFolder + u'/' + name + u'_' + language() + u".png"_s;
         ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
     }
@@ -98,7 +98,7 @@ public:
     std::shared_ptr<AuditLogController> m_audit;
 };
 
-TEST_P(ScreensGallery, DISABLED_UsersScreenForTheOwner)
+TEST_P(ScreensGallery, UsersScreenForTheOwner)
 {
     signInAsOwner();
     addAccounts();
@@ -124,14 +124,14 @@ TEST_P(ScreensGallery, DISABLED_UsersScreenForTheOwner)
     delete menu;
 
     QPointer<UserFormDialog> form = UserFormDialog::open(m_users.get(), std::nullopt, window());
-    test::spinEventLoop(30);
+    test::drainEvents();
     QTest::keyClicks(form->usernameField()->lineEdit(), u"a b"_s);
     form->fullNameField()->setText(u"\u0646\u0627\u062F\u064A\u0629 \u0633\u0645\u064A\u0631"_s);
     form->passwordField()->setText(u"Tea-time7"_s);
     save(u"user_form"_s);
 }
 
-TEST_P(ScreensGallery, DISABLED_UsersScreenForACashier)
+TEST_P(ScreensGallery, UsersScreenForACashier)
 {
     signInAsNew(u"cathy"_s, UserRole::cashier);
     m_users = std::make_shared<UsersController>();
@@ -141,7 +141,7 @@ TEST_P(ScreensGallery, DISABLED_UsersScreenForACashier)
     save(u"users_cashier"_s);
 }
 
-TEST_P(ScreensGallery, DISABLED_AuditLogWithItsDetail)
+TEST_P(ScreensGallery, AuditLogWithItsDetail)
 {
     signInAsOwner();
     addAccounts();
@@ -162,7 +162,7 @@ TEST_P(ScreensGallery, DISABLED_AuditLogWithItsDetail)
             m_audit->selectEntry(entry);
         }
     }
-    test::spinEventLoop(30);
+    test::drainEvents();
     save(u"audit_detail"_s);
 }
 
