@@ -22,7 +22,6 @@ int AppStyle::styleHint(
     case SH_ToolTip_WakeUpDelay:
         return activeTheme().surfaces.tooltipDelayMs;
     case SH_DialogButtonBox_ButtonsHaveIcons:
-        return 0;
     case SH_UnderlineShortcut:
         return 0;
     default:

@@ -60,7 +60,7 @@ void StatCard::setSubtitle(const QString& subtitle)
 
 void StatCard::setColor(std::optional<QColor> color)
 {
-    m_color = std::move(color);
+    m_color = color;
     update();
 }
 
