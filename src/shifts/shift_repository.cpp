@@ -16,9 +16,11 @@ const QString kCash = u"cash"_s;
 // Ties of opened_at keep the order the rows were written in.
 const QString kNewestFirst = u"opened_at DESC, rowid DESC"_s;
 
+// The unary plus keeps the planner off idx_sale_payments_method: without it, every cash payment
+// ever taken is read and joined to its sale, instead of the shift's sales through idx_sales_shift.
 const QString kCashPaymentsSql = u"SELECT COALESCE(SUM(sp.amount), 0) AS amount FROM sale_payments sp "
                                  "JOIN sales s ON s.id = sp.sale_id "
-                                 "WHERE s.shift_id = ? AND s.status != ? AND sp.method = ?"_s;
+                                 "WHERE s.shift_id = ? AND s.status != ? AND +sp.method = ?"_s;
 const QString kChangeGivenSql
     = u"SELECT COALESCE(SUM(change_amount), 0) AS amount FROM sales WHERE shift_id = ? AND status != ?"_s;
 const QString kCashRefundsSql

@@ -1,7 +1,9 @@
 #include "data/database_service.h"
 #include "shifts_fixture.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -159,6 +161,55 @@ TEST_F(ShiftSummaryTest, FiguresStoredAsRealsReadTruncated)
     EXPECT_EQ(summary.salesTotal, 999);
     EXPECT_EQ(summary.paymentsOf(u"cash"_s), 999);
     EXPECT_EQ(summary.expectedCash, 250 + 999);
+}
+
+// Which statements a summary and a close run, caught from the connection as SQLite starts them,
+// and how SQLite plans each: the figures of one shift must come through the shift indexes, never
+// from a pass over a whole table, however many sales other shifts hold.
+TEST_F(ShiftSummaryTest, EveryQueryOfAShiftGoesThroughTheShiftIndexes)
+{
+    const QString id = seedMixedShift();
+    const QStringList plans = test::await(DatabaseService::instance().run([id](Connection& c) {
+        QStringList statements;
+        sqlite3* handle = c.raw().getHandle();
+        auto collect = [](unsigned, void* context, void*, void* text) {
+            auto* out = static_cast<QStringList*>(context);
+            const QString sql = QString::fromUtf8(static_cast<const char*>(text));
+            if ((sql.startsWith(u"SELECT"_s) || sql.startsWith(u"UPDATE"_s)) && !out->contains(sql)) {
+                out->append(sql);
+            }
+            return 0;
+        };
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, collect, &statements);
+        ShiftRepository::loadSummary(c, id);
+        c.execute(u"SAVEPOINT plan"_s);
+        ShiftRepository::closeShift(c, id, 0, std::nullopt, Actor{}, nowIso());
+        c.execute(u"ROLLBACK TO plan"_s);
+        c.execute(u"RELEASE plan"_s);
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+        QStringList out;
+        for (const QString& sql : statements) {
+            QStringList steps;
+            for (const ValueRow& row :
+                c.rawQuery(u"EXPLAIN QUERY PLAN "_s + sql, SqlArgs(sql.count(u'?'), QVariant()))) {
+                steps << row.value(u"detail"_s).toString();
+            }
+            out << sql + u"  =>  "_s + steps.join(u"; "_s);
+        }
+        return out;
+    }));
+    ASSERT_GE(plans.size(), 9);
+    const QString all = plans.join(u'\n');
+    for (const QString& plan : plans) {
+        EXPECT_FALSE(plan.contains(u"=>  SCAN"_s) || plan.contains(u"; SCAN"_s)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(u"idx_sale_payments_method"_s)) << plan.toStdString();
+    }
+    for (const QString& index : {u"idx_sales_shift"_s, u"idx_sale_payments_sale"_s, u"idx_returns_shift"_s,
+             u"idx_expenses_shift"_s}) {
+        EXPECT_TRUE(all.contains(index)) << index.toStdString() << "\n" << all.toStdString();
+    }
+    EXPECT_EQ(shiftRow(id).value(u"status"_s), u"open"_s);
 }
 
 } // namespace
