@@ -26,7 +26,7 @@ protected:
         return {};
     }
 
-    // A closed shift of `userId` with the given figures, for lists and refusals.
+    // A shifts row of `userId` opened at `openedAt`, closed with zero figures unless open.
     QString seedShift(const QString& userId, const QString& openedAt, ShiftStatus status)
     {
         const QString id = newId();
