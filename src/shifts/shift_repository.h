@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/base_repository.h"
+#include "shifts/shift.h"
+#include "shifts/shift_summary.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zavod {
+
+// The shifts table and the figures of a shift. A user has at most one open shift: opening looks
+// for one and inserts in the same transaction, so two opens for one user can never both pass.
+// Closing fixes the expected cash in the transaction that closes. Lists and look-ups break ties
+// of opened_at on insertion order. No state; every owner makes its own.
+class ShiftRepository : public BaseRepository {
+public:
+    static constexpr int kPageSize = 50;
+
+    using BaseRepository::BaseRepository;
+
+    // --- read cores: database thread ---
+    // The user's open shift, the latest opened when rows disagree with the one-open-shift rule.
+    static std::optional<Shift> findOpenShift(Connection& c, const QString& userId);
+    // Newest opening first, kPageSize a page; each filter applies when given.
+    static PagedResult<Shift> listShifts(Connection& c, int page, const std::optional<ShiftStatus>& status,
+        const std::optional<QString>& userId);
+    // The shift's net cash movement in minor units (may be below 0): cash paid for its
+    // non-cancelled sales, less their change, less its cash refunds, less its active cash
+    // expenses. The expected drawer cash is the opening cash plus this.
+    static qint64 computeExpectedCash(Connection& c, const QString& shiftId);
+    // Every figure read on the one connection `c`, so they agree with each other.
+    // NotFoundException "Shift <id> not found".
+    static ShiftSummary loadSummary(Connection& c, const QString& shiftId);
+
+    // --- write cores: database thread, inside the caller's transaction; rows only ---
+    // ValidationException "Opening cash cannot be negative"; ConflictException "User already has
+    // an open shift". The user is not checked: callers pass the signed-in user's id.
+    static Shift openShift(
+        Connection& tx, qint64 openingCash, const QString& userId, const Actor& actor, QString now);
+    // NotFoundException "Shift <id> not found"; ConflictException "Shift is already closed".
+    // Stores the expected cash, the counted cash and their difference; notes of none as NULL.
+    static Shift closeShift(Connection& tx, const QString& shiftId, qint64 countedCash,
+        const std::optional<QString>& notes, const Actor& actor, QString now);
+
+    // --- reads, each one job ---
+    QCoro::Task<std::optional<Shift>> findOpenShift(QString userId) const;
+    QCoro::Task<PagedResult<Shift>> listShifts(int page, std::optional<ShiftStatus> status = std::nullopt,
+        std::optional<QString> userId = std::nullopt) const;
+    QCoro::Task<ShiftSummary> loadSummary(QString shiftId) const;
+
+    // --- writes, each by itself: one transaction, then the audit entry, then "shifts" ---
+    QCoro::Task<Shift> openShift(qint64 openingCash, QString userId) const;
+    QCoro::Task<Shift> closeShift(QString shiftId, qint64 countedCash, std::optional<QString> notes) const;
+};
+
+} // namespace zavod
