@@ -6,8 +6,6 @@
 #include "core/translations.h"
 #include "users/current_actor.h"
 
-#include <utility>
-
 namespace zavod {
 
 using namespace Qt::StringLiterals;
