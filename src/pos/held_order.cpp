@@ -1,12 +1,56 @@
 #include "pos/held_order.h"
 
+#include "core/clock.h"
+#include "data/row_values.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
 namespace zavod {
 
+using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kTable = u"held_orders"_s;
+
+} // namespace
+
+HeldOrder::Columns::Columns(const Row& shape)
+    : id(shape.column(u"id"))
+    , label(shape.column(u"label"))
+    , customerId(shape.column(u"customer_id"))
+    , userId(shape.column(u"user_id"))
+    , cartJson(shape.column(u"cart_json"))
+    , createdAt(shape.column(u"created_at"))
+{
+}
+
+QVariantMap HeldOrder::toRow() const
+{
+    return {
+        {u"id"_s, id},
+        {u"label"_s, label},
+        {u"customer_id"_s, optionalValue(customerId)},
+        {u"user_id"_s, userId},
+        {u"cart_json"_s, cartJson},
+        {u"created_at"_s, dateParam(createdAt)},
+    };
+}
+
+HeldOrder HeldOrder::fromRow(const Row& row, const Columns& c)
+{
+    HeldOrder order;
+    order.id = requiredText(row, c.id, kTable);
+    order.label = requiredText(row, c.label, kTable);
+    order.customerId = row.optionalText(c.customerId);
+    order.userId = requiredText(row, c.userId, kTable);
+    order.cartJson = requiredText(row, c.cartJson, kTable);
+    order.createdAt = requiredTime(row, c.createdAt, kTable);
+    return order;
+}
 
 QString HeldOrder::cartLinesToJson(const QList<CartLine>& lines)
 {

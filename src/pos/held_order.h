@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/row.h"
 #include "pos/cart_line.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -21,6 +23,17 @@ struct HeldOrder {
     QDateTime createdAt; // UTC
 
     bool operator==(const HeldOrder&) const = default;
+
+    // The indexes of the six columns in a result; std::invalid_argument when one is missing.
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, label, customerId, userId, cartJson, createdAt;
+    };
+
+    // The six columns under their names, created_at as stored UTC text.
+    QVariantMap toRow() const;
+    // Throws std::invalid_argument for a required NULL or a created_at that is not a stored time.
+    static HeldOrder fromRow(const Row& row, const Columns& columns);
 
     // The stored lines; throws std::invalid_argument when cartJson is not a JSON array of line
     // objects.
