@@ -5,13 +5,17 @@
 #include "printing/spooler_printer.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +98,13 @@ protected:
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(cupsd,
             {u"-f"_s, u"-c"_s, root + u"/conf/cupsd.conf"_s, u"-s"_s, root + u"/conf/cups-files.conf"_s});
-        const bool listening = test::waitUntil([this] { return QFileInfo::exists(m_socket); }, 15000);
+        // Not test::waitFor: a cupsd that never listens is a reason to skip, not a failure.
+        QDeadlineTimer deadline(15000);
+        while (!QFileInfo::exists(m_socket) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        const bool listening = QFileInfo::exists(m_socket);
         if (!listening) {
             const QByteArray output = m_cupsd.readAll() + readFile(root + u"/log/error_log"_s).right(2000);
             GTEST_SKIP() << "cupsd cannot run here: " << output.toStdString();
@@ -148,7 +158,7 @@ TEST_F(CupsQueueTest, AJobThroughARawQueueArrivesUnchanged)
     test::await(service.sendBytes(bytes));
 
     const QString output = outputOf(u"ZavodTest"_s);
-    EXPECT_TRUE(test::waitUntil([&] { return QFileInfo(output).size() >= bytes.size(); }, 30000));
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(output).size() >= bytes.size(); }, std::chrono::milliseconds(30000)));
     EXPECT_EQ(readFile(output).toHex(), bytes.toHex());
 }
 
