@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,24 +153,51 @@ CustomerTransaction entryAt(sqlite3_stmt* s)
     return entry;
 }
 
+// The baseline's statements, prepared once each like the connection's own; destroyed before the
+// connection closes.
+class Statements {
+public:
+    explicit Statements(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    sqlite3* db() const { return m_db; }
+    sqlite3_stmt* get(const QString& sql)
+    {
+        std::unique_ptr<Prepared>& statement = m_statements[sql];
+        if (!statement) {
+            statement = std::make_unique<Prepared>(m_db, sql);
+        }
+        sqlite3_reset(statement->get());
+        sqlite3_clear_bindings(statement->get());
+        return statement->get();
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<QString, std::unique_ptr<Prepared>> m_statements;
+};
+
 // One page with its count, read as the repository reads it.
 template <typename T, typename Read>
-PagedResult<T> basePage(sqlite3* db, const QString& pageSql, const QString& countSql, const SqlArgs& args,
-    int page, int pageSize, Read read)
+PagedResult<T> basePage(Statements& statements, const QString& pageSql, const QString& countSql,
+    const SqlArgs& args, int page, int pageSize, Read read)
 {
     PagedResult<T> result;
     result.page = page;
     result.pageSize = pageSize;
-    Prepared rows(db, pageSql);
-    bindAll(rows.get(), SqlArgs(args) << pageSize << (page - 1) * pageSize);
-    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
-        result.items.append(read(rows.get()));
+    sqlite3_stmt* rows = statements.get(pageSql);
+    bindAll(rows, SqlArgs(args) << pageSize << (page - 1) * pageSize);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        result.items.append(read(rows));
     }
-    Prepared count(db, countSql);
-    bindAll(count.get(), args);
-    if (sqlite3_step(count.get()) == SQLITE_ROW) {
-        result.total = static_cast<int>(sqlite3_column_int64(count.get(), 0));
+    sqlite3_reset(rows);
+    sqlite3_stmt* count = statements.get(countSql);
+    bindAll(count, args);
+    if (sqlite3_step(count) == SQLITE_ROW) {
+        result.total = static_cast<int>(sqlite3_column_int64(count, 0));
     }
+    sqlite3_reset(count);
     return result;
 }
 
@@ -246,6 +275,7 @@ int run()
         static_cast<int>(data.customerIds.size()), data.sales,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     sqlite3* db = c.raw().getHandle();
+    Statements statements(db);
 
     // The conditions the repository writes for each listing (see CustomerRepository::listCustomers).
     const QString nameSearch = u"Sam"_s;
@@ -297,8 +327,8 @@ int run()
         const auto ours
             = [&] { return CustomerRepository::listCustomers(c, 50, l.page, l.search, l.owingOnly); };
         const auto base = [&] {
-            return basePage<Customer>(db, kCustomerPage.arg(l.query.where), kCustomerCount.arg(l.query.where),
-                l.query.args, l.page, 50, customerAt);
+            return basePage<Customer>(statements, kCustomerPage.arg(l.query.where),
+                kCustomerCount.arg(l.query.where), l.query.args, l.page, 50, customerAt);
         };
         const PagedResult<Customer> a = ours();
         const PagedResult<Customer> b = base();
@@ -317,7 +347,7 @@ int run()
             = [&] { return CustomerRepository::listTransactions(c, data.heaviestEntriesId, 20, page); };
         const auto base = [&] {
             return basePage<CustomerTransaction>(
-                db, kEntryPage, kEntryCount, {data.heaviestEntriesId}, page, 20, entryAt);
+                statements, kEntryPage, kEntryCount, {data.heaviestEntriesId}, page, 20, entryAt);
         };
         require(ours().items == base().items && ours().total == heavyTotal, name);
         measure(
