@@ -1,0 +1,412 @@
+// The customers list, an account's entries and the booking of an entry, through the repository
+// against the same SQL run straight on the SQLite C API, on one generated database of 50,000
+// customers and 1,000,000 entries. Prints the query plans, then one BENCH line per measure.
+#include "core/clock.h"
+#include "customers/customer_repository.h"
+#include "customers_dataset.h"
+#include "data/connection.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kSamples = 21;
+constexpr int kBookingsPerSample = 40;
+
+// The statements the repository builds; the baseline runs the very same text.
+const QString kCustomerPage
+    = u"SELECT * FROM \"customers\" WHERE %1 ORDER BY name ASC, rowid ASC LIMIT ? OFFSET ?"_s;
+const QString kCustomerCount = u"SELECT COUNT(*) AS cnt FROM \"customers\" WHERE %1"_s;
+const QString kEntryPage = u"SELECT * FROM \"customer_transactions\" WHERE customer_id = ? "
+                           "ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?"_s;
+const QString kEntryCount = u"SELECT COUNT(*) AS cnt FROM \"customer_transactions\" WHERE customer_id = ?"_s;
+const QString kReadBalance = u"SELECT credit_balance FROM \"customers\" WHERE id = ? LIMIT ?"_s;
+const QString kInsertEntry
+    = u"INSERT INTO \"customer_transactions\" (\"amount\", \"balance_after\", "
+      "\"created_at\", \"customer_id\", \"id\", \"notes\", \"reference_id\", "
+      "\"reference_type\", \"type\", \"user_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+const QString kWriteBalance
+    = u"UPDATE \"customers\" SET \"credit_balance\" = ?, \"updated_at\" = ? WHERE id = ?"_s;
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
+            != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    int column(const char* name) const
+    {
+        for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
+            if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0) {
+                return i;
+            }
+        }
+        throw std::runtime_error(std::string("no column ") + name);
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindAll(sqlite3_stmt* s, const SqlArgs& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        if (v.isNull()) {
+            sqlite3_bind_null(s, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            bindText(s, i + 1, v.toString());
+        } else {
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+        }
+    }
+}
+
+void stepDone(sqlite3* db, sqlite3_stmt* s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
+Customer customerAt(sqlite3_stmt* s)
+{
+    // SELECT * gives the table's column order.
+    Customer customer;
+    customer.id = textAt(s, 0);
+    customer.name = textAt(s, 1);
+    customer.phone = optionalAt(s, 2);
+    customer.email = optionalAt(s, 3);
+    customer.address = optionalAt(s, 4);
+    customer.creditBalance = sqlite3_column_int64(s, 5);
+    customer.creditLimit = sqlite3_column_int64(s, 6);
+    customer.loyaltyPoints = sqlite3_column_int64(s, 7);
+    customer.notes = optionalAt(s, 8);
+    customer.isActive = sqlite3_column_int64(s, 9) != 0;
+    customer.createdAt = parseIso(textAt(s, 10)).toUTC();
+    customer.updatedAt = parseIso(textAt(s, 11)).toUTC();
+    return customer;
+}
+
+CustomerTransaction entryAt(sqlite3_stmt* s)
+{
+    CustomerTransaction entry;
+    entry.id = textAt(s, 0);
+    entry.customerId = textAt(s, 1);
+    entry.type = textAt(s, 2);
+    entry.amount = sqlite3_column_int64(s, 3);
+    entry.balanceAfter = sqlite3_column_int64(s, 4);
+    entry.referenceType = optionalAt(s, 5);
+    entry.referenceId = optionalAt(s, 6);
+    entry.notes = optionalAt(s, 7);
+    entry.userId = optionalAt(s, 8);
+    entry.createdAt = parseIso(textAt(s, 9)).toUTC();
+    return entry;
+}
+
+// The baseline's statements, prepared once each like the connection's own; destroyed before the
+// connection closes.
+class Statements {
+public:
+    explicit Statements(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    sqlite3* db() const { return m_db; }
+    sqlite3_stmt* get(const QString& sql)
+    {
+        std::unique_ptr<Prepared>& statement = m_statements[sql];
+        if (!statement) {
+            statement = std::make_unique<Prepared>(m_db, sql);
+        }
+        sqlite3_reset(statement->get());
+        sqlite3_clear_bindings(statement->get());
+        return statement->get();
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<QString, std::unique_ptr<Prepared>> m_statements;
+};
+
+// One page with its count, read as the repository reads it.
+template <typename T, typename Read>
+PagedResult<T> basePage(Statements& statements, const QString& pageSql, const QString& countSql,
+    const SqlArgs& args, int page, int pageSize, Read read)
+{
+    PagedResult<T> result;
+    result.page = page;
+    result.pageSize = pageSize;
+    sqlite3_stmt* rows = statements.get(pageSql);
+    bindAll(rows, SqlArgs(args) << pageSize << (page - 1) * pageSize);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        result.items.append(read(rows));
+    }
+    sqlite3_reset(rows);
+    sqlite3_stmt* count = statements.get(countSql);
+    bindAll(count, args);
+    if (sqlite3_step(count) == SQLITE_ROW) {
+        result.total = static_cast<int>(sqlite3_column_int64(count, 0));
+    }
+    sqlite3_reset(count);
+    return result;
+}
+
+// A listing's condition and arguments as the repository builds them.
+struct ListQuery {
+    QString where;
+    SqlArgs args;
+};
+
+double elapsedMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the baseline take turns, each going first every other time.
+void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
+    double divisor = 1.0)
+{
+    ours();
+    baseline();
+    std::vector<double> oursMs;
+    std::vector<double> baselineMs;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours) / divisor);
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+        } else {
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+            oursMs.push_back(elapsedMs(ours) / divisor);
+        }
+    }
+    const double x = median(oursMs);
+    const double y = median(baselineMs);
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
+    std::fflush(stdout);
+}
+
+void require(bool same, const char* what)
+{
+    if (!same) {
+        throw std::runtime_error(std::string("the baseline and the repository disagree on ") + what);
+    }
+}
+
+void printPlan(Connection& c, const char* name, const QString& sql, const SqlArgs& args)
+{
+    std::printf("PLAN %s\n", name);
+    Result plan = c.select(u"EXPLAIN QUERY PLAN "_s + sql, args);
+    while (plan.next()) {
+        std::printf("  %s\n", qPrintable(plan.row().text(3)));
+    }
+}
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    Connection c(dir.filePath(u"bench.db"_s));
+    c.execute(u"PRAGMA journal_mode = WAL"_s);
+    createSchema(c);
+    const auto started = std::chrono::steady_clock::now();
+    const bench::CustomersDataset data = bench::generateCustomersDataset(c);
+    std::printf("generated %d customers, 1000000 entries and %d sales in %.1f s\n",
+        static_cast<int>(data.customerIds.size()), data.sales,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    sqlite3* db = c.raw().getHandle();
+    Statements statements(db);
+
+    // The conditions the repository writes for each listing (see CustomerRepository::listCustomers).
+    const QString nameSearch = u"Sam"_s;
+    const QString phoneSearch = u"0790 1"_s;
+    // For the ASCII texts searched here.
+    const auto searchWhere = [](const QString& text) {
+        const QString pattern = BaseRepository::escapeLike(text) + u'%';
+        QString lower = text.toLower();
+        lower.back() = QChar(lower.back().unicode() + 1);
+        return ListQuery{
+            u"is_active = 1 AND (name LIKE ? ESCAPE '\\' OR (phone >= ? AND phone < ? AND phone LIKE ? ESCAPE '\\'))"_s,
+            {pattern, text.toUpper(), lower, pattern}};
+    };
+    const ListQuery plain{u"is_active = 1"_s, {}};
+    const ListQuery owing{u"is_active = 1 AND credit_balance > 0"_s, {}};
+    const ListQuery byName = searchWhere(nameSearch);
+    const ListQuery byPhone = searchWhere(phoneSearch);
+
+    const int activeCount = CustomerRepository::listCustomers(c, 50, 1, std::nullopt, false).total;
+    const int deepPage = (activeCount + 49) / 50;
+    const int heavyTotal = CustomerRepository::listTransactions(c, data.heaviestEntriesId, 20, 1).total;
+    const int lastEntryPage = (heavyTotal + 19) / 20;
+
+    struct Listing {
+        const char* name;
+        ListQuery query;
+        std::optional<QString> search;
+        bool owingOnly;
+        int page;
+    };
+    const Listing listings[] = {
+        {"customers_list_page1", plain, std::nullopt, false, 1},
+        {"customers_list_deep_page", plain, std::nullopt, false, deepPage},
+        {"customers_list_name_prefix", byName, nameSearch, false, 1},
+        {"customers_list_phone_prefix", byPhone, phoneSearch, false, 1},
+        {"customers_list_owing", owing, std::nullopt, true, 1},
+    };
+    for (const Listing& l : listings) {
+        const SqlArgs pageArgs = SqlArgs(l.query.args) << 50 << (l.page - 1) * 50;
+        printPlan(c, l.name, kCustomerPage.arg(l.query.where), pageArgs);
+        printPlan(
+            c, (std::string(l.name) + "_count").c_str(), kCustomerCount.arg(l.query.where), l.query.args);
+    }
+    printPlan(c, "customers_tx_page", kEntryPage, {data.heaviestEntriesId, 20, 0});
+    printPlan(c, "customers_tx_count", kEntryCount, {data.heaviestEntriesId});
+    printPlan(c, "customers_add_transaction_read", kReadBalance, {data.heaviestEntriesId, 1});
+
+    for (const Listing& l : listings) {
+        const auto ours
+            = [&] { return CustomerRepository::listCustomers(c, 50, l.page, l.search, l.owingOnly); };
+        const auto base = [&] {
+            return basePage<Customer>(statements, kCustomerPage.arg(l.query.where),
+                kCustomerCount.arg(l.query.where), l.query.args, l.page, 50, customerAt);
+        };
+        const PagedResult<Customer> a = ours();
+        const PagedResult<Customer> b = base();
+        require(a.items == b.items && a.total == b.total && !a.items.isEmpty(), l.name);
+        std::printf(
+            "%s: %d of %d customers on page %d\n", l.name, static_cast<int>(a.items.size()), a.total, l.page);
+        measure(
+            l.name, [&] { ours(); }, [&] { base(); });
+    }
+
+    for (const auto& entryPage :
+        {std::pair{"customers_tx_page1", 1}, std::pair{"customers_tx_last_page", lastEntryPage}}) {
+        const char* name = entryPage.first;
+        const int page = entryPage.second;
+        const auto ours
+            = [&] { return CustomerRepository::listTransactions(c, data.heaviestEntriesId, 20, page); };
+        const auto base = [&] {
+            return basePage<CustomerTransaction>(
+                statements, kEntryPage, kEntryCount, {data.heaviestEntriesId}, page, 20, entryAt);
+        };
+        require(ours().items == base().items && ours().total == heavyTotal, name);
+        measure(
+            name, [&] { ours(); }, [&] { base(); });
+    }
+
+    // Booking on the full ledger: read, insert, update in one transaction each, as the program does.
+    const Actor actor{u"user"_s, data.userId, u"Bench User"_s, std::nullopt};
+    Prepared begin(db, u"BEGIN IMMEDIATE"_s);
+    Prepared commit(db, u"COMMIT"_s);
+    Prepared read(db, kReadBalance);
+    Prepared insert(db, kInsertEntry);
+    Prepared update(db, kWriteBalance);
+    const QString heavy = data.heaviestEntriesId;
+    measure(
+        "customers_add_transaction",
+        [&] {
+            for (int i = 0; i < kBookingsPerSample; ++i) {
+                c.execute(u"BEGIN IMMEDIATE"_s);
+                CustomerRepository::addTransaction(c,
+                    {.customerId = heavy, .amount = 100, .type = u"credit_sale"_s, .notes = u"Credit sale"_s},
+                    actor, nowIso());
+                c.execute(u"COMMIT"_s);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kBookingsPerSample; ++i) {
+                stepDone(db, begin.get());
+                bindAll(read.get(), {heavy, 1});
+                require(sqlite3_step(read.get()) == SQLITE_ROW, "the balance");
+                const qint64 balance = sqlite3_column_int64(read.get(), 0) + 100;
+                sqlite3_reset(read.get());
+                const QString now = nowIso();
+                bindAll(insert.get(),
+                    {qint64(100), balance, now, heavy, newId(), u"Credit sale"_s, QVariant(), QVariant(),
+                        u"credit_sale"_s, data.userId});
+                stepDone(db, insert.get());
+                bindAll(update.get(), {balance, now, heavy});
+                stepDone(db, update.get());
+                stepDone(db, commit.get());
+            }
+        },
+        kBookingsPerSample);
+    const PagedResult<CustomerTransaction> newest = CustomerRepository::listTransactions(c, heavy, 1, 1);
+    require(newest.items.first().balanceAfter == CustomerRepository::getById(c, heavy)->creditBalance,
+        "the balance after the bookings");
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "customers_bench failed: %s\n", e.what());
+        return 1;
+    }
+}
