@@ -1,0 +1,340 @@
+// The expense list and the month summary on 100,000 generated expenses, against the same SQL run
+// straight on the SQLite C API: list pages near the start and deep in the list, narrowed by a
+// category, a month and a search, and the month summary of the busiest month. Prints the query
+// plans, then one BENCH line per measure.
+#include "core/clock.h"
+#include "core/formatting.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "expense_generator.h"
+#include "expenses/arabic_folding.h"
+#include "expenses/expense_repository.h"
+#include "expenses/expense_rules.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kSamples = 21;
+constexpr int kPageSize = 50;
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
+            != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+// SELECT * gives the table's column order.
+Expense expenseAt(sqlite3_stmt* s)
+{
+    Expense e;
+    e.id = textAt(s, 0);
+    e.categoryId = textAt(s, 1);
+    e.amount = sqlite3_column_int64(s, 2);
+    e.description = textAt(s, 3);
+    e.paymentMethod = textAt(s, 4);
+    e.userId = textAt(s, 5);
+    e.shiftId = optionalAt(s, 6);
+    e.expenseDate = parseIso(textAt(s, 7)).toUTC();
+    e.receiptRef = optionalAt(s, 8);
+    e.isActive = sqlite3_column_int64(s, 9) != 0;
+    e.createdAt = parseIso(textAt(s, 10)).toUTC();
+    e.updatedAt = parseIso(textAt(s, 11)).toUTC();
+    return e;
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindAll(sqlite3_stmt* s, const QStringList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        bindText(s, i + 1, args.at(i));
+    }
+}
+
+// The list query written out by hand: the same WHERE text and arguments the repository builds.
+struct ListQuery {
+    QString where;
+    QStringList args;
+};
+
+ListQuery listQuery(const ExpenseFilter& filter)
+{
+    ListQuery q{u"is_active = 1"_s, {}};
+    if (filter.categoryId) {
+        q.where += u" AND expense_category_id = ?"_s;
+        q.args << *filter.categoryId;
+    }
+    if (filter.from) {
+        q.where += u" AND expense_date >= ?"_s;
+        q.args << dateParam(*filter.from);
+    }
+    if (filter.to) {
+        q.where += u" AND expense_date <= ?"_s;
+        q.args << dateParam(*filter.to);
+    }
+    if (filter.search) {
+        const QString pattern
+            = u'%' + BaseRepository::escapeLike(foldArabic(filter.search->trimmed())) + u'%';
+        q.where += u" AND ("_s + foldArabicSql(u"description"_s)
+            + u" LIKE ? ESCAPE '\\' OR receipt_ref LIKE ? ESCAPE '\\' OR expense_category_id IN (SELECT id "
+              u"FROM "
+              u"expense_categories WHERE "_s
+            + foldArabicSql(u"name"_s) + u" LIKE ? ESCAPE '\\'))"_s;
+        q.args << pattern << pattern << pattern;
+    }
+    return q;
+}
+
+class Baseline {
+public:
+    explicit Baseline(sqlite3* db)
+        : m_db(db)
+    {
+    }
+
+    PagedResult<Expense> list(const ListQuery& q, int page)
+    {
+        PagedResult<Expense> result;
+        result.page = page;
+        result.pageSize = kPageSize;
+        Prepared& rows = prepared(u"SELECT * FROM \"expenses\" WHERE "_s + q.where
+            + u" ORDER BY expense_date DESC LIMIT ? OFFSET ?"_s);
+        sqlite3_stmt* s = rows.get();
+        bindAll(s, q.args);
+        sqlite3_bind_int64(s, static_cast<int>(q.args.size()) + 1, kPageSize);
+        sqlite3_bind_int64(
+            s, static_cast<int>(q.args.size()) + 2, static_cast<sqlite3_int64>(page - 1) * kPageSize);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            result.items.append(expenseAt(s));
+        }
+        sqlite3_reset(s);
+        Prepared& count = prepared(u"SELECT COUNT(*) AS cnt FROM \"expenses\" WHERE "_s + q.where);
+        bindAll(count.get(), q.args);
+        if (sqlite3_step(count.get()) == SQLITE_ROW) {
+            result.total = static_cast<int>(sqlite3_column_int64(count.get(), 0));
+        }
+        sqlite3_reset(count.get());
+        return result;
+    }
+
+    ExpenseMonthSummary summary(
+        const QDateTime& from, const QDateTime& to, const QHash<QString, QString>& names)
+    {
+        const QStringList bounds{dateParam(from), dateParam(to)};
+        ExpenseMonthSummary out;
+        Prepared& total = prepared(u"SELECT COALESCE(SUM(amount), 0) AS total FROM expenses "
+                                   u"WHERE is_active = 1 AND expense_date >= ? AND expense_date <= ?"_s);
+        bindAll(total.get(), bounds);
+        if (sqlite3_step(total.get()) == SQLITE_ROW) {
+            out.total = sqlite3_column_int64(total.get(), 0);
+        }
+        sqlite3_reset(total.get());
+        Prepared& sums = prepared(u"SELECT expense_category_id, SUM(amount) AS total FROM expenses "
+                                  u"WHERE is_active = 1 AND expense_date >= ? AND expense_date <= ? "
+                                  u"GROUP BY expense_category_id"_s);
+        bindAll(sums.get(), bounds);
+        while (sqlite3_step(sums.get()) == SQLITE_ROW) {
+            out.categories.append(
+                {names.value(textAt(sums.get(), 0), u"\u2014"_s), sqlite3_column_int64(sums.get(), 1)});
+        }
+        sqlite3_reset(sums.get());
+        std::stable_sort(out.categories.begin(), out.categories.end(), compareAmountDesc);
+        return out;
+    }
+
+    void printPlan(const char* name, const QString& sql)
+    {
+        Prepared plan(m_db, u"EXPLAIN QUERY PLAN "_s + sql);
+        std::string steps;
+        // Placeholders stay unbound: the plan does not depend on the values here.
+        while (sqlite3_step(plan.get()) == SQLITE_ROW) {
+            steps += (steps.empty() ? "" : " | ") + textAt(plan.get(), 3).toStdString();
+        }
+        std::printf("PLAN %s: %s\n", name, steps.c_str());
+    }
+
+private:
+    Prepared& prepared(const QString& sql)
+    {
+        for (auto& [text, statement] : m_cache) {
+            if (text == sql) {
+                return *statement;
+            }
+        }
+        m_cache.emplace_back(sql, std::make_unique<Prepared>(m_db, sql));
+        return *m_cache.back().second;
+    }
+
+    sqlite3* m_db;
+    std::vector<std::pair<QString, std::unique_ptr<Prepared>>> m_cache;
+};
+
+double elapsedMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the baseline take turns, each going first every other time.
+void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline)
+{
+    ours();
+    baseline();
+    std::vector<double> oursMs;
+    std::vector<double> baselineMs;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours));
+            baselineMs.push_back(elapsedMs(baseline));
+        } else {
+            baselineMs.push_back(elapsedMs(baseline));
+            oursMs.push_back(elapsedMs(ours));
+        }
+    }
+    const double x = median(oursMs);
+    const double y = median(baselineMs);
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
+    std::fflush(stdout);
+}
+
+void require(bool same, const char* what)
+{
+    if (!same) {
+        throw std::runtime_error(std::string("the baseline and the repository disagree on ") + what);
+    }
+}
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    Connection c(dir.filePath(u"bench.db"_s));
+    createSchema(c);
+    const GeneratedExpenses data = generateExpenses(c);
+    c.execute(u"ANALYZE"_s);
+    Baseline baseline(c.raw().getHandle());
+
+    const QDateTime month(data.busiestMonth, QTime(12, 0), Qt::LocalTime);
+    const QDateTime from = startOfDay(monthStart(month));
+    const QDateTime to = endOfDay(monthEnd(month));
+    QHash<QString, QString> names;
+    for (const QString& id : data.categoryIds) {
+        names.insert(id, id);
+    }
+
+    struct ListCase {
+        const char* name;
+        ExpenseFilter filter;
+        int page;
+    };
+    const ListCase lists[] = {
+        {"expenses_list_page1", {}, 1},
+        {"expenses_list_deep_page", {}, 1500},
+        {"expenses_list_category", {.categoryId = data.categoryIds.at(7)}, 1},
+        {"expenses_list_month", {.from = from, .to = to}, 1},
+        {"expenses_list_search", {.search = u"احمد"_s}, 1},
+    };
+    for (const ListCase& l : lists) {
+        const ListQuery q = listQuery(l.filter);
+        baseline.printPlan(l.name,
+            u"SELECT * FROM \"expenses\" WHERE "_s + q.where
+                + u" ORDER BY expense_date DESC LIMIT ? OFFSET ?"_s);
+        baseline.printPlan((std::string(l.name) + "_count").c_str(),
+            u"SELECT COUNT(*) AS cnt FROM \"expenses\" WHERE "_s + q.where);
+    }
+    baseline.printPlan("expenses_month_summary",
+        u"SELECT expense_category_id, SUM(amount) AS total FROM expenses WHERE is_active = 1 AND "
+        u"expense_date >= ? AND expense_date <= ? GROUP BY expense_category_id"_s);
+    baseline.printPlan("expenses_month_summary_total",
+        u"SELECT COALESCE(SUM(amount), 0) AS total FROM expenses WHERE is_active = 1 AND expense_date >= ? "
+        u"AND "
+        u"expense_date <= ?"_s);
+
+    for (const ListCase& l : lists) {
+        const ListQuery q = listQuery(l.filter);
+        const PagedResult<Expense> ours = ExpenseRepository::listExpenses(c, l.page, kPageSize, l.filter);
+        const PagedResult<Expense> base = baseline.list(q, l.page);
+        require(ours.items == base.items && ours.total == base.total && !ours.items.isEmpty(), l.name);
+        measure(
+            l.name, [&] { ExpenseRepository::listExpenses(c, l.page, kPageSize, l.filter); },
+            [&] { baseline.list(q, l.page); });
+    }
+    const ExpenseMonthSummary summary = ExpenseRepository::monthSummary(c, from, to, names);
+    require(summary == baseline.summary(from, to, names) && summary.total > 0, "the month summary");
+    measure(
+        "expenses_month_summary", [&] { ExpenseRepository::monthSummary(c, from, to, names); },
+        [&] { baseline.summary(from, to, names); });
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "expenses_bench failed: %s\n", e.what());
+        return 1;
+    }
+}
