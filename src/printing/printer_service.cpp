@@ -3,13 +3,20 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
 #include "platform/spooler.h"
 #include "printing/escpos_generator.h"
 #include "printing/lan_printer.h"
 #include "printing/printer_exception.h"
 #include "printing/printer_test_page.h"
+#include "printing/receipt_logo.h"
 #include "printing/spooler_printer.h"
+#include "printing/text_receipt.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <exception>
@@ -26,6 +33,7 @@ PrinterService::PrinterService()
 PrinterService::PrinterService(std::shared_ptr<Spooler> spooler)
     : m_spooler(std::move(spooler))
     , m_profileLoader([] { return loadEscPosCapabilityProfile(u"default"_s); })
+    , m_rasterizer(rasterizeReceipt)
 {
 }
 
@@ -105,6 +113,104 @@ QCoro::Task<> PrinterService::printTestPage()
     co_await sendBytes(buildPrinterTestPage(m_config, profile, Clock::current().now()));
 }
 
+QCoro::Task<> PrinterService::printReceipt(Receipt receipt)
+{
+    QPointer<PrinterService> self(this);
+    const QByteArray bytes = co_await buildReceiptBytes(std::move(receipt));
+    if (!stillAlive(self)) {
+        co_return;
+    }
+    co_await sendBytes(bytes);
+}
+
+QCoro::Task<QByteArray> PrinterService::buildReceiptBytes(Receipt receipt)
+{
+    QPointer<PrinterService> self(this);
+    QString failure;
+    try {
+        co_return co_await buildRasterReceipt(receipt);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!stillAlive(self)) {
+        co_return QByteArray();
+    }
+    qWarning().noquote() << u"PrinterService: raster receipt failed, falling back to text mode: "_s + failure;
+    co_return co_await buildTextReceipt(std::move(receipt));
+}
+
+QCoro::Task<QByteArray> PrinterService::buildRasterReceipt(Receipt receipt)
+{
+    QPointer<PrinterService> self(this);
+    const EscPosCapabilityProfile profile = co_await loadCapabilityProfile();
+    if (!stillAlive(self)) {
+        co_return QByteArray();
+    }
+    const QByteArray logo = rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    const QString language = AppTranslations::instance().currentLanguage();
+    co_return zavod::buildRasterReceipt(receipt, m_config, profile, logo,
+        language.isEmpty() ? std::nullopt : std::optional<QString>(language), m_rasterizer);
+}
+
+QCoro::Task<QByteArray> PrinterService::buildTextReceipt(Receipt receipt)
+{
+    QPointer<PrinterService> self(this);
+    const EscPosCapabilityProfile profile = co_await loadCapabilityProfile();
+    if (!stillAlive(self)) {
+        co_return QByteArray();
+    }
+    const QByteArray logo = rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    co_return zavod::buildTextReceipt(receipt, m_config, profile, logo);
+}
+
+QByteArray PrinterService::rasterizeLogo(const EscPosGenerator& generator)
+{
+    const QString path = m_config.logoPath;
+    if (!m_config.showLogo || path.isEmpty()) {
+        return {};
+    }
+    const int width = generator.paper().printableDots;
+    QImage logo;
+    try {
+        const QFileInfo file(path);
+        if (!file.exists()) {
+            return {};
+        }
+        const QString key = path + u'|' + QString::number(file.lastModified().toMSecsSinceEpoch()) + u'|'
+            + QString::number(file.size()) + u'|' + QString::number(m_config.logoSize) + u'|'
+            + QString::number(width);
+        if (key == m_logoKey && !m_logo.isNull()) {
+            logo = m_logo;
+        } else {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly)) {
+                throw std::runtime_error(in.errorString().toStdString());
+            }
+            QImage decoded;
+            if (!decoded.loadFromData(in.readAll())) {
+                throw std::runtime_error("the picture could not be decoded");
+            }
+            logo = prepareReceiptLogo(decoded, m_config.logoSize, width);
+            m_logoKey = key;
+            m_logo = logo;
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << u"PrinterService: could not load logo \""_s + path + u"\": "_s
+                + QString::fromUtf8(e.what());
+        return {};
+    }
+    try {
+        EscPosGenerator part = generator;
+        const qsizetype start = part.bytes().size();
+        part.rasterImage(logo);
+        return part.bytes().mid(start);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << u"PrinterService: logo rasterization failed: "_s
+                + QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
 QCoro::Task<QStringList> PrinterService::listInstalledPrinters()
 {
     co_return co_await runOnWorker([spooler = m_spooler] { return listSpoolerPrinters(*spooler); });
@@ -128,6 +234,11 @@ void PrinterService::setCapabilityProfileLoaderForTests(std::function<EscPosCapa
 {
     m_profileLoader = std::move(loader);
     m_profile.reset();
+}
+
+void PrinterService::setReceiptRasterizerForTests(ReceiptRasterizer rasterizer)
+{
+    m_rasterizer = std::move(rasterizer);
 }
 
 PrinterService* findPrinterService()

@@ -4,8 +4,11 @@
 #include "data/settings_repository.h"
 #include "printing/escpos_capability_profile.h"
 #include "printing/printer_config.h"
+#include "printing/raster_receipt.h"
+#include "printing/receipt.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 
@@ -17,6 +20,7 @@
 
 namespace zavod {
 
+class EscPosGenerator;
 class Spooler;
 
 // The one way to the receipt printer: holds the printer settings, follows their changes, and
@@ -48,6 +52,20 @@ public:
     // The drawer pulse, to the same printer and transport as receipts.
     QCoro::Task<> openCashDrawer();
     QCoro::Task<> printTestPage();
+
+    // The receipt's bytes, then sent to the printer.
+    QCoro::Task<> printReceipt(Receipt receipt);
+    // The receipt as one picture in the interface language; when anything in that fails, the
+    // failure is logged and the text receipt is built instead. A capability profile that cannot
+    // be loaded fails both, and reaches the caller.
+    QCoro::Task<QByteArray> buildReceiptBytes(Receipt receipt);
+    QCoro::Task<QByteArray> buildRasterReceipt(Receipt receipt);
+    // The receipt in the printer's own fonts and Latin-1 characters.
+    QCoro::Task<QByteArray> buildTextReceipt(Receipt receipt);
+    // The logo as the generator's raster image, or nothing when there is none or it cannot be
+    // read; the prepared picture is kept until the file, its path, the logo size or the paper
+    // width changes.
+    QByteArray rasterizeLogo(const EscPosGenerator& generator);
     // The spooler's printers, sorted case-blind; empty when there are none.
     QCoro::Task<QStringList> listInstalledPrinters();
     // The generator's profile "default", loaded by the first call and kept; a failed load is
@@ -55,6 +73,7 @@ public:
     QCoro::Task<EscPosCapabilityProfile> loadCapabilityProfile();
 
     void setCapabilityProfileLoaderForTests(std::function<EscPosCapabilityProfile()> loader);
+    void setReceiptRasterizerForTests(ReceiptRasterizer rasterizer);
 
 private:
     QCoro::Task<> sendToLanPrinter(PrinterConfig config, QByteArray bytes);
@@ -65,6 +84,9 @@ private:
     PrinterConfig m_config;
     std::function<EscPosCapabilityProfile()> m_profileLoader;
     std::optional<EscPosCapabilityProfile> m_profile;
+    ReceiptRasterizer m_rasterizer;
+    QString m_logoKey;
+    QImage m_logo;
     std::unique_ptr<ChangeSubscription> m_subscription;
 };
 

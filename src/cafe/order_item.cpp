@@ -1,0 +1,124 @@
+#include "cafe/order_item.h"
+
+#include "core/clock.h"
+#include "core/money.h"
+#include "data/row_values.h"
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTable = u"order_items"_s;
+
+} // namespace
+
+qint64 OrderItem::grossAmount() const
+{
+    return roundMinorUnits(static_cast<double>(unitPrice + sumAddonPrices(addons)) * qty);
+}
+
+qint64 OrderItem::lineTotal() const
+{
+    return grossAmount() - discountAmount;
+}
+
+QString OrderItem::displayName() const
+{
+    if (variantName && !variantName->isEmpty()) {
+        return productName + u" \u2014 "_s + *variantName;
+    }
+    return productName;
+}
+
+OrderItem::Columns::Columns(const Row& shape)
+    : id(shape.column(u"id"))
+    , orderId(shape.column(u"order_id"))
+    , productId(shape.column(u"product_id"))
+    , variantId(shape.column(u"variant_id"))
+    , productName(shape.column(u"product_name"))
+    , variantName(shape.column(u"variant_name"))
+    , barcode(shape.column(u"barcode"))
+    , unit(shape.column(u"unit"))
+    , qty(shape.column(u"qty"))
+    , unitPrice(shape.column(u"unit_price"))
+    , costPrice(shape.column(u"cost_price"))
+    , addonsJson(shape.column(u"addons_json"))
+    , discountAmount(shape.column(u"discount_amount"))
+    , notes(shape.column(u"notes"))
+    , addedByType(shape.column(u"added_by_type"))
+    , addedById(shape.column(u"added_by_id"))
+    , addedByName(shape.column(u"added_by_name"))
+    , position(shape.column(u"position"))
+    , createdAt(shape.column(u"created_at"))
+    , updatedAt(shape.column(u"updated_at"))
+{
+}
+
+QVariantMap OrderItem::toRow() const
+{
+    const std::optional<QString> addonsJson = lineAddonsToJson(addons);
+    return {
+        {u"id"_s, id},
+        {u"order_id"_s, orderId},
+        {u"product_id"_s, productId},
+        {u"variant_id"_s, optionalValue(variantId)},
+        {u"product_name"_s, productName},
+        {u"variant_name"_s, optionalValue(variantName)},
+        {u"barcode"_s, optionalValue(barcode)},
+        {u"unit"_s, unit},
+        {u"qty"_s, qty},
+        {u"unit_price"_s, unitPrice},
+        {u"cost_price"_s, costPrice},
+        {u"addons_json"_s, optionalValue(addonsJson)},
+        {u"addons_amount"_s, sumAddonPrices(addons)},
+        {u"discount_amount"_s, discountAmount},
+        {u"line_total"_s, lineTotal()},
+        {u"notes"_s, optionalValue(notes)},
+        {u"added_by_type"_s, addedByType},
+        {u"added_by_id"_s, optionalValue(addedById)},
+        {u"added_by_name"_s, optionalValue(addedByName)},
+        {u"position"_s, position},
+        {u"created_at"_s, dateParam(createdAt)},
+        {u"updated_at"_s, dateParam(updatedAt)},
+    };
+}
+
+OrderItem OrderItem::fromRow(const Row& row, const Columns& c)
+{
+    OrderItem item;
+    item.id = requiredText(row, c.id, kTable);
+    item.orderId = requiredText(row, c.orderId, kTable);
+    item.productId = requiredText(row, c.productId, kTable);
+    item.variantId = row.optionalText(c.variantId);
+    item.productName = requiredText(row, c.productName, kTable);
+    item.variantName = row.optionalText(c.variantName);
+    item.barcode = row.optionalText(c.barcode);
+    if (!row.isNull(c.unit)) {
+        item.unit = row.text(c.unit);
+    }
+    if (row.isNull(c.qty)) {
+        requiredText(row, c.qty, kTable);
+    }
+    item.qty = row.real(c.qty);
+    if (row.isNull(c.unitPrice)) {
+        requiredText(row, c.unitPrice, kTable);
+    }
+    item.unitPrice = row.int64(c.unitPrice);
+    item.costPrice = row.int64(c.costPrice);
+    item.addons = parseLineAddons(row.optionalText(c.addonsJson));
+    item.discountAmount = row.int64(c.discountAmount);
+    item.notes = row.optionalText(c.notes);
+    if (!row.isNull(c.addedByType)) {
+        item.addedByType = row.text(c.addedByType);
+    }
+    item.addedById = row.optionalText(c.addedById);
+    item.addedByName = row.optionalText(c.addedByName);
+    item.position = static_cast<int>(row.int64(c.position));
+    item.createdAt = requiredTime(row, c.createdAt, kTable);
+    item.updatedAt = requiredTime(row, c.updatedAt, kTable);
+    return item;
+}
+
+} // namespace zavod
