@@ -156,7 +156,7 @@ QCoro::Task<WriteResult<Core>> BaseRepository::write(Actor actor, Core core, Not
 {
     using R = WriteResult<Core>;
     const QString now = nowIso();
-    auto inTransaction = [core = std::move(core), actor = std::move(actor), now](
+    auto inTransaction = [core = std::move(core), actor, now](
                              Connection& tx) mutable { return core(tx, actor, now); };
     if constexpr (std::is_void_v<R>) {
         co_await m_db.transaction(std::move(inTransaction));
