@@ -153,6 +153,15 @@ void DatabaseService::openOnDbThread(
     m_connection = std::move(connection);
 }
 
+void refreshPlannerStatistics(Connection& connection)
+{
+    try {
+        connection.execute(u"PRAGMA optimize"_s);
+    } catch (const std::exception& e) {
+        qWarning() << "DatabaseService: refreshing the planner statistics failed:" << e.what();
+    }
+}
+
 QCoro::Task<> DatabaseService::close()
 {
     const bool mayHoldConnection = m_open || m_pendingOpen.has_value();
@@ -160,7 +169,14 @@ QCoro::Task<> DatabaseService::close()
     m_pendingOpen.reset();
     ++m_closeCount;
     if (mayHoldConnection) {
-        co_await runOnWorker([this] { m_connection.reset(); }, &m_pool);
+        co_await runOnWorker(
+            [this] {
+                if (m_connection) {
+                    refreshPlannerStatistics(*m_connection);
+                }
+                m_connection.reset();
+            },
+            &m_pool);
     }
 }
 

@@ -51,7 +51,8 @@ public:
     template <typename F> auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Forgets the open database (and an open in progress), then closes the connection once the jobs
-    // submitted before have run. The next `database()` opens the file again.
+    // submitted before have run, after `refreshPlannerStatistics`. The next `database()` opens the
+    // file again.
     QCoro::Task<> close();
     QCoro::Task<> reopen();
     // The end of the program, when no event loop is left to resume a coroutine: forgets the open
@@ -105,6 +106,13 @@ private:
     // Declared last so that it is destroyed (and its thread finished) first.
     QThreadPool m_pool;
 };
+
+// Database thread: lets SQLite gather fresh planner statistics (sqlite_stat1) for the tables this
+// connection has queried whose statistics are missing or were taken at a much smaller size
+// ("PRAGMA optimize"). Without them a search such as the product list's name-or-barcode
+// condition walks every active row instead of using the name and barcode indexes. Run on close
+// and after a bulk import; a failure is logged and otherwise ignored.
+void refreshPlannerStatistics(Connection& connection);
 
 template <typename R, typename Call> R DatabaseService::inJob(Connection& connection, Call&& call)
 {

@@ -47,4 +47,18 @@ std::optional<QDateTime> optionalTime(const Row& row, int column, const QString&
     return requiredTime(row, column, table);
 }
 
+bool storedFlag(const Row& row, int column, bool whenNull)
+{
+    switch (row.type(column)) {
+    case ColumnType::null:
+        return whenNull;
+    case ColumnType::integer:
+        return row.int64(column) != 0;
+    case ColumnType::real:
+        return row.real(column) != 0.0;
+    default:
+        return true;
+    }
+}
+
 } // namespace zavod

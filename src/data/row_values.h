@@ -21,5 +21,7 @@ QString requiredText(const Row& row, int column, const QString& table);
 QDateTime requiredTime(const Row& row, int column, const QString& table);
 // Nothing for NULL; std::invalid_argument for text that is not a stored time.
 std::optional<QDateTime> optionalTime(const Row& row, int column, const QString& table);
+// A stored flag: true for any value other than a stored 0; `whenNull` for NULL.
+bool storedFlag(const Row& row, int column, bool whenNull);
 
 } // namespace zavod

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/row.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,6 +21,17 @@ struct Category {
     QDateTime updatedAt; // UTC
 
     bool operator==(const Category&) const = default;
+
+    // The indexes of the seven columns in a result; std::invalid_argument when one is missing.
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, name, parentId, description, isActive, createdAt, updatedAt;
+    };
+
+    // The seven columns under their names; is_active as 1 or 0, times as stored UTC text.
+    QVariantMap toRow() const;
+    // Throws std::invalid_argument for a NULL id or name or an unreadable time.
+    static Category fromRow(const Row& row, const Columns& columns);
 };
 
 } // namespace zavod

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/row.h"
 #include "products/expiry.h"
 #include "products/product_units.h"
 
@@ -42,6 +43,21 @@ struct Product {
     // none without a date; expired before the day; soon from the day to `windowDays` after it,
     // both included; ok beyond.
     ExpiryStatus expiryStatus(int windowDays, const QDateTime& day) const;
+
+    // The indexes of the seventeen columns in a result; std::invalid_argument when one is missing.
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, barcode, name, description, categoryId, costPrice, salePrice, stockQty, lowStockThreshold,
+            taxRate, unit, imagePath, isActive, createdAt, updatedAt, expiryDate, hasVariants;
+    };
+
+    // The seventeen columns under their names: flags as 1 or 0, times as stored UTC text, the
+    // expiry day in its stored form (NULL without one).
+    QVariantMap toRow() const;
+    // Prices are cut to whole minor units; a NULL tax rate reads 0 and a NULL has-variants flag
+    // false; an expiry value that is not readable text reads as no expiry date. Throws
+    // std::invalid_argument for a NULL id, name or unit or an unreadable time.
+    static Product fromRow(const Row& row, const Columns& columns);
 };
 
 } // namespace zavod

@@ -1,0 +1,422 @@
+// The product list query through the repository against the very same SQL run straight on the
+// SQLite C API, on one generated catalogue of 100,000 products (a fifth with variants) with fresh
+// planner statistics, as after an import: name prefix, product and variant barcodes, a category,
+// low stock, and each sort on page 1 and on a deep page. Prints the query plans, then one BENCH
+// line per measure.
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/database_service.h"
+#include "data/schema.h"
+#include "products/barcodes.h"
+#include "products/product.h"
+#include "products/product_repository.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kProducts = 100'000;
+constexpr int kCategories = 40;
+constexpr int kPageSize = 50;
+constexpr int kSamples = 15;
+constexpr int kMinSamples = 5;
+constexpr double kBudgetMs = 2500; // per measure, both sides
+constexpr unsigned kSeed = 20261216;
+
+const QDateTime kNow(QDate(2026, 6, 1), QTime(10, 0), Qt::UTC);
+
+const char* const kBrands[]
+    = {"Almarai", "Nadec", "Pepsi", "Coca-Cola", "Nestle", "Lipton", "Nescafe", "Galaxy", "Puck", "Kiri",
+        "Tiffany", "Lays", "Pringles", "Heinz", "Barilla", "Tide", "Ariel", "Dettol", "Colgate", "Dove",
+        "Nivea", "Sunsilk", "Afia", "Goody", "Americana", "Sadia", "Lurpak", "Activia", "Rani", "Vimto"};
+const char* const kGoods[] = {"Milk", "Laban", "Yoghurt", "Cheese", "Butter", "Juice", "Water", "Cola", "Tea",
+    "Coffee", "Chocolate", "Biscuits", "Chips", "Ketchup", "Pasta", "Rice", "Detergent", "Soap", "Toothpaste",
+    "Shampoo", "Oil", "Tuna", "Chicken", "Dates", "Honey", "Bread", "Croissant", "Cake", "Noodles", "Beans"};
+const char* const kSizes[] = {"200 ml", "330 ml", "500 ml", "1 l", "1.5 l", "2 l", "100 g", "250 g", "400 g",
+    "1 kg", "2 kg", "5 kg", "6 pack", "12 pack", "family size"};
+const char* const kSizeOptions[] = {"Small", "Medium", "Large", "XL"};
+
+QString pick(std::mt19937& random, const char* const* list, size_t size)
+{
+    return QString::fromUtf8(list[random() % size]);
+}
+
+QString barcodeFor(const QString& prefix, int serial)
+{
+    return appendEan13CheckDigit(
+        prefix + u"%1"_s.arg(serial, 12 - static_cast<int>(prefix.size()), 10, QChar(u'0')));
+}
+
+struct Catalogue {
+    QStringList categoryIds;
+    QStringList productBarcodes;
+    QStringList variantBarcodes;
+};
+
+// 40 categories and 100,000 products, the same for every run: brand + goods + size names, EAN-13
+// barcodes on nine in ten, expiry dates on a third, every fifth product with two to four
+// variants of their own barcodes.
+Catalogue generate(Connection& c)
+{
+    std::mt19937 random(kSeed);
+    Catalogue out;
+    const QString stamp = dateParam(kNow.addDays(-30));
+    c.execute(u"BEGIN"_s);
+    for (int i = 0; i < kCategories; ++i) {
+        const QString id = u"cat-%1"_s.arg(i);
+        out.categoryIds << id;
+        c.insert(u"categories"_s,
+            {{u"id"_s, id}, {u"name"_s, u"Category %1"_s.arg(i)}, {u"is_active"_s, 1},
+                {u"created_at"_s, stamp}, {u"updated_at"_s, stamp}});
+    }
+    for (int i = 0; i < kProducts; ++i) {
+        const QString id = u"%1-%2"_s.arg(random(), 8, 16, QChar(u'0')).arg(i, 6, 10, QChar(u'0'));
+        const QString name = pick(random, kBrands, std::size(kBrands)) + u' '
+            + pick(random, kGoods, std::size(kGoods)) + u' ' + pick(random, kSizes, std::size(kSizes))
+            + u" #"_s + QString::number(i);
+        const bool variants = i % 5 == 0;
+        const bool barcode = random() % 10 != 0;
+        QVariant code;
+        if (barcode) {
+            code = barcodeFor(u"62"_s, i);
+            out.productBarcodes << code.toString();
+        }
+        QVariant expiry;
+        if (random() % 3 == 0) {
+            expiry = expiryDateText(kNow.date().addDays(static_cast<int>(random() % 400) - 60));
+        }
+        const QString created = dateParam(kNow.addSecs(-static_cast<qint64>(random() % 31'536'000)));
+        c.insert(u"products"_s,
+            {{u"id"_s, id}, {u"barcode"_s, code}, {u"name"_s, name},
+                {u"category_id"_s, out.categoryIds.at(static_cast<int>(random() % kCategories))},
+                {u"cost_price"_s, static_cast<qint64>(random() % 5000)},
+                {u"sale_price"_s, static_cast<qint64>(100 + random() % 20000)},
+                {u"stock_qty"_s, static_cast<double>(random() % 200)},
+                {u"low_stock_threshold"_s, static_cast<double>(random() % 20)}, {u"unit"_s, u"pcs"_s},
+                {u"is_active"_s, random() % 20 == 0 ? 0 : 1}, {u"created_at"_s, created},
+                {u"updated_at"_s, created}, {u"expiry_date"_s, expiry},
+                {u"has_variants"_s, variants ? 1 : 0}});
+        if (!variants) {
+            continue;
+        }
+        const int count = 2 + static_cast<int>(random() % 3);
+        double total = 0;
+        for (int v = 0; v < count; ++v) {
+            const double stock = static_cast<double>(random() % 60);
+            total += stock;
+            const QString variantCode = barcodeFor(u"63"_s, i * 4 + v);
+            out.variantBarcodes << variantCode;
+            c.insert(u"product_variants"_s,
+                {{u"id"_s, id + u"-v"_s + QString::number(v)}, {u"product_id"_s, id},
+                    {u"name"_s, QString::fromUtf8(kSizeOptions[v])},
+                    {u"option_values_json"_s, u"[\""_s + QString::fromUtf8(kSizeOptions[v]) + u"\"]"_s},
+                    {u"barcode"_s, variantCode}, {u"sale_price"_s, static_cast<qint64>(100 + v * 50)},
+                    {u"cost_price"_s, 50}, {u"stock_qty"_s, stock},
+                    {u"is_active"_s, random() % 8 == 0 ? 0 : 1}, {u"position"_s, v},
+                    {u"created_at"_s, created}, {u"updated_at"_s, created}});
+        }
+        c.update(u"products"_s, {{u"stock_qty"_s, total}}, u"id = ?"_s, {id});
+    }
+    c.execute(u"COMMIT"_s);
+    return out;
+}
+
+// --- the baseline: the same statements, prepared once, bound and stepped on the C API ---
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
+            != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+// SELECT * gives the table's column order.
+Product productAt(sqlite3_stmt* s)
+{
+    Product p;
+    p.id = textAt(s, 0);
+    p.barcode = optionalAt(s, 1);
+    p.name = textAt(s, 2);
+    p.description = optionalAt(s, 3);
+    p.categoryId = optionalAt(s, 4);
+    p.costPrice = sqlite3_column_int64(s, 5);
+    p.salePrice = sqlite3_column_int64(s, 6);
+    p.stockQty = sqlite3_column_double(s, 7);
+    p.lowStockThreshold = sqlite3_column_double(s, 8);
+    p.taxRate = sqlite3_column_double(s, 9);
+    p.unit = textAt(s, 10);
+    p.imagePath = optionalAt(s, 11);
+    p.isActive = sqlite3_column_int64(s, 12) != 0;
+    p.createdAt = parseIso(textAt(s, 13)).toUTC();
+    p.updatedAt = parseIso(textAt(s, 14)).toUTC();
+    if (sqlite3_column_type(s, 15) == SQLITE_TEXT) {
+        p.expiryDate = parseExpiryDate(textAt(s, 15));
+    }
+    p.hasVariants = sqlite3_column_type(s, 16) != SQLITE_NULL && sqlite3_column_int64(s, 16) != 0;
+    return p;
+}
+
+void bind(sqlite3_stmt* s, const SqlArgs& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        if (v.typeId() == QMetaType::QString) {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(s, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+        }
+    }
+}
+
+QString whereText(const ProductQuerySql& sql)
+{
+    return sql.where.isEmpty() ? QString() : u" WHERE "_s + sql.where;
+}
+
+// The page and the count statements the repository runs for one query, straight on the C API.
+class BaselineQuery {
+public:
+    BaselineQuery(sqlite3* db, const ProductQuerySql& sql)
+        : m_sql(sql)
+        , m_page(db, pageSql(sql))
+        , m_count(db, countSql(sql))
+    {
+    }
+
+    static QString pageSql(const ProductQuerySql& sql)
+    {
+        return u"SELECT * FROM \"products\""_s + whereText(sql) + u" ORDER BY "_s + sql.orderBy
+            + u" LIMIT ? OFFSET ?"_s;
+    }
+    static QString countSql(const ProductQuerySql& sql)
+    {
+        return u"SELECT COUNT(*) AS cnt FROM \"products\""_s + whereText(sql);
+    }
+
+    PagedResult<Product> page(int number)
+    {
+        PagedResult<Product> result;
+        result.page = number;
+        result.pageSize = kPageSize;
+        SqlArgs args = m_sql.args;
+        args << kPageSize << (number - 1) * kPageSize;
+        sqlite3_stmt* s = m_page.get();
+        bind(s, args);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            result.items.append(productAt(s));
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        sqlite3_stmt* c = m_count.get();
+        bind(c, m_sql.args);
+        if (sqlite3_step(c) == SQLITE_ROW) {
+            result.total = static_cast<int>(sqlite3_column_int64(c, 0));
+        }
+        sqlite3_reset(c);
+        sqlite3_clear_bindings(c);
+        return result;
+    }
+
+private:
+    ProductQuerySql m_sql;
+    Prepared m_page;
+    Prepared m_count;
+};
+
+// --- timing ---
+
+double elapsedMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the baseline take turns, each going first every other time. Slow queries get fewer
+// samples (at least 5) so that the whole program stays short.
+void measure(
+    const std::string& name, const std::function<void()>& ours, const std::function<void()>& baseline)
+{
+    const double warmMs = elapsedMs(ours) + elapsedMs(baseline);
+    const int samples
+        = std::clamp(static_cast<int>(kBudgetMs / std::max(warmMs, 0.001)), kMinSamples, kSamples) | 1;
+    std::vector<double> oursMs;
+    std::vector<double> baselineMs;
+    for (int i = 0; i < samples; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours));
+            baselineMs.push_back(elapsedMs(baseline));
+        } else {
+            baselineMs.push_back(elapsedMs(baseline));
+            oursMs.push_back(elapsedMs(ours));
+        }
+    }
+    const double x = median(oursMs);
+    const double y = median(baselineMs);
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), x, y, x / y);
+    std::fflush(stdout);
+}
+
+void require(bool same, const std::string& what)
+{
+    if (!same) {
+        throw std::runtime_error(what);
+    }
+}
+
+// The plan lines of a statement, as EXPLAIN QUERY PLAN gives them.
+QStringList planOf(Connection& c, const QString& sql, const SqlArgs& args)
+{
+    QStringList lines;
+    Result result = c.select(u"EXPLAIN QUERY PLAN "_s + sql, args);
+    const int detail = result.column(u"detail");
+    while (result.next()) {
+        lines << result.row().text(detail);
+    }
+    return lines;
+}
+
+struct Case {
+    std::string name;
+    ProductQuery query;
+    int page = 1;
+    bool mustNotScan = false; // the plan may not walk the products table
+};
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    Connection c(dir.filePath(u"bench.db"_s));
+    createSchema(c);
+    const auto generateStart = std::chrono::steady_clock::now();
+    const Catalogue catalogue = generate(c);
+    const double generateMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - generateStart).count();
+    // The statistics an import leaves: the planner has seen the product query once, then the
+    // statistics are refreshed.
+    (void)ProductRepository::findPage(c, kPageSize, 1, ProductQuery{.search = u"Milk"_s}, kNow);
+    const double statisticsMs = elapsedMs([&] { refreshPlannerStatistics(c); });
+    std::printf("generated %d products in %.0f ms; planner statistics in %.0f ms\n", kProducts, generateMs,
+        statisticsMs);
+
+    const int activeCount = ProductRepository::findPage(c, kPageSize, 1, {}, kNow).total;
+    const int deepPage = activeCount / kPageSize; // the last full page
+    std::vector<Case> cases{
+        {"products_prefix_search", ProductQuery{.search = u"nestle ch"_s}, 1, true},
+        {"products_prefix_search_deep", ProductQuery{.search = u"nestle"_s}, 60, true},
+        {"products_barcode_search", ProductQuery{.search = catalogue.productBarcodes.at(54'321)}, 1, true},
+        {"products_variant_barcode_search", ProductQuery{.search = catalogue.variantBarcodes.at(12'345)}, 1,
+            true},
+        {"products_category_page1", ProductQuery{.categoryId = catalogue.categoryIds.at(7)}, 1},
+        {"products_category_deep", ProductQuery{.categoryId = catalogue.categoryIds.at(7)}, 45},
+        {"products_low_stock_page1", ProductQuery{.lowStockOnly = true}, 1},
+        {"products_low_stock_deep", ProductQuery{.lowStockOnly = true}, 60},
+        {"products_expiring_soon_page1",
+            ProductQuery{.sortKey = u"expiry_date"_s, .expiryFilter = ExpiryFilter::expiringSoon}, 1},
+    };
+    for (const char* key : {"name", "sale_price", "stock_qty", "created_at", "expiry_date"}) {
+        for (const bool ascending : {true, false}) {
+            const std::string base = std::string("products_sort_") + key + (ascending ? "_asc" : "_desc");
+            const ProductQuery query{.sortKey = QString::fromLatin1(key), .ascending = ascending};
+            cases.push_back({base + "_page1", query, 1});
+            cases.push_back({base + "_deep", query, deepPage});
+        }
+    }
+
+    sqlite3* handle = c.raw().getHandle();
+    for (const Case& k : cases) {
+        const ProductQuerySql sql = ProductRepository::findPageSql(k.query, kNow);
+        SqlArgs pageArgs = sql.args;
+        pageArgs << kPageSize << (k.page - 1) * kPageSize;
+        const QStringList plan = planOf(c, BaselineQuery::pageSql(sql), pageArgs);
+        const QStringList countPlan = planOf(c, BaselineQuery::countSql(sql), sql.args);
+        std::printf("PLAN %s: %s | count: %s\n", k.name.c_str(), qPrintable(plan.join(u"; "_s)),
+            qPrintable(countPlan.join(u"; "_s)));
+        if (k.mustNotScan) {
+            for (const QString& line : plan + countPlan) {
+                require(!line.startsWith(u"SCAN products"_s), k.name + " walks the products table");
+            }
+        }
+    }
+    for (const Case& k : cases) {
+        BaselineQuery baseline(handle, ProductRepository::findPageSql(k.query, kNow));
+        auto ours = [&] { return ProductRepository::findPage(c, kPageSize, k.page, k.query, kNow); };
+        const PagedResult<Product> a = ours();
+        const PagedResult<Product> b = baseline.page(k.page);
+        require(a.items == b.items && a.total == b.total,
+            "the baseline and the repository disagree on " + k.name);
+        require(!a.items.isEmpty(), k.name + " found nothing");
+        measure(
+            k.name, [&] { require(ours().total == a.total, k.name); },
+            [&] { require(baseline.page(k.page).total == a.total, k.name); });
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "products_bench failed: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/base_repository.h"
+#include "products/stock_movement.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zavod {
+
+// The filters of the stock journal list; each is left out when not given.
+struct MovementFilter {
+    std::optional<QString> productId;
+    std::optional<QString> variantId;
+    std::optional<QString> type;
+    std::optional<QDateTime> from; // inclusive
+    std::optional<QDateTime> to; // inclusive
+};
+
+// The stock journal stock_movements. Rows are only ever written by the stock change of
+// `ProductRepository`; this reads them back page by page, newest first. No state.
+class StockMovementRepository : public BaseRepository {
+public:
+    static constexpr int kPageSize = 50;
+
+    using BaseRepository::BaseRepository;
+
+    // Database thread, inside the caller's transaction. `now` is not used for the row, which
+    // carries its own time; it keeps the write-core shape.
+    static void insertMovement(Connection& tx, const StockMovement& movement, const QString& now);
+    // One page of 50, newest first, each movement of a variant with the variant's name (none when
+    // the variant row is gone).
+    static PagedResult<StockMovement> listMovements(Connection& c, int page, const MovementFilter& filter);
+
+    QCoro::Task<PagedResult<StockMovement>> listMovements(int page, MovementFilter filter = {}) const;
+};
+
+} // namespace zavod
