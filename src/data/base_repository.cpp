@@ -1,8 +1,8 @@
 #include "data/base_repository.h"
 
+#include "core/audit_sink.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "core/audit_sink.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -156,8 +156,8 @@ QCoro::Task<WriteResult<Core>> BaseRepository::write(Actor actor, Core core, Not
 {
     using R = WriteResult<Core>;
     const QString now = nowIso();
-    auto inTransaction = [core = std::move(core), actor, now](
-                             Connection& tx) mutable { return core(tx, actor, now); };
+    auto inTransaction
+        = [core = std::move(core), actor, now](Connection& tx) mutable { return core(tx, actor, now); };
     if constexpr (std::is_void_v<R>) {
         co_await m_db.transaction(std::move(inTransaction));
         co_await announce(notice());

@@ -1,10 +1,10 @@
 #include "data/settings_repository.h"
 
+#include "core/actor.h"
 #include "core/audit_sink.h"
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/money.h"
-#include "core/actor.h"
 
 namespace zavod {
 

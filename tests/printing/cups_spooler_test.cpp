@@ -7,10 +7,10 @@
 #include "support/test_environment.h"
 #include "support/wait_for.h"
 
-#include <QDir>
-#include <QFile>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -158,7 +158,8 @@ TEST_F(CupsQueueTest, AJobThroughARawQueueArrivesUnchanged)
     test::await(service.sendBytes(bytes));
 
     const QString output = outputOf(u"ZavodTest"_s);
-    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(output).size() >= bytes.size(); }, std::chrono::milliseconds(30000)));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return QFileInfo(output).size() >= bytes.size(); }, std::chrono::milliseconds(30000)));
     EXPECT_EQ(readFile(output).toHex(), bytes.toHex());
 }
 
