@@ -21,11 +21,8 @@ PlaceholderPage::PlaceholderPage(QString titleKey, QString path, QWidget* parent
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
-    auto* note = new QLabel(path, this);
-    note->setAlignment(Qt::AlignCenter);
-    note->setEnabled(false);
+    // The route path is for the program, not for the people using it.
     layout->addWidget(title);
-    layout->addWidget(note);
 }
 
 } // namespace zavod

@@ -1,41 +1,14 @@
 #include "core/guard.h"
 
+#include "core/stack_trace.h"
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QStringList>
 
-#include <cstdlib>
-#include <execinfo.h>
-
 namespace zavod::detail {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr int kMaxFrames = 48;
-
-// The frames of the handler that caught the failure. A coroutine is resumed from the event
-// loop, so this shows which continuation ran the action rather than the throwing line; it is
-// still the quickest pointer to the flow that failed, and costs nothing until something fails.
-QString stackTrace()
-{
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) {
-        return u"(no stack trace available)"_s;
-    }
-    QStringList lines;
-    // Frame 0 is this function.
-    for (int i = 1; i < count; ++i) {
-        lines << u"  #"_s + QString::number(i - 1) + u' ' + QString::fromLocal8Bit(symbols[i]);
-    }
-    std::free(symbols);
-    return lines.join(u'\n');
-}
-
-} // namespace
 
 QString ownerClassName(const QObject* owner)
 {

@@ -9,10 +9,10 @@ using namespace Qt::StringLiterals;
 PageSummary summarizePage(int total, int page, int pageSize)
 {
     PageSummary s;
-    s.pageCount = pageSize > 0 ? (total + pageSize - 1) / pageSize : 0;
+    s.pageCount = pageSize > 0 ? static_cast<int>((qint64{total} + pageSize - 1) / pageSize) : 0;
     if (total > 0) {
-        s.from = pageSize * (page - 1) + 1;
-        s.end = qMin(pageSize * page, total);
+        s.from = qint64{pageSize} * (qint64{page} - 1) + 1;
+        s.end = qMin(qint64{pageSize} * page, qint64{total});
     }
     s.labelPageCount = s.pageCount == 0 ? 1 : s.pageCount;
     s.hasPrevious = page > 1;

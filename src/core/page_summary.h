@@ -6,9 +6,10 @@ namespace zavod {
 
 // Which rows a page shows: from and end are 1-based row numbers (0 and 0 when there are none);
 // the page label counts at least one page.
+// Row numbers are 64-bit: a far page times its size passes the range of int.
 struct PageSummary {
-    int from = 0;
-    int end = 0;
+    qint64 from = 0;
+    qint64 end = 0;
     int pageCount = 0;
     int labelPageCount = 1;
     bool hasPrevious = false;

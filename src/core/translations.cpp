@@ -127,7 +127,8 @@ QString trWithFallback(const QString& key, const QString& englishFallback, const
 
 QString pluralCategory(qint64 count, const QString& language)
 {
-    const qint64 n = count < 0 ? -count : count;
+    // On the unsigned magnitude: negating the most negative count overflows.
+    const quint64 n = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
     if (language != u"ar"_s) {
         return n == 1 ? u"one"_s : u"other"_s;
     }
@@ -140,7 +141,7 @@ QString pluralCategory(qint64 count, const QString& language)
     if (n == 2) {
         return u"two"_s;
     }
-    const qint64 m = n % 100;
+    const quint64 m = n % 100;
     if (m >= 3 && m <= 10) {
         return u"few"_s;
     }

@@ -21,9 +21,9 @@ int BaseRepository::clampPageSize(int pageSize)
     return std::clamp(pageSize, 1, kMaxPageSize);
 }
 
-int BaseRepository::pageOffset(int page, int pageSize)
+qint64 BaseRepository::pageOffset(int page, int pageSize)
 {
-    return (clampPage(page) - 1) * clampPageSize(pageSize);
+    return (qint64{clampPage(page)} - 1) * clampPageSize(pageSize);
 }
 
 int BaseRepository::count(Connection& c, const QString& table, const QString& where, const SqlArgs& args)
@@ -85,7 +85,11 @@ QCoro::Task<> BaseRepository::announce(WriteNotice notice)
 
 QString BaseRepository::escapeLike(const QString& text)
 {
-    QString escaped = text;
+    qsizetype length = std::min(text.size(), kMaxSearchLength);
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate()) {
+        --length;
+    }
+    QString escaped = text.left(length);
     escaped.replace(u"\\"_s, u"\\\\"_s);
     escaped.replace(u"%"_s, u"\\%"_s);
     escaped.replace(u"_"_s, u"\\_"_s);

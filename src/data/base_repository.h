@@ -93,8 +93,12 @@ public:
     // --- helpers ---
     static int clampPage(int page) { return page < 1 ? 1 : page; }
     static int clampPageSize(int pageSize);
-    static int pageOffset(int page, int pageSize);
-    // Doubles every backslash, then escapes "%" and "_", for "LIKE ? ESCAPE '\'".
+    // In 64 bits: a far page of a large size passes the range of int.
+    static qint64 pageOffset(int page, int pageSize);
+    // Longest search text a LIKE pattern is built from; SQLite refuses patterns far longer.
+    static constexpr qsizetype kMaxSearchLength = 200;
+    // Cuts the text to kMaxSearchLength characters (never inside a surrogate pair), doubles every
+    // backslash, then escapes "%" and "_", for "LIKE ? ESCAPE '\'".
     static QString escapeLike(const QString& text);
     // Appends "<column> >= ?" / "<column> <= ?" for the bounds that are given.
     static void addDateRange(QStringList& conditions, SqlArgs& args, const std::optional<QDateTime>& from,

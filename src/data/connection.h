@@ -38,7 +38,7 @@ struct QueryOptions {
     SqlArgs args{};
     QString orderBy{};
     std::optional<int> limit{};
-    std::optional<int> offset{};
+    std::optional<qint64> offset{};
 };
 
 enum class InsertMode { plain, orReplace };

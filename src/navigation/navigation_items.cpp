@@ -43,4 +43,16 @@ QList<NavItem> visibleNavItems(const std::function<bool(Permission)>& hasPermiss
     return visible;
 }
 
+QString landingRoute(const std::function<bool(Permission)>& hasPermission, bool cafeFeatures)
+{
+    static const QString dashboard = u"/dashboard"_s;
+    const QList<NavItem> visible = visibleNavItems(hasPermission, cafeFeatures);
+    for (const NavItem& item : visible) {
+        if (item.route == dashboard) {
+            return dashboard;
+        }
+    }
+    return visible.isEmpty() ? dashboard : visible.first().route;
+}
+
 } // namespace zavod

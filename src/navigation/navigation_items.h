@@ -28,4 +28,9 @@ const QList<NavItem>& navItems();
 // unless `cafeFeatures` is on. Nobody signed in grants nothing, so the list is then empty.
 QList<NavItem> visibleNavItems(const std::function<bool(Permission)>& hasPermission, bool cafeFeatures);
 
+// Where a user lands after signing in: "/dashboard" when it is among the visible entries, else the
+// first visible entry ("/pos" for a cashier), so nobody lands on a screen outside their navigation.
+// "/dashboard" when no entry is visible.
+QString landingRoute(const std::function<bool(Permission)>& hasPermission, bool cafeFeatures);
+
 } // namespace zavod

@@ -59,6 +59,10 @@ AuditLogController::~AuditLogController() = default;
 
 void AuditLogController::open()
 {
+    // Someone without the permission gets the refusal, and no entry is read for them.
+    if (!canViewAuditLogs.value()) {
+        return;
+    }
     m_changes.follow(this, {DataDomain::audit, DataDomain::users}, u"AuditLogController.refresh"_s,
         [this] { return refresh(); });
     runDetached(u"AuditLogController.load"_s, load());

@@ -3,6 +3,7 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/service_registry.h"
+#include "core/stack_trace.h"
 #include "users/current_actor.h"
 
 #include <QDebug>
@@ -42,9 +43,10 @@ QCoro::Task<> AuditService::log(AuditRequest request)
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: "_s
-                + QString::fromUtf8(e.what());
+                + QString::fromUtf8(e.what()) + u'\n' + stackTrace();
     } catch (...) {
-        qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: unknown error"_s;
+        qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: unknown error\n"_s
+                + stackTrace();
     }
 }
 

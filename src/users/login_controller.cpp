@@ -11,6 +11,8 @@
 #include "core/translations.h"
 #include "core/validators.h"
 #include "data/database_service.h"
+#include "navigation/navigation_items.h"
+#include "settings/business_mode_service.h"
 #include "users/session_service.h"
 
 #include <QPointer>
@@ -23,7 +25,6 @@ namespace {
 
 const QString kStoreNameKey = u"store_name"_s;
 const QString kDefaultStoreName = u"My Café"_s;
-const QString kAfterSignIn = u"/dashboard"_s;
 
 QString loginTitle()
 {
@@ -318,7 +319,11 @@ void LoginController::enterAfterSignIn()
     pinText = QString();
     // Replacing the stack closes this route, and with it this controller: nothing here may run
     // after the navigation.
-    services().get<Router>().clearAndGo(kAfterSignIn);
+    const SessionService* session = findSessionService();
+    const QString route = landingRoute(
+        [session](Permission permission) { return session && session->hasPermission(permission); },
+        cafeFeaturesEnabled());
+    services().get<Router>().clearAndGo(route);
 }
 
 QCoro::Task<> LoginController::refresh()

@@ -25,6 +25,22 @@ bool sameProfile(const User& a, const User& b)
         && a.email == b.email;
 }
 
+// Account names are at most 32 characters; a typed name may be anything, and the audit entry of a
+// failed sign-in keeps only this much of it (with "…" when cut) so a huge name can't bloat the log.
+constexpr qsizetype kMaxAuditedNameLength = 64;
+
+QString auditedTypedName(const QString& typed)
+{
+    if (typed.size() <= kMaxAuditedNameLength) {
+        return typed;
+    }
+    qsizetype length = kMaxAuditedNameLength;
+    if (typed.at(length - 1).isHighSurrogate()) {
+        --length;
+    }
+    return typed.left(length) + u'\u2026';
+}
+
 } // namespace
 
 SessionService::SessionService(DatabaseService& db)
@@ -90,7 +106,8 @@ QCoro::Task<User> SessionService::signIn(std::optional<User> verified, QString u
     // an unknown name, and only the right secret learns that the account is deactivated.
     if (!verified) {
         co_await auditUserEvent(u"user.login_failed"_s,
-            u"Failed "_s + method + u" login attempt for username \""_s + username + u"\""_s);
+            u"Failed "_s + method + u" login attempt for username \""_s + auditedTypedName(username)
+                + u"\""_s);
         throw AuthException(
             method == kPinMethod ? u"Invalid username or PIN"_s : u"Invalid username or password"_s);
     }

@@ -59,6 +59,10 @@ UsersController::~UsersController() = default;
 
 void UsersController::open()
 {
+    // Someone who may not manage accounts sees only their own card: no account is read at all.
+    if (!canManageUsers.value()) {
+        return;
+    }
     m_changes.follow(this, {DataDomain::users}, u"UsersController.reloadAfterChange"_s,
         [this] { return reloadAfterChange(); });
     runDetached(u"UsersController.loadPage"_s, loadPage(1));

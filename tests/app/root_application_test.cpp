@@ -68,6 +68,20 @@ TEST_F(RootApplicationTest, TheGuardLetsASignedInUserThroughUntilSignOut)
     EXPECT_EQ(root.router().currentPath(), u"/login"_s);
 }
 
+TEST_F(RootApplicationTest, APlaceholderScreenShowsItsTitleAndNotItsRoute)
+{
+    auto& session = services().registerPermanent(std::make_shared<SessionService>());
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::light, u"en"_s);
+    root.start();
+    test::await(session.signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    root.router().replace(u"/reports"_s);
+    ASSERT_EQ(root.router().currentPath(), u"/reports"_s);
+    const QString text = screenText(root.currentScreen());
+    EXPECT_TRUE(text.contains(u"Reports"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"/reports"_s)) << text.toStdString();
+}
+
 TEST_F(RootApplicationTest, ArabicMirrorsTheWindowAndRebuildsTheScreen)
 {
     QMainWindow window;

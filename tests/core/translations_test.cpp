@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace zavod {
 namespace {
 
@@ -68,22 +70,12 @@ TEST(PluralCategory, ArabicAndEnglishRules)
         const char* english;
     };
     const Case cases[] = {
-        {0, "zero", "other"},
-        {1, "one", "one"},
-        {2, "two", "other"},
-        {3, "few", "other"},
-        {10, "few", "other"},
-        {11, "many", "other"},
-        {99, "many", "other"},
-        {100, "other", "other"},
-        {101, "other", "other"},
-        {102, "other", "other"},
-        {103, "few", "other"},
-        {111, "many", "other"},
-        {1000, "other", "other"},
-        {-1, "one", "one"},
-        {-3, "few", "other"},
-        {-12, "many", "other"},
+        {0, "zero", "other"}, {1, "one", "one"}, {2, "two", "other"}, {3, "few", "other"},
+        {10, "few", "other"}, {11, "many", "other"}, {99, "many", "other"}, {100, "other", "other"},
+        {101, "other", "other"}, {102, "other", "other"}, {103, "few", "other"}, {111, "many", "other"},
+        {1000, "other", "other"}, {-1, "one", "one"}, {-3, "few", "other"}, {-12, "many", "other"},
+        {std::numeric_limits<int>::min(), "many", "other"}, // 2147483648 ends in 48
+        {std::numeric_limits<qint64>::min(), "few", "other"}, // 9223372036854775808 ends in 08
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pluralCategory(c.count, u"ar"_s).toStdString(), c.arabic) << c.count;

@@ -17,6 +17,7 @@ void NavTest::SetUp()
 {
     UiTest::SetUp();
     SideNavigation::collapsed() = false;
+    SideNavigation::entryScroll() = 0;
     if (m_withBusinessMode) {
         await(startServices());
     } else {
@@ -39,6 +40,7 @@ void NavTest::TearDown()
     m_root.reset();
     m_window.reset();
     SideNavigation::collapsed() = false;
+    SideNavigation::entryScroll() = 0;
     UiTest::TearDown();
 }
 

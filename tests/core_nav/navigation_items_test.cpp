@@ -88,6 +88,31 @@ TEST(NavigationItems, EachRoleSeesItsScreensInTableOrder)
     EXPECT_FALSE(visibleFor(UserRole::manager, false).contains(u"/waiters"_s));
 }
 
+TEST(NavigationItems, EachRoleLandsOnItsFirstScreenWhenTheDashboardIsNotAmongThem)
+{
+    struct Case {
+        UserRole role;
+        bool cafe;
+        QString expected;
+    };
+    const Case cases[] = {
+        {UserRole::cashier, false, u"/pos"_s},
+        {UserRole::cashier, true, u"/pos"_s},
+        {UserRole::manager, false, u"/dashboard"_s},
+        {UserRole::admin, true, u"/dashboard"_s},
+        {UserRole::owner, false, u"/dashboard"_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            landingRoute([role = c.role](Permission p) { return roleGrants(role, p); }, c.cafe), c.expected)
+            << userRoleName(c.role).toStdString();
+    }
+    const auto only = [](Permission granted) { return [granted](Permission p) { return p == granted; }; };
+    EXPECT_EQ(landingRoute(only(Permission::viewReports), false), u"/reports"_s);
+    EXPECT_EQ(landingRoute(only(Permission::manageWaiters), true), u"/waiters"_s);
+    EXPECT_EQ(landingRoute([](Permission) { return false; }, true), u"/dashboard"_s);
+}
+
 TEST(NavigationItems, NobodySignedInSeesNothing)
 {
     EXPECT_TRUE(visibleNavItems([](Permission) { return false; }, true).isEmpty());

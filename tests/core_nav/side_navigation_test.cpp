@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,61 @@ TEST_F(SideNavigationTest, ChoosingAnEntryReplacesTheScreenAndBackDoesNotReturnT
     EXPECT_EQ(page()->title(), u"Customers"_s);
     router().back();
     EXPECT_EQ(router().currentPath(), u"/dashboard"_s);
+}
+
+TEST_F(SideNavigationTest, TheNextScreenKeepsTheListScrolledAndTheSelectedEntryInView)
+{
+    signInAs(UserRole::owner);
+    window().resize(1024, 480); // lower than the list of an owner
+    openOnly(u"/dashboard"_s);
+    const auto inView = [](const SideNavigation* panel, const QString& route) {
+        QScrollArea* list = panel->entryList();
+        const SideNavTile* tile = tileFor(panel, route);
+        const QRect shown(tile->mapTo(list->viewport(), QPoint(0, 0)), tile->size());
+        return list->viewport()->rect().contains(shown);
+    };
+    QScrollBar* bar = page()->navigation()->entryList()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(inView(page()->navigation(), u"/settings"_s));
+
+    QTest::mouseClick(tileFor(page()->navigation(), u"/backup"_s), Qt::LeftButton);
+    test::drainEvents();
+    ASSERT_EQ(router().currentPath(), u"/backup"_s);
+    const SideNavigation* next = page()->navigation();
+    EXPECT_EQ(
+        next->entryList()->verticalScrollBar()->value(), next->entryList()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(inView(next, u"/backup"_s));
+
+    // A selected entry out of the remembered view is brought into it.
+    SideNavigation::entryScroll() = 0;
+    openOnly(u"/settings"_s);
+    EXPECT_GT(page()->navigation()->entryList()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView(page()->navigation(), u"/settings"_s));
+}
+
+TEST_F(SideNavigationTest, EnterOnAFocusedEntryOpensIt)
+{
+    signInAs(UserRole::owner);
+    openOnly(u"/dashboard"_s);
+    SideNavTile* tile = tileFor(page()->navigation(), u"/customers"_s);
+    tile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tile, Qt::Key_Return);
+    test::drainEvents();
+    EXPECT_EQ(router().currentPath(), u"/customers"_s);
+}
+
+TEST_F(SideNavigationTest, TheUserBlockOpensTheUsersScreenWithTheOwnAccountCard)
+{
+    signInAs(UserRole::cashier);
+    openOnly(u"/pos"_s);
+    EXPECT_EQ(tileFor(page()->navigation(), u"/users"_s), nullptr) << "no entry for a cashier";
+    QWidget* block = page()->navigation()->findChild<QWidget*>(u"sideNavUser"_s);
+    ASSERT_NE(block, nullptr);
+    QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(20, block->height() / 2));
+    test::drainEvents();
+    EXPECT_EQ(router().currentPath(), u"/users"_s);
 }
 
 TEST_F(SideNavigationTest, TappingTheCurrentEntryDoesNothing)

@@ -212,6 +212,52 @@ TEST_F(FormDialogTest, AFieldCanHoldAnotherInputAndShowItsError)
     EXPECT_EQ(field.helper(), u"Where it is listed"_s);
 }
 
+TEST_F(FormDialogTest, EnterInAFieldOrOnAFocusedButtonActsAsThatButton)
+{
+    QLineEdit* edit = m_dialog->nameField()->lineEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_dialog->nameField()->error(), u"Name is required"_s) << "Enter checked the form";
+    EXPECT_EQ(m_script->calls, 0);
+    QTest::keyClicks(edit, u"Mint tea"_s);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    ASSERT_EQ(m_script->calls, 1);
+    finishSave(SaveEnd::wrote);
+    EXPECT_TRUE(!m_dialog || !m_dialog->isVisible());
+    EXPECT_EQ(m_script->savedName, u"Mint tea"_s);
+
+    // On a focused button Enter presses that button, as Space does, and nothing else.
+    QPointer<NameDialog> other = new NameDialog(&m_through, m_script, m_window.get());
+    FormDialog::present(other);
+    test::spinEventLoop(10);
+    other->cancelButton()->setFocus();
+    QTest::keyClick(other->cancelButton(), Qt::Key_Return);
+    test::spinEventLoop(10);
+    EXPECT_TRUE(!other || !other->isVisible());
+    EXPECT_EQ(m_script->calls, 1);
+}
+
+TEST_F(FormDialogTest, ChangingAFieldClearsItsMessage)
+{
+    m_dialog->primaryButton()->click();
+    LabeledField* name = m_dialog->nameField();
+    ASSERT_EQ(name->error(), u"Name is required"_s);
+    QTest::keyClicks(name->lineEdit(), u"M"_s);
+    EXPECT_EQ(name->error(), std::nullopt);
+    EXPECT_FALSE(name->lineEdit()->property("error").toBool());
+    // Text set by the program is not the user's correction and keeps the message.
+    name->setError(u"Too long"_s);
+    name->setText(u"Mint"_s);
+    EXPECT_EQ(name->error(), u"Too long"_s);
+
+    auto* combo = new QComboBox;
+    combo->addItems({u"Tea"_s, u"Coffee"_s});
+    LabeledField category(u"Category"_s, combo, nullptr);
+    category.setError(u"Choose a category"_s);
+    Q_EMIT combo->activated(1);
+    EXPECT_EQ(category.error(), std::nullopt);
+}
+
 TEST_F(FormDialogTest, AFilterChipTogglesAndGrowsWithItsText)
 {
     FilterChip shortChip(u"Low"_s);

@@ -59,6 +59,10 @@ TEST_F(AuditServiceTest, AFailedInsertIsLoggedAndSwallowed)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith(u"AuditService.log(\"customer.create\") failed: "_s))
         << messages.first().toStdString();
+    // One line of the error, then the frames that led to it.
+    const QStringList lines = messages.first().split(u'\n');
+    ASSERT_GE(lines.size(), 2) << messages.first().toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"  #0 "_s)) << messages.first().toStdString();
     EXPECT_TRUE(events.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace zavod {
@@ -77,6 +78,19 @@ TEST_F(BaseRepositoryTest, ListPageClampsPageAndPageSize)
     EXPECT_EQ(BaseRepository::pageOffset(3, 1000), 400);
 }
 
+TEST_F(BaseRepositoryTest, AFarPageIsEmptyInsteadOfWrappingToTheFirst)
+{
+    addCategories(3);
+    EXPECT_EQ(BaseRepository::pageOffset(20'000'000, 200), qint64{3'999'999'800});
+    EXPECT_EQ(BaseRepository::pageOffset(std::numeric_limits<int>::max(), 200),
+        (qint64{std::numeric_limits<int>::max()} - 1) * 200);
+    const auto page = test::await(repo.listPage<QString, IdOf>(
+        u"expense_categories"_s, {}, {}, u"created_at, rowid"_s, 20'000'000, 200));
+    EXPECT_EQ(page.page, 20'000'000);
+    EXPECT_TRUE(page.items.isEmpty());
+    EXPECT_EQ(page.total, 8); // 3 added + the 5 first-run categories
+}
+
 TEST_F(BaseRepositoryTest, CountUsesTheSameConditionAsThePage)
 {
     addCategories(12);
@@ -115,6 +129,24 @@ TEST_F(BaseRepositoryTest, EscapedLikeMatchesLiterally)
     };
     EXPECT_EQ(matches(u"100%"_s), 1);
     EXPECT_EQ(matches(u"a_b"_s), 1);
+    // SQLite refuses a LIKE pattern of 50,000 characters; the bound keeps every search answerable.
+    EXPECT_EQ(matches(QString(50'000, u'x')), 0);
+    EXPECT_EQ(matches(u"juice"_s + QString(50'000, u'x')), 0);
+}
+
+TEST(EscapeLike, CutsTheSearchTextToItsBoundWithoutSplittingACharacter)
+{
+    EXPECT_EQ(
+        BaseRepository::escapeLike(QString(50'000, u'x')), QString(BaseRepository::kMaxSearchLength, u'x'));
+    // "%" counts once before it is escaped.
+    EXPECT_EQ(BaseRepository::escapeLike(QString(300, u'%')).size(), 2 * BaseRepository::kMaxSearchLength);
+    // A pair straddling the bound is dropped whole rather than leaving half a character.
+    const QString face = QString::fromUtf16(u"\U0001F600");
+    const QString straddling = QString(BaseRepository::kMaxSearchLength - 1, u'a') + face + u"tail"_s;
+    EXPECT_EQ(BaseRepository::escapeLike(straddling), QString(BaseRepository::kMaxSearchLength - 1, u'a'));
+    const QString fitting = QString(BaseRepository::kMaxSearchLength - 2, u'a') + face + u"tail"_s;
+    EXPECT_EQ(
+        BaseRepository::escapeLike(fitting), QString(BaseRepository::kMaxSearchLength - 2, u'a') + face);
 }
 
 TEST(FirstIntOrZero, ReadsTheFirstValueAsAWholeNumber)

@@ -50,6 +50,12 @@ TEST_F(SignInTest, EveryRefusalIsAnsweredAndAuditedUnderSystem)
     const Attempt attempts[] = {
         {"unknown name", false, u" ghost "_s, u"bobpass"_s, badPassword,
             u"Failed password login attempt for username \"ghost\""_s, none},
+        {"huge unknown name", false, QString(1 << 20, u'n'), u"bobpass"_s, badPassword,
+            u"Failed password login attempt for username \""_s + QString(64, u'n') + u"\u2026\""_s, none},
+        {"65 characters", false, QString(65, u'n'), u"bobpass"_s, badPassword,
+            u"Failed password login attempt for username \""_s + QString(64, u'n') + u"\u2026\""_s, none},
+        {"64 characters", false, QString(64, u'n'), u"bobpass"_s, badPassword,
+            u"Failed password login attempt for username \""_s + QString(64, u'n') + u"\""_s, none},
         {"wrong password", false, u"Bob"_s, u"nope"_s, badPassword,
             u"Failed password login attempt for username \"Bob\""_s, none},
         {"trailing space", false, u"bob"_s, u"bobpass "_s, badPassword,

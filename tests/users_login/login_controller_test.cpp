@@ -212,7 +212,8 @@ TEST_F(PinSignInTest, EnterSignsInWithFourOrFiveDigits)
     EXPECT_FALSE(c.isSigningIn.value());
     EXPECT_TRUE(c.handlePinKey(Qt::Key_Enter, u"\r"_s));
     ASSERT_TRUE(waitForSignIn());
-    EXPECT_EQ(router().currentPath(), u"/dashboard"_s);
+    // A cashier cannot open the dashboard and lands on the first screen of its navigation.
+    EXPECT_EQ(router().currentPath(), u"/pos"_s);
     ASSERT_TRUE(session().currentUser());
     EXPECT_EQ(session().currentUser()->username, u"bob"_s);
     EXPECT_EQ(auditRows(u"user.login"_s).size(), 1);

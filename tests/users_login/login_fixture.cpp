@@ -17,6 +17,7 @@ void LoginTest::SetUp()
     m_router = std::make_shared<Router>(QList<RouteDefinition>{
         RouteDefinition{u"/login"_s, false, 0, bindLogin},
         RouteDefinition{u"/dashboard"_s, true, 0, {}},
+        RouteDefinition{u"/pos"_s, true, 0, {}},
     });
     services().registerPermanent(m_router);
     reopen();

@@ -192,7 +192,7 @@ TEST_F(LoginViewTest, SignsInByPinWithTheKeypadAndTheKeyboard)
     QTest::keyClicks(panel, u"2468"_s);
     EXPECT_EQ(panel->dots()->filledCount(), 4);
     QTest::keyClick(panel, Qt::Key_Enter);
-    ASSERT_TRUE(test::waitFor([this] { return currentPath() == u"/dashboard"_s; }));
+    ASSERT_TRUE(test::waitFor([this] { return currentPath() == u"/pos"_s; }));
     ASSERT_TRUE(signedIn());
     EXPECT_EQ(signedIn()->username, u"bob"_s);
 }

@@ -40,8 +40,11 @@ public:
     {
         m_controller = std::make_shared<AuditLogController>();
         m_controller->open();
-        EXPECT_TRUE(
-            test::waitFor([this] { return m_controller->total.value() > 0 && !m_controller->busy.value(); }));
+        // Without the permission nothing is loaded at all.
+        if (m_controller->canViewAuditLogs.value()) {
+            EXPECT_TRUE(test::waitFor(
+                [this] { return m_controller->total.value() > 0 && !m_controller->busy.value(); }));
+        }
         m_view = new AuditLogsView(*m_controller);
         show(m_view);
         return *m_view;

@@ -3,6 +3,7 @@
 #include "data/database_service.h"
 #include "data/seed.h"
 #include "screens_fixture.h"
+#include "users/audit_log_controller.h"
 #include "users/users_controller.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,30 @@ TEST_F(UsersControllerTest, TheSignedInUserAndTheManagePermissionFollowTheSessio
     EXPECT_FALSE(controller().canManageUsers.value());
     test::await(session().logout());
     EXPECT_EQ(controller().currentUser.value(), std::nullopt);
+}
+
+TEST_F(UsersControllerTest, ScreensACashierMayNotUseLoadNothing)
+{
+    signInAsNew(u"cathy"_s, UserRole::cashier);
+    ASSERT_GT(auditCount(), 0) << "the sign-in wrote an entry that must not be loaded";
+    controller().open();
+    AuditLogController audit;
+    audit.open();
+    deliverEvents();
+    test::drainEvents();
+    EXPECT_TRUE(controller().users.value().isEmpty());
+    EXPECT_EQ(controller().total.value(), 0);
+    EXPECT_FALSE(controller().busy.value());
+    EXPECT_TRUE(audit.entries.value().isEmpty());
+    EXPECT_EQ(audit.total.value(), 0);
+    // Changes do not make them load either.
+    createUser(u"later"_s, UserRole::cashier);
+    deliverEvents();
+    test::drainEvents();
+    EXPECT_TRUE(controller().users.value().isEmpty());
+    EXPECT_TRUE(audit.entries.value().isEmpty());
+    audit.close();
+    controller().close();
 }
 
 // 51 active accounts: "admin" and user_00..user_49, so page 2 holds user_49 alone.

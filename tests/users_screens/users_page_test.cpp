@@ -38,7 +38,10 @@ public:
     {
         m_controller = std::make_shared<UsersController>();
         m_controller->open();
-        EXPECT_TRUE(test::waitFor([this] { return m_controller->total.value() > 0; }));
+        // Without the permission nothing is loaded at all.
+        if (m_controller->canManageUsers.value()) {
+            EXPECT_TRUE(test::waitFor([this] { return m_controller->total.value() > 0; }));
+        }
         m_page = new UsersPage(*m_controller);
         show(m_page);
         return *m_page;

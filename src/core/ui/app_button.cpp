@@ -6,11 +6,25 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 namespace zavod {
+
+bool clickOnEnter(QAbstractButton& button, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        return false;
+    }
+    // A held key clicks once, not once per repeat.
+    if (button.isEnabled() && !event->isAutoRepeat()) {
+        button.click();
+    }
+    event->accept();
+    return true;
+}
 
 namespace {
 constexpr int kIconSize = 18;
@@ -158,6 +172,13 @@ QSize AppButton::sizeHint() const
 QSize AppButton::minimumSizeHint() const
 {
     return {kMinimumWidth, sizeHint().height()};
+}
+
+void AppButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnEnter(*this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void AppButton::enterEvent(QEnterEvent* event)

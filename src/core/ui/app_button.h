@@ -13,6 +13,10 @@ namespace zavod {
 
 enum class AppButtonVariant { primary, secondary, danger, text };
 
+// Clicks an enabled `button` on Return or Enter, as Space does, and says whether it took the key.
+// Buttons and tiles call it first from their keyPressEvent.
+bool clickOnEnter(QAbstractButton& button, QKeyEvent* event);
+
 // The program's push button: a filled brand button (primary), an outlined one (secondary), a
 // filled button in the error colour (danger) or a flat text button. It is enabled exactly while
 // it has an action and is not loading; while loading it shows a progress ring in place of its
@@ -44,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

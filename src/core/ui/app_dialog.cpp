@@ -117,9 +117,16 @@ void AppDialog::paintEvent(QPaintEvent*)
     const AppTheme& theme = activeTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = theme.surfaces.dialogRadius;
+    // Under a dark scrim a dark surface would melt into the page: a light edge sets it off.
+    if (theme.isDark()) {
+        painter.setPen(QPen(theme.scheme.outlineVariant, 1.0));
+        painter.setBrush(theme.scheme.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        return;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.scheme.surface);
-    const qreal radius = theme.surfaces.dialogRadius;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 

@@ -63,7 +63,8 @@ std::optional<DateRange> DateRangePickerDialog::range() const
 void DateRangePickerDialog::render()
 {
     m_calendar->setHighlightRange(m_start, m_end);
-    const QString format = u"yyyy-MM-dd"_s;
+    // The form formatDate gives everywhere else in the program.
+    const QString format = u"dd/MM/yyyy"_s;
     const QString from = m_start.isValid() ? m_start.toString(format) : QString();
     const QString to = m_end.isValid() ? m_end.toString(format) : u"…"_s;
     m_summary->setText(m_start.isValid() ? from + u" – "_s + to : QString());

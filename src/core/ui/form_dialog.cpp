@@ -9,6 +9,7 @@
 #include "core/ui/theme.h"
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
@@ -191,6 +192,18 @@ void FormDialog::showEvent(QShowEvent* event)
             m_firstField->input()->setFocus(Qt::OtherFocusReason);
         }
     });
+}
+
+void FormDialog::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_primary) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            submit();
+        }
+        return;
+    }
+    AppDialog::keyPressEvent(event);
 }
 
 void FormDialog::present(FormDialog* dialog)

@@ -70,6 +70,9 @@ protected:
     virtual FieldErrors validate();
 
     void showEvent(QShowEvent* event) override;
+    // Return or Enter in a field submits, as the primary button does; a focused button takes the
+    // key itself and clicks.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<> saveAndClose();

@@ -4,6 +4,7 @@
 #include "core/ui/field_error_text.h"
 #include "core/ui/theme.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -41,9 +42,19 @@ LabeledField::LabeledField(const QString& label, QWidget* input, QWidget* parent
     column->addWidget(m_helper);
     column->addWidget(m_error);
 
+    // A message about the old value is wrong once the user has changed it.
+    const auto clearError = [this] {
+        if (error()) {
+            setError(std::nullopt);
+        }
+    };
     if (m_edit) {
+        // Cleared first, so a form that checks as the user types can show its new message.
+        connect(m_edit, &QLineEdit::textEdited, this, clearError);
         connect(m_edit, &QLineEdit::textEdited, this, &LabeledField::textEdited);
         connect(m_edit, &QLineEdit::textChanged, this, [this] { updateDirection(); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(m_input)) {
+        connect(combo, &QComboBox::activated, this, clearError);
     }
 }
 

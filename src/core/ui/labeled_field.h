@@ -31,7 +31,8 @@ public:
     void setHint(const QString& hint);
     void setHelper(const QString& helper);
     QString helper() const;
-    // Shows `error` under the field and marks the input; nothing clears it but another call.
+    // Shows `error` under the field and marks the input, until another call or until the user
+    // changes the value (typing, or picking another entry of a list).
     void setError(const std::optional<QString>& error);
     std::optional<QString> error() const;
     // Hidden text, for passwords.

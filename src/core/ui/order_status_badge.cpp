@@ -1,5 +1,6 @@
 #include "core/ui/order_status_badge.h"
 
+#include "core/color_contrast.h"
 #include "core/ui/theme.h"
 
 #include <QPainter>
@@ -72,6 +73,16 @@ QSize OrderStatusBadge::sizeHint() const
     return {2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon)};
 }
 
+QColor OrderStatusBadge::fillColor() const
+{
+    return blendOver(m_color, kFillOpacity, activeTheme().scheme.surface);
+}
+
+QColor OrderStatusBadge::textColor() const
+{
+    return readableInk(m_color, fillColor());
+}
+
 void OrderStatusBadge::paintEvent(QPaintEvent*)
 {
     const BadgeMetrics m = metricsFor(m_compact);
@@ -88,11 +99,11 @@ void OrderStatusBadge::paintEvent(QPaintEvent*)
     if (m_glyph) {
         const int x = rtl ? inner.right() - m.icon + 1 : inner.left();
         paintGlyph(painter, QRect(x, inner.top() + (inner.height() - m.icon) / 2, m.icon, m.icon), *m_glyph,
-            m_color);
+            textColor());
         inner.adjust(rtl ? 0 : m.icon + kIconGap, 0, rtl ? -(m.icon + kIconGap) : 0, 0);
     }
     painter.setFont(labelFont());
-    painter.setPen(m_color);
+    painter.setPen(textColor());
     painter.drawText(inner, int(Qt::AlignCenter), m_label);
 }
 

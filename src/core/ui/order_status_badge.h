@@ -21,6 +21,10 @@ public:
     void setCompact(bool compact);
 
     QString label() const { return m_label; }
+    // The tint as painted over the theme's surface, and the text colour on it: the badge's colour,
+    // moved just far enough towards white or black to read at 4.5:1 in either theme.
+    QColor fillColor() const;
+    QColor textColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -35,6 +35,7 @@ QString CurrentUserChip::text() const
 void CurrentUserChip::refresh()
 {
     setAccessibleName(text());
+    setToolTip(text());
     updateGeometry();
     update();
 }
@@ -47,8 +48,8 @@ QSize CurrentUserChip::sizeHint() const
     }
     const QFontMetrics metrics(activeTheme().font(kTextSize, QFont::Medium));
     const int contentHeight = qMax(kGlyphSize, metrics.height());
-    return {2 * kPaddingHorizontal + kGlyphSize + kGap + metrics.horizontalAdvance(label) + 1,
-        2 * kPaddingVertical + contentHeight};
+    const int natural = 2 * kPaddingHorizontal + kGlyphSize + kGap + metrics.horizontalAdvance(label) + 1;
+    return {qMin(natural, kMaxWidth), 2 * kPaddingVertical + contentHeight};
 }
 
 void CurrentUserChip::paintEvent(QPaintEvent*)
@@ -78,7 +79,8 @@ void CurrentUserChip::paintEvent(QPaintEvent*)
     QTextOption option(Qt::AlignLeading | Qt::AlignVCenter);
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::NoWrap);
-    painter.drawText(textRect, label, option);
+    const QString shown = QFontMetrics(painter.font()).elidedText(label, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, shown, option);
 }
 
 } // namespace zavod

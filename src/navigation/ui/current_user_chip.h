@@ -18,6 +18,9 @@ public:
     static constexpr int kRadius = 6;
     static constexpr int kPaddingHorizontal = 10;
     static constexpr int kPaddingVertical = 5;
+    // Wider than this a long name is cut with "…" (the whole text in the tooltip), so the page
+    // title beside it keeps its room.
+    static constexpr int kMaxWidth = 280;
 
     explicit CurrentUserChip(QWidget* parent = nullptr);
 

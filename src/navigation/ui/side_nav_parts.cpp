@@ -1,9 +1,11 @@
 #include "navigation/ui/side_nav_parts.h"
 
+#include "core/ui/app_button.h"
 #include "core/ui/icons.h"
 #include "navigation/ui/side_nav_theme.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +77,13 @@ void SideNavPressable::focusInEvent(QFocusEvent* event)
     m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     QAbstractButton::focusInEvent(event);
+}
+
+void SideNavPressable::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnEnter(*this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void SideNavPressable::focusOutEvent(QFocusEvent* event)

@@ -27,6 +27,7 @@ protected:
     // Draws the state fill of the moment (pressed, keyboard focus, hover) over `shape`.
     void paintStateFill(QPainter& painter, const QPainterPath& shape, const SideNavTheme& theme) const;
 
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -16,9 +16,11 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -101,6 +103,12 @@ QProperty<bool>& SideNavigation::collapsed()
     return flag;
 }
 
+int& SideNavigation::entryScroll()
+{
+    static int offset = 0;
+    return offset;
+}
+
 QList<SideNavTile*> SideNavigation::tiles() const
 {
     return m_content ? m_content->findChildren<SideNavTile*>() : QList<SideNavTile*>{};
@@ -158,6 +166,7 @@ void SideNavigation::rebuild()
     }
 
     delete m_content;
+    m_entriesPlaced = false;
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +189,35 @@ void SideNavigation::rebuild()
     // A layout would only show it on the next turn of the event loop, a frame late.
     content->show();
     m_content = content;
+    restoreEntryScroll();
     update();
+}
+
+void SideNavigation::restoreEntryScroll()
+{
+    // Until the panel has its height the list has no range, and the offset would be clamped to 0.
+    if (!m_entries || m_entriesPlaced || height() <= 0 || !isVisible()) {
+        return;
+    }
+    // Sizes the list now rather than at the next paint, so the offset and the tile's place exist.
+    if (layout()) {
+        layout()->activate();
+    }
+    if (m_content && m_content->layout()) {
+        m_content->layout()->activate();
+    }
+    if (QWidget* list = m_entries->widget(); list && list->layout()) {
+        list->layout()->activate();
+        list->resize(m_entries->viewport()->width(), list->layout()->sizeHint().height());
+    }
+    QScrollBar* bar = m_entries->verticalScrollBar();
+    bar->setValue(entryScroll());
+    if (m_selectedTile) {
+        m_entries->ensureWidgetVisible(m_selectedTile, 0, kListMargin);
+    }
+    entryScroll() = bar->value();
+    m_entriesPlaced = true;
+    connect(bar, &QScrollBar::valueChanged, this, [](int value) { entryScroll() = value; });
 }
 
 QWidget* SideNavigation::buildBrandRow(QWidget* parent)
@@ -242,6 +279,9 @@ QWidget* SideNavigation::buildEntryList(QWidget* parent)
         [session](Permission permission) { return session && session->hasPermission(permission); }, cafe);
     for (const NavItem& item : items) {
         auto* tile = new SideNavTile(item, item.route == m_selectedRoute, m_compact, list);
+        if (item.route == m_selectedRoute) {
+            m_selectedTile = tile;
+        }
         connect(tile, &QAbstractButton::clicked, this, [this, route = item.route] { open(route); });
         layout->addWidget(tile);
         layout->addSpacing(m_compact ? kCompactTileGap : kTileGap);
@@ -250,6 +290,7 @@ QWidget* SideNavigation::buildEntryList(QWidget* parent)
     scroll->setWidget(list);
     // QScrollArea paints its widget by default; the panel's own background shows through.
     list->setAutoFillBackground(false);
+    m_entries = scroll;
     return scroll;
 }
 
@@ -270,6 +311,11 @@ QWidget* SideNavigation::buildUserBlock(QWidget* parent)
         signOut();
     });
     auto* avatar = new SideNavAvatar(block);
+    // Everybody's own-account card is on the users screen, whose entry not every role sees.
+    block->setCursor(Qt::PointingHandCursor);
+    block->setToolTip(trKey(u"core.nav.users"_s));
+    block->installEventFilter(this);
+    m_userBlock = block;
 
     if (m_compact) {
         auto* layout = new QVBoxLayout(block);
@@ -326,6 +372,19 @@ QCoro::Task<> SideNavigation::signOutAndLeave()
     }
 }
 
+bool SideNavigation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_userBlock && event->type() == QEvent::MouseButtonRelease) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton
+            && m_userBlock->rect().contains(release->position().toPoint())) {
+            open(u"/users"_s);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SideNavigation::paintEvent(QPaintEvent*)
 {
     const SideNavTheme& theme = sideNavTheme(activeTheme());
@@ -343,6 +402,13 @@ void SideNavigation::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     updateForm();
+    restoreEntryScroll();
+}
+
+void SideNavigation::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    restoreEntryScroll();
 }
 
 void SideNavigation::changeEvent(QEvent* event)

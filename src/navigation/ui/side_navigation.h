@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QProperty>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,11 @@ public:
     // One flag for the whole program: every panel reads and writes it. It starts expanded at
     // every start of the program and is never stored.
     static QProperty<bool>& collapsed();
+    // How far the entry list is scrolled, shared like the flag: each screen builds its own panel,
+    // and a panel that opened at the top would hide a lower selected entry.
+    static int& entryScroll();
+    // The entry list's scroll area; null before the first build.
+    QScrollArea* entryList() const { return m_entries; }
 
     // Whether the content is laid out in compact form right now.
     bool isCompact() const { return m_compact; }
@@ -51,6 +57,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A click on the user block opens the users screen, where the own-account card is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -59,6 +68,9 @@ private:
     void updateForm();
     void scheduleRebuild();
     void rebuild();
+    // Scrolls the rebuilt list back to where the last panel left it, then brings the selected
+    // entry into view.
+    void restoreEntryScroll();
     QWidget* buildBrandRow(QWidget* parent);
     QWidget* buildEntryList(QWidget* parent);
     // Nothing while nobody is signed in.
@@ -75,6 +87,10 @@ private:
     QPropertyAnimation* m_animation = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
+    QPointer<QScrollArea> m_entries;
+    QPointer<QWidget> m_selectedTile;
+    bool m_entriesPlaced = false;
+    QPointer<QWidget> m_userBlock;
     bool m_compact = false;
     bool m_builtDark = false;
     bool m_rebuildQueued = false;

@@ -1,6 +1,7 @@
 #include "users/ui/pin_user_tile.h"
 
 #include "core/translations.h"
+#include "core/ui/app_button.h"
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
@@ -8,6 +9,7 @@
 #include "users/user_display.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -89,6 +91,13 @@ void PinUserTile::paintEvent(QPaintEvent*)
     painter.setBrush(withOpacity(theme.scheme.onSurface, isDown() ? 0.08 : 0.04));
     painter.drawRoundedRect(
         QRectF(rect()).adjusted(4, 2, -4, -2), theme.surfaces.listRowRadius, theme.surfaces.listRowRadius);
+}
+
+void PinUserTile::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnEnter(*this, event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 } // namespace zavod

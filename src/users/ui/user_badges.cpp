@@ -1,5 +1,6 @@
 #include "users/ui/user_badges.h"
 
+#include "core/color_contrast.h"
 #include "core/translations.h"
 #include "core/ui/theme.h"
 
@@ -31,6 +32,16 @@ QColor TintedBadge::color() const
     return m_color.value_or(activeTheme().scheme.primary);
 }
 
+QColor TintedBadge::fillColor() const
+{
+    return blendOver(color(), kTintOpacity, activeTheme().scheme.surface);
+}
+
+QColor TintedBadge::textColor() const
+{
+    return readableInk(color(), fillColor());
+}
+
 QFont TintedBadge::labelFont() const
 {
     const AppTheme& theme = activeTheme();
@@ -49,6 +60,7 @@ void TintedBadge::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = activeTheme();
     const QColor ink = color();
+    const QColor text = textColor();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -56,7 +68,7 @@ void TintedBadge::paintEvent(QPaintEvent*)
     const QRectF box
         = QRectF(QPointF(0, 0), QSizeF(sizeHint())).translated(0, (height() - sizeHint().height()) / 2.0);
     painter.drawRoundedRect(box, theme.surfaces.chipRadius, theme.surfaces.chipRadius);
-    painter.setPen(ink);
+    painter.setPen(text);
     painter.setFont(labelFont());
     painter.drawText(box, Qt::AlignCenter, m_label);
 }

@@ -18,6 +18,10 @@ public:
 
     QString label() const { return m_label; }
     QColor color() const;
+    // The tint as painted over the theme's surface, and the text colour on it: color(), moved just
+    // far enough towards white or black to read at 4.5:1 in either theme.
+    QColor fillColor() const;
+    QColor textColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
