@@ -115,7 +115,7 @@ QString collapseSpaces(const QString& text)
 
 QString formatPhone(const QString& text)
 {
-    const QString tidy = collapseSpaces(text);
+    QString tidy = collapseSpaces(text);
     const QString digits = digitsOnly(tidy);
     if (digits.size() == kLocalPhoneDigits && digits.startsWith(u'0') && !tidy.startsWith(u'+')) {
         return digits.left(4) + u' ' + digits.mid(4, 3) + u' ' + digits.mid(7);

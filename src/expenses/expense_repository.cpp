@@ -130,7 +130,7 @@ Expense ExpenseRepository::insertExpense(
 Expense ExpenseRepository::updateExpense(
     Connection& tx, const Expense& expense, const Actor& /*actor*/, QString now)
 {
-    const Expense valid = validateExpense(expense);
+    Expense valid = validateExpense(expense);
     const QVariantMap row = valid.toRow();
     QVariantMap values;
     for (const QString& column : {u"expense_category_id"_s, u"amount"_s, u"description"_s,
@@ -169,7 +169,7 @@ ExpenseCategory ExpenseRepository::createExpenseCategory(
 QString ExpenseRepository::renameExpenseCategory(
     Connection& tx, const ExpenseCategory& category, const Actor& /*actor*/, QString now)
 {
-    const QString name = normalizeCategoryName(category.name);
+    QString name = normalizeCategoryName(category.name);
     ensureUniqueCategoryName(tx, name, category.id);
     writeMappingUnique(
         [&] {

@@ -25,7 +25,7 @@ CheckoutMode parseCheckoutMode(const std::optional<QString>& text)
 
 QString parseBusinessMode(const std::optional<QString>& text)
 {
-    const QString value = text.value_or(QString()).trimmed().toLower();
+    QString value = text.value_or(QString()).trimmed().toLower();
     if (value == u"cafe"_s || value == u"restaurant"_s || value == u"retail"_s) {
         return value;
     }

@@ -49,8 +49,8 @@ QString errorTitle()
 
 AuditLogController::AuditLogController(AuditRepository audit, UserRepository users, QObject* parent)
     : QObject(parent)
-    , m_audit(std::move(audit))
-    , m_users(std::move(users))
+    , m_audit(audit)
+    , m_users(users)
 {
     bindPermission(canViewAuditLogs, Permission::viewAuditLogs);
 }

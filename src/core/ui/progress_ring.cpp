@@ -28,7 +28,7 @@ ProgressRing::ProgressRing(int diameter, qreal stroke, QWidget* parent)
 
 void ProgressRing::setColor(std::optional<QColor> color)
 {
-    m_color = std::move(color);
+    m_color = color;
     update();
 }
 
