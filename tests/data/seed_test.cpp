@@ -168,12 +168,12 @@ TEST_F(FirstRunSeed, TheCopyATestHomeStartsWithIsAFirstRunWithItsOwnIds)
         = u"SELECT id FROM users UNION ALL SELECT id FROM categories "
           "UNION ALL SELECT id FROM expense_categories UNION ALL SELECT id FROM audit_logs"_s;
     QStringList realIds;
-    for (const Row& row : real->rawQuery(idsSql)) {
+    for (const ValueRow& row : real->rawQuery(idsSql)) {
         realIds.append(row.value(u"id"_s).toString());
     }
-    const Rows copyIds = copy->rawQuery(idsSql);
+    const ValueRows copyIds = copy->rawQuery(idsSql);
     ASSERT_EQ(copyIds.size(), realIds.size());
-    for (const Row& row : copyIds) {
+    for (const ValueRow& row : copyIds) {
         EXPECT_TRUE(isNewId(row.value(u"id"_s)));
         EXPECT_FALSE(realIds.contains(row.value(u"id"_s).toString()));
     }
