@@ -5,6 +5,7 @@
 #include "data/seed.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 #include "users/audit_log_controller.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"
@@ -63,12 +64,12 @@ TEST_P(ProgramExitTest, SignInNavigationAndQuitEndWithStatusZeroAndAnOrderlyShut
     {
         QMainWindow window;
         launchProgram(window);
-        ASSERT_TRUE(test::waitUntil(
+        ASSERT_TRUE(test::waitFor(
             [] {
                 const Router* router = services().find<Router>();
                 return router && router->currentPath() == u"/login"_s && services().find<LoginController>();
             },
-            30000));
+            std::chrono::milliseconds(30000)));
 
         LoginController& login = services().get<LoginController>();
         login.setUsername(u"admin"_s);

@@ -5,7 +5,7 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/labeled_field.h"
 #include "support/recording_notification_sink.h"
-#include "ui_fixture.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QComboBox>
 #include <QFuture>

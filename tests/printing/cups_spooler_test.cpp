@@ -5,6 +5,7 @@
 #include "printing/spooler_printer.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,8 @@ protected:
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(cupsd,
             {u"-f"_s, u"-c"_s, root + u"/conf/cupsd.conf"_s, u"-s"_s, root + u"/conf/cups-files.conf"_s});
-        const bool listening = test::waitUntil([this] { return QFileInfo::exists(m_socket); }, 15000);
+        const bool listening
+            = test::waitFor([this] { return QFileInfo::exists(m_socket); }, std::chrono::milliseconds(15000));
         if (!listening) {
             const QByteArray output = m_cupsd.readAll() + readFile(root + u"/log/error_log"_s).right(2000);
             GTEST_SKIP() << "cupsd cannot run here: " << output.toStdString();
@@ -148,7 +150,8 @@ TEST_F(CupsQueueTest, AJobThroughARawQueueArrivesUnchanged)
     test::await(service.sendBytes(bytes));
 
     const QString output = outputOf(u"ZavodTest"_s);
-    EXPECT_TRUE(test::waitUntil([&] { return QFileInfo(output).size() >= bytes.size(); }, 30000));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return QFileInfo(output).size() >= bytes.size(); }, std::chrono::milliseconds(30000)));
     EXPECT_EQ(readFile(output).toHex(), bytes.toHex());
 }
 

@@ -1,6 +1,7 @@
 #include "loopback_printer.h"
 
 #include "support/log_capture.h"
+#include "support/wait_for.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -37,7 +38,7 @@ void LoopbackPrinter::accept()
 
 bool LoopbackPrinter::waitForJobs(int count)
 {
-    return waitUntil([this, count] { return m_finishedJobs >= count; }, 20000);
+    return waitFor([this, count] { return m_finishedJobs >= count; }, std::chrono::milliseconds(20000));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "printing/printer_test_page.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QFile>
 
@@ -78,7 +79,7 @@ TEST_F(PrinterServiceTest, ReloadsOnEverySettingsEvent)
     EXPECT_EQ(m_service->config().paperWidthMm, 80);
 
     test::await(SettingsRepository().set(u"paper_width"_s, u"58"_s));
-    EXPECT_TRUE(test::waitUntil([this] { return m_service->config().paperWidthMm == 58; }));
+    EXPECT_TRUE(test::waitFor([this] { return m_service->config().paperWidthMm == 58; }));
 
     m_service->close();
     test::await(SettingsRepository().set(u"paper_width"_s, u"80"_s));
@@ -106,7 +107,7 @@ TEST_F(PrinterServiceTest, AFailedReloadOnAnEventIsLoggedAndKeepsTheConfiguratio
         }
         return false;
     };
-    EXPECT_TRUE(test::waitUntil(failureLogged));
+    EXPECT_TRUE(test::waitFor(failureLogged));
     EXPECT_EQ(m_service->config(), before);
 }
 
