@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -128,6 +129,9 @@ void shutdownProgram()
         root->closeScreens();
     }
     services().shutdown();
+    // The start-up check of the file reads it on a connection of its own; the program's connection
+    // must close last, or the "-wal" and "-shm" files would outlive the program.
+    QThreadPool::globalInstance()->waitForDone();
     DatabaseService::instance().shutdown();
 }
 
