@@ -8,6 +8,7 @@
 #include "core/ui/qt_dialog_service.h"
 #include "core/ui/toast_host.h"
 #include "data/database_service.h"
+#include "data/integrity_check.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -105,6 +107,10 @@ QCoro::Task<> startProgram(QMainWindow* window)
             = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
         services().registerPermanent(root);
         root->start();
+        // After the window is up and on a connection of its own: a large file takes a while to
+        // read through, and nothing of the start should wait for it.
+        runDetached(u"warnWhenDatabaseDamaged"_s,
+            warnWhenDatabaseDamaged(DatabaseService::instance().databasePath()));
         co_return;
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
@@ -123,6 +129,9 @@ void shutdownProgram()
         root->closeScreens();
     }
     services().shutdown();
+    // The start-up check of the file reads it on a connection of its own; the program's connection
+    // must close last, or the "-wal" and "-shm" files would outlive the program.
+    QThreadPool::globalInstance()->waitForDone();
     DatabaseService::instance().shutdown();
 }
 

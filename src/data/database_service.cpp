@@ -1,5 +1,6 @@
 #include "data/database_service.h"
 
+#include "data/database_errors.h"
 #include "data/migrations.h"
 #include "data/schema.h"
 #include "data/seed.h"
@@ -11,9 +12,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace zavod {
 
@@ -28,6 +31,39 @@ int userVersion(Connection& connection)
 {
     Result result = connection.select(u"PRAGMA user_version"_s);
     return result.next() ? static_cast<int>(result.row().int64(0)) : 0;
+}
+
+// A file the program cannot write would open read-only: start-up would go on and every change fail
+// later, and SQLite would leave read-only "-wal" and "-shm" files that keep failing after the
+// owner mends the mode. So the check comes before SQLite touches anything.
+void requireWritable(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto writable
+        = [](const QString& file) { return ::access(QFile::encodeName(file).constData(), W_OK) == 0; };
+    const auto refuse = [](const QString& what) {
+        throw DatabaseFaultException(what
+                + u" Give ZAVOD POS write access to it (or ask the computer's owner to), then start ZAVOD POS again."_s,
+            SQLITE_READONLY);
+    };
+    if (!writable(folder)) {
+        refuse(u"The database folder "_s + QDir::toNativeSeparators(folder)
+            + u" is read-only, so ZAVOD POS cannot keep its data there."_s);
+    }
+    for (const QString& file : {path, path + u"-wal"_s, path + u"-shm"_s}) {
+        if (QFileInfo::exists(file) && !writable(file)) {
+            refuse(u"The database file "_s + QDir::toNativeSeparators(file)
+                + u" is read-only, so ZAVOD POS cannot save anything in it."_s);
+        }
+    }
+}
+
+[[noreturn]] void refuseNewerVersion(int version)
+{
+    throw AppException(u"The database file was written by a newer version of ZAVOD POS (schema version "_s
+        + QString::number(version) + u"); this program reads schema version "_s
+        + QString::number(kSchemaVersion)
+        + u". The file was left unchanged: install the newer version of ZAVOD POS to open it."_s);
 }
 
 void rollbackIfOpen(Connection& connection)
@@ -119,38 +155,57 @@ void DatabaseService::openOnDbThread(
         throw std::runtime_error("Cannot create the folder " + folder.toStdString());
     }
 
-    auto connection = std::make_unique<Connection>(path);
-    ++m_openCount;
-    connection->raw().setBusyTimeout(kBusyTimeoutMs);
-    connection->execute(u"PRAGMA foreign_keys = ON"_s);
-
-    const int version = userVersion(*connection);
-    if (version < 0) {
-        throw std::runtime_error(
-            "The database file has an unknown schema version " + std::to_string(version));
-    }
-    if (version != kSchemaVersion) {
-        connection->execute(u"BEGIN EXCLUSIVE"_s);
-        try {
-            if (version == 0) {
-                createSchema(*connection);
-                seedFirstRun(*connection, ownerPassword);
-            } else if (version < kSchemaVersion) {
-                SchemaMigrations::upgrade(*connection, version, kSchemaVersion);
-            }
-            // A file from a later program is opened as it is.
-            if (hook) {
-                hook(*connection);
-            }
-            connection->execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
-            connection->execute(u"COMMIT"_s);
-        } catch (...) {
-            rollbackIfOpen(*connection);
-            throw;
+    requireWritable(path);
+    try {
+        auto connection = std::make_unique<Connection>(path);
+        ++m_openCount;
+        connection->raw().setBusyTimeout(kBusyTimeoutMs);
+        if (sqlite3_db_readonly(connection->raw().getHandle(), "main") == 1) {
+            throw DatabaseFaultException(*plainDatabaseFaultMessage(SQLITE_READONLY), SQLITE_READONLY);
         }
+        connection->execute(u"PRAGMA foreign_keys = ON"_s);
+
+        // A read outside the lock is only a shortcut for the file that is ready; what to do with any
+        // other is decided on the version read again inside the exclusive transaction, since
+        // another copy of the program may be creating or upgrading the file in the same moment.
+        int version = userVersion(*connection);
+        if (version > kSchemaVersion) {
+            refuseNewerVersion(version);
+        }
+        if (version != kSchemaVersion) {
+            connection->execute(u"BEGIN EXCLUSIVE"_s);
+            try {
+                version = userVersion(*connection);
+                if (version < 0) {
+                    throw std::runtime_error(
+                        "The database file has an unknown schema version " + std::to_string(version));
+                }
+                if (version > kSchemaVersion) {
+                    refuseNewerVersion(version);
+                }
+                if (version != kSchemaVersion) {
+                    if (version == 0) {
+                        createSchema(*connection);
+                        seedFirstRun(*connection, ownerPassword);
+                    } else {
+                        SchemaMigrations::upgrade(*connection, version, kSchemaVersion);
+                    }
+                    if (hook) {
+                        hook(*connection);
+                    }
+                    connection->execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
+                }
+                connection->execute(u"COMMIT"_s);
+            } catch (...) {
+                rollbackIfOpen(*connection);
+                throw;
+            }
+        }
+        connection->execute(u"PRAGMA journal_mode = WAL"_s);
+        m_connection = std::move(connection);
+    } catch (...) {
+        rethrowAsDatabaseFault();
     }
-    connection->execute(u"PRAGMA journal_mode = WAL"_s);
-    m_connection = std::move(connection);
 }
 
 void refreshPlannerStatistics(Connection& connection)
@@ -236,6 +291,7 @@ void DatabaseService::finishJob(Connection& connection)
 void DatabaseService::abandonJob(Connection& connection)
 {
     rollbackIfOpen(connection);
+    rethrowAsDatabaseFault();
 }
 
 void DatabaseService::commit(Connection& connection)

@@ -2,6 +2,7 @@
 
 #include "core/change_event_bus.h"
 #include "core/clock.h"
+#include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/stack_trace.h"
 #include "users/current_actor.h"
@@ -44,10 +45,25 @@ QCoro::Task<> AuditService::log(AuditRequest request)
     } catch (const std::exception& e) {
         qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: "_s
                 + QString::fromUtf8(e.what()) + u'\n' + stackTrace();
+        warnOnceAboutLostEntries();
     } catch (...) {
         qWarning().noquote() << u"AuditService.log(\""_s + action + u"\") failed: unknown error\n"_s
                 + stackTrace();
+        warnOnceAboutLostEntries();
     }
+}
+
+void AuditService::warnOnceAboutLostEntries()
+{
+    // The operation itself succeeded; one warning is enough to send someone to the disk, and a
+    // toast on every later action would only bury the screen.
+    if (m_warnedAboutLostEntries) {
+        return;
+    }
+    m_warnedAboutLostEntries = true;
+    notifyWarning(u"Audit trail"_s,
+        u"Audit entries could not be saved, so recent actions are missing from the audit trail. Free some "
+        u"disk space (or check the disk), then restart ZAVOD POS."_s);
 }
 
 QCoro::Task<> auditUserEvent(QString action, QString details, std::optional<QString> entityId)

@@ -23,13 +23,17 @@ public:
 
     QCoro::Task<AuditService*> init() { co_return this; }
 
-    // Completes normally in every case.
+    // Completes normally in every case. The first failure of the program's run also warns the user
+    // that entries are being lost; later ones are only logged.
     QCoro::Task<> log(AuditRequest request) override;
 
     AuditRepository& repository() { return m_repository; }
 
 private:
+    void warnOnceAboutLostEntries();
+
     AuditRepository m_repository;
+    bool m_warnedAboutLostEntries = false;
 };
 
 // Sign-in and sign-out rows (entity "user").

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "data/database_errors.h"
 #include "data/database_service.h"
 #include "database_probe.h"
 #include "legacy_files.h"
@@ -139,14 +140,19 @@ TEST_F(DatabaseServiceTest, AfterCloseTheNextCallOpensAndChecksTheVersionAgain)
         const auto db = test::openFile(path());
         test::setUserVersion(*db, 9);
     }
-    test::await(service().database());
+    EXPECT_THROW(test::await(service().database()), AppException);
     EXPECT_EQ(service().openCountForTests(), 2);
-    const auto db = test::openFile(path());
-    EXPECT_EQ(test::userVersion(*db), 7);
+    {
+        const auto db = test::openFile(path());
+        EXPECT_EQ(test::userVersion(*db), 9);
+        test::setUserVersion(*db, 7);
+    }
+    test::await(service().database());
+    EXPECT_EQ(service().openCountForTests(), 3);
     EXPECT_EQ(count(u"users"_s), 1);
 
     test::await(service().reopen());
-    EXPECT_EQ(service().openCountForTests(), 3);
+    EXPECT_EQ(service().openCountForTests(), 4);
 }
 
 TEST_F(DatabaseServiceTest, ClosingDuringTheOpenStillLeavesItsCallerWithAnOpenDatabase)
@@ -172,7 +178,8 @@ TEST_F(DatabaseServiceTest, AResetDuringTheOpenFailsItsCallerAndLeavesTheFileClo
     EXPECT_EQ(service().openCountForTests(), 1);
 }
 
-TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsOpenedUnchangedAndRecordedAsSeven)
+// Stamping it 7 would make the newer program run its own upgrade again over its own tables.
+TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsRefusedAndLeftByteForByte)
 {
     {
         QDir().mkpath(appDataPath());
@@ -180,9 +187,24 @@ TEST_F(DatabaseServiceTest, AFileOfALaterVersionIsOpenedUnchangedAndRecordedAsSe
         db->execute(u"CREATE TABLE future_things (id TEXT PRIMARY KEY)"_s);
         test::setUserVersion(*db, 8);
     }
-    test::await(service().database());
+    const auto contents = [this] {
+        QFile file(path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray before = contents();
+    try {
+        test::await(service().database());
+        FAIL() << "expected the file to be refused";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.message(),
+            u"The database file was written by a newer version of ZAVOD POS (schema version 8); this program "
+            u"reads schema version 7. The file was left unchanged: install the newer version of ZAVOD POS to "
+            u"open it."_s);
+    }
+    EXPECT_EQ(contents(), before);
     const auto db = test::openFile(path());
-    EXPECT_EQ(test::userVersion(*db), 7);
+    EXPECT_EQ(test::userVersion(*db), 8);
     EXPECT_EQ(test::objectNames(*db, u"table"_s), QStringList{u"future_things"_s});
 }
 
@@ -209,10 +231,10 @@ TEST_F(DatabaseServiceTest, ANonDatabaseFileFailsEveryWaitingCallerAndIsRetriedL
 
     QCoro::Task<> first = service().database();
     QCoro::Task<> second = service().database();
-    EXPECT_THROW(test::await(std::move(first)), SQLite::Exception);
-    EXPECT_THROW(test::await(std::move(second)), SQLite::Exception);
+    EXPECT_THROW(test::await(std::move(first)), DatabaseFaultException);
+    EXPECT_THROW(test::await(std::move(second)), DatabaseFaultException);
     EXPECT_EQ(service().openCountForTests(), 1);
-    EXPECT_THROW(test::await(service().run([](Connection&) { return 1; })), SQLite::Exception);
+    EXPECT_THROW(test::await(service().run([](Connection&) { return 1; })), DatabaseFaultException);
     EXPECT_EQ(service().openCountForTests(), 2);
 
     ASSERT_TRUE(QFile::remove(path()));

@@ -1,6 +1,7 @@
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
 #include "support/event_recorder.h"
+#include "support/recording_notification_sink.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 
@@ -50,6 +51,8 @@ TEST_F(AuditServiceTest, AFailedInsertIsLoggedAndSwallowed)
     test::await(DatabaseService::instance().database());
     test::await(
         DatabaseService::instance().run([](Connection& c) { c.execute(u"DROP TABLE audit_logs"_s); }));
+    auto sink = std::make_shared<test::RecordingNotificationSink>();
+    services().registerPermanent<NotificationSink>(sink);
     static QStringList messages;
     messages.clear();
     auto previous = qInstallMessageHandler(
@@ -64,6 +67,71 @@ TEST_F(AuditServiceTest, AFailedInsertIsLoggedAndSwallowed)
     ASSERT_GE(lines.size(), 2) << messages.first().toStdString();
     EXPECT_TRUE(lines[1].startsWith(u"  #0 "_s)) << messages.first().toStdString();
     EXPECT_TRUE(events.isEmpty());
+    // The user hears of it once, however many entries are lost after it.
+    test::await(logAudit({u"customer.update"_s, u"x"_s, u"customer"_s, u"c1"_s, std::nullopt}));
+    ASSERT_EQ(sink->shown.size(), 1);
+    EXPECT_EQ(sink->shown.first().kind, NotificationKind::warning);
+    EXPECT_EQ(sink->shown.first().title, u"Audit trail"_s);
+}
+
+// The entity filter walks the time index for a common entity and sorts a rare one's rows; the
+// entity-id search goes through the entity index entity by entity. Every way must give what the
+// plain statement gives, page by page, rows without an entity included.
+TEST_F(AuditServiceTest, EntityFilterAndEntityIdSearchGiveThePlainStatementsPages)
+{
+    test::await(DatabaseService::instance().run([](Connection& c) {
+        c.execute(u"BEGIN"_s);
+        for (int i = 0; i < 400; ++i) {
+            const QVariant entity = i % 97 == 0 ? QVariant(u"backup"_s)
+                : i % 11 == 0                   ? QVariant()
+                : i % 2                         ? QVariant(u"sale"_s)
+                                                : QVariant(u"product"_s);
+            c.insert(u"audit_logs"_s,
+                {{u"id"_s, u"e%1"_s.arg(i)}, {u"username"_s, u"u"_s}, {u"action"_s, u"x.y"_s},
+                    {u"entity"_s, entity}, {u"entity_id"_s, QString::number(i % 7)},
+                    // Several rows share a time so that the rowid decides between them.
+                    {u"created_at"_s,
+                        u"2026-01-01T00:%1:00.000Z"_s.arg((i * 37 % 400) / 8, 2, 10, QChar(u'0'))}});
+        }
+        c.execute(u"COMMIT"_s);
+    }));
+    const auto reference = [](const QString& where, const QString& key, int page) {
+        return test::await(DatabaseService::instance().run([where, key, page](Connection& c) {
+            QStringList ids;
+            Result result = c.select(u"SELECT id FROM audit_logs WHERE "_s + where
+                    + u" ORDER BY created_at DESC, rowid DESC LIMIT 50 OFFSET ?"_s,
+                {key, (page - 1) * 50});
+            while (result.next()) {
+                ids << result.row().text(0);
+            }
+            return ids;
+        }));
+    };
+    const auto idsOf = [](const PagedResult<AuditLogEntry>& page) {
+        QStringList ids;
+        for (const AuditLogEntry& entry : page.items) {
+            ids << entry.id;
+        }
+        return ids;
+    };
+    AuditRepository& repo = audit->repository();
+    for (const QString& entity : {u"sale"_s, u"product"_s, u"backup"_s, u"user"_s, u"none"_s}) {
+        for (int page = 1; page <= 5; ++page) {
+            SCOPED_TRACE((entity + u" page "_s + QString::number(page)).toStdString());
+            EXPECT_EQ(idsOf(test::await(repo.query({.entity = entity, .page = page}))),
+                reference(u"entity = ?"_s, entity, page));
+        }
+    }
+    for (const QString& id : {u"0"_s, u"3"_s, u"6"_s, u"7"_s}) {
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE((u"id "_s + id + u" page "_s + QString::number(page)).toStdString());
+            const auto result = test::await(repo.query({.entityId = id, .page = page}));
+            EXPECT_EQ(idsOf(result), reference(u"entity_id = ?"_s, id, page));
+            EXPECT_EQ(result.total, test::await(DatabaseService::instance().run([id](Connection& c) {
+                return BaseRepository::count(c, u"audit_logs"_s, u"entity_id = ?"_s, {id});
+            })));
+        }
+    }
 }
 
 TEST_F(AuditServiceTest, QueryFiltersExactlyNewestFirstFiftyAPage)

@@ -1,0 +1,407 @@
+// The audit screen's two narrowing filters on a trail of 1,000,000 entries: the entity filter and
+// the entity-id search, first page with its count, through the repository against the very same
+// statements run straight on the SQLite C API. Prints each statement's query plan, then one BENCH
+// line per measure.
+#include "core/clock.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "users/audit_repository.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kEntries = 1'000'000;
+constexpr int kSamples = 21;
+constexpr unsigned kSeed = 20261216;
+
+// What the repository builds for the two queries; the run checks that it prepares exactly these.
+const QString kEntities = uR"sql(entity IN (WITH RECURSIVE known(entity) AS (
+    SELECT MIN(entity) FROM audit_logs
+    UNION ALL
+    SELECT (SELECT MIN(entity) FROM audit_logs WHERE entity > known.entity) FROM known
+    WHERE known.entity IS NOT NULL)
+SELECT entity FROM known))sql"_s;
+const QString kOrder = u" ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?"_s;
+const QString kFilterCount = u"SELECT COUNT(*) AS cnt FROM \"audit_logs\" WHERE entity = ?"_s;
+const QString kRowEstimate = u"SELECT MAX(rowid) AS n FROM audit_logs"_s;
+const QString kFilterPage = u"SELECT * FROM \"audit_logs\" WHERE +entity = ?"_s + kOrder;
+const QString kIdWhere = u"entity_id = ? AND (entity IS NULL OR "_s + kEntities + u')';
+const QString kIdCount = u"SELECT COUNT(*) AS cnt FROM \"audit_logs\" WHERE "_s + kIdWhere;
+const QString kIdPage = u"SELECT * FROM \"audit_logs\" WHERE "_s + kIdWhere + kOrder;
+
+struct Kind {
+    const char* entity;
+    int weight;
+    int ids;
+};
+// Roughly a shop's trail: mostly sales and stock, a few settings and backups, some rows with no
+// entity at all.
+constexpr Kind kKinds[] = {
+    {"sale", 40, 200'000},
+    {"stock", 20, 5'000},
+    {"product", 15, 5'000},
+    {"user", 10, 20},
+    {"customer", 6, 3'000},
+    {"setting", 3, 60},
+    {"backup", 1, 500},
+    {nullptr, 5, 0},
+};
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+// Written straight through the C API: a million rows through the data layer would only make the
+// run longer. The times grow with the row number, a few seconds apart, like a real trail.
+void generate(sqlite3* db)
+{
+    std::mt19937 random(kSeed);
+    int totalWeight = 0;
+    for (const Kind& kind : kKinds) {
+        totalWeight += kind.weight;
+    }
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* insert = nullptr;
+    check(
+        sqlite3_prepare_v2(db,
+            "INSERT INTO audit_logs (id, user_id, username, action, entity, entity_id, details, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, &insert, nullptr),
+        db);
+    QDateTime time(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < kEntries; ++i) {
+        int pick = static_cast<int>(random() % totalWeight);
+        const Kind* kind = kKinds;
+        while (pick >= kind->weight) {
+            pick -= kind->weight;
+            ++kind;
+        }
+        time = time.addMSecs(static_cast<qint64>(random() % 60'000));
+        const std::string id = "a-" + std::to_string(i);
+        const std::string user = "u-" + std::to_string(random() % 12);
+        const std::string action = kind->entity ? std::string(kind->entity) + ".update" : "app.start";
+        const std::string entityId = kind->entity ? std::to_string(random() % kind->ids) : "";
+        const std::string details = "Entry " + std::to_string(i) + " recorded for the bench";
+        const QByteArray created = dateParam(time).toUtf8();
+        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, action.c_str(), -1, SQLITE_TRANSIENT);
+        if (kind->entity) {
+            sqlite3_bind_text(insert, 5, kind->entity, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, entityId.c_str(), -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(insert, 5);
+            sqlite3_bind_null(insert, 6);
+        }
+        sqlite3_bind_text(insert, 7, details.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 8, created.constData(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+// --- the baseline: prepared once, stepped, read with column_* ---
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql)
+        : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        check(sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr), db);
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    void bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+    qint64 single()
+    {
+        check(sqlite3_step(m_stmt), m_db);
+        const qint64 value = sqlite3_column_int64(m_stmt, 0);
+        sqlite3_reset(m_stmt);
+        return value;
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+AuditLogEntry entryAt(sqlite3_stmt* s)
+{
+    // SELECT * gives the table's column order.
+    AuditLogEntry entry;
+    entry.id = textAt(s, 0);
+    entry.userId = optionalAt(s, 1);
+    entry.username = textAt(s, 2);
+    entry.action = textAt(s, 3);
+    entry.entity = optionalAt(s, 4);
+    entry.entityId = optionalAt(s, 5);
+    entry.details = optionalAt(s, 6);
+    entry.createdAt = parseIso(textAt(s, 7)).toUTC();
+    return entry;
+}
+
+QList<AuditLogEntry> readPage(Prepared& page, int firstArgs)
+{
+    sqlite3_stmt* s = page.get();
+    sqlite3_bind_int64(s, firstArgs + 1, AuditRepository::kPageSize);
+    sqlite3_bind_int64(s, firstArgs + 2, 0);
+    QList<AuditLogEntry> items;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        items.append(entryAt(s));
+    }
+    sqlite3_reset(s);
+    return items;
+}
+
+class Baseline {
+public:
+    explicit Baseline(sqlite3* db)
+        : m_filterCount(db, kFilterCount)
+        , m_rowEstimate(db, kRowEstimate)
+        , m_filterPage(db, kFilterPage)
+        , m_idCount(db, kIdCount)
+        , m_idPage(db, kIdPage)
+    {
+    }
+
+    PagedResult<AuditLogEntry> entityFilter(const QString& entity)
+    {
+        PagedResult<AuditLogEntry> result;
+        result.pageSize = AuditRepository::kPageSize;
+        m_filterCount.bind(1, entity);
+        result.total = static_cast<int>(m_filterCount.single());
+        m_rowEstimate.single();
+        m_filterPage.bind(1, entity);
+        result.items = readPage(m_filterPage, 1);
+        return result;
+    }
+
+    PagedResult<AuditLogEntry> entityId(const QString& id)
+    {
+        PagedResult<AuditLogEntry> result;
+        result.pageSize = AuditRepository::kPageSize;
+        m_idCount.bind(1, id);
+        result.total = static_cast<int>(m_idCount.single());
+        m_idPage.bind(1, id);
+        result.items = readPage(m_idPage, 1);
+        return result;
+    }
+
+private:
+    Prepared m_filterCount;
+    Prepared m_rowEstimate;
+    Prepared m_filterPage;
+    Prepared m_idCount;
+    Prepared m_idPage;
+};
+
+// --- the statements the repository prepares, seen through SQLite's trace ---
+
+int recordStatement(unsigned /*type*/, void* context, void* statement, void* /*sql*/)
+{
+    static_cast<QStringList*>(context)->append(
+        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+QStringList statementsRun(sqlite3* db, const std::function<void()>& work)
+{
+    QStringList statements;
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, recordStatement, &statements);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return statements;
+}
+
+void printPlan(sqlite3* db, const char* name, const QString& sql)
+{
+    std::printf("PLAN %s: %s\n", name, qPrintable(QString(sql).replace(u'\n', u' ').simplified()));
+    Prepared plan(db, u"EXPLAIN QUERY PLAN "_s + sql);
+    while (sqlite3_step(plan.get()) == SQLITE_ROW) {
+        std::printf("  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3)));
+    }
+}
+
+// --- timing ---
+
+double elapsedMs(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Ours and the baseline take turns, each going first every other time, so that a busy moment of
+// the machine and a warm cache favour neither. One sample runs every key once; the figure is per
+// key, that is per first page.
+void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
+    double divisor)
+{
+    ours();
+    baseline();
+    std::vector<double> oursMs;
+    std::vector<double> baselineMs;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(elapsedMs(ours) / divisor);
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+        } else {
+            baselineMs.push_back(elapsedMs(baseline) / divisor);
+            oursMs.push_back(elapsedMs(ours) / divisor);
+        }
+    }
+    const double x = median(oursMs);
+    const double y = median(baselineMs);
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
+    std::fflush(stdout);
+}
+
+void require(bool same, const std::string& what)
+{
+    if (!same) {
+        throw std::runtime_error("the baseline and the repository disagree on " + what);
+    }
+}
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    Connection c(dir.filePath(u"bench.db"_s));
+    createSchema(c);
+    sqlite3* db = c.raw().getHandle();
+    generate(db);
+
+    printPlan(db, "entity_filter_count", kFilterCount);
+    printPlan(db, "entity_filter_page", kFilterPage);
+    printPlan(db, "entity_id_count", kIdCount);
+    printPlan(db, "entity_id_page", kIdPage);
+    std::fflush(stdout);
+
+    // Every entity the screen offers, and entity ids of several of them (the rare and the common).
+    QStringList entities;
+    for (const Kind& kind : kKinds) {
+        if (kind.entity) {
+            entities << QString::fromLatin1(kind.entity);
+        }
+    }
+    const QStringList ids = {u"17"_s, u"4242"_s, u"199999"_s, u"3"_s, u"250"_s, u"2999"_s, u"none"_s};
+
+    Baseline baseline(db);
+    auto filterOurs
+        = [&c](const QString& entity) { return AuditRepository::query(c, AuditQuery{.entity = entity}); };
+    auto idOurs = [&c](const QString& id) { return AuditRepository::query(c, AuditQuery{.entityId = id}); };
+
+    require(statementsRun(db, [&] { filterOurs(u"sale"_s); })
+            == QStringList{kFilterCount, kRowEstimate, kFilterPage},
+        "the entity filter's statements");
+    require(statementsRun(db, [&] { idOurs(u"17"_s); }) == QStringList{kIdCount, kIdPage},
+        "the entity-id statements");
+    for (const QString& entity : entities) {
+        const auto ours = filterOurs(entity);
+        const auto base = baseline.entityFilter(entity);
+        require(ours.items == base.items && ours.total == base.total
+                && ours.items.size() == AuditRepository::kPageSize,
+            "the page of " + entity.toStdString());
+    }
+    for (const QString& id : ids) {
+        const auto ours = idOurs(id);
+        const auto base = baseline.entityId(id);
+        require(ours.items == base.items && ours.total == base.total, "the page of id " + id.toStdString());
+    }
+
+    measure(
+        "users_audit_entity_filter",
+        [&] {
+            for (const QString& entity : entities) {
+                filterOurs(entity);
+            }
+        },
+        [&] {
+            for (const QString& entity : entities) {
+                baseline.entityFilter(entity);
+            }
+        },
+        static_cast<double>(entities.size()));
+    measure(
+        "users_audit_entity_id",
+        [&] {
+            for (const QString& id : ids) {
+                idOurs(id);
+            }
+        },
+        [&] {
+            for (const QString& id : ids) {
+                baseline.entityId(id);
+            }
+        },
+        static_cast<double>(ids.size()));
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "users_audit_bench failed: %s\n", e.what());
+        return 1;
+    }
+}
