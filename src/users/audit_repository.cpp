@@ -63,7 +63,7 @@ PagedResult<AuditLogEntry> AuditRepository::query(Connection& c, const AuditQuer
     PagedResult<AuditLogEntry> result;
     result.page = clampPage(query.page);
     result.pageSize = kPageSize;
-    const int offset = pageOffset(result.page, result.pageSize);
+    const qint64 offset = pageOffset(result.page, result.pageSize);
     QStringList countConditions = conditions;
     if (query.entity) {
         countConditions << u"entity = ?"_s;
