@@ -335,13 +335,31 @@ VariationsSaveResult VariantRepository::saveVariations(Connection& tx, const QLi
         }
     }
 
+    // The id of another product's option would collide with that row: such an option gets a new id.
+    QSet<QString> takenOptionIds;
+    for (const ProductOption& option : cleanOptions) {
+        if (!option.id.isEmpty()) {
+            QueryOptions holder;
+            holder.columns = {u"id"_s};
+            holder.where = u"id = ? AND product_id <> ?"_s;
+            holder.args = {option.id, productId};
+            holder.limit = 1;
+            if (tx.selectFrom(kOptions, holder).next()) {
+                takenOptionIds.insert(option.id);
+            }
+        }
+    }
     tx.remove(kOptions, u"product_id = ?"_s, {productId});
     for (qsizetype i = 0; i < cleanOptions.size(); ++i) {
         const ProductOption& option = cleanOptions[i];
+        const bool keepsId = !option.id.isEmpty() && !takenOptionIds.contains(option.id);
+        // A repeated id (a copied option) is given a new one as well.
+        const QString id = keepsId ? option.id : newId();
+        takenOptionIds.insert(id);
         insert(tx, kOptions,
-            {{u"id"_s, option.id.isEmpty() ? newId() : option.id}, {u"product_id"_s, productId},
-                {u"name"_s, option.name}, {u"values_json"_s, encodeStringList(option.values)},
-                {u"position"_s, static_cast<int>(i)}, {u"created_at"_s, now}, {u"updated_at"_s, now}});
+            {{u"id"_s, id}, {u"product_id"_s, productId}, {u"name"_s, option.name},
+                {u"values_json"_s, encodeStringList(option.values)}, {u"position"_s, static_cast<int>(i)},
+                {u"created_at"_s, now}, {u"updated_at"_s, now}});
     }
 
     QSet<QString> kept;

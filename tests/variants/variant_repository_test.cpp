@@ -318,6 +318,24 @@ TEST_F(VariantRepositoryTest, OptionsAreReplacedInOrderKeepingGivenIds)
     EXPECT_EQ(test::await(variants.listForProduct(tea.id)).first().name, u"Lemon"_s);
 }
 
+TEST_F(VariantRepositoryTest, AnOptionIdOfAnotherProductOrGivenTwiceGetsANewId)
+{
+    const Product tea = addProduct(u"Tea"_s);
+    const Product coffee = addProduct(u"Coffee"_s);
+    save({size}, tea.id, {draft({u"Small"_s})});
+    ProductOption copied = test::await(variants.optionsForProduct(tea.id)).first();
+    ProductOption flavour = option(u"Flavour"_s, {u"Mint"_s});
+    flavour.id = copied.id;
+    save({copied, flavour}, coffee.id, {draft({u"Small"_s, u"Mint"_s})});
+
+    const QList<ProductOption> stored = test::await(variants.optionsForProduct(coffee.id));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_NE(stored[0].id, copied.id);
+    EXPECT_NE(stored[1].id, copied.id);
+    EXPECT_NE(stored[0].id, stored[1].id);
+    EXPECT_EQ(test::await(variants.optionsForProduct(tea.id)).first().id, copied.id);
+}
+
 TEST_F(VariantRepositoryTest, AMissingProductIsNotFoundAndNothingIsWritten)
 {
     EXPECT_EQ(messageOf<NotFoundException>([&] { save({size}, u"gone"_s, {draft({u"Small"_s})}); }),
