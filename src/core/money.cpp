@@ -125,6 +125,19 @@ qint64 parseMoney(const QString& text)
     return parseMoney(text, currentMoneySettings());
 }
 
+std::optional<qint64> parseOptionalMoney(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        return parseMoney(trimmed);
+    } catch (const ValidationException&) {
+        return std::nullopt;
+    }
+}
+
 qint64 parseMoney(const QString& text, const MoneySettings& settings)
 {
     const QString trimmed = text.trimmed();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zavod {
 
 // How amounts are written: the currency symbol, where it goes and how many minor-unit digits
@@ -32,6 +34,8 @@ QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbo
 // is not an amount (including one too large for the integer range).
 qint64 parseMoney(const QString& text);
 qint64 parseMoney(const QString& text, const MoneySettings& settings);
+// An amount field that may be left empty: none for blank text and for text `parseMoney` refuses.
+std::optional<qint64> parseOptionalMoney(const QString& text);
 
 // The nearest whole number of minor units, halves away from zero: every rule that says "round"
 // uses this. A value within a hair of a half (33.3 * 15 lands on 499.49999999999994) counts as
