@@ -132,7 +132,7 @@ int run()
     const auto baseline = [&]() -> QString {
         const SaleLines lines = linesOf(c, data, next++);
         const QString now = nowIso();
-        const QString saleId = newId();
+        QString saleId = newId();
         const QString day = parseIso(now).toLocalTime().date().toString(u"yyyyMMdd"_s);
         const qint64 tendered = (lines.total + 999) / 1000 * 1000;
         bench::exec(db, "BEGIN IMMEDIATE");

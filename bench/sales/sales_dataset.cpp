@@ -42,7 +42,7 @@ SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size)
     for (int i = 0; i < size.products; ++i) {
         const QString id
             = u"prod-%1-%2"_s.arg(random() % 65536, 4, 16, QChar(u'0')).arg(i, 6, 10, QChar(u'0'));
-        const qint64 price = 50 + random() % 20'000;
+        const auto price = static_cast<qint64>(50 + random() % 20'000);
         prices.push_back(price);
         data.productIds << id;
         const QString name = kWords.at(static_cast<int>(random() % kWords.size())) + u' '
@@ -89,7 +89,7 @@ SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size)
         qint64 total = 0;
         for (Line& l : lines) {
             l.product = static_cast<int>(random() % static_cast<unsigned>(size.products));
-            l.qty = 1 + random() % 3;
+            l.qty = static_cast<qint64>(1 + random() % 3);
             total += prices[static_cast<size_t>(l.product)] * l.qty;
         }
         const bool split = random() % 5 == 0;
