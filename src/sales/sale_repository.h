@@ -1,0 +1,74 @@
+#pragma once
+
+#include "data/base_repository.h"
+#include "sales/sale.h"
+#include "sales/sale_item.h"
+#include "sales/sale_payment.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace zavod {
+
+// Work a caller adds to the transaction of a new sale, run last with the saved sale (the café
+// checkout closes its order there). Database thread; a throw rolls the whole sale back.
+using SaleTransactionHook = std::function<void(Connection& tx, const Sale& sale)>;
+
+// A sale and its lines with tax removed.
+struct TaxFreeSale {
+    Sale sale;
+    QList<SaleItem> items;
+};
+
+// What a sale's transaction wrote.
+struct CreatedSale {
+    Sale sale; // as read back from its row
+    QList<SaleItem> items; // as inserted
+    QList<SalePayment> payments; // as inserted
+    qint64 creditAmount = 0; // booked on the customer's account
+    qint64 loyaltyPoints = 0; // added to the customer
+};
+
+// Tax is always 0 once stored: a sale's tax leaves its total, a line's tax its line total.
+TaxFreeSale stripTax(const Sale& sale, const QList<SaleItem>& items);
+
+// The only writer of new sales: the sale, its lines and payments, the stock of every line, the
+// customer's credit entry and loyalty points, all in one transaction. Cores run on the database
+// thread; the async form runs one transaction, then the audit entry, then the events. No state;
+// every owner makes its own.
+class SaleRepository : public BaseRepository {
+public:
+    using BaseRepository::BaseRepository;
+
+    // The checks of a new sale in order; the first failure throws ValidationException. Returns the
+    // sale and lines with tax removed, as they will be stored.
+    static TaxFreeSale validateSale(
+        const QList<SaleItem>& items, const QList<SalePayment>& payments, const Sale& sale);
+
+    // "<prefix>-<yyyyMMdd>-<n>": the "invoice_prefix" setting as stored ("INV" without one), the
+    // local date of `now` (UTC ISO text) and the count of that day's invoice numbers plus one, at
+    // least four digits. Inside the transaction that inserts it.
+    static QString nextInvoiceNo(Connection& tx, const QString& now);
+    // The points a sale total earns under the current settings; see `loyaltyPointsFor`.
+    static qint64 loyaltyPointsFor(Connection& c, qint64 total);
+
+    // Inside the caller's transaction: rows only. Validates, then writes the sale with its invoice
+    // number and times `now`, its lines (each with a "sale" stock movement), its payments, the
+    // "credit_sale" entry of the credit part and the loyalty points, then runs `inTransaction`.
+    // Ids left empty get new ones; given ones are kept. ValidationException for a refused sale, the
+    // stock and customer operations' errors, or the database's own.
+    static CreatedSale createSale(Connection& tx, QList<SaleItem> items, QList<SalePayment> payments,
+        Sale sale, const Actor& actor, QString now, const SaleTransactionHook& inTransaction = {});
+
+    // By itself: the checks before anything is queued, one transaction, then the audit entry
+    // "sale.create" and the "sales" and "stock" events, and "customers" when credit was booked or
+    // points added. Returns the stored sale.
+    QCoro::Task<Sale> createSale(QList<SaleItem> items, QList<SalePayment> payments, Sale sale,
+        SaleTransactionHook inTransaction = {}) const;
+};
+
+} // namespace zavod
