@@ -1,3 +1,4 @@
+#include "core/ui/app_button.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/loading_overlay.h"
@@ -9,8 +10,10 @@
 #include "settings/ui/settings_blocks.h"
 #include "settings_ui_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -248,7 +251,9 @@ TEST_F(SettingsPageTest, AnotherCurrencySignDeselectsThePresetsAndUpdatesThePrev
 
     auto* symbol = find<QLineEdit>(u"currencySymbol"_s);
     symbol->selectAll();
-    QTest::keyClicks(symbol, u"€"_s);
+    // Typed as a keyboard layout would send it: one key event carrying the sign.
+    QKeyEvent euro(QEvent::KeyPress, 0, Qt::NoModifier, u"€"_s);
+    QApplication::sendEvent(symbol, &euro);
     EXPECT_FALSE(usd->isChecked());
     EXPECT_FALSE(iqd->isChecked());
     EXPECT_EQ(preview->text(), u"1,234,567 €"_s);

@@ -98,6 +98,9 @@ void LogoPicker::setPath(const QString& path)
     const AppTheme& theme = activeTheme();
     const bool missing = !trimmed.isEmpty() && !exists;
     m_path->setText(trimmed.isEmpty() ? trKey(u"settings.logo.none"_s) : trimmed);
+    // A path reads left to right but starts at the leading edge, also in Arabic.
+    m_path->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+        | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     m_path->setStyleSheet(u"QLabel { color: %1; }"_s.arg(
         cssColor(missing ? theme.scheme.error
                          : (trimmed.isEmpty() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface))));

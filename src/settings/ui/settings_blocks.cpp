@@ -305,7 +305,8 @@ void OptionCard::paintEvent(QPaintEvent*)
     const int textEnd = kOptionCheck + 12;
     const QRect texts
         = rtl ? inner.adjusted(textEnd, 0, -textStart, 0) : inner.adjusted(textStart, 0, -textEnd, 0);
-    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // The painter takes the widget's direction: the leading edge is the right one in Arabic.
+    const Qt::Alignment side = Qt::AlignLeading;
     const QFont titleFont = theme.font(14, QFont::DemiBold);
     painter.setFont(titleFont);
     painter.setPen(theme.scheme.onSurface);

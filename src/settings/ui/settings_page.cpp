@@ -130,7 +130,8 @@ void SettingsSectionTab::paintEvent(QPaintEvent*)
         sectionGlyph(m_section), accent);
     const QRect texts
         = rtl ? inner.adjusted(0, 0, -(kTabGlyph + 12), 0) : inner.adjusted(kTabGlyph + 12, 0, 0, 0);
-    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // The painter takes the widget's direction: the leading edge is the right one in Arabic.
+    const Qt::Alignment side = Qt::AlignLeading;
     const QFont titleFont = theme.font(14, isChecked() ? QFont::Bold : QFont::Medium);
     const QFont subtitleFont = theme.font(12);
     const QFontMetrics titleMetrics(titleFont);
