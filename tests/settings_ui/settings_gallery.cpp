@@ -50,7 +50,7 @@ public:
 
     QString writeLogo()
     {
-        const QString path = homePath() + u"/logo.png"_s;
+        QString path = homePath() + u"/logo.png"_s;
         QImage image(240, 240, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         for (int y = 0; y < 240; ++y) {

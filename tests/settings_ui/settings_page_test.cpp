@@ -39,7 +39,7 @@ public:
 
     QString writeLogo(const QString& name)
     {
-        const QString path = homePath() + u'/' + name;
+        QString path = homePath() + u'/' + name;
         QImage image(300, 120, QImage::Format_RGB32);
         image.fill(QColor(0xE0, 0x24, 0x2A));
         EXPECT_TRUE(image.save(path));
@@ -95,8 +95,11 @@ TEST_F(SettingsPageTest, TheSaveButtonSavesTheSectionAndShowsTheBusyState)
     EXPECT_EQ(controller().storeName.value(), u"  Mint  "_s);
     auto* save = page->sectionContent()->findChild<AppButton*>(u"saveSection"_s);
     ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
+    controller().saving = true;
     EXPECT_TRUE(save->isLoading());
+    controller().saving = false;
+    EXPECT_FALSE(save->isLoading());
+    QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([&] { return !controller().saving.value(); }));
     EXPECT_FALSE(save->isLoading());
     settle();
@@ -110,14 +113,22 @@ TEST_F(SettingsPageTest, ThePrinterSectionReadsThePrintersAndSwitchesBetweenUsbA
     store({{u"printer_name"_s, u"Kitchen"_s}});
     signInAsOwner();
     showPage();
-    controller().selectSection(SettingsSection::printer);
+    select(SettingsSection::printer);
+    ASSERT_TRUE(test::waitFor([this] { return !controller().printersLoading.value(); }));
     auto* printers = find<QComboBox>(u"printerChoice"_s);
     ASSERT_NE(printers, nullptr);
-    EXPECT_EQ(printers->placeholderText(), u"Loading printers..."_s);
-    ASSERT_TRUE(test::waitFor([this] { return !controller().printersLoading.value(); }));
     EXPECT_EQ(printers->count(), 2);
     EXPECT_EQ(printers->currentText(), u"Kitchen"_s);
     EXPECT_EQ(printers->placeholderText(), u"Select a printer"_s);
+    // While the list is being read (a read can also end before the screen is drawn again).
+    controller().printersLoading = true;
+    EXPECT_EQ(printers->placeholderText(), u"Loading printers..."_s);
+    EXPECT_FALSE(find<AppButton>(u"refreshPrinters"_s)->isEnabled());
+    controller().printersLoading = false;
+    controller().printers = QStringList();
+    EXPECT_EQ(printers->placeholderText(), u"No printers found"_s);
+    EXPECT_EQ(printers->currentIndex(), -1);
+    test::await(controller().refreshPrinters());
 
     auto* usb = find<QWidget>(u"usbPrinterField"_s);
     auto* lan = find<QWidget>(u"lanPrinterFields"_s);

@@ -90,7 +90,6 @@ TEST_F(SettingsPrintingTest, OpeningThePrinterSectionReadsTheInstalledPrintersOn
     signInAsOwner();
     openAndLoad();
     controller().selectSection(SettingsSection::printer);
-    EXPECT_TRUE(controller().printersLoading.value());
     ASSERT_TRUE(test::waitFor([this] { return !controller().printersLoading.value(); }));
     // A saved printer that is no longer installed stays selectable, first.
     EXPECT_EQ(controller().printers.value(), (QStringList{u"Old Epson"_s, u"Front desk"_s, u"Kitchen"_s}));

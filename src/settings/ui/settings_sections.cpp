@@ -251,8 +251,10 @@ QWidget* buildCurrencySection(SettingsController& controller)
     previewRow->addWidget(previewLabel);
     previewRow->addWidget(previewAmount);
     previewRow->addStretch(1);
+    preview->setObjectName(u"currencyPreviewBox"_s);
     preview->setAttribute(Qt::WA_StyledBackground);
-    preview->setStyleSheet(u"QWidget { background-color: %1; border-radius: 8px; }"_s.arg(
+    // By name: the box alone is tinted, not the labels in it.
+    preview->setStyleSheet(u"#currencyPreviewBox { background-color: %1; border-radius: 8px; }"_s.arg(
         cssColor(activeTheme().scheme.surfaceContainerLow)));
 
     followFields(card, {&controller.currencyRevision}, [=, &controller] {
@@ -379,8 +381,9 @@ QWidget* buildLanguageSection(SettingsController& controller)
     noteText->setWordWrap(true);
     noteText->setFont(activeTheme().font(13));
     noteRow->addWidget(noteText, 1);
+    note->setObjectName(u"languageNote"_s);
     note->setAttribute(Qt::WA_StyledBackground);
-    note->setStyleSheet(u"QWidget { background-color: %1; border-radius: 8px; }"_s.arg(
+    note->setStyleSheet(u"#languageNote { background-color: %1; border-radius: 8px; }"_s.arg(
         cssColor(withOpacity(activeTheme().scheme.primary, 0.08))));
 
     card->body()->addWidget(settingsField(trKey(u"settings.language.label"_s), choice));
