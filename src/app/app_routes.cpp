@@ -5,6 +5,8 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "navigation/ui/main_layout.h"
+#include "settings/settings_controller.h"
+#include "settings/ui/settings_page.h"
 #include "users/audit_log_controller.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"
@@ -78,7 +80,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/reports"_s, u"core.nav.reports"_s),
         screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),
         placeholder(u"/backup"_s, u"core.nav.backup"_s),
-        placeholder(u"/settings"_s, u"core.nav.settings"_s),
+        screenWithController<SettingsController, SettingsPage>(u"/settings"_s),
         screenWithController<UsersController, UsersPage>(u"/users"_s),
         placeholder(u"/tables"_s, u"core.nav.tables"_s),
         placeholder(u"/orders"_s, u"core.nav.orders"_s),

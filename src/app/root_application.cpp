@@ -1,7 +1,9 @@
 #include "app/root_application.h"
 
+#include "core/money_format_notifier.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "platform/system_appearance.h"
 #include "pos/scanner_input_service.h"
 #include "pos/ui/scanner_key_filter.h"
 
@@ -31,6 +33,9 @@ RootApplication::RootApplication(
     connect(m_router.get(), &Router::currentChanged, this, &RootApplication::showRoute);
     connect(&AppTranslations::instance(), &AppTranslations::languageChanged, this,
         &RootApplication::applyLanguage);
+    // Amounts are written when a screen is built, as texts are.
+    connect(&MoneyFormatNotifier::instance(), &MoneyFormatNotifier::changed, this,
+        &RootApplication::rebuildCurrentScreen);
 }
 
 RootApplication::~RootApplication()
@@ -80,6 +85,21 @@ void RootApplication::setThemeMode(ThemeBrightness mode)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         applyTheme(*app, AppTheme::forBrightness(mode));
     }
+}
+
+void RootApplication::switchThemeMode(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::dark:
+        setThemeMode(ThemeBrightness::dark);
+        return;
+    case ThemeMode::system:
+        setThemeMode(systemPrefersDarkTheme() ? ThemeBrightness::dark : ThemeBrightness::light);
+        return;
+    case ThemeMode::light:
+        break;
+    }
+    setThemeMode(ThemeBrightness::light);
 }
 
 void RootApplication::applyLanguage(const QString& language)

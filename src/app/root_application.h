@@ -2,6 +2,7 @@
 
 #include "app/app_routes.h"
 #include "core/router.h"
+#include "core/theme_switch.h"
 #include "core/ui/theme.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <tuple>
 
 class QMainWindow;
 class QStackedWidget;
@@ -19,10 +21,13 @@ class ScannerKeyFilter;
 
 // The program's whole interface inside the main window: the route table with its guard, the
 // active theme and language, the right-to-left switch, and the screen of the current route.
-// Created once by start-up; registers its Router so that screens can navigate.
-class RootApplication : public QObject {
+// Created once by start-up; registers its Router so that screens can navigate. Screens are built
+// again, with their controllers' state, when the language or the money format changes.
+class RootApplication : public QObject, public ThemeSwitch {
     Q_OBJECT
 public:
+    using ServiceInterfaces = std::tuple<ThemeSwitch>;
+
     static constexpr char16_t kInitialRoute[] = u"/login";
 
     RootApplication(QMainWindow& window, ThemeBrightness themeMode, QString language,
@@ -40,6 +45,8 @@ public:
 
     // The run-time theme switch of the settings screen.
     void setThemeMode(ThemeBrightness mode);
+    // System takes the desktop's brightness.
+    void switchThemeMode(ThemeMode mode) override;
     ThemeBrightness themeMode() const { return m_themeMode; }
 
     // Right to left for "ar", "fa", "he", "ps" and "ur".

@@ -10,6 +10,7 @@
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
+#include "platform/system_appearance.h"
 #include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
@@ -65,6 +66,9 @@ template <typename T> QCoro::Task<> registerService(std::shared_ptr<T> service)
 QCoro::Task<ThemeBrightness> readSavedThemeMode()
 {
     const std::optional<QString> value = co_await readSetting(u"theme_mode"_s);
+    if (value == u"system"_s) {
+        co_return systemPrefersDarkTheme() ? ThemeBrightness::dark : ThemeBrightness::light;
+    }
     co_return value == u"dark"_s ? ThemeBrightness::dark : ThemeBrightness::light;
 }
 
@@ -137,6 +141,8 @@ void shutdownProgram()
 
 void launchProgram(QMainWindow& window)
 {
+    // Before any theme of ours replaces the platform's colours.
+    systemPrefersDarkTheme();
     configureWindow(window);
     ToastHost::install(window);
     quitOnTerminationSignals();

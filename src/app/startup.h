@@ -16,7 +16,8 @@ struct SavedAppearance {
     QString language = QStringLiteral("en");
 };
 
-// "theme_mode": exactly "dark" is dark, anything else (or no row) light.
+// "theme_mode": exactly "dark" is dark, exactly "system" the desktop's brightness, anything else
+// (or no row) light.
 QCoro::Task<ThemeBrightness> readSavedThemeMode();
 // "locale": no row or NULL is "en", else the normalised value.
 QCoro::Task<QString> readSavedLocale();

@@ -1,6 +1,7 @@
 #include "core/money.h"
 
 #include "core/errors.h"
+#include "core/money_format_notifier.h"
 #include "core/text_normalize.h"
 
 #include <QReadWriteLock>
@@ -89,9 +90,17 @@ MoneySettings currentMoneySettings()
 
 void setCurrentMoneySettings(const MoneySettings& settings)
 {
-    QWriteLocker locker(&settingsLock());
-    storedSettings() = settings;
-    storedSettings().decimals = clampedDecimals(settings.decimals);
+    MoneySettings next = settings;
+    next.decimals = clampedDecimals(settings.decimals);
+    {
+        QWriteLocker locker(&settingsLock());
+        if (storedSettings() == next) {
+            return;
+        }
+        storedSettings() = next;
+    }
+    // Outside the lock: a receiver on this thread reads the new settings at once.
+    Q_EMIT MoneyFormatNotifier::instance().changed();
 }
 
 QString formatMoney(qint64 amount, bool withSymbol)

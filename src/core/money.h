@@ -17,7 +17,8 @@ struct MoneySettings {
     bool operator==(const MoneySettings&) const = default;
 };
 
-// The settings every formatter and parser uses unless given others. Safe from any thread.
+// The settings every formatter and parser uses unless given others. Safe from any thread. A
+// change of value is announced through `MoneyFormatNotifier`.
 MoneySettings currentMoneySettings();
 void setCurrentMoneySettings(const MoneySettings& settings);
 

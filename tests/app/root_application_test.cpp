@@ -1,7 +1,10 @@
 #include "app/root_application.h"
+#include "core/money.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "core/ui/theme.h"
 #include "data/seed.h"
+#include "platform/system_appearance.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
 #include "users/session_service.h"
@@ -108,6 +111,49 @@ TEST_F(RootApplicationTest, ArabicMirrorsTheWindowAndRebuildsTheScreen)
     for (const auto& [code, direction] : directions) {
         EXPECT_EQ(RootApplication::directionFor(QString::fromLatin1(code)), direction) << code;
     }
+}
+
+TEST_F(RootApplicationTest, TheThemeSwitchIsTheWindowsAndRedrawsAtOnce)
+{
+    QMainWindow window;
+    auto root = std::make_shared<RootApplication>(window, ThemeBrightness::light, u"en"_s);
+    services().registerPermanent(root);
+    root->start();
+    ThemeSwitch* theme = services().find<ThemeSwitch>();
+    ASSERT_EQ(theme, root.get());
+    theme->switchThemeMode(ThemeMode::dark);
+    EXPECT_TRUE(activeTheme().isDark());
+    EXPECT_EQ(root->themeMode(), ThemeBrightness::dark);
+    theme->switchThemeMode(ThemeMode::system);
+    EXPECT_EQ(activeTheme().isDark(), systemPrefersDarkTheme());
+    theme->switchThemeMode(ThemeMode::light);
+    EXPECT_FALSE(activeTheme().isDark());
+}
+
+// A screen that writes an amount when it is built, as every screen showing money does.
+class AmountScreen : public QWidget {
+public:
+    AmountScreen() { new QLabel(formatMoney(123456), this); }
+};
+
+TEST_F(RootApplicationTest, AnotherMoneyFormatRebuildsTheOpenScreen)
+{
+    auto& session = services().registerPermanent(std::make_shared<SessionService>());
+    QList<AppRoute> routes = appRoutes();
+    routes.append(AppRoute{RouteDefinition{u"/amount"_s, true, 0, {}},
+        [](const RouteEntry&) -> QWidget* { return new AmountScreen; }});
+    QMainWindow window;
+    RootApplication root(window, ThemeBrightness::light, u"en"_s, routes);
+    root.start();
+    test::await(session.signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    root.router().replace(u"/amount"_s);
+    ASSERT_EQ(screenText(root.currentScreen()), u"$1,234.56"_s);
+
+    setCurrentMoneySettings({u"\u062F.\u0639"_s, 0, true});
+    test::drainEvents();
+    EXPECT_EQ(screenText(root.currentScreen()), u"123,456 \u062F.\u0639"_s);
+    EXPECT_EQ(root.router().currentPath(), u"/amount"_s);
+    setCurrentMoneySettings(MoneySettings{});
 }
 
 TEST_F(RootApplicationTest, OnlyTheLoginScreenFadesIn)

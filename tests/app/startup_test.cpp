@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "platform/system_appearance.h"
 #include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
@@ -69,12 +70,14 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsAfterTheBus)
     EXPECT_EQ(services().registrationOrder(), expected);
 }
 
-TEST_F(StartupTest, SavedThemeModeIsDarkOnlyForExactlyDark)
+TEST_F(StartupTest, SavedThemeModeIsDarkOnlyForExactlyDarkOrADarkDesktop)
 {
+    const ThemeBrightness desktop = systemPrefersDarkTheme() ? ThemeBrightness::dark : ThemeBrightness::light;
     const std::pair<std::optional<QString>, ThemeBrightness> cases[] = {
         {std::nullopt, ThemeBrightness::light},
         {u"dark"_s, ThemeBrightness::dark},
-        {u"system"_s, ThemeBrightness::light},
+        {u"system"_s, desktop},
+        {u"System"_s, ThemeBrightness::light},
         {u"Dark"_s, ThemeBrightness::light},
         {u"light"_s, ThemeBrightness::light},
     };

@@ -1,6 +1,6 @@
-#include "loopback_printer.h"
 #include "printing/lan_printer.h"
 #include "printing/printer_exception.h"
+#include "support/loopback_printer.h"
 #include "support/test_environment.h"
 
 #include <QTimer>

@@ -88,6 +88,15 @@ QString LabeledField::helper() const
     return m_helper->text();
 }
 
+void LabeledField::setHelperAboveInput()
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->removeWidget(m_helper);
+    column->insertWidget(1, m_helper);
+    m_helperAbove = true;
+    updateNotes();
+}
+
 void LabeledField::setError(const std::optional<QString>& error)
 {
     m_error->setError(error);
@@ -127,7 +136,7 @@ void LabeledField::updateDirection()
 
 void LabeledField::updateNotes()
 {
-    m_helper->setVisible(!m_error->error() && !m_helper->text().isEmpty());
+    m_helper->setVisible((m_helperAbove || !m_error->error()) && !m_helper->text().isEmpty());
 }
 
 } // namespace zavod

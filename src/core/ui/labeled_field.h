@@ -31,6 +31,9 @@ public:
     void setHint(const QString& hint);
     void setHelper(const QString& helper);
     QString helper() const;
+    // The helper line between the label and the input instead of under the input; it then stays
+    // while an error is shown.
+    void setHelperAboveInput();
     // Shows `error` under the field and marks the input, until another call or until the user
     // changes the value (typing, or picking another entry of a list).
     void setError(const std::optional<QString>& error);
@@ -57,6 +60,7 @@ private:
     QLabel* m_helper;
     FieldErrorText* m_error;
     bool m_followText = false;
+    bool m_helperAbove = false;
 };
 
 } // namespace zavod

@@ -72,7 +72,12 @@ void NavTest::setBusinessMode(const QString& mode)
 
 MainLayout* NavTest::page() const
 {
-    return qobject_cast<MainLayout*>(m_root->currentScreen());
+    QWidget* screen = m_root->currentScreen();
+    if (auto* layout = qobject_cast<MainLayout*>(screen)) {
+        return layout;
+    }
+    // A screen with state of its own (users, settings) holds the frame as its one child.
+    return screen ? screen->findChild<MainLayout*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 MainLayout* NavTest::openOnly(const QString& path)

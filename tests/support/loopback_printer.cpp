@@ -1,4 +1,4 @@
-#include "loopback_printer.h"
+#include "support/loopback_printer.h"
 
 #include "support/log_capture.h"
 #include "support/wait_for.h"
