@@ -47,9 +47,11 @@ const QString kTableCount = u"SELECT COUNT(*) AS cnt FROM \"cafe_tables\" WHERE 
 const QString kWaiterPage
     = u"SELECT * FROM \"waiters\" WHERE %1 ORDER BY full_name ASC, rowid ASC LIMIT ? OFFSET ?"_s;
 const QString kWaiterCount = u"SELECT COUNT(*) AS cnt FROM \"waiters\" WHERE %1"_s;
-const QString kTablesNow
-    = u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE waiter_id IN (%1) AND status IN "
-      u"('open','bill_requested','billed') GROUP BY waiter_id"_s;
+const QString kTablesNow = u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE status IN "
+                           u"('open','bill_requested','billed') AND +waiter_id IN (%1) GROUP BY waiter_id"_s;
+// The same count through the waiter index, which also walks every past order of those waiters.
+const QString kTablesNowByWaiter = u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE waiter_id IN (%1) AND "
+                                   u"status IN ('open','bill_requested','billed') GROUP BY waiter_id"_s;
 const QString kOrdersToday
     = u"SELECT created_by_id, COUNT(*) AS n FROM orders WHERE created_by_type = 'waiter' "
       u"AND created_by_id IN (%1) AND opened_at >= ? GROUP BY created_by_id"_s;
@@ -240,6 +242,7 @@ int run()
         const SqlArgs todayArgs = SqlArgs(ids) << data.dayStart;
         printPlan(c, "cafe_open_order_counts_tables_now", kTablesNow.arg(marks), ids);
         printPlan(c, "cafe_open_order_counts_orders_today", kOrdersToday.arg(marks), todayArgs);
+        printPlan(c, "cafe_open_order_counts_tables_now_by_waiter_index", kTablesNowByWaiter.arg(marks), ids);
         const QHash<QString, WaiterOrderCounts> counts
             = WaiterRepository::openOrderCounts(c, page, data.dayStart);
         int now = 0;
@@ -257,6 +260,14 @@ int run()
                 readAll(statements, kTablesNow.arg(marks), ids);
                 readAll(statements, kOrdersToday.arg(marks), todayArgs);
             });
+        require(readAll(statements, kTablesNow.arg(marks), ids)
+                == readAll(statements, kTablesNowByWaiter.arg(marks), ids),
+            "cafe_open_order_counts_tables_now_by_waiter_index");
+        // Ours: the waiter index; baseline: the status index the repository uses.
+        measure(
+            "cafe_open_order_counts_tables_now_by_waiter_index",
+            [&] { readAll(statements, kTablesNowByWaiter.arg(marks), ids); },
+            [&] { readAll(statements, kTablesNow.arg(marks), ids); });
     }
 
     // PIN sign-in: the key, one HMAC, one indexed look-up.

@@ -46,6 +46,9 @@ CafeDataset generateCafeDataset(Connection& c, const CafeDatasetSize& size)
     const QDateTime dayStart = parseIso(data.dayStart);
     const QString stamp = dateParam(data.now.addDays(-400));
 
+    // Random ids scatter the inserts over every index; a large cache keeps the generation short.
+    // The program's own connection keeps SQLite's default, which is restored before returning.
+    c.execute(u"PRAGMA cache_size = -262144"_s);
     c.execute(u"BEGIN"_s);
     data.userId = newId();
     c.execute(u"INSERT INTO users (id, username, password_hash, full_name, role, is_active, created_at, "
@@ -235,6 +238,7 @@ CafeDataset generateCafeDataset(Connection& c, const CafeDatasetSize& size)
     data.freeTableId = tables[size_t(freeTables.back())].id;
     c.execute(u"COMMIT"_s);
     c.execute(u"ANALYZE"_s);
+    c.execute(u"PRAGMA cache_size = -2000"_s);
     return data;
 }
 

@@ -243,9 +243,11 @@ QHash<QString, WaiterOrderCounts> WaiterRepository::openOrderCounts(
         counts.insert(id, {});
         args << id;
     }
+    // Through the status index: the open orders are few, while the waiter index would also walk
+    // every past order of these waiters (a year of them on a busy floor).
     addCounts(c,
-        u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE waiter_id IN ("_s + *marks + u") AND status IN "_s
-            + kOpenStatuses + u" GROUP BY waiter_id"_s,
+        u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE status IN "_s + kOpenStatuses
+            + u" AND +waiter_id IN ("_s + *marks + u") GROUP BY waiter_id"_s,
         args, counts, &WaiterOrderCounts::tablesNow);
     SqlArgs todayArgs = args;
     todayArgs << dayStart;
