@@ -48,7 +48,7 @@ const QString kWaiterPage
     = u"SELECT * FROM \"waiters\" WHERE %1 ORDER BY full_name ASC, rowid ASC LIMIT ? OFFSET ?"_s;
 const QString kWaiterCount = u"SELECT COUNT(*) AS cnt FROM \"waiters\" WHERE %1"_s;
 const QString kTablesNow = u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE status IN "
-                           u"('open','bill_requested','billed') AND +waiter_id IN (%1) GROUP BY waiter_id"_s;
+                           u"('open','bill_requested','billed') AND +waiter_id IN (%1) GROUP BY +waiter_id"_s;
 // The same count through the waiter index, which also walks every past order of those waiters.
 const QString kTablesNowByWaiter = u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE waiter_id IN (%1) AND "
                                    u"status IN ('open','bill_requested','billed') GROUP BY waiter_id"_s;

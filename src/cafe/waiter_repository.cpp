@@ -244,10 +244,11 @@ QHash<QString, WaiterOrderCounts> WaiterRepository::openOrderCounts(
         args << id;
     }
     // Through the status index: the open orders are few, while the waiter index would also walk
-    // every past order of these waiters (a year of them on a busy floor).
+    // every past order of these waiters (a year of them on a busy floor). The "+" keeps the
+    // planner from taking the waiter index, for the condition or for the grouping.
     addCounts(c,
         u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE status IN "_s + kOpenStatuses
-            + u" AND +waiter_id IN ("_s + *marks + u") GROUP BY waiter_id"_s,
+            + u" AND +waiter_id IN ("_s + *marks + u") GROUP BY +waiter_id"_s,
         args, counts, &WaiterOrderCounts::tablesNow);
     SqlArgs todayArgs = args;
     todayArgs << dayStart;
