@@ -1,7 +1,7 @@
 #pragma once
 
+#include "settings/settings_fixture.h"
 #include "settings/ui/settings_page.h"
-#include "settings_fixture.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QPixmap>

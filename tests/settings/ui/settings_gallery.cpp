@@ -11,7 +11,7 @@
 
 // Pictures of the settings screen for a person to look at, written to /tmp/zavod_settings/. A
 // program of its own, built with the suites but not run by CTest:
-// build/dev/tests/settings_ui/settings_gallery.
+// build/dev/tests/settings/ui/settings_gallery.
 namespace zavod {
 namespace {
 
