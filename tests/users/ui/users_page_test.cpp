@@ -4,6 +4,7 @@
 #include "core/ui/app_data_table.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
+#include "navigation/ui/side_navigation.h"
 #include "screens_ui_fixture.h"
 #include "users/ui/own_account_card.h"
 #include "users/ui/user_badges.h"
@@ -12,7 +13,9 @@
 #include "users/users_controller.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,28 @@ TEST_F(UsersPageTest, ADeactivatedUserLeavesTheListOrStaysAsInactiveWithReactiva
     ASSERT_NE(rowOf(u"cathy"_s), -1);
     EXPECT_EQ(badgesAt(rowOf(u"cathy"_s), 3), QStringList{u"Inactive"_s});
     EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry{u"Reactivate"_s, true}));
+}
+
+TEST_F(UsersPageTest, AtTheSmallestWindowTheRowMenuColumnIsOnScreen)
+{
+    signInAsOwner();
+    openPage();
+    settle();
+    // The smallest window less the expanded side navigation.
+    window()->resize(1024 - SideNavigation::kExpandedWidth, 700);
+    test::drainEvents();
+    QTableView* view = table().tableView();
+    ASSERT_GT(table().rowCount(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    const QHeaderView* header = view->horizontalHeader();
+    const int actions = header->count() - 1;
+    EXPECT_EQ(header->sectionSize(actions), UsersView::kActionsColumnWidth);
+    EXPECT_LE(
+        header->sectionViewportPosition(actions) + header->sectionSize(actions), view->viewport()->width());
+    // The badges keep their whole width.
+    for (int column = 0; column < actions; ++column) {
+        EXPECT_GE(header->sectionSize(column), table().columnFloor(column)) << column;
+    }
 }
 
 TEST_F(UsersPageTest, TheEmptyStateSaysWhetherASearchFoundNothing)
