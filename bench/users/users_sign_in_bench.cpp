@@ -29,16 +29,21 @@ using namespace zavod::bench;
 
 constexpr int kCheckRounds = 9;
 
+// Caught inside the coroutine: a task that ends in an exception never lets a nested wait return.
+QCoro::Task<bool> isRefused(SessionService* session, QString name)
+{
+    try {
+        co_await session->signInWithPassword(std::move(name), u"not-the-password-1"_s);
+    } catch (const AuthException&) {
+        co_return true;
+    }
+    co_return false;
+}
+
 // One refused attempt; any other outcome stops the run.
 void failSignIn(SessionService& session, const QString& name)
 {
-    bool refused = false;
-    try {
-        QCoro::waitFor(session.signInWithPassword(name, u"not-the-password-1"_s));
-    } catch (const AuthException&) {
-        refused = true;
-    }
-    require(refused, "a refused sign-in for " + name.toStdString());
+    require(QCoro::waitFor(isRefused(&session, name)), "a refused sign-in for " + name.toStdString());
 }
 
 int run()

@@ -4,7 +4,6 @@
 #include "core/ui/combo_popup_fit.h"
 #include "core/ui/empty_state_view.h"
 #include "data/database_service.h"
-#include "navigation/ui/side_navigation.h"
 #include "screens_ui_fixture.h"
 #include "users/audit_log_controller.h"
 #include "users/ui/audit_filter_bar.h"
@@ -232,8 +231,8 @@ TEST_F(AuditLogsViewTest, At1280By800TheListNeedsNoSidewaysScrolling)
 {
     signInAsOwner();
     AuditLogsView& view = openView();
-    // The window less the expanded side navigation.
-    window()->resize(1280 - SideNavigation::kExpandedWidth, 800);
+    // The page brings its side navigation.
+    window()->resize(1280, 800);
     test::drainEvents();
     QTableView* table = view.table()->tableView();
     ASSERT_GT(view.table()->rowCount(), 0);

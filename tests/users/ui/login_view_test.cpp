@@ -117,6 +117,16 @@ protected:
         return nullptr;
     }
 
+    // For looking at by eye: ZAVOD_LOGIN_SHOTS=<folder> writes <folder>/<name>.png.
+    void saveShot(const QString& name) const
+    {
+        const QString folder = QString::fromLocal8Bit(qgetenv("ZAVOD_LOGIN_SHOTS"));
+        if (!folder.isEmpty()) {
+            test::drainEvents();
+            EXPECT_TRUE(m_window->grab().save(folder + u'/' + name + u".png"_s));
+        }
+    }
+
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<RootApplication> m_root;
 };
@@ -261,6 +271,7 @@ TEST_F(LoginViewTest, ThePinPickerIsDrivenByTheKeyboard)
     QTest::keyClick(panel->searchField(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), first);
     EXPECT_NE(first->grab().toImage(), unfocused);
+    saveShot(u"pin_focus"_s);
 
     // Enter in the search field picks the single match once the search has answered.
     panel->searchField()->setFocus(Qt::TabFocusReason);
@@ -281,13 +292,20 @@ TEST_F(LoginViewTest, ThePinPickerIsDrivenByTheKeyboard)
     EXPECT_TRUE(panel->showsPicker());
 }
 
-TEST_F(LoginViewTest, AMessageUnderAFieldMovesNothingOnTheCard)
+TEST_F(LoginViewTest, AMessageUnderAFieldOrTheHintMovesNothingOnTheCard)
 {
     start();
     ASSERT_TRUE(test::waitFor([this] { return card()->hintBox()->isVisible(); }));
     test::drainEvents();
     PasswordSignInForm* form = card()->passwordForm();
     const QRect cardAt = card()->geometry();
+    // The hint going (its password changed) leaves the card's top where it was.
+    card()->hintBox()->hide();
+    test::drainEvents();
+    EXPECT_EQ(card()->geometry().top(), cardAt.top());
+    card()->hintBox()->show();
+    test::drainEvents();
+    EXPECT_EQ(card()->geometry(), cardAt);
     const QRect buttonAt = form->signInButton()->geometry();
     QTest::keyClick(form->passwordField(), Qt::Key_Return);
     test::drainEvents();
@@ -318,6 +336,7 @@ TEST_F(LoginViewTest, ArabicPutsTheCaretWithThePlaceholderAndMirrorsTheSignInArr
     EXPECT_LT(caretX(), name->width() / 2) << "Latin text reads from the left";
     name->clear();
     EXPECT_GT(caretX(), name->width() / 2);
+    saveShot(u"login_ar"_s);
 }
 
 TEST_F(LoginViewTest, ArabicRebuildsTheScreenRightToLeftAndKeepsTheMode)

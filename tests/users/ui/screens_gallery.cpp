@@ -3,7 +3,6 @@
 #include "core/ui/labeled_field.h"
 #include "core/ui/toast_host.h"
 #include "data/database_service.h"
-#include "navigation/ui/side_navigation.h"
 #include "screens_ui_fixture.h"
 #include "users/audit_log_controller.h"
 #include "users/ui/audit_filter_bar.h"
@@ -203,8 +202,9 @@ public:
         GalleryBase::SetUp();
         QDir().mkpath(kFolder);
         test::useLook(look().brightness, QString::fromLatin1(look().language));
-        window()->resize(look().size - QSize(SideNavigation::kExpandedWidth, 0));
-        window()->move(SideNavigation::kExpandedWidth, 0);
+        // The pages bring their side navigation: the window is the whole screen.
+        window()->resize(look().size);
+        window()->move(0, 0);
         test::drainEvents();
     }
 

@@ -4,7 +4,6 @@
 #include "core/ui/app_data_table.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
-#include "navigation/ui/side_navigation.h"
 #include "screens_ui_fixture.h"
 #include "users/ui/own_account_card.h"
 #include "users/ui/user_badges.h"
@@ -183,8 +182,8 @@ TEST_F(UsersPageTest, AtTheSmallestWindowTheRowMenuColumnIsOnScreen)
     signInAsOwner();
     openPage();
     settle();
-    // The smallest window less the expanded side navigation.
-    window()->resize(1024 - SideNavigation::kExpandedWidth, 700);
+    // The smallest window; the page brings its side navigation.
+    window()->resize(1024, 700);
     test::drainEvents();
     QTableView* view = table().tableView();
     ASSERT_GT(table().rowCount(), 0);
