@@ -10,6 +10,13 @@ AppException::AppException(QString message)
 {
 }
 
+AppException::AppException(QString message, QString field)
+    : m_message(std::move(message))
+    , m_field(std::move(field))
+    , m_utf8(m_message.toUtf8())
+{
+}
+
 NotFoundException NotFoundException::inTable(const QString& table, const QString& id)
 {
     return NotFoundException(u"Record "_s + id + u" not found in "_s + table);

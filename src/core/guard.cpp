@@ -1,5 +1,6 @@
 #include "core/guard.h"
 
+#include "core/field_refusals.h"
 #include "core/stack_trace.h"
 
 #include <QDebug>
@@ -23,6 +24,7 @@ QString ownerClassName(const QObject* owner)
 void reportAppFailure(const QString& errorTitle, const AppException& error)
 {
     notifyError(errorTitle, error.message());
+    FieldRefusalScope::report(error.field(), error.message());
 }
 
 void reportUnexpectedFailure(const QString& ownerName, const QString& errorTitle, const QString& what)

@@ -144,7 +144,7 @@ QCoro::Task<> SessionService::changeOwnPassword(QString currentPassword, QString
 {
     const User me = requireUser();
     if (!co_await m_users.verifyPasswordOf(me.id, std::move(currentPassword))) {
-        throw AuthException(u"Current password is incorrect"_s);
+        throw AuthException(u"Current password is incorrect"_s, kCurrentPasswordField);
     }
     co_await m_users.resetPassword(me.id, std::move(newPassword));
     co_await reloadCurrentUser(me);
@@ -159,7 +159,7 @@ QCoro::Task<> SessionService::changeOwnPin(QString currentPassword, std::optiona
         throw ValidationException(u"PIN must not be empty"_s);
     }
     if (!co_await m_users.verifyPasswordOf(me.id, std::move(currentPassword))) {
-        throw AuthException(u"Current password is incorrect"_s);
+        throw AuthException(u"Current password is incorrect"_s, kCurrentPasswordField);
     }
     co_await m_users.setPin(me.id, std::move(pin));
     co_await reloadCurrentUser(me);

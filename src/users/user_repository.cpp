@@ -43,7 +43,8 @@ void refuseTakenName(const std::optional<User>& holder)
         return;
     }
     throw ConflictException(holder->isActive ? usernameTakenMessage(holder->username)
-                                             : usernameTakenInactiveMessage(holder->username));
+                                             : usernameTakenInactiveMessage(holder->username),
+        kUsernameField);
 }
 
 // The rules a new account must meet, asked before the slow hashing.
@@ -79,7 +80,7 @@ template <typename F> void writeMappingUnique(F&& write, const QString& takenMes
         throw;
     } catch (const std::exception& e) {
         if (isUniqueConstraintFailure(e)) {
-            throw ConflictException(takenMessage);
+            throw ConflictException(takenMessage, kUsernameField);
         }
         throw;
     }
@@ -303,7 +304,7 @@ UserRename UserRepository::update(Connection& tx, const User& user, const Actor&
     QString next = existing.username;
     if (wanted != existing.username) {
         if (!isValidUsername(wanted)) {
-            throw ValidationException(usernameRuleMessage());
+            throw ValidationException(usernameRuleMessage(), kUsernameField);
         }
         refuseTakenName(usernameHolder(tx, wanted, user.id));
         next = wanted;

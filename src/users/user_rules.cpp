@@ -16,7 +16,7 @@ QString ensureValidUsername(const QString& text)
 {
     QString name = normalizeUsername(text);
     if (!isValidUsername(name)) {
-        throw ValidationException(usernameRuleMessage());
+        throw ValidationException(usernameRuleMessage(), kUsernameField);
     }
     return name;
 }

@@ -8,6 +8,11 @@ namespace zavod {
 
 // The account rules shared by the users repository, the session service and the users screen.
 
+// The form-field names that account refusals point at (`AppException::field`); the account
+// dialogs register their fields under these names.
+inline const QString kUsernameField = QStringLiteral("username");
+inline const QString kCurrentPasswordField = QStringLiteral("currentPassword");
+
 // The `normalizeUsername` form of `text` when `isValidUsername` accepts it; otherwise
 // ValidationException with the user-name rule.
 QString ensureValidUsername(const QString& text);

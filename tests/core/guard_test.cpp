@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/field_refusals.h"
 #include "core/guard.h"
 #include "core/service_registry.h"
 #include "support/log_capture.h"
@@ -104,6 +105,43 @@ TEST_F(GuardTest, AppExceptionBecomesOneRedNotificationWithItsMessage)
     EXPECT_EQ(notificationStyle(shown()[0].kind).background, QColor(u"#C62828"_s));
     EXPECT_EQ(notificationStyle(shown()[0].kind).durationMs, 4000);
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
+}
+
+QCoro::Task<int> refuseFieldLater(QString message, QString field)
+{
+    co_await QCoro::sleepFor(5ms);
+    throw ConflictException(message, field);
+}
+
+TEST_F(GuardTest, ARefusalNamingAFieldAlsoReachesTheNewestOpenFormScope)
+{
+    using Heard = QList<std::pair<QString, QString>>;
+    // Without a form listening, only the notification remains.
+    EXPECT_EQ(test::await(guard(&m_controller, refuseFieldLater(u"Taken"_s, u"username"_s), u"New user"_s)),
+        std::nullopt);
+    EXPECT_FALSE(FieldRefusalScope::report(u"username"_s, u"Taken"_s));
+
+    Heard outer;
+    Heard inner;
+    {
+        const FieldRefusalScope outerScope([&outer](const QString& field, const QString& message) {
+            outer.append({field, message});
+        });
+        {
+            const FieldRefusalScope innerScope([&inner](const QString& field, const QString& message) {
+                inner.append({field, message});
+            });
+            test::await(guard(&m_controller, refuseFieldLater(u"Taken"_s, u"username"_s), u"New user"_s));
+            // A refusal about no field in particular stays a notification.
+            test::await(guard(&m_controller, refuseLater(u"Amount is required"_s), u"Payment"_s));
+        }
+        test::await(guard(&m_controller, refuseFieldLater(u"Wrong"_s, u"currentPassword"_s), u"Me"_s));
+    }
+    EXPECT_EQ(inner, (Heard{{u"username"_s, u"Taken"_s}}));
+    EXPECT_EQ(outer, (Heard{{u"currentPassword"_s, u"Wrong"_s}}));
+    ASSERT_EQ(shown().size(), 4);
+    EXPECT_EQ(shown()[1].message, u"Taken"_s);
+    EXPECT_EQ(shown()[3].message, u"Wrong"_s);
 }
 
 TEST_F(GuardTest, OtherFailureIsLoggedOnceAndShownAsUnexpectedError)

@@ -68,6 +68,17 @@ void AppButton::setGlyph(std::optional<IconGlyph> glyph)
     update();
 }
 
+void AppButton::setGlyphMirroredInRtl(bool mirrored)
+{
+    m_glyphMirroredInRtl = mirrored;
+    update();
+}
+
+bool AppButton::isGlyphMirrored() const
+{
+    return m_glyphMirroredInRtl && layoutDirection() == Qt::RightToLeft;
+}
+
 void AppButton::setLoading(bool loading)
 {
     if (m_loading == loading) {
@@ -271,7 +282,7 @@ void AppButton::paintEvent(QPaintEvent*)
     if (m_loading) {
         ProgressRing::paintRing(painter, leadRect, kRingStroke, content, ProgressRing::animationClockMs());
     } else if (m_glyph) {
-        paintGlyph(painter, leadRect, *m_glyph, content);
+        paintGlyph(painter, leadRect, *m_glyph, content, isGlyphMirrored());
     }
     painter.setFont(font);
     painter.setPen(content);

@@ -30,6 +30,10 @@ public:
     // The action run on a press; an empty function disables the button.
     void setOnPressed(std::function<void()> action);
     void setGlyph(std::optional<IconGlyph> glyph);
+    // For a glyph that points somewhere (sign in, forward): drawn mirrored in right-to-left.
+    void setGlyphMirroredInRtl(bool mirrored);
+    // True when the glyph is drawn mirrored in the button's current direction.
+    bool isGlyphMirrored() const;
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
     // Take the full width that the layout offers.
@@ -64,6 +68,7 @@ private:
     std::optional<IconGlyph> m_glyph;
     std::optional<QColor> m_fillColor;
     bool m_loading = false;
+    bool m_glyphMirroredInRtl = false;
     bool m_hovered = false;
     bool m_keyboardFocus = false;
     QTimer m_ringFrames;

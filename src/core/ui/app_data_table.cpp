@@ -13,9 +13,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int kSearchWidth = 320;
 constexpr int kSortGlyphSize = 14;
+// No column gets narrower than this, whatever it holds.
+constexpr int kNarrowestColumn = 48;
 
 qreal weightOf(ColumnSize size)
 {
@@ -177,6 +181,28 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         return {80, activeTheme().dataTable.rowHeight};
+    }
+
+    // The whole text as a tool tip, only where the cell cuts it short.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override
+    {
+        const DataCell* cell = m_model->cell(index.row(), index.column());
+        if (event->type() != QEvent::ToolTip || !cell || cell->widget) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const AppTheme& theme = activeTheme();
+        const QFont font
+            = theme.font(theme.dataTable.cellTextSize, cell->bold ? QFont::DemiBold : QFont::Normal);
+        const QRect text
+            = cellTextRect(option.rect, index.column(), m_model->columnCount(), option.direction);
+        if (QFontMetrics(font).horizontalAdvance(cell->text) <= text.width()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), cell->text, view->viewport(), option.rect);
+        return true;
     }
 
 private:
@@ -347,6 +373,7 @@ void AppDataTable::setRows(QList<DataRow> rows)
             }
         }
     }
+    layoutColumns();
     updateEmptyState();
 }
 
@@ -436,13 +463,41 @@ void AppDataTable::placeEmptyState()
     m_empty->setGeometry(m_table->viewport()->geometry());
 }
 
-void AppDataTable::layoutColumns()
+int AppDataTable::columnFloor(int column) const
+{
+    if (column < 0 || column >= m_columns.size()) {
+        return 0;
+    }
+    const DataColumn& spec = m_columns[column];
+    if (spec.fixedWidth) {
+        return *spec.fixedWidth;
+    }
+    if (spec.minimumWidth) {
+        return *spec.minimumWidth;
+    }
+    const AppTheme& theme = activeTheme();
+    const int columns = int(m_columns.size());
+    const auto [left, right] = cellPadding(column, columns, layoutDirection());
+    const QFontMetrics heading(theme.font(theme.dataTable.headingTextSize, theme.dataTable.headingWeight));
+    int floor = heading.horizontalAdvance(spec.label) + (spec.onSort ? kSortGlyphSize + 4 : 0) + left + right;
+    // A badge or a button cannot be cut short like a text.
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (QWidget* holder = m_table->indexWidget(m_model->index(r, column))) {
+            floor = qMax(floor, holder->minimumSizeHint().width());
+        }
+    }
+    return qMax(kNarrowestColumn, floor);
+}
+
+QList<int> AppDataTable::columnWidthsFor(int available) const
 {
     const int columns = int(m_columns.size());
+    QList<int> widths(columns, 0);
     if (columns == 0) {
-        return;
+        return widths;
     }
-    const int available = qMax(m_table->viewport()->width(), m_minimumWidth);
+    // First the shares at the designed width (or the actual one, when wider).
+    const int designed = qMax(available, m_minimumWidth);
     int fixedTotal = 0;
     qreal totalWeight = 0;
     int lastFlexible = -1;
@@ -454,19 +509,65 @@ void AppDataTable::layoutColumns()
             lastFlexible = i;
         }
     }
-    const int flexible = qMax(0, available - fixedTotal);
-    QHeaderView* header = m_table->horizontalHeader();
+    const int flexible = qMax(0, designed - fixedTotal);
     int used = 0;
+    QList<int> floors(columns, 0);
+    int floorTotal = 0;
     for (int i = 0; i < columns; ++i) {
         const DataColumn& column = m_columns[i];
-        int width = 0;
         if (column.fixedWidth) {
-            width = *column.fixedWidth;
+            widths[i] = *column.fixedWidth;
         } else {
-            width = i == lastFlexible ? flexible - used : int(flexible * weightOf(column.size) / totalWeight);
-            used += width;
+            widths[i]
+                = i == lastFlexible ? flexible - used : int(flexible * weightOf(column.size) / totalWeight);
+            used += widths[i];
         }
-        header->resizeSection(i, qMax(24, width));
+        floors[i] = columnFloor(i);
+        widths[i] = qMax(widths[i], floors[i]);
+        floorTotal += floors[i];
+    }
+    // Then what does not fit is taken from the columns in proportion to their room above their
+    // narrowest, so that the widest texts give way first; below the narrowest widths the table
+    // scrolls.
+    const int target = qMax(available, floorTotal);
+    int excess = -target;
+    int slackTotal = 0;
+    int lastSlack = -1;
+    for (int i = 0; i < columns; ++i) {
+        excess += widths[i];
+        slackTotal += widths[i] - floors[i];
+        if (widths[i] > floors[i]) {
+            lastSlack = i;
+        }
+    }
+    if (excess > 0 && slackTotal > 0) {
+        int taken = 0;
+        for (int i = 0; i < columns; ++i) {
+            const int slack = widths[i] - floors[i];
+            if (slack <= 0) {
+                continue;
+            }
+            const int share = i == lastSlack ? excess - taken : int(qint64(excess) * slack / slackTotal);
+            const int cut = qMin(slack, share);
+            widths[i] -= cut;
+            taken += cut;
+        }
+        // Rounding may leave a pixel or two: from whichever column still has room.
+        for (int i = 0; i < columns && taken < excess; ++i) {
+            const int cut = qMin(widths[i] - floors[i], excess - taken);
+            widths[i] -= cut;
+            taken += cut;
+        }
+    }
+    return widths;
+}
+
+void AppDataTable::layoutColumns()
+{
+    const QList<int> widths = columnWidthsFor(m_table->viewport()->width());
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int i = 0; i < widths.size(); ++i) {
+        header->resizeSection(i, widths[i]);
     }
 }
 

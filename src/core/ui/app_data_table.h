@@ -38,6 +38,9 @@ struct DataColumn {
     std::function<void()> onSort; // run when the header is clicked; none: not sortable
     // A width in pixels that the column keeps (a row's action button); the others share the rest.
     std::optional<int> fixedWidth;
+    // The narrowest the column may get before the table scrolls sideways; by default what its
+    // heading and its cell widgets need (texts are cut short with an ellipsis instead).
+    std::optional<int> minimumWidth;
 };
 
 // One cell: a text, or a widget built for the cell (badges, row action buttons).
@@ -96,8 +99,15 @@ public:
     void setSortIndicator(std::optional<int> column, bool ascending);
     // `action` (usually an AppButton) is owned by the table.
     void setEmptyState(const QString& title, const QString& message = {}, QWidget* action = nullptr);
-    // In a narrower space the table scrolls sideways.
+    // The width the columns' shares are designed for. In a narrower space the columns first give
+    // up room down to their narrowest (texts cut short with an ellipsis, the whole text in a tool
+    // tip), so that every column, the row actions included, stays on screen; only below the sum of
+    // the narrowest widths does the table scroll sideways.
     void setMinimumTableWidth(int width);
+    // The narrowest width of `column` at the current rows (see `DataColumn::minimumWidth`).
+    int columnFloor(int column) const;
+    // The widths the columns get in a viewport `available` pixels wide.
+    QList<int> columnWidthsFor(int available) const;
 
     int rowCount() const;
     QString cellText(int row, int column) const;

@@ -1,8 +1,12 @@
 #include "core/ui/app_style.h"
 
+#include "core/ui/combo_popup_fit.h"
+#include "core/ui/empty_field_alignment.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -23,9 +27,22 @@ int AppStyle::styleHint(
         return activeTheme().surfaces.tooltipDelayMs;
     case SH_DialogButtonBox_ButtonsHaveIcons:
     case SH_UnderlineShortcut:
+    // A list that drops below the box, not one laid over it around the current entry, which
+    // pushes the first entries off a low screen.
+    case SH_ComboBox_Popup:
         return 0;
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+}
+
+void AppStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (auto* box = qobject_cast<QComboBox*>(widget)) {
+        ComboPopupFit::attach(box);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        EmptyFieldAlignment::attach(edit);
     }
 }
 

@@ -13,6 +13,10 @@ public:
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
         QStyleHintReturn* returnData = nullptr) const override;
+    // Combo boxes get lists that fit their entries (`ComboPopupFit`), line edits a caret on their
+    // placeholder's side while empty (`EmptyFieldAlignment`).
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
     // Arrows of combo boxes, spin boxes and menus in the program's own chevron glyphs.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;

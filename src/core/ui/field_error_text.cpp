@@ -2,6 +2,7 @@
 
 #include "core/ui/theme.h"
 
+#include <QEvent>
 #include <QStyle>
 #include <QVariant>
 
@@ -31,8 +32,33 @@ void FieldErrorText::setError(const std::optional<QString>& error)
     setText(error.value_or(QString()));
     // Read at each change, so that a message shown after a theme switch takes the new colour.
     setStyleSheet(u"color: %1;"_s.arg(cssColor(activeTheme().scheme.error)));
-    setVisible(error.has_value());
+    updateShown();
     markInput();
+}
+
+void FieldErrorText::setReservedLines(int lines)
+{
+    m_reservedLines = qMax(0, lines);
+    setMinimumHeight(m_reservedLines * fontMetrics().lineSpacing());
+    updateShown();
+}
+
+void FieldErrorText::updateShown()
+{
+    const bool shown = m_error.has_value() || m_reservedLines > 0;
+    // Shown before it sits in a form, the line would open as a window of its own.
+    if (shown && !parentWidget()) {
+        return;
+    }
+    setVisible(shown);
+}
+
+void FieldErrorText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) {
+        updateShown();
+    }
 }
 
 void FieldErrorText::markInput()

@@ -1,6 +1,7 @@
 #include "core/ui/form_dialog.h"
 
 #include "core/async.h"
+#include "core/field_refusals.h"
 #include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -98,6 +99,18 @@ bool FormDialog::showFieldErrors(const FieldErrors& errors)
     return errors.isValid();
 }
 
+bool FormDialog::showRefusal(const QString& name, const QString& message)
+{
+    LabeledField* shown = m_fields.value(name);
+    if (!shown) {
+        return false;
+    }
+    shown->setError(message);
+    fitToWindow();
+    shown->input()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void FormDialog::fitToWindow()
 {
     if (!m_scroll) {
@@ -117,6 +130,13 @@ void FormDialog::fitToWindow()
     if (isVisible()) {
         adjustSize();
         centerOverWindow();
+    }
+}
+
+void FormDialog::reserveMessageSpace(int lines)
+{
+    for (LabeledField* each : std::as_const(m_fields)) {
+        each->setReservedNoteLines(lines);
     }
 }
 
@@ -157,6 +177,12 @@ QCoro::Task<> FormDialog::saveAndClose()
     QPointer<FormDialog> self(this);
     std::optional<bool> saved;
     if (m_saveThrough && m_save) {
+        // A refusal about one of the fields also shows under that field.
+        const FieldRefusalScope refusals([self](const QString& name, const QString& message) {
+            if (self) {
+                self->showRefusal(name, message);
+            }
+        });
         saved = co_await guard(this, m_save, title());
     }
     if (!stillAlive(self)) {

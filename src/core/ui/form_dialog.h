@@ -47,6 +47,10 @@ public:
     // Shows each checked field's message under the field of that name and clears the message of
     // a checked field that passed; fields not checked keep theirs. True when none has a message.
     bool showFieldErrors(const FieldErrors& errors);
+    // Shows a refusal of the save under the field named `name` and gives that field the focus;
+    // false when the dialog has no such field. A save's refusal that names a field (see
+    // `AppException::field`) arrives here by itself.
+    bool showRefusal(const QString& name, const QString& message);
 
     // Opens `dialog` window-modal and deletes it once it is closed.
     static void present(FormDialog* dialog);
@@ -58,6 +62,9 @@ protected:
     // Names `field` for `validate` and `showFieldErrors`; the first named field has the focus
     // when the dialog opens. Gives `field` back.
     LabeledField* registerField(const QString& name, LabeledField* field);
+    // Keeps room for `lines` lines of message under every registered field, so that the form
+    // neither grows nor moves when a one-line message appears. Call after registering the fields.
+    void reserveMessageSpace(int lines);
     // Adds the closing row; call once, after the form. The cancel label defaults to "Cancel".
     void addButtonRow(const QString& primaryLabel, const QString& cancelLabel = {});
     // What the primary button saves with: `save` runs only while `through` (the controller or

@@ -134,9 +134,19 @@ void LabeledField::updateDirection()
     m_edit->setLayoutDirection(textDirectionOf(m_edit->text()).value_or(layoutDirection()));
 }
 
+void LabeledField::setReservedNoteLines(int lines)
+{
+    m_reservedLines = qMax(0, lines);
+    m_helper->setMinimumHeight(m_reservedLines * m_helper->fontMetrics().lineSpacing());
+    updateNotes();
+}
+
 void LabeledField::updateNotes()
 {
-    m_helper->setVisible((m_helperAbove || !m_error->error()) && !m_helper->text().isEmpty());
+    const bool helper = (m_helperAbove || !m_error->error()) && !m_helper->text().isEmpty();
+    m_helper->setVisible(helper);
+    // The error line holds the reserved room while no helper sits below the input.
+    m_error->setReservedLines(helper && !m_helperAbove ? 0 : m_reservedLines);
 }
 
 } // namespace zavod

@@ -38,6 +38,9 @@ public:
     // changes the value (typing, or picking another entry of a list).
     void setError(const std::optional<QString>& error);
     std::optional<QString> error() const;
+    // Keeps room under the input for `lines` lines of helper or message even while neither is
+    // shown, so that a message appearing does not move the fields below.
+    void setReservedNoteLines(int lines);
     // Hidden text, for passwords.
     void setSecret(bool secret);
     // A digits-only keyboard where the platform has one.
@@ -61,6 +64,7 @@ private:
     FieldErrorText* m_error;
     bool m_followText = false;
     bool m_helperAbove = false;
+    int m_reservedLines = 0;
 };
 
 } // namespace zavod

@@ -5,9 +5,11 @@
 
 #include <QEasingCurve>
 #include <QEvent>
-#include <QPropertyAnimation>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -37,6 +39,8 @@ ToastHost::ToastHost(QWidget* window, ToastTiming timing)
     if (window) {
         window->installEventFilter(this);
     }
+    // A dialog that opens while a toast shows would otherwise be stacked over it.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ToastHost::raiseOver);
 }
 
 ToastHost::~ToastHost()
@@ -93,10 +97,12 @@ void ToastHost::showNext()
     m_holdTimer->setInterval(m_holdMs);
     connect(m_holdTimer, &QTimer::timeout, this, &ToastHost::dismissCurrent);
 
-    m_animation = new QPropertyAnimation(toast, "pos", toast);
+    m_animation = new QVariantAnimation(toast);
     m_animation->setDuration(m_timing.slideMs);
     m_animation->setEasingCurve(slideCurve());
-    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { moveToastTo(value.toInt()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
         if (m_leaving) {
             finishLeaving();
         } else if (m_holdTimer) {
@@ -105,9 +111,8 @@ void ToastHost::showNext()
     });
 
     const QRect rest = restingRect();
-    toast->setGeometry(rest.x(), hiddenY(), rest.width(), rest.height());
-    toast->show();
-    toast->raise();
+    toast->resize(rest.size());
+    moveToastTo(hiddenY());
     slide(hiddenY(), rest.y());
 }
 
@@ -120,15 +125,51 @@ void ToastHost::dismissCurrent()
     if (m_holdTimer) {
         m_holdTimer->stop();
     }
-    slide(m_toast->y(), hiddenY());
+    slide(m_toastY, hiddenY());
 }
 
 void ToastHost::slide(int fromY, int toY)
 {
     m_animation->stop();
-    m_animation->setStartValue(QPoint(m_toast->x(), fromY));
-    m_animation->setEndValue(QPoint(m_toast->x(), toY));
+    m_animation->setStartValue(fromY);
+    m_animation->setEndValue(toY);
     m_animation->start();
+}
+
+void ToastHost::moveToastTo(int y)
+{
+    if (!m_toast || !m_window) {
+        return;
+    }
+    m_toastY = y;
+    const QRect rest = restingRect();
+    const int shown = qBound(0, m_window->height() - y, m_toast->height());
+    if (shown == 0 || !m_window->isVisible()) {
+        // An empty mask would mean no mask at all: hide the window instead.
+        m_toast->hide();
+        return;
+    }
+    m_toast->move(m_window->mapToGlobal(QPoint(rest.x(), y)));
+    m_toast->setMask(m_toast->panelRegion() & QRegion(0, 0, m_toast->width(), shown));
+    if (!m_toast->isVisible()) {
+        m_toast->show();
+        m_toast->raise();
+    }
+}
+
+void ToastHost::raiseOver(QWindow* focused)
+{
+    if (m_toast && m_toast->isVisible() && focused && focused != m_toast->windowHandle()) {
+        m_toast->raise();
+    }
+}
+
+QRect ToastHost::currentGeometry() const
+{
+    if (!m_toast || !m_window) {
+        return {};
+    }
+    return QRect(restingRect().x(), m_toastY, m_toast->width(), m_toast->height());
 }
 
 void ToastHost::finishLeaving()
@@ -149,14 +190,13 @@ void ToastHost::placeCurrent()
     }
     const QRect rest = restingRect();
     m_toast->resize(rest.size());
-    const QPoint target = m_leaving ? QPoint(rest.x(), hiddenY()) : rest.topLeft();
+    const int target = m_leaving ? hiddenY() : rest.y();
     if (m_animation && m_animation->state() == QAbstractAnimation::Running) {
-        m_animation->setStartValue(QPoint(rest.x(), m_animation->startValue().toPoint().y()));
         m_animation->setEndValue(target);
+        moveToastTo(m_toastY);
     } else if (!m_leaving) {
-        m_toast->move(target);
+        moveToastTo(target);
     }
-    m_toast->raise();
 }
 
 QRect ToastHost::restingRect() const
@@ -173,8 +213,17 @@ int ToastHost::hiddenY() const
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize) {
-        placeCurrent();
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeCurrent();
+            break;
+        default:
+            break;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

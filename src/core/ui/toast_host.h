@@ -8,8 +8,9 @@
 #include <QQueue>
 #include <QRect>
 
-class QPropertyAnimation;
 class QTimer;
+class QVariantAnimation;
+class QWindow;
 class QWidget;
 
 namespace zavod {
@@ -21,7 +22,9 @@ struct ToastTiming {
 
 // The notification sink of the main window: shows one toast at a time at the bottom of the
 // window, in the order the notifications were asked for. A toast slides in, stays for its
-// kind's duration (or until clicked) and slides out before the next one comes. UI thread only.
+// kind's duration (or until clicked) and slides out before the next one comes. Each toast is a
+// frameless window of its own that never takes the focus, so it stays above modal dialogs while
+// they keep the keyboard. UI thread only.
 class ToastHost : public QObject, public NotificationSink {
     Q_OBJECT
 public:
@@ -41,6 +44,9 @@ public:
     static QRect restingGeometry(QSize windowSize, int height);
 
     ToastWidget* currentToast() const { return m_toast; }
+    // The current toast's rectangle in the window's coordinates (it may reach below the bottom
+    // edge while sliding, where it is cut off); empty without a toast.
+    QRect currentGeometry() const;
     qsizetype pendingCount() const { return m_queue.size(); }
     // How long the current toast stays once in, in milliseconds.
     int currentHoldMs() const { return m_holdMs; }
@@ -53,6 +59,10 @@ private:
     void slide(int fromY, int toY);
     void finishLeaving();
     void placeCurrent();
+    // Moves the toast's window to `y` in the window's coordinates and cuts off what lies below
+    // the window's bottom edge, as a child widget would be clipped.
+    void moveToastTo(int y);
+    void raiseOver(QWindow* focused);
     QRect restingRect() const;
     int hiddenY() const;
 
@@ -60,9 +70,10 @@ private:
     ToastTiming m_timing;
     QQueue<Notification> m_queue;
     QPointer<ToastWidget> m_toast;
-    QPointer<QPropertyAnimation> m_animation;
+    QPointer<QVariantAnimation> m_animation;
     QPointer<QTimer> m_holdTimer;
     int m_holdMs = 0;
+    int m_toastY = 0;
     bool m_leaving = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -94,11 +95,18 @@ QLabel* whiteLabel(const QString& text, int pixelSize, QFont::Weight weight, QWi
 } // namespace
 
 ToastWidget::ToastWidget(const Notification& notification, const NotificationStyle& style, QWidget* window)
-    : QWidget(window)
+    // A window of its own, so that a modal dialog cannot cover it; a tool tip's window stays above
+    // the program's other windows and is never blocked by their modality, so a click still dismisses it.
+    : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     , m_notification(notification)
     , m_background(style.background)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    // A window does not inherit its owner's text direction.
+    if (window) {
+        setLayoutDirection(window->layoutDirection());
+    }
     setCursor(Qt::PointingHandCursor);
 
     auto* row = new QHBoxLayout(this);
@@ -122,13 +130,19 @@ int ToastWidget::heightAt(int width) const
     return height > 0 ? height : sizeHint().height();
 }
 
-void ToastWidget::paintEvent(QPaintEvent*)
+QRegion ToastWidget::panelRegion() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    p.fillPath(panel, m_background);
+    return QRegion(panel.toFillPolygon().toPolygon());
+}
+
+void ToastWidget::paintEvent(QPaintEvent*)
+{
+    // The window's mask rounds the corners: without a compositor a translucent window would show
+    // black where the panel leaves off.
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
 }
 
 void ToastWidget::mouseReleaseEvent(QMouseEvent* event)

@@ -11,8 +11,9 @@ namespace zavod {
 struct NotificationStyle;
 
 // One floating notification: a rounded panel in the colour of its kind with a white icon,
-// title and message. It follows the window's text direction. Owned by the window it floats
-// over; `ToastHost` places, animates and removes it.
+// title and message, in a frameless window of its own that never takes the focus. It follows
+// the window's text direction. Owned by the window it floats over; `ToastHost` places,
+// animates, clips and removes it.
 class ToastWidget : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
     QColor background() const { return m_background; }
     // The height the panel needs at `width`, with the message wrapped.
     int heightAt(int width) const;
+    // The rounded panel's shape at the current size, in the widget's coordinates.
+    QRegion panelRegion() const;
 
 Q_SIGNALS:
     void clicked();

@@ -5,6 +5,7 @@
 #include "users/ui/credential_fields.h"
 #include "users/ui/password_strength_meter.h"
 #include "users/user_form_validators.h"
+#include "users/user_rules.h"
 #include "users/users_controller.h"
 
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kFormWidth = 400;
-const QString kCurrent = u"currentPassword"_s;
+const QString& kCurrent = kCurrentPasswordField;
 const QString kSecret = u"secret"_s;
 const QString kConfirm = u"confirm"_s;
 
@@ -65,6 +66,7 @@ CredentialDialog::CredentialDialog(
             addPinField(column, trKey(own ? u"users.newPinLabel"_s : u"users.pinLabel"_s),
                 trKey(u"users.pinHelper"_s)));
     }
+    reserveMessageSpace(1);
     addButtonRow(saveLabelFor(m_user, mode), trKey(u"users.cancel"_s));
     setSave(controller, [this] { return save(); });
 }

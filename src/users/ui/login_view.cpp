@@ -61,7 +61,13 @@ LoginView::LoginView(LoginController* controller, QWidget* parent)
     cardColumn->addStretch(1);
     cardColumn->addWidget(m_narrowLogoBox);
     cardColumn->addLayout(centredRow(m_card));
+    // Holds the hint's height under the card while the hint is hidden, so that the card stays
+    // where it is when the hint comes or goes instead of moving to a new centre.
+    m_hintRoom = new QWidget;
+    m_hintRoom->setFixedHeight(0);
+    cardColumn->addWidget(m_hintRoom);
     cardColumn->addStretch(1);
+    m_card->hintBox()->installEventFilter(this);
     auto* cardSide = new ScrollPanel(cardContent);
 
     auto* halves = new QHBoxLayout(this);
@@ -76,6 +82,27 @@ void LoginView::resizeEvent(QResizeEvent* event)
 {
     applyWidth(event->size().width());
     QWidget::resizeEvent(event);
+    updateHintRoom();
+}
+
+bool LoginView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card->hintBox()
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        updateHintRoom();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginView::updateHintRoom()
+{
+    QWidget* hint = m_card->hintBox();
+    int height = 0;
+    if (hint->isHidden()) {
+        const int width = hint->width() > 0 ? hint->width() : m_card->width();
+        height = hint->hasHeightForWidth() ? hint->heightForWidth(width) : hint->sizeHint().height();
+    }
+    m_hintRoom->setFixedHeight(qMax(0, height));
 }
 
 void LoginView::applyWidth(int width)

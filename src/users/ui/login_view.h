@@ -28,15 +28,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyWidth(int width);
+    void updateHintRoom();
 
     QWidget* m_brandSide;
     LoginBrandPanel* m_brand;
     AppLogo* m_narrowLogo;
     QWidget* m_narrowLogoBox;
     LoginCard* m_card;
+    QWidget* m_hintRoom;
     bool m_wide = false;
 };
 

@@ -51,9 +51,14 @@ PasswordSignInForm::PasswordSignInForm(LoginController* controller, QWidget* par
     m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_usernameError = new FieldErrorText(m_username);
     m_passwordError = new FieldErrorText(m_password);
+    // Room kept for the messages, so that the card does not grow and move when one appears.
+    m_usernameError->setReservedLines(1);
+    m_passwordError->setReservedLines(1);
     m_signIn = new AppButton(trKey(u"auth.signIn"_s), AppButtonVariant::primary);
     m_signIn->setObjectName(u"passwordSignIn"_s);
     m_signIn->setGlyph(IconGlyph::signIn);
+    // The arrow points into the door: toward the reading end.
+    m_signIn->setGlyphMirroredInRtl(true);
     m_signIn->setExpand(true);
 
     auto* column = new QVBoxLayout(this);

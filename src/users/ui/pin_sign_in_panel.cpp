@@ -52,7 +52,9 @@ PinSignInPanel::PinSignInPanel(LoginController* controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(u"pinPanel"_s);
-    setFocusPolicy(Qt::StrongFocus);
+    // The panel takes the PIN keys once a user is picked; Tab passes over it, since it has
+    // nothing of its own to show focused.
+    setFocusPolicy(Qt::ClickFocus);
     m_pages = new QStackedWidget;
     m_picker = buildPicker();
     m_picked = buildPicked();
@@ -67,7 +69,10 @@ PinSignInPanel::PinSignInPanel(LoginController* controller, QWidget* parent)
         renderPicked();
     }));
     m_watches.push_back(controller->pinUsers.addNotifier([this] { renderUsers(); }));
-    m_watches.push_back(controller->isLoadingUsers.addNotifier([this] { renderListState(); }));
+    m_watches.push_back(controller->isLoadingUsers.addNotifier([this] {
+        renderListState();
+        pickSingleMatch();
+    }));
     m_watches.push_back(controller->pinUsersTotal.addNotifier([this] { renderPagination(); }));
     m_watches.push_back(controller->pinPage.addNotifier([this] { renderPagination(); }));
     m_watches.push_back(controller->pinText.addNotifier([this] { renderPin(); }));
@@ -95,6 +100,12 @@ QWidget* PinSignInPanel::buildPicker()
             runDetached(u"LoginController.searchPinUsers"_s, m_controller->searchPinUsers(text));
         }
     });
+    // Enter picks the one user the search found, once the search has answered.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_pickSingleMatch = true;
+        pickSingleMatch();
+    });
+    connect(m_search, &QLineEdit::textEdited, this, [this] { m_pickSingleMatch = false; });
 
     m_ring = new ProgressRing(kRingDiameter, 2.5);
     auto* ringBox = new QWidget;
@@ -107,6 +118,9 @@ QWidget* PinSignInPanel::buildPicker()
     m_listColumn->setSpacing(0);
     m_listColumn->addStretch(1);
     m_listScroll = new ScrollPanel(listContent);
+    // Tab goes from the search field straight to the rows: the scrolling box around them has
+    // nothing to show focused.
+    m_listScroll->setFocusPolicy(Qt::NoFocus);
 
     m_empty = new EmptyStateView(IconGlyph::person, trKey(u"auth.pin.noUsersFound"_s));
     m_empty->setMessage(trKey(u"auth.pin.tryDifferentSearch"_s));
@@ -279,6 +293,18 @@ void PinSignInPanel::renderUsers()
         m_tiles << tile;
     }
     renderListState();
+    pickSingleMatch();
+}
+
+void PinSignInPanel::pickSingleMatch()
+{
+    if (!m_pickSingleMatch || !m_controller || m_controller->isLoadingUsers.value()) {
+        return;
+    }
+    m_pickSingleMatch = false;
+    if (m_tiles.size() == 1 && showsPicker()) {
+        m_tiles.first()->click();
+    }
 }
 
 void PinSignInPanel::renderListState()

@@ -61,6 +61,8 @@ private:
     void renderPagination();
     void renderPicked();
     void renderPin();
+    // After Enter in the search field: picks the only user found, once the list is current.
+    void pickSingleMatch();
 
     QPointer<LoginController> m_controller;
     QStackedWidget* m_pages = nullptr;
@@ -75,6 +77,7 @@ private:
     EmptyStateView* m_empty = nullptr;
     PaginationBar* m_pager = nullptr;
     QList<PinUserTile*> m_tiles;
+    bool m_pickSingleMatch = false;
 
     UserAvatar* m_avatar = nullptr;
     AutoDirectionText* m_name = nullptr;

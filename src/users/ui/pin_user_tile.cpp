@@ -23,6 +23,7 @@ constexpr int kAvatarSize = 40;
 constexpr int kNameSize = 14;
 constexpr int kLineSize = 12;
 constexpr int kArrowSize = 18;
+constexpr qreal kFocusRingWidth = 2.0;
 } // namespace
 
 PinUserTile::PinUserTile(const User& user, QWidget* parent)
@@ -89,8 +90,28 @@ void PinUserTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(theme.scheme.onSurface, isDown() ? 0.08 : 0.04));
-    painter.drawRoundedRect(
-        QRectF(rect()).adjusted(4, 2, -4, -2), theme.surfaces.listRowRadius, theme.surfaces.listRowRadius);
+    const QRectF row = QRectF(rect()).adjusted(4, 2, -4, -2);
+    const qreal radius = theme.surfaces.listRowRadius;
+    painter.drawRoundedRect(row, radius, radius);
+    // Rows are reached by Tab only: the keyboard's place must show.
+    if (hasFocus()) {
+        painter.setPen(QPen(theme.scheme.primary, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = kFocusRingWidth / 2.0;
+        painter.drawRoundedRect(row.adjusted(inset, inset, -inset, -inset), radius, radius);
+    }
+}
+
+void PinUserTile::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void PinUserTile::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void PinUserTile::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 #include "users/ui/password_strength_meter.h"
 #include "users/ui/role_selector.h"
 #include "users/user_form_validators.h"
+#include "users/user_rules.h"
 #include "users/users_controller.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ namespace {
 constexpr int kFormWidth = 480;
 constexpr int kFieldGap = 12;
 
-const QString kUsername = u"username"_s;
+const QString& kUsername = kUsernameField;
 const QString kFullName = u"fullName"_s;
 const QString kPhone = u"phone"_s;
 const QString kEmail = u"email"_s;
@@ -70,6 +71,8 @@ UserFormDialog::UserFormDialog(UsersController* controller, std::optional<User> 
         m_pin = registerField(kPin,
             addPinField(column, trKey(u"users.pinOptionalLabel"_s), trKey(u"users.pinOptionalHelper"_s)));
     }
+    // A message under a field must not make the dialog grow and jump to a new centre.
+    reserveMessageSpace(1);
     addButtonRow(trKey(m_user ? u"users.save"_s : u"users.create"_s), trKey(u"users.cancel"_s));
     setSave(controller, [this] { return save(); });
 

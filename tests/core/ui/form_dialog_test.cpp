@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/guard.h"
 #include "core/service_registry.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // How the save of the test form ends once the test lets it go on.
-enum class SaveEnd { wrote, refused, thrown };
+enum class SaveEnd { wrote, refused, thrown, thrownAtField, refusedAtField, refusedAtUnknownField };
 
 struct SaveScript {
     SaveEnd end = SaveEnd::wrote;
@@ -44,8 +45,23 @@ QCoro::Task<bool> scriptedSave(std::shared_ptr<SaveScript> script, QString name)
     switch (script->end) {
     case SaveEnd::thrown:
         throw ConflictException(u"The name is taken"_s);
+    case SaveEnd::thrownAtField:
+        throw ConflictException(u"The name is taken"_s, u"name"_s);
     case SaveEnd::refused:
         co_return false;
+    case SaveEnd::refusedAtField:
+    case SaveEnd::refusedAtUnknownField: {
+        // As a controller does: its own guard tells the user and the save gives false.
+        const QString field = script->end == SaveEnd::refusedAtField ? u"name"_s : u"colour"_s;
+        co_await guard(
+            u"Controller"_s,
+            [field]() -> QCoro::Task<void> {
+                throw ConflictException(u"The name is taken"_s, field);
+                co_return;
+            },
+            u"Rename"_s);
+        co_return false;
+    }
     case SaveEnd::wrote:
         break;
     }
@@ -129,6 +145,7 @@ struct KeptOpenCase {
     const char* name;
     SaveEnd end;
     int notifications;
+    bool atField;
 };
 
 void PrintTo(const KeptOpenCase& c, std::ostream* os)
@@ -164,11 +181,24 @@ TEST_P(FormDialogKeptOpen, WhileSavingNothingElseCanBePressedAndARefusalKeepsWha
         EXPECT_EQ(m_sink->shown[0].title, u"Rename"_s);
         EXPECT_EQ(m_sink->shown[0].message, u"The name is taken"_s);
     }
+    // A refusal that names the field also shows under it, and the field has the focus to correct it.
+    if (GetParam().atField) {
+        EXPECT_EQ(m_dialog->nameField()->error(), u"The name is taken"_s);
+        EXPECT_TRUE(m_dialog->nameField()->lineEdit()->property("error").toBool());
+        EXPECT_TRUE(m_dialog->nameField()->lineEdit()->hasFocus());
+        QTest::keyClicks(m_dialog->nameField()->lineEdit(), u"s"_s);
+        EXPECT_EQ(m_dialog->nameField()->error(), std::nullopt);
+    } else {
+        EXPECT_EQ(m_dialog->nameField()->error(), std::nullopt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, FormDialogKeptOpen,
-    ::testing::Values(KeptOpenCase{"refusedAndReportedBySave", SaveEnd::refused, 0},
-        KeptOpenCase{"appExceptionShownByTheDialog", SaveEnd::thrown, 1}),
+    ::testing::Values(KeptOpenCase{"refusedAndReportedBySave", SaveEnd::refused, 0, false},
+        KeptOpenCase{"appExceptionShownByTheDialog", SaveEnd::thrown, 1, false},
+        KeptOpenCase{"appExceptionNamingTheField", SaveEnd::thrownAtField, 1, true},
+        KeptOpenCase{"refusalOfTheSavesOwnGuardNamingTheField", SaveEnd::refusedAtField, 1, true},
+        KeptOpenCase{"refusalNamingAFieldTheFormLacks", SaveEnd::refusedAtUnknownField, 1, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FormDialogTest, ASuccessfulSaveClosesTheDialog)

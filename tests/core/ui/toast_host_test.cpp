@@ -6,8 +6,10 @@
 #include "support/wait_for.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -51,13 +53,31 @@ protected:
         return out;
     }
 
-    // Waits until the current toast has slid in and rests at its place.
-    static bool settles(const ToastHost& host, QSize windowSize)
+    // Waits until the current toast has slid in and rests at its place, its own window lying
+    // exactly there over the window.
+    bool settles(const ToastHost& host, QSize windowSize) const
     {
         return test::waitFor([&] {
             ToastWidget* toast = host.currentToast();
-            return toast && toast->geometry() == ToastHost::restingGeometry(windowSize, toast->height());
+            if (!toast || !toast->isVisible()) {
+                return false;
+            }
+            const QRect rest = ToastHost::restingGeometry(windowSize, toast->height());
+            return host.currentGeometry() == rest
+                && toast->geometry() == QRect(m_window->mapToGlobal(rest.topLeft()), rest.size());
         });
+    }
+
+    // The window as a person sees it: the toast's own window painted over it where it lies.
+    QImage screen(const ToastHost& host) const
+    {
+        QImage shot = m_window->grab().toImage();
+        if (ToastWidget* toast = host.currentToast()) {
+            QPainter painter(&shot);
+            painter.setClipRegion(toast->mask().translated(host.currentGeometry().topLeft()));
+            painter.drawPixmap(host.currentGeometry().topLeft(), toast->grab());
+        }
+        return shot;
     }
 
     static void click(QWidget* widget)
@@ -95,7 +115,7 @@ TEST_F(ToastHostTest, NarrowWindowsGetAFullWidthToastAndWideOnesA420PixelOne)
     for (const int width : {452, 453, 300, 1280}) {
         m_window->resize(width, 600);
         ASSERT_TRUE(settles(host, m_window->size())) << width;
-        const QRect at = host.currentToast()->geometry();
+        const QRect at = host.currentGeometry();
         EXPECT_EQ(at.right(), width - 16 - 1);
         EXPECT_EQ(at.bottom(), 600 - 16 - 1);
         EXPECT_EQ(at.width(), width > 452 ? 420 : width - 32);
@@ -141,6 +161,7 @@ TEST_F(ToastHostTest, EachToastStaysForItsKindsDurationUnlessClicked)
         [&] { return host.currentToast() && host.currentToast()->notification().title == u"Saved"_s; }));
     EXPECT_EQ(host.currentHoldMs(), 2500);
     EXPECT_EQ(host.pendingCount(), 0);
+    ASSERT_TRUE(settles(host, m_window->size()));
     EXPECT_EQ(visibleToasts().size(), 1);
 }
 
@@ -201,6 +222,60 @@ TEST_F(ToastHostTest, InstalledHostReceivesNotificationsAndOutlivesItsWindow)
     EXPECT_EQ(log.texts(QtInfoMsg), (QList<QString>{u"Notify: Late \u2014 no window"_s}));
 }
 
+TEST_F(ToastHostTest, ToastsFloatAboveAnOpenModalDialogWithoutTakingItsFocus)
+{
+    m_window->activateWindow();
+    QDialog dialog(m_window.get());
+    dialog.setModal(true);
+    dialog.resize(600, 500);
+    auto* name = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    name->setFocus();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+
+    ToastHost host(m_window.get(), kManual);
+    host.show({NotificationKind::error, u"New user"_s, u"Username \"anna\" is already taken"_s});
+    ASSERT_TRUE(settles(host, m_window->size()));
+    ToastWidget* toast = host.currentToast();
+
+    // Its own window, not a child drawn inside the page behind the dialog, and one that the window
+    // system keeps above the others.
+    EXPECT_TRUE(toast->isWindow());
+    EXPECT_NE(toast->windowHandle(), m_window->windowHandle());
+    EXPECT_NE(toast->windowHandle(), dialog.windowHandle());
+    EXPECT_EQ(toast->windowType(), Qt::ToolTip);
+    EXPECT_TRUE(toast->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()).contains(toast->geometry()));
+
+    // The dialog keeps the keyboard, and the toast still answers a click.
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    click(toast);
+    EXPECT_TRUE(test::waitFor([&] { return !host.currentToast(); }));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ToastHostTest, SlidingToastsAreCutOffAtTheWindowsBottomEdge)
+{
+    ToastHost host(m_window.get(), ToastTiming{400, 1.0});
+    host.show({NotificationKind::info, u"Shift"_s, u"The shift was opened"_s});
+    ToastWidget* toast = host.currentToast();
+    ASSERT_NE(toast, nullptr);
+    bool sawPart = false;
+    ASSERT_TRUE(test::waitFor([&] {
+        const QRect at = host.currentGeometry();
+        if (toast->isVisible()) {
+            const QRect shown = toast->mask().boundingRect();
+            EXPECT_LE(at.top() + shown.bottom(), m_window->height() - 1);
+            sawPart = sawPart || shown.height() < toast->height();
+        }
+        return at == ToastHost::restingGeometry(m_window->size(), toast->height());
+    }));
+    EXPECT_TRUE(sawPart);
+}
+
 // Renders the four kinds as they come one after another, for looking at by eye:
 // ZAVOD_TOAST_SHOT=/tmp/toasts.png writes the picture.
 TEST_F(ToastHostTest, FourKindsRenderInQueueOrder)
@@ -219,7 +294,7 @@ TEST_F(ToastHostTest, FourKindsRenderInQueueOrder)
         ASSERT_TRUE(settles(host, m_window->size()));
         ToastWidget* toast = host.currentToast();
         EXPECT_EQ(toast->background(), colour);
-        frames.append(m_window->grab().toImage());
+        frames.append(screen(host));
         host.dismissCurrent();
         ASSERT_TRUE(test::waitFor([&] { return host.currentToast() != toast; }));
     }

@@ -10,9 +10,11 @@
 #include "users/ui/user_form_dialog.h"
 #include "users/users_controller.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,7 @@ TEST_F(AccountDialogsTest, ARefusedCreateKeepsTheDialogOpenWithWhatWasTyped)
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(lastNotification().title, u"Create user"_s);
     EXPECT_EQ(lastNotification().message, u"The username \"admin\" is already taken. Choose another one."_s);
+    EXPECT_EQ(dialog->usernameField()->error(), lastNotification().message);
     EXPECT_EQ(dialog->usernameField()->text(), u"ADMIN"_s);
     EXPECT_EQ(dialog->fullNameField()->text(), u"Second Admin"_s);
     EXPECT_EQ(dialog->passwordField()->text(), u"abc123"_s);
@@ -118,6 +121,51 @@ TEST_F(AccountDialogsTest, TheUserNameChecksItselfAsItIsTypedAndPasswordsAreChec
         dialog->passwordField()->error(), u"Password is too weak \u2014 mix letters, digits or symbols"_s);
     EXPECT_EQ(dialog->confirmField()->error(), u"Passwords do not match"_s);
     EXPECT_FALSE(stored(u"nadia"_s));
+}
+
+TEST_F(AccountDialogsTest, OneLineMessagesUnderTheFieldsMoveNothingInTheNewUserDialog)
+{
+    signInAsOwner();
+    QPointer<UserFormDialog> dialog = UserFormDialog::open(m_controller.get(), std::nullopt, window());
+    test::drainEvents();
+    ASSERT_TRUE(dialog);
+    const QRect dialogAt = dialog->geometry();
+    const auto placeOf = [&dialog](QWidget* widget) { return widget->mapTo(dialog.data(), QPoint(0, 0)); };
+    const QPoint fullNameAt = placeOf(dialog->fullNameField());
+    const QPoint createAt = placeOf(dialog->primaryButton());
+
+    // As typed, then on save: one-line messages under the fields take the room kept for them.
+    QTest::keyClicks(dialog->fullNameField()->lineEdit(), u"x"_s);
+    dialog->fullNameField()->lineEdit()->clear();
+    pressSave(dialog);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->fullNameField()->error(), u"Full name is required"_s);
+    ASSERT_TRUE(dialog->passwordField()->error().has_value());
+    EXPECT_EQ(dialog->geometry(), dialogAt);
+    EXPECT_EQ(placeOf(dialog->fullNameField()), fullNameAt);
+    EXPECT_EQ(placeOf(dialog->primaryButton()), createAt);
+}
+
+TEST_F(AccountDialogsTest, TheRoleListShowsEveryRoleWhole)
+{
+    signInAsOwner();
+    QPointer<UserFormDialog> dialog = UserFormDialog::open(m_controller.get(), std::nullopt, window());
+    test::drainEvents();
+    ASSERT_TRUE(dialog);
+    QComboBox* roles = dialog->roleSelector()->comboBox();
+    roles->showPopup();
+    test::drainEvents();
+    QAbstractItemView* list = roles->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    ASSERT_EQ(roles->count(), 4);
+    for (int row = 0; row < roles->count(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << row;
+        EXPECT_GE(list->visualRect(index).width(), list->sizeHintForIndex(index).width()) << row;
+    }
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), u"Owner"_s);
+    roles->hidePopup();
 }
 
 TEST_F(AccountDialogsTest, TheOwnersRoleIsLockedAndOtherUsersAreOfferedEveryRole)
@@ -191,6 +239,7 @@ TEST_F(AccountDialogsTest, AWrongCurrentPasswordLeavesTheOwnPasswordDialogOpenAs
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(lastNotification().title, u"Change password"_s);
     EXPECT_EQ(lastNotification().message, u"Current password is incorrect"_s);
+    EXPECT_EQ(dialog->currentPasswordField()->error(), u"Current password is incorrect"_s);
     EXPECT_EQ(dialog->currentPasswordField()->text(), u"wrong-one"_s);
     EXPECT_EQ(dialog->secretField()->text(), u"N3w-pass"_s);
 

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
+#include "core/ui/combo_popup_fit.h"
 #include "core/ui/empty_state_view.h"
 #include "data/database_service.h"
 #include "screens_ui_fixture.h"
@@ -9,11 +10,15 @@
 #include "users/ui/audit_log_detail_dialog.h"
 #include "users/ui/audit_logs_view.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -183,6 +188,58 @@ TEST_F(AuditLogsViewTest, TheFilterBarOffersTheActionsOfTheChosenEntity)
     test::drainEvents();
     EXPECT_FALSE(bar.clearButton()->isVisible());
     EXPECT_EQ(bar.entityBox()->currentText(), u"All entities"_s);
+}
+
+TEST_F(AuditLogsViewTest, ListsOpenAsTallAndAsWideAsTheirEntries)
+{
+    signInAsOwner();
+    AuditLogsView& view = openView();
+    for (QComboBox* box : {view.filterBar()->entityBox(), view.filterBar()->actionBox()}) {
+        SCOPED_TRACE(box->itemText(0).toStdString());
+        box->showPopup();
+        test::drainEvents();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(list->isVisible());
+        const QRect screen = box->screen()->availableGeometry();
+        const QRect popup = list->window()->geometry();
+        EXPECT_TRUE(screen.contains(popup)) << "kept on the screen";
+        const int rowsHeight = list->sizeHintForRow(0) * box->count();
+        if (rowsHeight + 8 < screen.height()) {
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "every entry in view";
+        } else {
+            // As tall as the room above or below the box: it reaches an edge of the screen.
+            const int row = list->sizeHintForRow(0);
+            EXPECT_TRUE(popup.top() <= screen.top() + row || popup.bottom() >= screen.bottom() - row)
+                << popup.top() << ".." << popup.bottom();
+        }
+        // No entry cut short: the widest one fits the list's width.
+        int widest = 0;
+        for (int row = 0; row < box->count(); ++row) {
+            widest = qMax(widest, list->sizeHintForIndex(list->model()->index(row, 0)).width());
+        }
+        EXPECT_GE(list->viewport()->width(), widest);
+        box->hidePopup();
+        test::drainEvents();
+    }
+    const int loginFailed = view.filterBar()->actionBox()->findText(u"User \u00B7 Login Failed"_s);
+    ASSERT_GE(loginFailed, 0);
+    EXPECT_GT(ComboPopupFit::neededWidth(view.filterBar()->actionBox()),
+        view.filterBar()->actionBox()->fontMetrics().horizontalAdvance(u"User \u00B7 Login Failed"_s));
+}
+
+TEST_F(AuditLogsViewTest, At1280By800TheListNeedsNoSidewaysScrolling)
+{
+    signInAsOwner();
+    AuditLogsView& view = openView();
+    // The page brings its side navigation.
+    window()->resize(1280, 800);
+    test::drainEvents();
+    QTableView* table = view.table()->tableView();
+    ASSERT_GT(view.table()->rowCount(), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    const QHeaderView* header = table->horizontalHeader();
+    const int last = header->count() - 1;
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), table->viewport()->width());
 }
 
 TEST_F(AuditLogsViewTest, APartialEntityIdFindsNothingAndSaysTheFiltersMatchNothing)

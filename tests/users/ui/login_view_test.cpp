@@ -7,6 +7,7 @@
 #include "core/ui/app_logo.h"
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/pagination_bar.h"
+#include "core/ui/search_field.h"
 #include "data/database_service.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -115,6 +117,16 @@ protected:
         return nullptr;
     }
 
+    // For looking at by eye: ZAVOD_LOGIN_SHOTS=<folder> writes <folder>/<name>.png.
+    void saveShot(const QString& name) const
+    {
+        const QString folder = QString::fromLocal8Bit(qgetenv("ZAVOD_LOGIN_SHOTS"));
+        if (!folder.isEmpty()) {
+            test::drainEvents();
+            EXPECT_TRUE(m_window->grab().save(folder + u'/' + name + u".png"_s));
+        }
+    }
+
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<RootApplication> m_root;
 };
@@ -138,7 +150,8 @@ TEST_F(LoginViewTest, SignsInByPasswordFromTheKeyboard)
     EXPECT_EQ(currentPath(), u"/login"_s);
 
     QTest::keyClicks(form->usernameField(), u"admin"_s);
-    EXPECT_TRUE(form->usernameErrorLabel()->isHidden());
+    EXPECT_EQ(form->usernameErrorLabel()->error(), std::nullopt);
+    EXPECT_TRUE(form->usernameErrorLabel()->text().isEmpty());
     QTest::keyClick(form->usernameField(), Qt::Key_Return);
     EXPECT_TRUE(form->passwordField()->hasFocus());
     QTest::keyClicks(form->passwordField(), QString::fromUtf8(ZAVOD_INITIAL_OWNER_PASSWORD));
@@ -239,6 +252,91 @@ TEST_F(LoginViewTest, ThePickerPagesMoreThanFiftyUsers)
     ASSERT_TRUE(test::waitFor([panel] { return panel->tiles().size() == 1; }));
     EXPECT_EQ(panel->pagination()->showingText(), u"Showing 51–51 of 51"_s);
     EXPECT_FALSE(panel->pagination()->nextButton()->isEnabled());
+}
+
+TEST_F(LoginViewTest, ThePinPickerIsDrivenByTheKeyboard)
+{
+    createUser(u"bob"_s, u"2468"_s);
+    createUser(u"dave"_s, std::nullopt);
+    start();
+    QTest::mouseClick(card()->modeSwitch()->pinSegment(), Qt::LeftButton);
+    PinSignInPanel* panel = card()->pinPanel();
+    ASSERT_TRUE(panel->showsPicker());
+    EXPECT_FALSE(panel->focusPolicy() & Qt::TabFocus) << "Tab never lands on the bare panel";
+
+    // Tab goes from the search field to the first row, which shows that it has the focus.
+    panel->searchField()->setFocus(Qt::TabFocusReason);
+    PinUserTile* first = panel->tiles().first();
+    const QImage unfocused = first->grab().toImage();
+    QTest::keyClick(panel->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_NE(first->grab().toImage(), unfocused);
+    saveShot(u"pin_focus"_s);
+
+    // Enter in the search field picks the single match once the search has answered.
+    panel->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(panel->searchField(), u"bob"_s);
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([panel] { return !panel->showsPicker(); }));
+    ASSERT_TRUE(controller()->selectedPinUser.value());
+    EXPECT_EQ(controller()->selectedPinUser.value()->username, u"bob"_s);
+
+    // With more than one match Enter picks nobody.
+    QTest::mouseClick(panel->notYouButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->showsPicker());
+    panel->searchField()->clear();
+    QTest::keyClick(panel->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([this] { return !controller()->isLoadingUsers.value(); }));
+    test::drainEvents();
+    EXPECT_EQ(panel->tiles().size(), 3);
+    EXPECT_TRUE(panel->showsPicker());
+}
+
+TEST_F(LoginViewTest, AMessageUnderAFieldOrTheHintMovesNothingOnTheCard)
+{
+    start();
+    ASSERT_TRUE(test::waitFor([this] { return card()->hintBox()->isVisible(); }));
+    test::drainEvents();
+    PasswordSignInForm* form = card()->passwordForm();
+    const QRect cardAt = card()->geometry();
+    // The hint going (its password changed) leaves the card's top where it was.
+    card()->hintBox()->hide();
+    test::drainEvents();
+    EXPECT_EQ(card()->geometry().top(), cardAt.top());
+    card()->hintBox()->show();
+    test::drainEvents();
+    EXPECT_EQ(card()->geometry(), cardAt);
+    const QRect buttonAt = form->signInButton()->geometry();
+    QTest::keyClick(form->passwordField(), Qt::Key_Return);
+    test::drainEvents();
+    ASSERT_EQ(form->usernameErrorLabel()->text(), u"Username is required"_s);
+    EXPECT_EQ(card()->geometry(), cardAt);
+    EXPECT_EQ(form->signInButton()->geometry(), buttonAt);
+}
+
+TEST_F(LoginViewTest, ArabicPutsTheCaretWithThePlaceholderAndMirrorsTheSignInArrow)
+{
+    start();
+    EXPECT_FALSE(card()->passwordForm()->signInButton()->isGlyphMirrored());
+    AppTranslations::instance().setCurrentLanguage(u"ar"_s);
+    ASSERT_NE(view(), nullptr);
+    test::drainEvents();
+    PasswordSignInForm* form = card()->passwordForm();
+    EXPECT_TRUE(form->signInButton()->isGlyphMirrored());
+
+    QLineEdit* name = form->usernameField();
+    name->setFocus();
+    // The line edit places its text when it paints.
+    const auto caretX = [name] {
+        name->repaint();
+        return name->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    EXPECT_GT(caretX(), name->width() / 2) << "an empty field: at the right, with its placeholder";
+    QTest::keyClicks(name, u"ali"_s);
+    EXPECT_LT(caretX(), name->width() / 2) << "Latin text reads from the left";
+    name->clear();
+    EXPECT_GT(caretX(), name->width() / 2);
+    saveShot(u"login_ar"_s);
 }
 
 TEST_F(LoginViewTest, ArabicRebuildsTheScreenRightToLeftAndKeepsTheMode)

@@ -1,18 +1,24 @@
 #include "core/clock.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/toast_host.h"
 #include "data/database_service.h"
 #include "screens_ui_fixture.h"
 #include "users/audit_log_controller.h"
+#include "users/ui/audit_filter_bar.h"
 #include "users/ui/audit_logs_view.h"
+#include "users/ui/role_selector.h"
 #include "users/ui/user_form_dialog.h"
 #include "users/ui/users_page.h"
 #include "users/ui/users_view.h"
 #include "users/users_controller.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -29,29 +35,14 @@ using namespace Qt::StringLiterals;
 
 const QString kFolder = u"/tmp/zavod_users"_s;
 
-class ScreensGallery : public test::ScreensUiTest, public ::testing::WithParamInterface<const char*> {
+// The accounts and entries the pictures show.
+class GalleryBase : public test::ScreensUiTest {
 public:
-    void SetUp() override
-    {
-        ScreensUiTest::SetUp();
-        QDir().mkpath(kFolder);
-        test::useLook(ThemeBrightness::light, language());
-    }
-
     void TearDown() override
     {
         ScreensUiTest::TearDown();
         m_users.reset();
         m_audit.reset();
-    }
-
-    QString language() const { return QString::fromLatin1(GetParam()); }
-
-    void save(const QString& name)
-    {
-        test::drainEvents();
-        const QString path = kFolder + u'/' + name + u'_' + language() + u".png"_s;
-        ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
     }
 
     User account(const QString& username, const QString& fullName, UserRole role)
@@ -96,6 +87,25 @@ public:
 
     std::shared_ptr<UsersController> m_users;
     std::shared_ptr<AuditLogController> m_audit;
+};
+
+class ScreensGallery : public GalleryBase, public ::testing::WithParamInterface<const char*> {
+public:
+    void SetUp() override
+    {
+        GalleryBase::SetUp();
+        QDir().mkpath(kFolder);
+        test::useLook(ThemeBrightness::light, language());
+    }
+
+    QString language() const { return QString::fromLatin1(GetParam()); }
+
+    void save(const QString& name)
+    {
+        test::drainEvents();
+        const QString path = kFolder + u'/' + name + u'_' + language() + u".png"_s;
+        ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
+    }
 };
 
 TEST_P(ScreensGallery, UsersScreenForTheOwner)
@@ -168,6 +178,112 @@ TEST_P(ScreensGallery, AuditLogWithItsDetail)
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreensGallery, ::testing::Values("en", "ar"),
     [](const auto& info) { return std::string(info.param); });
+
+struct Look {
+    const char* language;
+    ThemeBrightness brightness;
+    QSize size;
+};
+
+std::string lookName(const Look& look)
+{
+    return std::string(look.language) + (look.brightness == ThemeBrightness::dark ? "_dark_" : "_light_")
+        + std::to_string(look.size.width()) + "x" + std::to_string(look.size.height());
+}
+
+// The first screens in both languages, both themes and two window sizes: the users table at the
+// width it gets, a refusal under its field with the toast over the dialog, the two drop-down
+// lists open. Under a real X server (xvfb-run with QT_QPA_PLATFORM=xcb) the pictures are of the
+// whole screen, so the stacking of the toast's own window shows as the user would see it.
+class FirstScreensGallery : public GalleryBase, public ::testing::WithParamInterface<Look> {
+public:
+    void SetUp() override
+    {
+        GalleryBase::SetUp();
+        QDir().mkpath(kFolder);
+        test::useLook(look().brightness, QString::fromLatin1(look().language));
+        // The pages bring their side navigation: the window is the whole screen.
+        window()->resize(look().size);
+        window()->move(0, 0);
+        test::drainEvents();
+    }
+
+    const Look& look() const { return GetParam(); }
+
+    void shoot(const QString& name)
+    {
+        test::drainEvents();
+        QTest::qWait(400);
+        const QString path
+            = kFolder + u"/first_"_s + name + u'_' + QString::fromStdString(lookName(look())) + u".png"_s;
+        QPixmap shot;
+        if (QGuiApplication::platformName() == u"xcb"_s) {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        } else {
+            shot = grabWithDialogs();
+        }
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    }
+};
+
+TEST_P(FirstScreensGallery, UsersTableFormRefusalAndLists)
+{
+    signInAsOwner();
+    addAccounts();
+    m_users = std::make_shared<UsersController>();
+    m_users->open();
+    ASSERT_TRUE(test::waitFor([this] { return m_users->total.value() > 1 && !m_users->busy.value(); }));
+    show(new UsersPage(*m_users));
+    shoot(u"users"_s);
+
+    ToastHost host(window(), ToastTiming{5, 100.0});
+    QPointer<UserFormDialog> form = UserFormDialog::open(m_users.get(), std::nullopt, window());
+    test::drainEvents();
+    form->usernameField()->setText(u"admin"_s);
+    form->fullNameField()->setText(u"Second Admin"_s);
+    form->passwordField()->setText(u"Tea-time7"_s);
+    form->confirmField()->setText(u"Tea-time7"_s);
+    form->showRefusal(u"username"_s, u"The username \"admin\" is already taken. Choose another one."_s);
+    host.show({NotificationKind::error, u"Create user"_s,
+        u"The username \"admin\" is already taken. Choose another one."_s});
+    ASSERT_TRUE(test::waitFor([&host] {
+        return host.currentToast() && host.currentToast()->isVisible()
+            && host.currentGeometry().bottom() < host.currentToast()->parentWidget()->height() - 8;
+    }));
+    shoot(u"form_refusal"_s);
+    host.dismissCurrent();
+
+    form->roleSelector()->comboBox()->showPopup();
+    shoot(u"role_list"_s);
+    form->roleSelector()->comboBox()->hidePopup();
+    form->close();
+    test::drainEvents();
+}
+
+TEST_P(FirstScreensGallery, AuditLogWithTheActionListOpen)
+{
+    signInAsOwner();
+    addAccounts();
+    m_audit = std::make_shared<AuditLogController>();
+    m_audit->open();
+    ASSERT_TRUE(test::waitFor([this] { return m_audit->total.value() > 5 && !m_audit->busy.value(); }));
+    auto* view = new AuditLogsView(*m_audit);
+    show(view);
+    shoot(u"audit"_s);
+    test::await(m_audit->setEntity(u"user"_s));
+    test::drainEvents();
+    view->filterBar()->actionBox()->showPopup();
+    shoot(u"action_list"_s);
+    view->filterBar()->actionBox()->hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, FirstScreensGallery,
+    ::testing::Values(Look{"en", ThemeBrightness::light, {1024, 768}},
+        Look{"en", ThemeBrightness::dark, {1920, 1080}}, Look{"ar", ThemeBrightness::dark, {1024, 768}},
+        Look{"ar", ThemeBrightness::light, {1920, 1080}}, Look{"en", ThemeBrightness::dark, {1024, 768}},
+        Look{"ar", ThemeBrightness::light, {1024, 768}}, Look{"en", ThemeBrightness::light, {1920, 1080}},
+        Look{"ar", ThemeBrightness::dark, {1920, 1080}}),
+    [](const auto& info) { return lookName(info.param); });
 
 } // namespace
 } // namespace zavod

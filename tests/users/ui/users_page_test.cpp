@@ -12,7 +12,9 @@
 #include "users/users_controller.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -173,6 +175,28 @@ TEST_F(UsersPageTest, ADeactivatedUserLeavesTheListOrStaysAsInactiveWithReactiva
     ASSERT_NE(rowOf(u"cathy"_s), -1);
     EXPECT_EQ(badgesAt(rowOf(u"cathy"_s), 3), QStringList{u"Inactive"_s});
     EXPECT_EQ(menuOf(u"cathy"_s).last(), (MenuEntry{u"Reactivate"_s, true}));
+}
+
+TEST_F(UsersPageTest, AtTheSmallestWindowTheRowMenuColumnIsOnScreen)
+{
+    signInAsOwner();
+    openPage();
+    settle();
+    // The smallest window; the page brings its side navigation.
+    window()->resize(1024, 700);
+    test::drainEvents();
+    QTableView* view = table().tableView();
+    ASSERT_GT(table().rowCount(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    const QHeaderView* header = view->horizontalHeader();
+    const int actions = header->count() - 1;
+    EXPECT_EQ(header->sectionSize(actions), UsersView::kActionsColumnWidth);
+    EXPECT_LE(
+        header->sectionViewportPosition(actions) + header->sectionSize(actions), view->viewport()->width());
+    // The badges keep their whole width.
+    for (int column = 0; column < actions; ++column) {
+        EXPECT_GE(header->sectionSize(column), table().columnFloor(column)) << column;
+    }
 }
 
 TEST_F(UsersPageTest, TheEmptyStateSaysWhetherASearchFoundNothing)
