@@ -1,11 +1,13 @@
 // The customers list, an account's entries and the booking of an entry, through the repository
 // against the same SQL run straight on the SQLite C API, on one generated database of 50,000
 // customers and 1,000,000 entries. Prints the query plans, then one BENCH line per measure.
+#include "bench_harness.h"
 #include "core/clock.h"
 #include "customers/customer_repository.h"
 #include "customers_dataset.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "sqlite_baseline.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,13 +15,8 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,8 +25,8 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
-constexpr int kSamples = 21;
 constexpr int kBookingsPerSample = 40;
 
 // The statements the repository builds; the baseline runs the very same text.
@@ -46,77 +43,6 @@ const QString kInsertEntry
       "\"reference_type\", \"type\", \"user_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
 const QString kWriteBalance
     = u"UPDATE \"customers\" SET \"credit_balance\" = ?, \"updated_at\" = ? WHERE id = ?"_s;
-
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
-            != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-    int column(const char* name) const
-    {
-        for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
-            if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0) {
-                return i;
-            }
-        }
-        throw std::runtime_error(std::string("no column ") + name);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
-
-std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return textAt(s, i);
-}
-
-void bindText(sqlite3_stmt* s, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
-void bindAll(sqlite3_stmt* s, const SqlArgs& args)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QVariant& v = args.at(i);
-        if (v.isNull()) {
-            sqlite3_bind_null(s, i + 1);
-        } else if (v.typeId() == QMetaType::QString) {
-            bindText(s, i + 1, v.toString());
-        } else {
-            sqlite3_bind_int64(s, i + 1, v.toLongLong());
-        }
-    }
-}
-
-void stepDone(sqlite3* db, sqlite3_stmt* s)
-{
-    if (sqlite3_step(s) != SQLITE_DONE) {
-        throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-}
 
 Customer customerAt(sqlite3_stmt* s)
 {
@@ -153,31 +79,6 @@ CustomerTransaction entryAt(sqlite3_stmt* s)
     return entry;
 }
 
-// The baseline's statements, prepared once each like the connection's own; destroyed before the
-// connection closes.
-class Statements {
-public:
-    explicit Statements(sqlite3* db)
-        : m_db(db)
-    {
-    }
-    sqlite3* db() const { return m_db; }
-    sqlite3_stmt* get(const QString& sql)
-    {
-        std::unique_ptr<Prepared>& statement = m_statements[sql];
-        if (!statement) {
-            statement = std::make_unique<Prepared>(m_db, sql);
-        }
-        sqlite3_reset(statement->get());
-        sqlite3_clear_bindings(statement->get());
-        return statement->get();
-    }
-
-private:
-    sqlite3* m_db;
-    std::map<QString, std::unique_ptr<Prepared>> m_statements;
-};
-
 // One page with its count, read as the repository reads it.
 template <typename T, typename Read>
 PagedResult<T> basePage(Statements& statements, const QString& pageSql, const QString& countSql,
@@ -206,59 +107,6 @@ struct ListQuery {
     QString where;
     SqlArgs args;
 };
-
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time.
-void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
-    double divisor = 1.0)
-{
-    ours();
-    baseline();
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < kSamples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours) / divisor);
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-        } else {
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-            oursMs.push_back(elapsedMs(ours) / divisor);
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const char* what)
-{
-    if (!same) {
-        throw std::runtime_error(std::string("the baseline and the repository disagree on ") + what);
-    }
-}
-
-void printPlan(Connection& c, const char* name, const QString& sql, const SqlArgs& args)
-{
-    std::printf("PLAN %s\n", name);
-    Result plan = c.select(u"EXPLAIN QUERY PLAN "_s + sql, args);
-    while (plan.next()) {
-        std::printf("  %s\n", qPrintable(plan.row().text(3)));
-    }
-}
 
 int run()
 {
@@ -390,7 +238,7 @@ int run()
                 stepDone(db, commit.get());
             }
         },
-        kBookingsPerSample);
+        {.divisor = kBookingsPerSample});
     const PagedResult<CustomerTransaction> newest = CustomerRepository::listTransactions(c, heavy, 1, 1);
     require(newest.items.first().balanceAfter == CustomerRepository::getById(c, heavy)->creditBalance,
         "the balance after the bookings");
@@ -402,11 +250,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "customers_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

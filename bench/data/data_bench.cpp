@@ -1,9 +1,11 @@
 // Reads through the data layer against the same SQL run straight on the SQLite C API, on one
 // generated database: a full scan into records, point look-ups by id, and one list page with
 // its count. Prints one BENCH line per measure.
+#include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "sqlite_baseline.h"
 #include "users/audit_repository.h"
 #include "users/user.h"
 #include "users/user_repository.h"
@@ -14,11 +16,7 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -28,11 +26,12 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
 constexpr int kRows = 20'000;
 constexpr int kLookups = 2'000;
 constexpr int kPagesPerSample = 50;
-constexpr int kSamples = 31;
+const MeasureOptions kTiming{.samples = 31, .warmups = 2};
 constexpr unsigned kSeed = 20261215;
 
 const QString kScanSql = u"SELECT * FROM \"users\" ORDER BY rowid"_s;
@@ -102,48 +101,6 @@ QStringList generate(Connection& c)
 
 // --- the baseline: prepared once, stepped, read with column_* ---
 
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
-            != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-    int column(const char* name) const
-    {
-        for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
-            if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0) {
-                return i;
-            }
-        }
-        throw std::runtime_error(std::string("no column ") + name);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
-
-std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return textAt(s, i);
-}
-
 struct UserIndexes {
     explicit UserIndexes(const Prepared& p)
         : id(p.column("id"))
@@ -197,12 +154,6 @@ AuditLogEntry entryAt(sqlite3_stmt* s)
     entry.details = optionalAt(s, 6);
     entry.createdAt = parseIso(textAt(s, 7)).toUTC();
     return entry;
-}
-
-void bindText(sqlite3_stmt* s, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 class Baseline {
@@ -272,53 +223,6 @@ private:
 
 // --- timing ---
 
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time, so that a busy moment of
-// the machine and a warm cache favour neither.
-void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
-    double divisor = 1.0)
-{
-    for (int i = 0; i < 2; ++i) {
-        ours();
-        baseline();
-    }
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < kSamples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours) / divisor);
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-        } else {
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-            oursMs.push_back(elapsedMs(ours) / divisor);
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const char* what)
-{
-    if (!same) {
-        throw std::runtime_error(std::string("the baseline and the data layer disagree on ") + what);
-    }
-}
-
 int run()
 {
     QTemporaryDir dir;
@@ -347,7 +251,7 @@ int run()
 
     measure(
         "data_scan_20k", [&] { require(scanOurs().size() == kRows, "the row count"); },
-        [&] { require(baseline.scan().size() == kRows, "the row count"); });
+        [&] { require(baseline.scan().size() == kRows, "the row count"); }, kTiming);
     measure(
         "data_point_lookup_2k",
         [&] {
@@ -359,7 +263,8 @@ int run()
             for (const QString& id : lookups) {
                 require(baseline.find(id).has_value(), "a look-up");
             }
-        });
+        },
+        kTiming);
     // One sample reads several pages spread over the list; the figure is per page.
     measure(
         "data_list_page",
@@ -376,7 +281,7 @@ int run()
                     "a page");
             }
         },
-        kPagesPerSample);
+        {.samples = 31, .warmups = 2, .divisor = kPagesPerSample});
     return 0;
 }
 
@@ -385,11 +290,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "data_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

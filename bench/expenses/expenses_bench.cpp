@@ -2,6 +2,7 @@
 // straight on the SQLite C API: list pages near the start and deep in the list, narrowed by a
 // category, a month and a search, and the month summary of the busiest month. Prints the query
 // plans, then one BENCH line per measure.
+#include "bench_harness.h"
 #include "core/clock.h"
 #include "core/formatting.h"
 #include "data/connection.h"
@@ -10,6 +11,7 @@
 #include "expenses/arabic_folding.h"
 #include "expenses/expense_repository.h"
 #include "expenses/expense_rules.h"
+#include "sqlite_baseline.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,10 +19,7 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,42 +29,9 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
-constexpr int kSamples = 21;
 constexpr int kPageSize = 50;
-
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
-            != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
-
-std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return textAt(s, i);
-}
 
 // SELECT * gives the table's column order.
 Expense expenseAt(sqlite3_stmt* s)
@@ -84,12 +50,6 @@ Expense expenseAt(sqlite3_stmt* s)
     e.createdAt = parseIso(textAt(s, 10)).toUTC();
     e.updatedAt = parseIso(textAt(s, 11)).toUTC();
     return e;
-}
-
-void bindText(sqlite3_stmt* s, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void bindAll(sqlite3_stmt* s, const QStringList& args)
@@ -217,49 +177,6 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<Prepared>>> m_cache;
 };
 
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time.
-void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline)
-{
-    ours();
-    baseline();
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < kSamples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours));
-            baselineMs.push_back(elapsedMs(baseline));
-        } else {
-            baselineMs.push_back(elapsedMs(baseline));
-            oursMs.push_back(elapsedMs(ours));
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const char* what)
-{
-    if (!same) {
-        throw std::runtime_error(std::string("the baseline and the repository disagree on ") + what);
-    }
-}
-
 int run()
 {
     QTemporaryDir dir;
@@ -330,11 +247,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "expenses_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

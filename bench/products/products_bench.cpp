@@ -3,6 +3,7 @@
 // planner statistics, as after an import: name prefix, product and variant barcodes, a category,
 // low stock, and each sort on page 1 and on a deep page. Prints the query plans, then one BENCH
 // line per measure.
+#include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/database_service.h"
@@ -10,6 +11,7 @@
 #include "products/barcodes.h"
 #include "products/product.h"
 #include "products/product_repository.h"
+#include "sqlite_baseline.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,11 +19,8 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -31,13 +30,13 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
 constexpr int kProducts = 100'000;
 constexpr int kCategories = 40;
 constexpr int kPageSize = 50;
-constexpr int kSamples = 15;
-constexpr int kMinSamples = 5;
-constexpr double kBudgetMs = 2500; // per measure, both sides
+// Slow queries get fewer samples (at least 5) so that the whole program stays short.
+const MeasureOptions kTiming{.samples = 15, .budgetMs = 2500, .minSamples = 5};
 constexpr unsigned kSeed = 20261216;
 
 const QDateTime kNow(QDate(2026, 6, 1), QTime(10, 0), Qt::UTC);
@@ -140,39 +139,6 @@ Catalogue generate(Connection& c)
 
 // --- the baseline: the same statements, prepared once, bound and stepped on the C API ---
 
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
-            != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
-
-std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return textAt(s, i);
-}
-
 // SELECT * gives the table's column order.
 Product productAt(sqlite3_stmt* s)
 {
@@ -269,64 +235,6 @@ private:
 
 // --- timing ---
 
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time. Slow queries get fewer
-// samples (at least 5) so that the whole program stays short.
-void measure(
-    const std::string& name, const std::function<void()>& ours, const std::function<void()>& baseline)
-{
-    const double warmMs = elapsedMs(ours) + elapsedMs(baseline);
-    const int samples
-        = std::clamp(static_cast<int>(kBudgetMs / std::max(warmMs, 0.001)), kMinSamples, kSamples) | 1;
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < samples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours));
-            baselineMs.push_back(elapsedMs(baseline));
-        } else {
-            baselineMs.push_back(elapsedMs(baseline));
-            oursMs.push_back(elapsedMs(ours));
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const std::string& what)
-{
-    if (!same) {
-        throw std::runtime_error(what);
-    }
-}
-
-// The plan lines of a statement, as EXPLAIN QUERY PLAN gives them.
-QStringList planOf(Connection& c, const QString& sql, const SqlArgs& args)
-{
-    QStringList lines;
-    Result result = c.select(u"EXPLAIN QUERY PLAN "_s + sql, args);
-    const int detail = result.column(u"detail");
-    while (result.next()) {
-        lines << result.row().text(detail);
-    }
-    return lines;
-}
-
 struct Case {
     std::string name;
     ProductQuery query;
@@ -402,7 +310,7 @@ int run()
         require(!a.items.isEmpty(), k.name + " found nothing");
         measure(
             k.name, [&] { require(ours().total == a.total, k.name); },
-            [&] { require(baseline.page(k.page).total == a.total, k.name); });
+            [&] { require(baseline.page(k.page).total == a.total, k.name); }, kTiming);
     }
     return 0;
 }
@@ -412,11 +320,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "products_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

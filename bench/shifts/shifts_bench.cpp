@@ -1,11 +1,13 @@
 // The shift look-ups, history pages, summary and closing through the repository against the
 // same SQL run straight on the SQLite C API, on the generated shifts database. Prints the query
 // plans, then one BENCH line per measure.
+#include "bench_harness.h"
 #include "core/actor.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "shift_bench_data.h"
 #include "shifts/shift_repository.h"
+#include "sqlite_baseline.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,10 +15,7 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,8 +25,9 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
-constexpr int kSamples = 31;
+const MeasureOptions kTiming{.samples = 31, .warmups = 2};
 constexpr qint64 kCounted = 123'456;
 
 // The texts the repository and the connection build; the baseline prepares the very same ones.
@@ -79,77 +79,6 @@ QString countSql(const std::optional<QString>& user, const std::optional<ShiftSt
 }
 
 // --- the baseline: prepared once, bound, stepped, read with column_* ---
-
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-        : m_db(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
-            != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    Prepared& text(int index, const QString& value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Prepared& integer(int index, qint64 value)
-    {
-        sqlite3_bind_int64(m_stmt, index, value);
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        }
-        return rc == SQLITE_ROW;
-    }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    // The first column of the single row, as the repository's firstIntOrZero reads it.
-    qint64 firstInt()
-    {
-        qint64 value = 0;
-        if (step()) {
-            switch (sqlite3_column_type(m_stmt, 0)) {
-            case SQLITE_INTEGER:
-                value = sqlite3_column_int64(m_stmt, 0);
-                break;
-            case SQLITE_FLOAT:
-                value = static_cast<qint64>(sqlite3_column_double(m_stmt, 0));
-                break;
-            default:
-                break;
-            }
-        }
-        reset();
-        return value;
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
 
 std::optional<qint64> amountAt(sqlite3_stmt* s, int i)
 {
@@ -345,53 +274,6 @@ private:
 
 // --- timing ---
 
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time, so that a busy moment of
-// the machine and a warm cache favour neither.
-void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
-    double divisor = 1.0)
-{
-    for (int i = 0; i < 2; ++i) {
-        ours();
-        baseline();
-    }
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < kSamples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours) / divisor);
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-        } else {
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-            oursMs.push_back(elapsedMs(ours) / divisor);
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const char* what)
-{
-    if (!same) {
-        throw std::runtime_error(std::string("the baseline and the repository disagree on ") + what);
-    }
-}
-
 void printPlan(Connection& c, const char* name, const QString& sql)
 {
     QStringList steps;
@@ -469,7 +351,7 @@ int run()
                 require(baseline.findOpenShift(id).has_value(), "an open shift");
             }
         },
-        data.userIds.size());
+        {.samples = 31, .warmups = 2, .divisor = static_cast<double>(data.userIds.size())});
 
     const struct {
         const char* name;
@@ -500,7 +382,8 @@ int run()
                 require(ShiftRepository::listShifts(c, l.page, l.status, l.user).items.size() == l.rows,
                     "a page");
             },
-            [&] { require(baseline.listShifts(l.page, l.status, l.user).items.size() == l.rows, "a page"); });
+            [&] { require(baseline.listShifts(l.page, l.status, l.user).items.size() == l.rows, "a page"); },
+            kTiming);
     }
 
     measure(
@@ -509,12 +392,11 @@ int run()
             require(ShiftRepository::loadSummary(c, data.bigShiftId).salesCount == summary.salesCount,
                 "a summary");
         },
-        [&] {
-            require(baseline.loadSummary(data.bigShiftId).salesCount == summary.salesCount, "a summary");
-        });
+        [&] { require(baseline.loadSummary(data.bigShiftId).salesCount == summary.salesCount, "a summary"); },
+        kTiming);
     measure(
         "shifts_close_shift_2000", [&] { closeOurs(); },
-        [&] { baseline.closeAndRollBack(data.bigShiftId, kCounted, now); });
+        [&] { baseline.closeAndRollBack(data.bigShiftId, kCounted, now); }, kTiming);
     return 0;
 }
 
@@ -523,11 +405,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "shifts_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

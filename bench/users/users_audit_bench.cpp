@@ -2,9 +2,11 @@
 // the entity-id search, first page with its count, through the repository against the very same
 // statements run straight on the SQLite C API. Prints each statement's query plan, then one BENCH
 // line per measure.
+#include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "sqlite_baseline.h"
 #include "users/audit_repository.h"
 
 #include <QCoreApplication>
@@ -13,8 +15,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -26,9 +26,9 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+using namespace zavod::bench;
 
 constexpr int kEntries = 1'000'000;
-constexpr int kSamples = 21;
 constexpr unsigned kSeed = 20261216;
 
 // What the repository builds for the two queries; the run checks that it prepares exactly these.
@@ -125,50 +125,6 @@ void generate(sqlite3* db)
 
 // --- the baseline: prepared once, stepped, read with column_* ---
 
-class Prepared {
-public:
-    Prepared(sqlite3* db, const QString& sql)
-        : m_db(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        check(sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr), db);
-    }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-    void bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    }
-    qint64 single()
-    {
-        check(sqlite3_step(m_stmt), m_db);
-        const qint64 value = sqlite3_column_int64(m_stmt, 0);
-        sqlite3_reset(m_stmt);
-        return value;
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-QString textAt(sqlite3_stmt* s, int i)
-{
-    return QString::fromUtf8(
-        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-}
-
-std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return textAt(s, i);
-}
-
 AuditLogEntry entryAt(sqlite3_stmt* s)
 {
     // SELECT * gives the table's column order.
@@ -212,10 +168,10 @@ public:
     {
         PagedResult<AuditLogEntry> result;
         result.pageSize = AuditRepository::kPageSize;
-        m_filterCount.bind(1, entity);
-        result.total = static_cast<int>(m_filterCount.single());
-        m_rowEstimate.single();
-        m_filterPage.bind(1, entity);
+        m_filterCount.text(1, entity);
+        result.total = static_cast<int>(m_filterCount.firstInt());
+        m_rowEstimate.firstInt();
+        m_filterPage.text(1, entity);
         result.items = readPage(m_filterPage, 1);
         return result;
     }
@@ -224,9 +180,9 @@ public:
     {
         PagedResult<AuditLogEntry> result;
         result.pageSize = AuditRepository::kPageSize;
-        m_idCount.bind(1, id);
-        result.total = static_cast<int>(m_idCount.single());
-        m_idPage.bind(1, id);
+        m_idCount.text(1, id);
+        result.total = static_cast<int>(m_idCount.firstInt());
+        m_idPage.text(1, id);
         result.items = readPage(m_idPage, 1);
         return result;
     }
@@ -267,52 +223,6 @@ void printPlan(sqlite3* db, const char* name, const QString& sql)
 }
 
 // --- timing ---
-
-double elapsedMs(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Ours and the baseline take turns, each going first every other time, so that a busy moment of
-// the machine and a warm cache favour neither. One sample runs every key once; the figure is per
-// key, that is per first page.
-void measure(const char* name, const std::function<void()>& ours, const std::function<void()>& baseline,
-    double divisor)
-{
-    ours();
-    baseline();
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
-    for (int i = 0; i < kSamples; ++i) {
-        if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours) / divisor);
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-        } else {
-            baselineMs.push_back(elapsedMs(baseline) / divisor);
-            oursMs.push_back(elapsedMs(ours) / divisor);
-        }
-    }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name, x, y, x / y);
-    std::fflush(stdout);
-}
-
-void require(bool same, const std::string& what)
-{
-    if (!same) {
-        throw std::runtime_error("the baseline and the repository disagree on " + what);
-    }
-}
 
 int run()
 {
@@ -375,7 +285,7 @@ int run()
                 baseline.entityFilter(entity);
             }
         },
-        static_cast<double>(entities.size()));
+        {.divisor = static_cast<double>(entities.size())});
     measure(
         "users_audit_entity_id",
         [&] {
@@ -388,7 +298,7 @@ int run()
                 baseline.entityId(id);
             }
         },
-        static_cast<double>(ids.size()));
+        {.divisor = static_cast<double>(ids.size())});
     return 0;
 }
 
@@ -397,11 +307,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "users_audit_bench failed: %s\n", e.what());
-        return 1;
-    }
+    return zavod::bench::runMain(argc, argv, zavod::run);
 }

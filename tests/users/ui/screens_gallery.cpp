@@ -21,7 +21,7 @@
 #include <memory>
 
 // Pictures of the screens for a person to look at, written to /tmp/zavod_users/. A program of its
-// own, built with the suites but not run by CTest: build/dev/tests/users_screens/screens_gallery.
+// own, built with the suites but not run by CTest: build/dev/tests/users/ui/screens_gallery.
 namespace zavod {
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens_fixture.h"
 #include "support/ui/ui_fixture.h"
+#include "users/screens_fixture.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,0 +1,48 @@
+#pragma once
+
+// Timing of one measure: ours against its baseline, each program printing one BENCH line per
+// measure in the form the benchmark script collects.
+#include "data/connection.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zavod::bench {
+
+struct MeasureOptions {
+    // Samples taken of each side; the median of them is reported.
+    int samples = 21;
+    // Each side is run this often before the samples, so caches are warm for both.
+    int warmups = 1;
+    // When above zero, slow measures take fewer samples (never under minSamples) so that one
+    // program stays short: samples = budgetMs / the time of one warm-up round.
+    double budgetMs = 0;
+    int minSamples = 5;
+    // A measure that runs its work n times reports per-run figures with divisor n.
+    double divisor = 1.0;
+};
+
+double elapsedMs(const std::function<void()>& work);
+double median(std::vector<double> values);
+
+// Ours and the baseline take turns, each going first every other time, so that a busy moment of
+// the machine or a warm cache favours neither. Prints
+//   BENCH <name> median_ms=<x> baseline_ms=<y> ratio=<x/y>
+void measure(const std::string& name, const std::function<void()>& ours,
+    const std::function<void()>& baseline, const MeasureOptions& options = {});
+
+// Stops the program when the two sides disagree: a baseline that reads other rows measures nothing.
+void require(bool same, const std::string& what);
+
+// The plan lines of a statement, as EXPLAIN QUERY PLAN gives them.
+QStringList planOf(Connection& c, const QString& sql, const SqlArgs& args = {});
+// Prints "PLAN <name>" and the plan lines below it.
+void printPlan(Connection& c, const std::string& name, const QString& sql, const SqlArgs& args = {});
+
+// Runs a benchmark body inside a core application and turns an exception into exit status 1.
+int runMain(int argc, char** argv, const std::function<int()>& body);
+
+} // namespace zavod::bench

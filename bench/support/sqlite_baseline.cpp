@@ -1,0 +1,146 @@
+#include "sqlite_baseline.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace zavod::bench {
+
+Prepared::Prepared(sqlite3* db, const QString& sql)
+    : m_db(db)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr)
+        != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+Prepared::~Prepared()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+int Prepared::column(const char* name) const
+{
+    for (int i = 0; i < sqlite3_column_count(m_stmt); ++i) {
+        if (std::strcmp(sqlite3_column_name(m_stmt, i), name) == 0) {
+            return i;
+        }
+    }
+    throw std::runtime_error(std::string("no column ") + name);
+}
+
+Prepared& Prepared::text(int index, const QString& value)
+{
+    bindText(m_stmt, index, value);
+    return *this;
+}
+
+Prepared& Prepared::integer(int index, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+
+bool Prepared::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    return rc == SQLITE_ROW;
+}
+
+void Prepared::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+qint64 Prepared::firstInt()
+{
+    qint64 value = 0;
+    if (step()) {
+        switch (sqlite3_column_type(m_stmt, 0)) {
+        case SQLITE_INTEGER:
+            value = sqlite3_column_int64(m_stmt, 0);
+            break;
+        case SQLITE_FLOAT:
+            value = static_cast<qint64>(sqlite3_column_double(m_stmt, 0));
+            break;
+        default:
+            break;
+        }
+    }
+    reset();
+    return value;
+}
+
+sqlite3_stmt* Statements::get(const QString& sql)
+{
+    std::unique_ptr<Prepared>& statement = m_statements[sql];
+    if (!statement) {
+        statement = std::make_unique<Prepared>(m_db, sql);
+    }
+    sqlite3_reset(statement->get());
+    sqlite3_clear_bindings(statement->get());
+    return statement->get();
+}
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return textAt(s, i);
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindAll(sqlite3_stmt* s, const SqlArgs& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        if (v.isNull()) {
+            sqlite3_bind_null(s, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            bindText(s, i + 1, v.toString());
+        } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(s, i + 1, v.toDouble());
+        } else {
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+        }
+    }
+}
+
+void stepDone(sqlite3* db, sqlite3_stmt* s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "sqlite3_exec failed";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace zavod::bench

@@ -1,0 +1,65 @@
+#pragma once
+
+// The baseline side of a benchmark: the same statements run straight on the SQLite C API, with
+// nothing of the data layer between.
+#include "data/connection.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace zavod::bench {
+
+class Prepared {
+public:
+    Prepared(sqlite3* db, const QString& sql);
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    // The index of a result column by name; throws when the statement has none of that name.
+    int column(const char* name) const;
+
+    Prepared& text(int index, const QString& value);
+    Prepared& integer(int index, qint64 value);
+    // True on a row, false when done; an error throws.
+    bool step();
+    void reset();
+    // The first column of the single row, as the repositories' firstIntOrZero reads it; resets.
+    qint64 firstInt();
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Statements prepared once each, as the connection keeps its own; get() hands one back reset and
+// unbound. Destroy it before the database closes.
+class Statements {
+public:
+    explicit Statements(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    sqlite3* db() const { return m_db; }
+    sqlite3_stmt* get(const QString& sql);
+
+private:
+    sqlite3* m_db;
+    std::map<QString, std::unique_ptr<Prepared>> m_statements;
+};
+
+QString textAt(sqlite3_stmt* s, int i);
+std::optional<QString> optionalAt(sqlite3_stmt* s, int i);
+void bindText(sqlite3_stmt* s, int index, const QString& text);
+// Binds as the connection does: null, text, a real number, otherwise a 64-bit integer.
+void bindAll(sqlite3_stmt* s, const SqlArgs& args);
+// Steps a statement that returns no rows, then resets it for the next use.
+void stepDone(sqlite3* db, sqlite3_stmt* s);
+void exec(sqlite3* db, const char* sql);
+
+} // namespace zavod::bench
