@@ -16,7 +16,7 @@
 
 // Pictures of the expenses screen and its dialogs for a person to look at, written to
 // /tmp/zavod_expenses/. A program of its own, built with the suites but not run by CTest:
-// build/dev/tests/expenses_ui/expenses_gallery.
+// build/dev/tests/expenses/ui/expenses_gallery.
 namespace zavod {
 namespace {
 

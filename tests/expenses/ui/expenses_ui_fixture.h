@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expenses_screen_fixture.h"
+#include "expenses/expenses_screen_fixture.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QPixmap>

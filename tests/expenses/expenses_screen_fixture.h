@@ -4,7 +4,7 @@
 #include "expenses/expense_repository.h"
 #include "expenses/expenses_controller.h"
 #include "shifts/shift_repository.h"
-#include "users_screens/screens_fixture.h"
+#include "users/screens_fixture.h"
 
 #include <QString>
 
