@@ -119,7 +119,7 @@ QDateTime withPickedDay(const QDateTime& date, const QDate& day)
 DateRequest expenseDateRequest(const QDateTime& now)
 {
     const QDateTime local = now.toLocalTime();
-    return DateRequest{kFirstExpenseDay, local.date(), local.addSecs(24 * 3600).date(), QString()};
+    return DateRequest{kFirstExpenseDay, local.date(), local.addSecs(qint64{24} * 3600).date(), QString()};
 }
 
 DateRangeRequest expenseRangeRequest(

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "expenses/dialog_support.h"
 #include "expenses/expense_form_rules.h"
@@ -351,7 +352,8 @@ QCoro::Task<bool> ExpensesController::deleteExpense(Expense expense)
     }
     QPointer<ExpensesController> self(this);
     const bool confirmed = co_await confirmDanger(u"expenses.deleteExpenseTitle"_s,
-        trKey(u"expenses.deleteExpenseMessage"_s, {{u"amount"_s, formatMoney(expense.amount)}}),
+        // Isolated, so that the symbol stays beside its number inside right-to-left text.
+        trKey(u"expenses.deleteExpenseMessage"_s, {{u"amount"_s, ltrIsolate(formatMoney(expense.amount))}}),
         u"expenses.deleteConfirm"_s);
     if (!confirmed || !stillAlive(self)) {
         co_return false;

@@ -11,12 +11,18 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The messages are those of the English interface.
+class ExpenseFormRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
+};
+
 struct AmountCase {
     QString text;
     std::optional<QString> error;
 };
 
-TEST(ExpenseAmountField, AcceptsArabicAndGroupedAmountsAndNamesWhatIsWrongWithTheRest)
+TEST_F(ExpenseFormRulesTest, AmountAcceptsArabicAndGroupedAmountsAndNamesWhatIsWrongWithTheRest)
 {
     const QList<AmountCase> cases{
         {u"\u0661\u0662\u066B\u0665"_s, std::nullopt}, // Arabic-Indic "12.5"
@@ -35,7 +41,7 @@ TEST(ExpenseAmountField, AcceptsArabicAndGroupedAmountsAndNamesWhatIsWrongWithTh
     EXPECT_EQ(normalizeAmountText(u"\u0661\u0662\u066B\u0665"_s), u"12.5"_s);
 }
 
-TEST(ExpenseTextFields, DescriptionAndReceiptReferenceHaveTheirLimitsInCodePoints)
+TEST_F(ExpenseFormRulesTest, DescriptionAndReceiptReferenceHaveTheirLimitsInCodePoints)
 {
     const QString outsideBmp = QString::fromUcs4(U"\U0001F600");
     const QString max = u"Description must be at most 240 characters"_s;
@@ -60,14 +66,14 @@ TEST(ExpenseTextFields, DescriptionAndReceiptReferenceHaveTheirLimitsInCodePoint
     }
 }
 
-TEST(ExpenseCategoryField, AChoiceIsRequired)
+TEST_F(ExpenseFormRulesTest, ACategoryMustBeChosen)
 {
     EXPECT_EQ(validateExpenseCategoryChoice(std::nullopt), u"Choose a category"_s);
     EXPECT_EQ(validateExpenseCategoryChoice(QString()), u"Choose a category"_s);
     EXPECT_EQ(validateExpenseCategoryChoice(u"c1"_s), std::nullopt);
 }
 
-TEST(ExpenseDateField, APickedDayKeepsHourAndMinuteAndThePickerEndsTomorrow)
+TEST_F(ExpenseFormRulesTest, APickedDayKeepsHourAndMinuteAndThePickerEndsTomorrow)
 {
     const QDateTime date(QDate(2026, 3, 9), QTime(14, 37, 52, 120));
     EXPECT_EQ(withPickedDay(date, QDate(2025, 12, 31)), QDateTime(QDate(2025, 12, 31), QTime(14, 37)));
@@ -79,7 +85,7 @@ TEST(ExpenseDateField, APickedDayKeepsHourAndMinuteAndThePickerEndsTomorrow)
     EXPECT_EQ(request.last, QDate(2027, 1, 1));
 }
 
-TEST(ExpensePaymentMethods, AreOfferedInOrderAndAnUnknownOneIsShownAsStored)
+TEST_F(ExpenseFormRulesTest, PaymentMethodsAreOfferedInOrderAndAnUnknownOneIsShownAsStored)
 {
     QStringList methods;
     for (const PaymentMethodOption& option : expensePaymentMethodOptions()) {
@@ -90,7 +96,7 @@ TEST(ExpensePaymentMethods, AreOfferedInOrderAndAnUnknownOneIsShownAsStored)
     EXPECT_EQ(expensePaymentMethodLabel(u"cheque"_s), u"cheque"_s);
 }
 
-TEST(LocalizedDateFormat, WritesArabicMonthNamesWithAsciiDigits)
+TEST_F(ExpenseFormRulesTest, TheSummaryMonthWritesArabicMonthNamesWithAsciiDigits)
 {
     AppTranslations::instance().setCurrentLanguage(u"ar"_s);
     const QString arabic = localizedDateFormat(u"MMMM yyyy"_s, QDate(2026, 5, 1));
@@ -100,7 +106,7 @@ TEST(LocalizedDateFormat, WritesArabicMonthNamesWithAsciiDigits)
     EXPECT_EQ(localizedDateFormat(u"MMMM yyyy"_s, QDate(2026, 5, 1)), u"May 2026"_s);
 }
 
-TEST(TrimToNull, GivesTheTrimmedTextOrNothing)
+TEST_F(ExpenseFormRulesTest, TrimToNullGivesTheTrimmedTextOrNothing)
 {
     EXPECT_EQ(trimToNull(u"  R-1 "_s), u"R-1"_s);
     EXPECT_EQ(trimToNull(u" \t "_s), std::nullopt);

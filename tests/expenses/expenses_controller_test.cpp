@@ -112,7 +112,7 @@ TEST_F(ExpensesControllerTest, ADeactivatedCategoryLeavesTheChoicesButKeepsNamin
         }
         return false;
     };
-    const int offeredBefore = controller().categories.value().size();
+    const qsizetype offeredBefore = controller().categories.value().size();
     ASSERT_TRUE(offers(fuel.id));
 
     dialogs().confirmAnswers.enqueue(true);
@@ -137,7 +137,7 @@ protected:
         ExpensesControllerTest::SetUp();
         const QDateTime base = Clock::current().now().addDays(-60);
         for (int i = 0; i < 51; ++i) {
-            const Expense expense = addStored(u"Item %1"_s.arg(i), 100 + i, base.addSecs(i * 60));
+            const Expense expense = addStored(u"Item %1"_s.arg(i), 100 + i, base.addSecs(qint64{60} * i));
             if (i == 0) {
                 m_oldest = expense;
             }
@@ -235,7 +235,7 @@ TEST_F(ExpensesControllerTest, WithoutTheManagePermissionEveryWriteIsRefusedUnas
     switchTo(u"cathy"_s);
     EXPECT_FALSE(controller().canManageExpenses.value());
     const int audits = auditCount();
-    const int categories = rowCount(u"expense_categories"_s);
+    const qsizetype categories = rowCount(u"expense_categories"_s);
     dialogs().confirmAnswers << true << true;
 
     const QList<std::pair<const char*, std::function<bool()>>> actions{
@@ -302,7 +302,7 @@ TEST_F(ExpensesControllerTest, ASignOutWhileTheShiftIsLookedUpStopsTheAddAsNobod
 
 TEST_F(ExpensesControllerTest, ABlankCategoryNameIsRefusedBeforeAnythingIsWritten)
 {
-    const int categories = rowCount(u"expense_categories"_s);
+    const qsizetype categories = rowCount(u"expense_categories"_s);
     EXPECT_EQ(test::await(controller().createCategory(u" \t "_s)), std::nullopt);
     EXPECT_EQ(lastNotification().title, u"Category"_s);
     EXPECT_EQ(lastNotification().message, u"Category name is required"_s);

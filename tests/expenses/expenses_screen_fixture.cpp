@@ -102,7 +102,7 @@ void ExpensesScreenTest::addCashSale(
             {u"created_at"_s, now}});
 }
 
-int ExpensesScreenTest::rowCount(const QString& table)
+qsizetype ExpensesScreenTest::rowCount(const QString& table)
 {
     return await(DatabaseService::instance().run([table](Connection& c) {
         return c.rawQuery(u"SELECT id FROM "_s + table);

@@ -36,7 +36,7 @@ public:
     // A completed sale of `shiftId` paid `cash` in cash with `change` given back.
     void addCashSale(const QString& shiftId, const QString& userId, qint64 cash, qint64 change);
     // Rows of `table` as stored: to show that a refused write wrote nothing.
-    int rowCount(const QString& table);
+    qsizetype rowCount(const QString& table);
 
     // Opens the controller and waits for its first load.
     void openAndLoad();

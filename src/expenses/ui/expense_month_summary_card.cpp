@@ -124,6 +124,11 @@ void ExpenseMonthSummaryCard::render()
         tile->setColor(colours[i % colours.size()]);
         m_tiles->addWidget(tile);
     }
+    // The month tile's subtitle makes it the tallest; the others take its height so the row lines up.
+    const int height = month->sizeHint().height();
+    for (ExpenseSummaryTile* tile : tiles()) {
+        tile->setFixedHeight(height);
+    }
     m_tiles->addStretch(1);
 }
 

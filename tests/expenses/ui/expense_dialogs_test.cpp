@@ -127,7 +127,7 @@ TEST_F(ExpenseDialogsTest, EditingShowsTheStoredValuesAndAPickedDayKeepsTheTimeO
     test::await(dialog->pickDate());
     const DateRequest asked = dialogs().dateRequests.value(0);
     EXPECT_EQ(asked.first, QDate(2000, 1, 1));
-    EXPECT_EQ(asked.last, Clock::current().now().toLocalTime().addSecs(24 * 3600).date());
+    EXPECT_EQ(asked.last, Clock::current().now().toLocalTime().addSecs(qint64{24} * 3600).date());
     EXPECT_EQ(dialog->date(), QDateTime(QDate(2025, 12, 24), QTime(9, 45)));
     EXPECT_EQ(dialog->dateButton()->text(), u"24/12/2025"_s);
 
