@@ -259,6 +259,8 @@ int run()
     createSchema(c);
     const GeneratedExpenses data = generateExpenses(c);
     c.execute(u"ANALYZE"_s);
+    // Recorded as a file of the current schema, so that the database service opens it as it is.
+    c.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
     Baseline baseline(c.raw().getHandle());
 
     const QDateTime month(data.busiestMonth, QTime(12, 0), Qt::LocalTime);
