@@ -203,9 +203,11 @@ private:
 
 // The screen's loads through `ExpensesController` on the program's database service, against the
 // same statements on the C API: categories, page 1 and the current month's summary, then a search.
-void measureScreen(Baseline& baseline)
+void measureScreen(Baseline& baseline, const QDate& busiestMonth)
 {
     ExpensesController controller;
+    // The generated months end before the clock's: the summary shows the busiest one.
+    controller.summaryMonth = busiestMonth;
     const QDateTime month(controller.summaryMonth.value(), QTime(12, 0), Qt::LocalTime);
     const QDateTime from = startOfDay(monthStart(month));
     const QDateTime to = endOfDay(monthEnd(month));
@@ -313,7 +315,7 @@ int run()
     measure(
         "expenses_month_summary", [&] { ExpenseRepository::monthSummary(c, from, to, names); },
         [&] { baseline.summary(from, to, names); });
-    measureScreen(baseline);
+    measureScreen(baseline, data.busiestMonth);
     return 0;
 }
 
