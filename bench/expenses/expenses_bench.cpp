@@ -1,22 +1,28 @@
 // The expense list and the month summary on 100,000 generated expenses, against the same SQL run
 // straight on the SQLite C API: list pages near the start and deep in the list, narrowed by a
-// category, a month and a search, and the month summary of the busiest month. Prints the query
-// plans, then one BENCH line per measure.
+// category, a month and a search, and the month summary of the busiest month; then the expenses
+// screen's own loads through its controller and the database thread (everything the screen reads
+// when it opens or reloads, and a search). Prints the query plans, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "core/formatting.h"
 #include "data/connection.h"
+#include "data/database_service.h"
 #include "data/schema.h"
 #include "expense_generator.h"
 #include "expenses/arabic_folding.h"
 #include "expenses/expense_repository.h"
 #include "expenses/expense_rules.h"
+#include "expenses/expenses_controller.h"
 #include "sqlite_baseline.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
+#include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -125,6 +131,24 @@ public:
         return result;
     }
 
+    // Every category, active or not, by name, as the screen reads them.
+    QList<ExpenseCategory> categories()
+    {
+        QList<ExpenseCategory> out;
+        Prepared& rows = prepared(u"SELECT * FROM \"expense_categories\" ORDER BY name ASC"_s);
+        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+            ExpenseCategory category;
+            category.id = textAt(rows.get(), 0);
+            category.name = textAt(rows.get(), 1);
+            category.isActive = sqlite3_column_int64(rows.get(), 2) != 0;
+            category.createdAt = parseIso(textAt(rows.get(), 3)).toUTC();
+            category.updatedAt = parseIso(textAt(rows.get(), 4)).toUTC();
+            out.append(category);
+        }
+        sqlite3_reset(rows.get());
+        return out;
+    }
+
     ExpenseMonthSummary summary(
         const QDateTime& from, const QDateTime& to, const QHash<QString, QString>& names)
     {
@@ -177,16 +201,68 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<Prepared>>> m_cache;
 };
 
+// The screen's loads through `ExpensesController` on the program's database service, against the
+// same statements on the C API: categories, page 1 and the current month's summary, then a search.
+void measureScreen(Baseline& baseline, const QDate& busiestMonth)
+{
+    ExpensesController controller;
+    // The generated months end before the clock's: the summary shows the busiest one.
+    controller.summaryMonth = busiestMonth;
+    const QDateTime month(controller.summaryMonth.value(), QTime(12, 0), Qt::LocalTime);
+    const QDateTime from = startOfDay(monthStart(month));
+    const QDateTime to = endOfDay(monthEnd(month));
+    auto loadAll = [&] {
+        QCoro::Task<> load = controller.loadAll();
+        QCoro::waitFor(load);
+    };
+    auto baselineAll = [&] {
+        QHash<QString, QString> names;
+        for (const ExpenseCategory& category : baseline.categories()) {
+            names.insert(category.id, category.name);
+        }
+        return std::make_pair(baseline.list(listQuery({}), 1), baseline.summary(from, to, names));
+    };
+    loadAll();
+    const auto [page, summary] = baselineAll();
+    require(controller.expenses.value() == page.items && controller.total.value() == page.total
+            && controller.categoryTotals.value() == summary.categories
+            && controller.monthTotal.value() == summary.total && summary.total > 0
+            && controller.categoryNames.value().size() == baseline.categories().size(),
+        "the screen's first load");
+    measure("expenses_screen_load_all", loadAll, [&] { baselineAll(); });
+
+    const QString text = u"احمد"_s;
+    auto search = [&] {
+        QCoro::Task<> searching = controller.search(text);
+        QCoro::waitFor(searching);
+    };
+    const ListQuery q = listQuery({.search = text});
+    search();
+    const PagedResult<Expense> found = baseline.list(q, 1);
+    require(controller.expenses.value() == found.items && controller.total.value() == found.total
+            && !found.items.isEmpty(),
+        "the screen's search");
+    measure("expenses_screen_search", search, [&] { baseline.list(q, 1); });
+    DatabaseService::instance().shutdown();
+}
+
 int run()
 {
     QTemporaryDir dir;
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    // The generated file is the one the program's database service opens for the screen.
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + u"/.local/share"_s).toUtf8());
+    const QString path = DatabaseService::instance().databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Connection c(path);
     createSchema(c);
     const GeneratedExpenses data = generateExpenses(c);
     c.execute(u"ANALYZE"_s);
+    // Recorded as a file of the current schema, so that the database service opens it as it is.
+    c.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
     Baseline baseline(c.raw().getHandle());
 
     const QDateTime month(data.busiestMonth, QTime(12, 0), Qt::LocalTime);
@@ -239,6 +315,7 @@ int run()
     measure(
         "expenses_month_summary", [&] { ExpenseRepository::monthSummary(c, from, to, names); },
         [&] { baseline.summary(from, to, names); });
+    measureScreen(baseline, data.busiestMonth);
     return 0;
 }
 

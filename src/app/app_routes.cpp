@@ -4,6 +4,8 @@
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "expenses/expenses_controller.h"
+#include "expenses/ui/expenses_view.h"
 #include "navigation/ui/main_layout.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
@@ -75,7 +77,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
         placeholder(u"/sales-history"_s, u"core.nav.salesHistory"_s),
-        placeholder(u"/expenses"_s, u"core.nav.expenses"_s),
+        screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
         placeholder(u"/shifts"_s, u"core.nav.shifts"_s),
         placeholder(u"/reports"_s, u"core.nav.reports"_s),
         screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),

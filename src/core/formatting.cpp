@@ -1,5 +1,6 @@
 #include "core/formatting.h"
 
+#include "core/text_normalize.h"
 #include "core/translations.h"
 
 #include <QLocale>
@@ -89,6 +90,16 @@ QString twoDigits(int value)
 QString formatDate(const QDateTime& time)
 {
     return QLocale::c().toString(time.toLocalTime(), u"dd/MM/yyyy"_s);
+}
+
+QString localizedDateFormat(const QString& pattern, const QDate& date)
+{
+    const QString language = AppTranslations::instance().currentLanguage();
+    const QLocale named(language);
+    // QLocale falls back to "C" for a code it does not know; the default locale then decides.
+    const QLocale locale = language.isEmpty() || named.language() == QLocale::C ? QLocale() : named;
+    // Arabic locales write Arabic-Indic digits; the program shows ASCII ones everywhere.
+    return normalizeDigits(locale.toString(date, pattern));
 }
 
 QString formatDateTime(const QDateTime& time)

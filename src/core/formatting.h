@@ -27,6 +27,10 @@ QString twoDigits(int value);
 
 // "dd/MM/yyyy"
 QString formatDate(const QDateTime& time);
+// `pattern` (QDate's format letters) in the interface language: month and day names in that
+// language when the locale data know it, the default locale's otherwise; digits stay ASCII.
+// "MMMM yyyy" gives "May 2026", or the Arabic month name and "2026".
+QString localizedDateFormat(const QString& pattern, const QDate& date);
 // "dd/MM/yyyy HH:mm", 24-hour clock.
 QString formatDateTime(const QDateTime& time);
 // "hh:mm" on the 12-hour clock, a blank and `amPmMark`. `language` is "en" or "ar"; without
