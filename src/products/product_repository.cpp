@@ -8,6 +8,8 @@
 #include "products/stock_movement_repository.h"
 #include "users/current_actor.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace zavod {
@@ -316,6 +318,32 @@ void ProductRepository::syncStockFromVariants(Connection& tx, const QString& pro
     updateById(tx, kTable, productId, values);
 }
 
+QHash<QString, QString> ProductRepository::productNamesById(Connection& c, const QList<QString>& ids)
+{
+    QHash<QString, QString> names;
+    QStringList marks;
+    SqlArgs args;
+    QSet<QString> seen;
+    for (const QString& id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            marks << u"?"_s;
+            args << id;
+        }
+    }
+    if (args.isEmpty()) {
+        return names;
+    }
+    Result result
+        = c.select(u"SELECT id, name FROM products WHERE id IN ("_s + marks.join(u", "_s) + u")"_s, args);
+    const int id = result.column(u"id");
+    const int name = result.column(u"name");
+    while (result.next()) {
+        names.insert(result.row().text(id), result.row().text(name));
+    }
+    return names;
+}
+
 QString ProductRepository::stockChangeDetails(const StockChangeResult& result)
 {
     const StockMovement& m = result.movement;
@@ -407,6 +435,14 @@ QCoro::Task<> ProductRepository::reactivate(QString id) const
         currentActor(),
         [id](Connection& tx, const Actor& actor, const QString& now) { reactivate(tx, id, actor, now); },
         [id] { return productNotice(u"product.reactivate"_s, u"Product reactivated"_s, id); });
+}
+
+QCoro::Task<QHash<QString, QString>> ProductRepository::productNamesById(QList<QString> ids) const
+{
+    if (ids.isEmpty()) {
+        co_return {};
+    }
+    co_return co_await db().run([ids](Connection& c) { return productNamesById(c, ids); });
 }
 
 QCoro::Task<StockMovement> ProductRepository::changeStock(StockChange change) const

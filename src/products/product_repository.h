@@ -6,6 +6,8 @@
 #include "products/stock_movement.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -77,6 +79,9 @@ public:
     static int countExpired(Connection& c, const QDateTime& now);
     static int countExpiringSoon(Connection& c, int windowDays, const QDateTime& now);
     static std::optional<Product> getById(Connection& c, const QString& id);
+    // Product id → name for the given ids, active or not; ids without a row are absent. No
+    // query for no ids.
+    static QHash<QString, QString> productNamesById(Connection& c, const QList<QString>& ids);
     // Nothing for no or an empty barcode. ConflictException when another product holds it
     // ("Barcode "X" is already assigned") or any variant does, active or not.
     static void ensureBarcodeFree(
@@ -113,6 +118,7 @@ public:
     QCoro::Task<int> countExpired() const;
     QCoro::Task<int> countExpiringSoon(int windowDays) const;
     QCoro::Task<std::optional<Product>> getById(QString id) const;
+    QCoro::Task<QHash<QString, QString>> productNamesById(QList<QString> ids) const;
     QCoro::Task<> ensureBarcodeFree(std::optional<QString> barcode, std::optional<QString> productId) const;
 
     // --- writes, each by itself: the core in one transaction, then the audit entry, then the events ---

@@ -21,6 +21,14 @@ struct MovementFilter {
     std::optional<QDateTime> to; // inclusive
 };
 
+// The two statements of one journal page: the rows (LIMIT and OFFSET bound last) and their total.
+struct MovementListSql {
+    QString select;
+    SqlArgs selectArgs;
+    QString count;
+    SqlArgs countArgs;
+};
+
 // The stock journal stock_movements. Rows are only ever written by the stock change of
 // `ProductRepository`; this reads them back page by page, newest first. No state.
 class StockMovementRepository : public BaseRepository {
@@ -35,6 +43,11 @@ public:
     // One page of 50, newest first, each movement of a variant with the variant's name (none when
     // the variant row is gone).
     static PagedResult<StockMovement> listMovements(Connection& c, int page, const MovementFilter& filter);
+    // The statements behind `listMovements`, each served by one journal index: a variant filter
+    // by the variant index, a product filter by the product index, a type filter by the type
+    // index, and no filter by one arm of the type index per movement type, merged on
+    // (created_at, rowid). Nothing sorts more than an index range gives.
+    static MovementListSql listMovementsSql(int page, const MovementFilter& filter);
 
     QCoro::Task<PagedResult<StockMovement>> listMovements(int page, MovementFilter filter = {}) const;
 };

@@ -1,0 +1,340 @@
+#include "inventory/inventory_controller.h"
+
+#include "core/async.h"
+#include "core/formatting.h"
+#include "core/guard.h"
+#include "core/notify.h"
+#include "core/translations.h"
+#include "data/database_service.h"
+#include "users/controller_session.h"
+#include "users/session_service.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <utility>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString title(const QString& key)
+{
+    return trKey(key);
+}
+
+std::optional<QString> trimmedOrNone(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+MovementDateRange MovementDateRange::ofDays(QDate first, QDate last)
+{
+    return {startOfDay(QDateTime(first, QTime(12, 0), Qt::LocalTime)),
+        endOfDay(QDateTime(last, QTime(12, 0), Qt::LocalTime))};
+}
+
+InventoryController::InventoryController(QObject* parent)
+    : InventoryController(DatabaseService::instance(), parent)
+{
+}
+
+InventoryController::InventoryController(DatabaseService& db, QObject* parent)
+    : QObject(parent)
+    , m_products(db)
+    , m_items(db)
+    , m_movements(db)
+    , m_categories(db)
+    , m_actions(db)
+{
+    bindPermission(canManageInventory, Permission::manageInventory);
+}
+
+InventoryController::~InventoryController() = default;
+
+void InventoryController::open()
+{
+    m_changes.follow(this,
+        {DataDomain::stock, DataDomain::products, DataDomain::categories, DataDomain::suppliers},
+        u"InventoryController.reloadOnChange"_s, [this] { return reloadOnChange(); });
+    runDetached(u"InventoryController.loadInitial"_s, loadInitial());
+}
+
+void InventoryController::close()
+{
+    m_changes.stop();
+    m_movementLoads.invalidate();
+}
+
+QCoro::Task<> InventoryController::loadCategories()
+{
+    QPointer<InventoryController> self(this);
+    QList<Category> active = co_await m_categories.listActive();
+    if (stillAlive(self)) {
+        categories = std::move(active);
+    }
+}
+
+QCoro::Task<> InventoryController::loadCategoriesAndTab()
+{
+    QPointer<InventoryController> self(this);
+    co_await loadCategories();
+    if (stillAlive(self)) {
+        co_await loadTab(currentTab.value());
+    }
+}
+
+QCoro::Task<> InventoryController::loadInitial()
+{
+    co_await guard(
+        this, [this] { return loadCategoriesAndTab(); }, title(u"inventory.notify.inventory"_s), &busy);
+}
+
+QCoro::Task<> InventoryController::reloadOnChange()
+{
+    refreshTick = refreshTick.value() + 1;
+    co_await guard(
+        this, [this] { return loadCategoriesAndTab(); }, title(u"inventory.notify.inventory"_s));
+}
+
+QCoro::Task<> InventoryController::selectTab(InventoryTab tab)
+{
+    if (tab == currentTab.value()) {
+        co_return;
+    }
+    currentTab = tab;
+    co_await guard(
+        this, [this, tab] { return loadTab(tab); }, title(u"inventory.notify.inventory"_s), &busy);
+}
+
+QCoro::Task<> InventoryController::loadTab(InventoryTab tab)
+{
+    switch (tab) {
+    case InventoryTab::movements:
+        co_await loadMovements(movementsPage.value());
+        break;
+    case InventoryTab::adjustment:
+    case InventoryTab::transfer:
+    case InventoryTab::damage:
+    case InventoryTab::audit:
+    case InventoryTab::valuation:
+    case InventoryTab::lowStock:
+        // The action forms load their own item; the count, valuation and low-stock tabs bring
+        // their loads with them.
+        break;
+    }
+}
+
+MovementFilter InventoryController::movementFilter() const
+{
+    MovementFilter filter;
+    if (const std::optional<StockItem> item = movementItemFilter.value()) {
+        filter.productId = item->productId;
+        filter.variantId = item->variantId;
+    }
+    filter.type = movementTypeFilter.value();
+    if (const std::optional<MovementDateRange> range = movementDateRange.value()) {
+        filter.from = range->start;
+        filter.to = range->end;
+    }
+    return filter;
+}
+
+QCoro::Task<> InventoryController::loadMovements(int page)
+{
+    struct Answer {
+        PagedResult<StockMovement> page;
+        QHash<QString, QString> names;
+    };
+    QPointer<InventoryController> self(this);
+    const LoadTicket ticket = m_movementLoads.begin();
+    const MovementFilter filter = movementFilter();
+    // The rows and their names in one job: the names always belong to the rows they come with.
+    Answer answer = co_await m_movements.db().run([page, filter](Connection& c) {
+        Answer a{StockMovementRepository::listMovements(c, page, filter), {}};
+        QList<QString> ids;
+        for (const StockMovement& movement : a.page.items) {
+            ids << movement.productId;
+        }
+        a.names = ProductRepository::productNamesById(c, ids);
+        return a;
+    });
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    productNames = std::move(answer.names);
+    movements = std::move(answer.page.items);
+    movementsTotal = answer.page.total;
+    movementsPage = answer.page.page;
+}
+
+QCoro::Task<> InventoryController::reloadMovementsFromStart()
+{
+    co_await guard(
+        this, [this] { return loadMovements(1); }, title(u"inventory.notify.movements"_s));
+}
+
+QCoro::Task<> InventoryController::setMovementTypeFilter(std::optional<QString> type)
+{
+    movementTypeFilter = std::move(type);
+    co_await reloadMovementsFromStart();
+}
+
+QCoro::Task<> InventoryController::setMovementProductFilter(std::optional<StockItem> item)
+{
+    movementItemFilter = std::move(item);
+    co_await reloadMovementsFromStart();
+}
+
+QCoro::Task<> InventoryController::setMovementDateRange(std::optional<MovementDateRange> range)
+{
+    movementDateRange = std::move(range);
+    co_await reloadMovementsFromStart();
+}
+
+QCoro::Task<> InventoryController::clearMovementFilters()
+{
+    movementTypeFilter = std::nullopt;
+    movementItemFilter = std::nullopt;
+    movementDateRange = std::nullopt;
+    co_await reloadMovementsFromStart();
+}
+
+QCoro::Task<> InventoryController::goToMovementsPage(int page)
+{
+    co_await guard(
+        this, [this, page] { return loadMovements(page); }, title(u"inventory.notify.movements"_s));
+}
+
+bool InventoryController::hasMovementFilters() const
+{
+    return movementTypeFilter.value() || movementItemFilter.value() || movementDateRange.value();
+}
+
+bool InventoryController::ensureCanManage() const
+{
+    const SessionService* session = findSessionService();
+    if (session && session->hasPermission(Permission::manageInventory)) {
+        return true;
+    }
+    notifyError(title(u"inventory.notify.permission"_s), trKey(u"inventory.msg.noManagePermission"_s));
+    return false;
+}
+
+QCoro::Task<bool> InventoryController::adjustToCount(QString reason, StockItem item, double counted)
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    CountAdjustment adjustment{item.productId, item.variantId, counted, item.stockQty, trimmedOrNone(reason)};
+    const QString errorTitle = title(u"inventory.notify.adjustment"_s);
+    const std::optional<std::optional<StockMovement>> done = co_await guard(
+        this, [actions = m_actions, adjustment] { return actions.adjustToCount(adjustment); }, errorTitle,
+        &busy);
+    if (!done) {
+        co_return false;
+    }
+    if (!*done) {
+        notifyInfo(errorTitle, trKey(u"inventory.msg.adjustmentMatches"_s));
+        co_return false;
+    }
+    notifySuccess(errorTitle,
+        trKey(u"inventory.msg.stockSet"_s,
+            {{u"name"_s, item.displayName()}, {u"qty"_s, quantityText(counted)}}));
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryController::writeOffDamage(QString reason, StockItem item, double quantity)
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    const QString errorTitle = title(u"inventory.notify.damage"_s);
+    if (!(quantity > 0)) {
+        notifyError(errorTitle, trKey(u"inventory.msg.damageQtyPositive"_s));
+        co_return false;
+    }
+    const std::optional<QString> why = trimmedOrNone(reason);
+    if (!why) {
+        notifyError(errorTitle, trKey(u"inventory.msg.damageReasonRequired"_s));
+        co_return false;
+    }
+    StockChange change;
+    change.type = u"damage"_s;
+    change.productId = item.productId;
+    change.qty = -quantity;
+    change.variantId = item.variantId;
+    change.reason = why;
+    const std::optional<StockMovement> done = co_await guard(
+        this, [products = m_products, change] { return products.changeStock(change); }, errorTitle, &busy);
+    if (!done) {
+        co_return false;
+    }
+    notifySuccess(errorTitle,
+        trKey(u"inventory.msg.wroteOff"_s,
+            {{u"qty"_s, quantityText(quantity)}, {u"name"_s, item.displayName()}}));
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryController::transferStock(
+    QString from, QString notes, QString to, StockItem item, double quantity)
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    const QString errorTitle = title(u"inventory.notify.transfer"_s);
+    if (!(quantity > 0)) {
+        notifyError(errorTitle, trKey(u"inventory.msg.transferQtyPositive"_s));
+        co_return false;
+    }
+    StockTransfer transfer{
+        item.productId, item.variantId, quantity, from.trimmed(), to.trimmed(), notes.trimmed()};
+    if (transfer.from.isEmpty() || transfer.to.isEmpty()) {
+        notifyError(errorTitle, trKey(u"inventory.msg.transferBothRequired"_s));
+        co_return false;
+    }
+    if (transfer.from.compare(transfer.to, Qt::CaseInsensitive) == 0) {
+        notifyError(errorTitle, trKey(u"inventory.msg.transferMustDiffer"_s));
+        co_return false;
+    }
+    const auto done = co_await guard(
+        this, [actions = m_actions, transfer] { return actions.transfer(transfer); }, errorTitle, &busy);
+    if (!done) {
+        co_return false;
+    }
+    notifySuccess(errorTitle,
+        trKey(u"inventory.msg.transferred"_s,
+            {{u"qty"_s, quantityText(quantity)}, {u"name"_s, item.displayName()}, {u"from"_s, transfer.from},
+                {u"to"_s, transfer.to}}));
+    co_return true;
+}
+
+QCoro::Task<QList<StockItem>> InventoryController::searchStockItems(QString text)
+{
+    const std::optional<QString> search = trimmedOrNone(text);
+    const std::optional<PagedResult<StockItem>> found = co_await guard(
+        this,
+        [items = m_items, search] {
+            return items.listStockItems(kSearchPageSize, 1, u"product_name"_s, false, search);
+        },
+        title(u"inventory.notify.inventory"_s));
+    co_return found ? found->items : QList<StockItem>{};
+}
+
+QCoro::Task<std::optional<StockItem>> InventoryController::currentStockOf(StockItem item)
+{
+    try {
+        co_return co_await m_items.currentStockOf(item.productId, item.variantId);
+    } catch (const std::exception& error) {
+        // A failed refresh keeps the selection as it was.
+        qInfo() << "InventoryController.currentStockOf failed:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+} // namespace zavod

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/change_reloader.h"
+#include "core/load_sequence.h"
+#include "inventory/inventory_tab.h"
+#include "inventory/stock_action_repository.h"
+#include "inventory/stock_item.h"
+#include "inventory/stock_item_repository.h"
+#include "products/category.h"
+#include "products/category_repository.h"
+#include "products/product_repository.h"
+#include "products/stock_movement.h"
+#include "products/stock_movement_repository.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QProperty>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zavod {
+
+class DatabaseService;
+
+// The movement list's time filter: both ends inclusive.
+struct MovementDateRange {
+    QDateTime start;
+    QDateTime end;
+
+    bool operator==(const MovementDateRange&) const = default;
+
+    // From the first local day's midnight to the last local day's 23:59:59.999.
+    static MovementDateRange ofDays(QDate first, QDate last);
+};
+
+// The state and actions of the inventory screen as a whole: its tabs, the stock journal with
+// its filters and pages, the categories, and the manual stock actions (count adjustment, damage
+// write-off, transfer), each checked, run under `guard` and announced by notification. Follows
+// the stock, products, categories and suppliers changes. Created with fresh repositories when the
+// screen opens, closed when it leaves. UI thread only.
+class InventoryController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSearchPageSize = 50;
+
+    explicit InventoryController(QObject* parent = nullptr);
+    explicit InventoryController(DatabaseService& db, QObject* parent = nullptr);
+    ~InventoryController() override;
+
+    // Subscribes to the changes and runs `loadInitial`.
+    void open();
+    // Cancels the subscription; loads still under way are dropped when they end.
+    void close();
+
+    QProperty<InventoryTab> currentTab{InventoryTab::movements};
+    // Up during the start load, tab switches and the stock actions.
+    QProperty<bool> busy{false};
+    // Raised by one on every (debounced) change delivery; the action forms refresh their item on it.
+    QProperty<int> refreshTick{0};
+    QProperty<QList<Category>> categories;
+    // Whether the signed-in user may change stock, following the session (for the warning banner).
+    QProperty<bool> canManageInventory{false};
+
+    QProperty<QList<StockMovement>> movements;
+    QProperty<int> movementsTotal{0};
+    QProperty<int> movementsPage{1};
+    QProperty<std::optional<QString>> movementTypeFilter;
+    QProperty<std::optional<StockItem>> movementItemFilter;
+    QProperty<std::optional<MovementDateRange>> movementDateRange;
+    // Product id → name for the movements shown; replaced with each page, before the rows.
+    QProperty<QHash<QString, QString>> productNames;
+
+    // --- loads; each reports its own failure ---
+    QCoro::Task<> loadInitial();
+    QCoro::Task<> reloadOnChange();
+    // Nothing for the current tab; otherwise switches and loads the new tab.
+    QCoro::Task<> selectTab(InventoryTab tab);
+    QCoro::Task<> setMovementTypeFilter(std::optional<QString> type);
+    QCoro::Task<> setMovementProductFilter(std::optional<StockItem> item);
+    QCoro::Task<> setMovementDateRange(std::optional<MovementDateRange> range);
+    QCoro::Task<> clearMovementFilters();
+    QCoro::Task<> goToMovementsPage(int page);
+    // Whether a filter is set (the clear action is offered only then).
+    bool hasMovementFilters() const;
+
+    // --- stock actions: true only when stock was changed; refusals are shown, not thrown ---
+    // Shows the permission error and gives false without manageInventory.
+    bool ensureCanManage() const;
+    // Sets the item to `counted`, measured against its stock at the moment of writing.
+    QCoro::Task<bool> adjustToCount(QString reason, StockItem item, double counted);
+    QCoro::Task<bool> writeOffDamage(QString reason, StockItem item, double quantity);
+    QCoro::Task<bool> transferStock(QString from, QString notes, QString to, StockItem item, double quantity);
+    // The first 50 active items matching `text` (all for blank); empty when the search failed.
+    QCoro::Task<QList<StockItem>> searchStockItems(QString text);
+    // The item's row now, for a form refreshing its selection; none when it is gone or on error.
+    QCoro::Task<std::optional<StockItem>> currentStockOf(StockItem item);
+
+private:
+    // Throws; the callers guard.
+    QCoro::Task<> loadTab(InventoryTab tab);
+    QCoro::Task<> loadMovements(int page);
+    QCoro::Task<> loadCategories();
+    QCoro::Task<> loadCategoriesAndTab();
+    QCoro::Task<> reloadMovementsFromStart();
+    MovementFilter movementFilter() const;
+
+    ProductRepository m_products;
+    StockItemRepository m_items;
+    StockMovementRepository m_movements;
+    CategoryRepository m_categories;
+    StockActionRepository m_actions;
+    ChangeReloader m_changes;
+    // The newest movement request writes the rows and names; an older answer is dropped.
+    LoadSequence m_movementLoads;
+};
+
+} // namespace zavod
