@@ -7,21 +7,26 @@
 // read. Prints one BENCH line per measure.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
+#include "core/clock.h"
 #include "data/database_service.h"
 #include "products/products_controller.h"
 #include "sqlite_baseline.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zavod {
 namespace {
@@ -30,6 +35,21 @@ using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
 const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+
+// The moment the catalogue was generated for, so that its expiry days fall around today as in a
+// shop's own catalogue.
+class CatalogueClock final : public Clock {
+public:
+    QDateTime now() const override { return catalogueNow(); }
+    qint64 monotonicMs() const override { return m_started.elapsed(); }
+
+private:
+    QElapsedTimer m_started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+};
 
 // The statements one connection ran while it was traced, with their values written in.
 struct TracedStatements {
@@ -105,6 +125,19 @@ int replay(Statements& statements, const QStringList& sql)
     return rows;
 }
 
+// Prints the statements of `sql` that take longest on the baseline connection, slowest first.
+void printSlowest(Statements& statements, const QStringList& sql, const char* what)
+{
+    std::vector<std::pair<double, QString>> timed;
+    for (const QString& text : sql) {
+        timed.emplace_back(elapsedMs([&] { replay(statements, {text}); }), text);
+    }
+    std::sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < std::min<size_t>(3, timed.size()); ++i) {
+        std::printf("SLOWEST %s %.2f ms: %s\n", what, timed[i].first, qPrintable(timed[i].second.left(160)));
+    }
+}
+
 int run()
 {
     QTemporaryDir home;
@@ -122,6 +155,8 @@ int run()
     }));
     std::printf("generated %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
 
+    CatalogueClock clock;
+    Clock::setCurrent(&clock);
     ProductsController controller;
     QCoro::waitFor(controller.loadExpiryWindow());
     QCoro::waitFor(controller.loadProducts(1));
@@ -156,6 +191,8 @@ int run()
             [&] { require(replay(statements, loadStatements) == pageRows, "baseline loadProducts"); },
             kTiming);
         const int reloadRows = replay(statements, reloadStatements);
+        printSlowest(statements, loadStatements, "loadProducts");
+        printSlowest(statements, reloadStatements, "reloadAll");
         measure(
             "products_screen_reload_all",
             [&] {
@@ -167,6 +204,7 @@ int run()
     }
     sqlite3_close(handle);
     QCoro::waitFor(db.close());
+    Clock::setCurrent(nullptr);
     return 0;
 }
 
