@@ -72,7 +72,12 @@ void NavTest::setBusinessMode(const QString& mode)
 
 MainLayout* NavTest::page() const
 {
-    return qobject_cast<MainLayout*>(m_root->currentScreen());
+    // A screen is its frame, or a page that holds the frame (the users and products screens).
+    QWidget* screen = m_root->currentScreen();
+    if (auto* frame = qobject_cast<MainLayout*>(screen)) {
+        return frame;
+    }
+    return screen ? screen->findChild<MainLayout*>() : nullptr;
 }
 
 MainLayout* NavTest::openOnly(const QString& path)

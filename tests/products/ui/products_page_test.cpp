@@ -1,5 +1,8 @@
+#include "app/app_routes.h"
 #include "core/async.h"
 #include "core/money.h"
+#include "core/router.h"
+#include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -383,6 +386,28 @@ TEST_F(ProductsPageTest, EditingACategoryTrimsBothTextsAndAnEmptiedDescriptionIs
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].value(u"name"_s).toString(), u"Cold drinks"_s);
     EXPECT_TRUE(stored[0].value(u"description"_s).isNull());
+}
+
+TEST_F(ProductsPageTest, TheRouteHandsItsExpiryArgumentToTheController)
+{
+    QList<RouteDefinition> definitions;
+    for (const AppRoute& route : appRoutes()) {
+        definitions.append(route.definition);
+    }
+    auto& router = services().registerPermanent(std::make_shared<Router>(definitions));
+    router.go(u"/products"_s, {{u"expiryFilter"_s, u"expired"_s}});
+    ProductsController* opened = services().find<ProductsController>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->expiryFilter.value(), ExpiryFilter::expired);
+    EXPECT_EQ(opened->sort.value(), ProductSort::expiryDate);
+    router.replace(u"/products"_s);
+    opened = services().find<ProductsController>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->expiryFilter.value(), ExpiryFilter::all);
+    test::drainEvents();
+    router.clearAndGo(u"/login"_s);
+    EXPECT_EQ(services().find<ProductsController>(), nullptr);
+    test::drainEvents();
 }
 
 } // namespace
