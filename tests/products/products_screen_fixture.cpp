@@ -80,7 +80,7 @@ Category ProductsScreenTest::addCategory(const QString& name)
 QString ProductsScreenTest::addVariant(const QString& productId, const QString& name, double stock,
     qint64 cost, std::optional<QString> barcode, int position)
 {
-    const QString id = newId();
+    QString id = newId();
     const QString now = nowIso();
     QVariantMap values{{u"id"_s, id}, {u"product_id"_s, productId}, {u"name"_s, name},
         {u"option_values_json"_s, u"[\""_s + name + u"\"]"_s}, {u"sale_price"_s, 300},

@@ -72,12 +72,12 @@ void NavTest::setBusinessMode(const QString& mode)
 
 MainLayout* NavTest::page() const
 {
-    // A screen is its frame, or a page that holds the frame (the users and products screens).
     QWidget* screen = m_root->currentScreen();
-    if (auto* frame = qobject_cast<MainLayout*>(screen)) {
-        return frame;
+    if (auto* layout = qobject_cast<MainLayout*>(screen)) {
+        return layout;
     }
-    return screen ? screen->findChild<MainLayout*>() : nullptr;
+    // A screen with state of its own (users, settings) holds the frame as its one child.
+    return screen ? screen->findChild<MainLayout*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 MainLayout* NavTest::openOnly(const QString& path)
