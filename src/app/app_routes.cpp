@@ -7,6 +7,8 @@
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/expenses_view.h"
 #include "navigation/ui/main_layout.h"
+#include "products/products_controller.h"
+#include "products/ui/products_page.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
 #include "users/audit_log_controller.h"
@@ -54,6 +56,21 @@ template <typename Controller, typename Page> AppRoute screenWithController(cons
         definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
 }
 
+// As `screenWithController`, for a controller that reads the arguments the route was opened with.
+template <typename Controller, typename Page> AppRoute screenWithArguments(const QString& path)
+{
+    RouteDefinition definition{path, true, 0, [](const QString& scope) {
+                                   const Router* router = services().find<Router>();
+                                   const std::optional<RouteEntry> entry
+                                       = router ? router->current() : std::nullopt;
+                                   services()
+                                       .registerScoped(scope, std::make_shared<Controller>())
+                                       .open(entry ? entry->arguments : QVariantMap());
+                               }};
+    return AppRoute{
+        definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -71,7 +88,7 @@ QList<AppRoute> appRoutes()
         loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
-        placeholder(u"/products"_s, u"core.nav.products"_s),
+        screenWithArguments<ProductsController, ProductsPage>(u"/products"_s),
         placeholder(u"/inventory"_s, u"core.nav.inventory"_s),
         placeholder(u"/customers"_s, u"core.nav.customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),

@@ -103,10 +103,16 @@ void Router::navigate(const QString& requested, const QVariantMap& arguments, Mo
     entry.arguments = arguments;
     entry.scope = u"route:"_s + QString::number(m_nextScope++) + u':' + path;
     entry.transitionMs = route->transitionMs;
-    if (route->bind) {
-        route->bind(entry.scope);
-    }
+    // The binding runs with the new entry already current, so that it can read its arguments.
     m_stack.append(entry);
+    if (route->bind) {
+        try {
+            route->bind(entry.scope);
+        } catch (...) {
+            m_stack.removeLast();
+            throw;
+        }
+    }
     Q_EMIT currentChanged(entry);
 }
 

@@ -12,7 +12,8 @@ namespace zavod {
 
 // One screen of the route table, as far as navigation is concerned: its path, whether it needs
 // a signed-in user, its transition, and the binding that registers its controller (under the
-// scope it is given) when the route opens.
+// scope it is given) when the route opens. The binding runs with the route's entry already
+// current (`Router::current`), so it may read the entry's arguments.
 struct RouteDefinition {
     QString path;
     bool guarded = true;

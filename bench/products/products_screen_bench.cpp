@@ -1,0 +1,217 @@
+// The products screen's loads through its controller: `ProductsController::loadProducts` (one
+// catalogue page of 50 with its variant products, as the screen shows it) and `reloadAll` (the
+// reload after a change event: window, page, expiry counts, categories, store name, add-on
+// groups), each awaited the way the screen awaits it, on the generated catalogue of 100,000
+// products. The baseline runs the very statements the controller ran, as SQLite traced them, on a
+// second connection straight on the C API: prepared once, every row stepped and every column
+// read. Prints one BENCH line per measure.
+#include "bench_harness.h"
+#include "catalogue_dataset.h"
+#include "core/clock.h"
+#include "data/database_service.h"
+#include "products/products_controller.h"
+#include "sqlite_baseline.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace zavod::bench;
+
+const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+
+// The moment the catalogue was generated for, so that its expiry days fall around today as in a
+// shop's own catalogue.
+class CatalogueClock final : public Clock {
+public:
+    QDateTime now() const override { return catalogueNow(); }
+    qint64 monotonicMs() const override { return m_started.elapsed(); }
+
+private:
+    QElapsedTimer m_started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+};
+
+// The statements one connection ran while it was traced, with their values written in.
+struct TracedStatements {
+    std::mutex lock;
+    QStringList sql;
+};
+
+int onStatement(unsigned type, void* context, void* statement, void*)
+{
+    if (type != SQLITE_TRACE_STMT) {
+        return 0;
+    }
+    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    if (!expanded) {
+        return 0;
+    }
+    const QString text = QString::fromUtf8(expanded);
+    sqlite3_free(expanded);
+    // Trigger programs report themselves as comments; only the statements themselves count.
+    if (!text.startsWith(u"--"_s)) {
+        auto* traced = static_cast<TracedStatements*>(context);
+        const std::lock_guard<std::mutex> hold(traced->lock);
+        traced->sql << text;
+    }
+    return 0;
+}
+
+// The statements `work` makes the database service run.
+QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
+{
+    TracedStatements traced;
+    QCoro::waitFor(db.run([&traced](Connection& c) {
+        sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, &onStatement, &traced);
+    }));
+    work();
+    QCoro::waitFor(db.run([](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
+    const std::lock_guard<std::mutex> hold(traced.lock);
+    return traced.sql;
+}
+
+// Runs each statement to its end and reads every column of every row, as a reader that keeps
+// the values would; gives the number of rows.
+int replay(Statements& statements, const QStringList& sql)
+{
+    int rows = 0;
+    qint64 sink = 0;
+    for (const QString& text : sql) {
+        sqlite3_stmt* s = statements.get(text);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(s);
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(s, i);
+                    break;
+                case SQLITE_FLOAT:
+                    sink += static_cast<qint64>(sqlite3_column_double(s, i));
+                    break;
+                case SQLITE_TEXT:
+                    sink += QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))
+                                .size();
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_reset(s);
+    }
+    require(sink >= 0, "replay");
+    return rows;
+}
+
+// Prints the statements of `sql` that take longest on the baseline connection, slowest first.
+void printSlowest(Statements& statements, const QStringList& sql, const char* what)
+{
+    std::vector<std::pair<double, QString>> timed;
+    for (const QString& text : sql) {
+        timed.emplace_back(elapsedMs([&] { replay(statements, {text}); }), text);
+    }
+    std::sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < std::min<size_t>(3, timed.size()); ++i) {
+        std::printf("SLOWEST %s %.2f ms: %s\n", what, timed[i].first, qPrintable(timed[i].second.left(160)));
+    }
+}
+
+int run()
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    // The database service keeps pos.db in the application-data folder of this home.
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    DatabaseService& db = DatabaseService::instance();
+    QCoro::waitFor(db.database());
+    QCoro::waitFor(db.run([](Connection& c) {
+        generateCatalogue(c);
+        refreshPlannerStatistics(c);
+    }));
+    std::printf("generated %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
+
+    CatalogueClock clock;
+    Clock::setCurrent(&clock);
+    ProductsController controller;
+    QCoro::waitFor(controller.loadExpiryWindow());
+    QCoro::waitFor(controller.loadProducts(1));
+    int withVariants = 0;
+    for (const Product& product : controller.products.value()) {
+        withVariants += product.hasVariants ? 1 : 0;
+    }
+    require(controller.products.value().size() == ProductsController::kPageSize, "a full first page");
+    require(withVariants > 0, "variant products on the page");
+    std::printf("page 1: %d products, %d with variants, %d in all\n",
+        static_cast<int>(controller.products.value().size()), withVariants, controller.total.value());
+
+    const QStringList loadStatements = traceOf(db, [&] { QCoro::waitFor(controller.loadProducts(1)); });
+    const QStringList reloadStatements = traceOf(db, [&] { QCoro::waitFor(controller.reloadAll()); });
+    std::printf("loadProducts runs %d statements, reloadAll %d\n", static_cast<int>(loadStatements.size()),
+        static_cast<int>(reloadStatements.size()));
+
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot open the baseline connection");
+    }
+    {
+        Statements statements(handle);
+        const int pageRows = replay(statements, loadStatements);
+        require(pageRows >= ProductsController::kPageSize, "the baseline reads the page");
+        measure(
+            "products_screen_load_products",
+            [&] {
+                QCoro::waitFor(controller.loadProducts(1));
+                require(controller.products.value().size() == ProductsController::kPageSize, "loadProducts");
+            },
+            [&] { require(replay(statements, loadStatements) == pageRows, "baseline loadProducts"); },
+            kTiming);
+        const int reloadRows = replay(statements, reloadStatements);
+        printSlowest(statements, loadStatements, "loadProducts");
+        printSlowest(statements, reloadStatements, "reloadAll");
+        measure(
+            "products_screen_reload_all",
+            [&] {
+                QCoro::waitFor(controller.reloadAll());
+                require(controller.products.value().size() == ProductsController::kPageSize, "reloadAll");
+            },
+            [&] { require(replay(statements, reloadStatements) == reloadRows, "baseline reloadAll"); },
+            kTiming);
+    }
+    sqlite3_close(handle);
+    QCoro::waitFor(db.close());
+    Clock::setCurrent(nullptr);
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    return zavod::bench::runMain(argc, argv, zavod::run);
+}

@@ -1,0 +1,92 @@
+#include "products/ui/products_page.h"
+
+#include "core/translations.h"
+#include "core/ui/app_button.h"
+#include "core/ui/theme.h"
+#include "navigation/ui/main_layout.h"
+#include "products/products_controller.h"
+#include "products/ui/categories_tab.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ProductFormOpener& installedOpener()
+{
+    static ProductFormOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void ProductsPage::setProductFormOpener(ProductFormOpener opener)
+{
+    installedOpener() = std::move(opener);
+}
+
+const ProductFormOpener& ProductsPage::productFormOpener()
+{
+    return installedOpener();
+}
+
+ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(&controller)
+{
+    const ProductFormOpener openForm = installedOpener();
+    QList<QWidget*> actions;
+    if (openForm) {
+        m_newProduct = new AppButton(trKey(u"products.action.newProduct"_s));
+        m_newProduct->setGlyph(IconGlyph::add);
+        actions << m_newProduct;
+    }
+
+    auto* body = new QWidget;
+    setStyleRole(body, u"page"_s);
+    body->setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setExpanding(false);
+    m_catalogue = new ProductsTable(controller, openForm);
+    m_categories = new CategoriesTab(controller);
+    m_tabs->addTab(m_catalogue, trKey(u"products.tab.catalog"_s));
+    m_tabs->addTab(m_categories, trKey(u"products.tab.categories"_s));
+    m_tabs->setCurrentIndex(0);
+    column->addWidget(m_tabs);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new MainLayout(trKey(u"products.title"_s), body, actions));
+
+    m_permissionWatch = controller.canManageProducts.addNotifier([this] { renderPermission(); });
+    renderPermission();
+}
+
+void ProductsPage::renderPermission()
+{
+    if (!m_newProduct || !m_controller) {
+        return;
+    }
+    if (m_controller->canManageProducts.value()) {
+        m_newProduct->setOnPressed([this] {
+            const ProductFormOpener& open = installedOpener();
+            if (m_controller && open) {
+                open(m_controller, std::nullopt, this);
+            }
+        });
+        m_newProduct->setToolTip(QString());
+    } else {
+        m_newProduct->setOnPressed({});
+        m_newProduct->setToolTip(trKey(u"products.tooltip.noManagePermission"_s));
+    }
+}
+
+} // namespace zavod
