@@ -46,7 +46,7 @@ void addCustomersReturnsAndVoids(Connection& c, const bench::SalesDataset& data)
         " VALUES ('clerk-2', 'clerk2', 'x', 'Second Clerk', 'cashier', 1, ?, ?)"_s,
         {now, now});
     c.execute(u"UPDATE sales SET customer_id = printf('cust-%04d', rowid % 5000) WHERE rowid % 3 <> 0"_s);
-    c.execute(u"UPDATE sales SET user_id = 'clerk-2' WHERE rowid % 4 = 0"_s);
+    c.execute(u"UPDATE sales SET user_id = 'clerk-2' WHERE rowid % 4 = 3"_s);
     c.execute(u"UPDATE sales SET status = 'cancelled', notes = 'Voided: bench' WHERE rowid % 200 = 7"_s);
     // Returns dated an hour after their sale, numbered within the bench's own scheme.
     c.execute(
@@ -209,7 +209,7 @@ int run()
         const SaleQuerySql sql = SaleRepository::listSalesSql(list.query);
         SqlArgs pageArgs = sql.args;
         pageArgs << kPageSize << BaseRepository::pageOffset(list.page, kPageSize);
-        bench::printPlan(c, list.name, pageSql(u"sales"_s, sql.where, u"created_at DESC"_s), pageArgs);
+        bench::printPlan(c, list.name, pageSql(u"sales"_s, sql.where, sql.orderBy), pageArgs);
         bench::printPlan(c, list.name + "_count", countSql(u"sales"_s, sql.where), sql.args);
     }
     const QString itemsSql
@@ -230,7 +230,7 @@ int run()
         const SaleQuerySql sql = SaleRepository::listSalesSql(list.query);
         SqlArgs pageArgs = sql.args;
         pageArgs << kPageSize << BaseRepository::pageOffset(list.page, kPageSize);
-        const QString page = pageSql(u"sales"_s, sql.where, u"created_at DESC"_s);
+        const QString page = pageSql(u"sales"_s, sql.where, sql.orderBy);
         const QString total = countSql(u"sales"_s, sql.where);
         const PagedResult<Sale> ours = SaleRepository::listSales(c, list.query, kPageSize, list.page);
         bench::require(ours.items.size() == readAll(statements, page, pageArgs)

@@ -317,8 +317,12 @@ SaleQuerySql SaleRepository::listSalesSql(const SaleQuery& query)
 {
     QStringList conditions;
     SqlArgs args;
+    const QString search = query.invoiceSearch.value_or(QString()).trimmed();
     if (query.status) {
-        conditions << u"status = ?"_s;
+        // A status holds most sales: with a narrower filter, the plus keeps the planner on that
+        // filter's index instead of walking every sale of the status.
+        const bool narrower = query.customerId || query.userId || !search.isEmpty();
+        conditions << (narrower ? u"+status = ?"_s : u"status = ?"_s);
         args << *query.status;
     }
     if (query.customerId) {
@@ -329,7 +333,6 @@ SaleQuerySql SaleRepository::listSalesSql(const SaleQuery& query)
         conditions << u"user_id = ?"_s;
         args << *query.userId;
     }
-    const QString search = query.invoiceSearch.value_or(QString()).trimmed();
     if (!search.isEmpty()) {
         // idx_sales_invoice compares bytes while LIKE folds case, so the LIKE alone would read
         // every row; the ranges give the same rows through the index.
@@ -346,13 +349,16 @@ SaleQuerySql SaleRepository::listSalesSql(const SaleQuery& query)
         args << escapeLike(search) + u'%';
     }
     addDateRange(conditions, args, query.from, query.to);
-    return {joinConditions(conditions), args};
+    // Walking idx_sales_created newest first would read every sale until a page of matches came
+    // up; with the plus the search's own rows are read through the invoice index and sorted.
+    const QString orderBy = search.isEmpty() ? u"created_at DESC"_s : u"+created_at DESC"_s;
+    return {joinConditions(conditions), args, orderBy};
 }
 
 PagedResult<Sale> SaleRepository::listSales(Connection& c, const SaleQuery& query, int pageSize, int page)
 {
     const SaleQuerySql sql = listSalesSql(query);
-    return listPage<Sale>(c, kSales, sql.where, sql.args, u"created_at DESC"_s, page, pageSize);
+    return listPage<Sale>(c, kSales, sql.where, sql.args, sql.orderBy, page, pageSize);
 }
 
 std::optional<Sale> SaleRepository::getById(Connection& c, const QString& id)

@@ -53,10 +53,11 @@ struct SaleQuery {
     std::optional<QString> userId{};
 };
 
-// The WHERE text (empty for none) and its values of one sales list query.
+// The WHERE text (empty for none), its values and the ORDER BY text of one sales list query.
 struct SaleQuerySql {
     QString where;
     SqlArgs args;
+    QString orderBy;
 };
 
 // Tax is always 0 once stored: a sale's tax leaves its total, a line's tax its line total.
@@ -100,7 +101,8 @@ public:
         Connection& tx, const QString& saleId, const QString& reason, const Actor& actor, QString now);
 
     // --- reads: database thread, any connection ---
-    // Conditions in this order: status, customer, cashier, invoice prefix, from, to; newest first.
+    // Conditions in this order: status (with a unary plus beside a customer, cashier or search, so
+    // that their index leads), customer, cashier, invoice prefix, from, to; newest first.
     // The invoice prefix is read through idx_sales_invoice: the LIKE decides, and before it stands
     // an OR of ranges over every upper/lower-case form of the search text's leading ASCII part.
     static SaleQuerySql listSalesSql(const SaleQuery& query);

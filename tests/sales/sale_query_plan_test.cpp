@@ -56,13 +56,21 @@ TEST_F(SaleQueryPlanTest, HistoryStatementsReadThroughIndexes)
     QList<std::pair<QString, SqlArgs>> statements;
     for (const SaleQuery& query : queries) {
         const SaleQuerySql sql = SaleRepository::listSalesSql(query);
-        if (query.invoiceSearch && !query.status) {
-            // The case forms of the search lead the way into the invoice index.
-            const QStringList plan = planOf(countSql(u"sales"_s, sql.where), sql.args);
-            EXPECT_TRUE(plan.join(u'\n').contains(u"idx_sales_invoice"_s))
-                << plan.join(u"\n  "_s).toStdString();
+        const QString page = pageSql(u"sales"_s, sql.where, sql.orderBy);
+        const QString count = countSql(u"sales"_s, sql.where);
+        // The search's case forms lead into the invoice index; a customer leads into its own.
+        const QString leading = query.invoiceSearch ? u"idx_sales_invoice"_s
+            : query.customerId                      ? u"idx_sales_customer"_s
+                                                    : QString();
+        if (!leading.isEmpty()) {
+            for (const QString& statement : {page, count}) {
+                const QStringList plan
+                    = planOf(statement, statement == page ? sql.args + SqlArgs{50, 0} : sql.args);
+                EXPECT_TRUE(plan.join(u'\n').contains(leading))
+                    << statement.toStdString() << "\n  " << plan.join(u"\n  "_s).toStdString();
+            }
         }
-        statements.append({pageSql(u"sales"_s, sql.where, u"created_at DESC"_s), sql.args + SqlArgs{50, 0}});
+        statements.append({pageSql(u"sales"_s, sql.where, sql.orderBy), sql.args + SqlArgs{50, 0}});
         statements.append({countSql(u"sales"_s, sql.where), sql.args});
     }
     statements.append(
