@@ -21,6 +21,8 @@ const QString kItems = u"sale_items"_s;
 const QString kPayments = u"sale_payments"_s;
 const QString kDefaultPrefix = u"INV"_s;
 constexpr int kCounterDigits = 4;
+// 2^6: the case forms of the invoice search's first six ASCII letters.
+constexpr int kMaxCaseForms = 64;
 
 QString number(qint64 value)
 {
@@ -81,6 +83,51 @@ std::optional<QString> invoicePrefix(Connection& tx)
         return std::nullopt;
     }
     return result.row().optionalText(value);
+}
+
+bool isAsciiLetter(QChar ch)
+{
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+}
+
+// Every upper/lower-case spelling of the longest leading ASCII part of `text` that has at most
+// kMaxCaseForms of them; empty when the text starts with another character. SQLite's LIKE folds
+// the case of ASCII letters only, so a row the LIKE matches begins with one of these.
+QStringList caseFormsOfLeadingPart(const QString& text)
+{
+    QStringList forms{QString()};
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 0x80) {
+            break;
+        }
+        if (!isAsciiLetter(ch)) {
+            for (QString& form : forms) {
+                form += ch;
+            }
+            continue;
+        }
+        if (forms.size() * 2 > kMaxCaseForms) {
+            break;
+        }
+        QStringList doubled;
+        doubled.reserve(forms.size() * 2);
+        for (const QString& form : std::as_const(forms)) {
+            doubled << form + ch.toLower() << form + ch.toUpper();
+        }
+        forms = std::move(doubled);
+    }
+    if (forms.first().isEmpty()) {
+        return {};
+    }
+    return forms;
+}
+
+// The first text after every text that begins with `prefix` (ASCII, not empty).
+QString pastPrefix(const QString& prefix)
+{
+    QString bound = prefix;
+    bound.back() = QChar(bound.back().unicode() + 1);
+    return bound;
 }
 
 } // namespace
@@ -264,6 +311,201 @@ CreatedSale SaleRepository::createSale(Connection& tx, QList<SaleItem> items, QL
         inTransaction(tx, created.sale);
     }
     return created;
+}
+
+SaleQuerySql SaleRepository::listSalesSql(const SaleQuery& query)
+{
+    QStringList conditions;
+    SqlArgs args;
+    const QString search = query.invoiceSearch.value_or(QString()).trimmed();
+    if (query.status) {
+        // A status holds most sales: with a narrower filter, the plus keeps the planner on that
+        // filter's index instead of walking every sale of the status.
+        const bool narrower = query.customerId || query.userId || !search.isEmpty();
+        conditions << (narrower ? u"+status = ?"_s : u"status = ?"_s);
+        args << *query.status;
+    }
+    if (query.customerId) {
+        conditions << u"customer_id = ?"_s;
+        args << *query.customerId;
+    }
+    if (query.userId) {
+        conditions << u"user_id = ?"_s;
+        args << *query.userId;
+    }
+    if (!search.isEmpty()) {
+        // idx_sales_invoice compares bytes while LIKE folds case, so the LIKE alone would read
+        // every row; the ranges give the same rows through the index.
+        const QStringList forms = caseFormsOfLeadingPart(search.left(kMaxSearchLength));
+        if (!forms.isEmpty()) {
+            QStringList ranges;
+            for (const QString& form : forms) {
+                ranges << u"invoice_no >= ? AND invoice_no < ?"_s;
+                args << form << pastPrefix(form);
+            }
+            conditions << u'(' + ranges.join(u" OR "_s) + u')';
+        }
+        conditions << u"invoice_no LIKE ? ESCAPE '\\'"_s;
+        args << escapeLike(search) + u'%';
+    }
+    addDateRange(conditions, args, query.from, query.to);
+    // Walking idx_sales_created newest first would read every sale until a page of matches came
+    // up; with the plus the search's own rows are read through the invoice index and sorted.
+    const QString orderBy = search.isEmpty() ? u"created_at DESC"_s : u"+created_at DESC"_s;
+    return {joinConditions(conditions), args, orderBy};
+}
+
+PagedResult<Sale> SaleRepository::listSales(Connection& c, const SaleQuery& query, int pageSize, int page)
+{
+    const SaleQuerySql sql = listSalesSql(query);
+    return listPage<Sale>(c, kSales, sql.where, sql.args, sql.orderBy, page, pageSize);
+}
+
+std::optional<Sale> SaleRepository::getById(Connection& c, const QString& id)
+{
+    return findById<Sale>(c, kSales, id);
+}
+
+QList<SaleItem> SaleRepository::itemsOfSale(Connection& c, const QString& saleId)
+{
+    // Lines of one sale share their created_at; rowid keeps them in the order they were written.
+    return c
+        .selectFrom(
+            kItems, {.where = u"sale_id = ?"_s, .args = {saleId}, .orderBy = u"created_at ASC, rowid ASC"_s})
+        .all<SaleItem, RecordReader<SaleItem>>();
+}
+
+QList<SalePayment> SaleRepository::paymentsOfSale(Connection& c, const QString& saleId)
+{
+    return c
+        .selectFrom(kPayments,
+            {.where = u"sale_id = ?"_s, .args = {saleId}, .orderBy = u"created_at ASC, rowid ASC"_s})
+        .all<SalePayment, RecordReader<SalePayment>>();
+}
+
+QCoro::Task<PagedResult<Sale>> SaleRepository::listSales(SaleQuery query, int pageSize, int page) const
+{
+    co_return co_await db().run(
+        [query, pageSize, page](Connection& c) { return listSales(c, query, pageSize, page); });
+}
+
+QCoro::Task<std::optional<Sale>> SaleRepository::getById(QString id) const
+{
+    co_return co_await db().run([id](Connection& c) { return getById(c, id); });
+}
+
+QCoro::Task<QList<SaleItem>> SaleRepository::itemsOfSale(QString saleId) const
+{
+    co_return co_await db().run([saleId](Connection& c) { return itemsOfSale(c, saleId); });
+}
+
+QCoro::Task<QList<SalePayment>> SaleRepository::paymentsOfSale(QString saleId) const
+{
+    co_return co_await db().run([saleId](Connection& c) { return paymentsOfSale(c, saleId); });
+}
+
+VoidedSale SaleRepository::voidSale(
+    Connection& tx, const QString& saleId, const QString& reason, const Actor& actor, QString now)
+{
+    const std::optional<Sale> found = findById<Sale>(tx, kSales, saleId);
+    if (!found) {
+        throw NotFoundException(u"Sale "_s + saleId + u" not found"_s);
+    }
+    const Sale& sale = *found;
+    if (sale.status == u"cancelled"_s) {
+        throw ConflictException(u"Sale is already cancelled"_s);
+    }
+    if (count(tx, u"returns"_s, u"sale_id = ?"_s, {saleId}) > 0) {
+        throw ConflictException(u"Sale has returns and cannot be voided — process a return instead"_s);
+    }
+
+    struct Line {
+        QString productId;
+        double qty;
+        std::optional<QString> variantId;
+    };
+    QList<Line> lines;
+    {
+        Result result = tx.selectFrom(kItems,
+            {.columns = {u"product_id"_s, u"qty"_s, u"variant_id"_s},
+                .where = u"sale_id = ?"_s,
+                .args = {saleId}});
+        const int product = result.column(u"product_id");
+        const int qty = result.column(u"qty");
+        const int variant = result.column(u"variant_id");
+        while (result.next()) {
+            const Row& row = result.row();
+            lines.append({row.text(product), row.real(qty), row.optionalText(variant)});
+        }
+    }
+    const QString voided = u"Sale "_s + sale.invoiceNo + u" voided"_s;
+    for (const Line& line : std::as_const(lines)) {
+        StockChange change;
+        change.type = u"in"_s;
+        change.productId = line.productId;
+        change.qty = line.qty;
+        change.variantId = line.variantId;
+        change.reason = voided;
+        change.allowNegative = true;
+        change.referenceType = u"sale"_s;
+        change.referenceId = saleId;
+        ProductRepository::changeStock(tx, change, actor, now);
+    }
+
+    VoidedSale out;
+    if (sale.customerId) {
+        const QString& customerId = *sale.customerId;
+        Result creditResult = tx.select(u"SELECT COALESCE(SUM(amount), 0) AS credit FROM sale_payments"
+                                        " WHERE sale_id = ? AND method = ?"_s,
+            {saleId, u"credit"_s});
+        const qint64 credit = firstIntOrZero(creditResult, u"credit");
+        if (credit > 0) {
+            CustomerRepository::addTransaction(tx,
+                {.customerId = customerId,
+                    .amount = -credit,
+                    .type = u"adjustment"_s,
+                    .notes = voided,
+                    .referenceType = u"sale"_s,
+                    .referenceId = saleId},
+                actor, now);
+            out.changedCustomerId = customerId;
+        }
+        // Today's rate, through the same rule that gave the points.
+        const qint64 points = loyaltyPointsFor(tx, sale.total);
+        if (points > 0) {
+            tx.execute(u"UPDATE customers SET loyalty_points = MAX(0, loyalty_points - ?), updated_at = ?"
+                       " WHERE id = ?"_s,
+                {points, now, customerId});
+            out.changedCustomerId = customerId;
+        }
+    }
+
+    const QString oldNotes = sale.notes.value_or(QString());
+    const QString notes = oldNotes.isEmpty() ? u"Voided: "_s + reason : oldNotes + u"\nVoided: "_s + reason;
+    updateById(
+        tx, kSales, saleId, {{u"status"_s, u"cancelled"_s}, {u"notes"_s, notes}, {u"updated_at"_s, now}});
+    out.sale = *findById<Sale>(tx, kSales, saleId);
+    return out;
+}
+
+QCoro::Task<Sale> SaleRepository::voidSale(QString saleId, QString reason) const
+{
+    const VoidedSale done = co_await write(
+        currentActor(),
+        [saleId, reason](Connection& tx, const Actor& actor, const QString& now) {
+            return voidSale(tx, saleId, reason, actor, now);
+        },
+        [reason](const VoidedSale& voided) {
+            const QString action = u"sale.void"_s;
+            const Sale& sale = voided.sale;
+            WriteNotice notice{action, u"Invoice "_s + sale.invoiceNo + u" voided: "_s + reason, u"sale"_s,
+                sale.id, {{DataDomain::sales, action, sale.id}, {DataDomain::stock, action, sale.id}}};
+            if (voided.changedCustomerId) {
+                notice.events.append({DataDomain::customers, action, *voided.changedCustomerId});
+            }
+            return notice;
+        });
+    co_return done.sale;
 }
 
 QCoro::Task<Sale> SaleRepository::createSale(

@@ -5,12 +5,14 @@
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 namespace zavod {
 
@@ -33,11 +35,37 @@ struct CreatedSale {
     qint64 loyaltyPoints = 0; // added to the customer
 };
 
+// What a void changed besides the sale: the customer whose account or points it touched.
+struct VoidedSale {
+    Sale sale; // as stored after the void
+    std::optional<QString> changedCustomerId;
+};
+
+// The filters of the sales list; each one only when given. Times are instants, compared as UTC
+// text against created_at, both bounds included.
+struct SaleQuery {
+    std::optional<QString> customerId{};
+    std::optional<QString>
+        invoiceSearch{}; // trimmed; a prefix of invoice_no, ASCII case-blind; blank is none
+    std::optional<QDateTime> from{};
+    std::optional<QDateTime> to{};
+    std::optional<QString> status{};
+    std::optional<QString> userId{};
+};
+
+// The WHERE text (empty for none), its values and the ORDER BY text of one sales list query.
+struct SaleQuerySql {
+    QString where;
+    SqlArgs args;
+    QString orderBy;
+};
+
 // Tax is always 0 once stored: a sale's tax leaves its total, a line's tax its line total.
 TaxFreeSale stripTax(const Sale& sale, const QList<SaleItem>& items);
 
 // The only writer of new sales: the sale, its lines and payments, the stock of every line, the
-// customer's credit entry and loyalty points, all in one transaction. Cores run on the database
+// customer's credit entry and loyalty points, all in one transaction; also the void of a sale and
+// the read side of stored sales. Cores run on the database
 // thread; the async form runs one transaction, then the audit entry, then the events. No state;
 // every owner makes its own.
 class SaleRepository : public BaseRepository {
@@ -64,11 +92,39 @@ public:
     static CreatedSale createSale(Connection& tx, QList<SaleItem> items, QList<SalePayment> payments,
         Sale sale, const Actor& actor, QString now, const SaleTransactionHook& inTransaction = {});
 
+    // Inside the caller's transaction: rows only. Puts every line's quantity back into stock ("in",
+    // negatives allowed), takes the credit part off the customer's account ("adjustment") and the
+    // points the sale total earns at today's rate off their points (never below 0), and marks the
+    // sale "cancelled" with "Voided: <reason>" added to its notes. NotFoundException for an unknown
+    // sale; ConflictException for a cancelled one or one with any return.
+    static VoidedSale voidSale(
+        Connection& tx, const QString& saleId, const QString& reason, const Actor& actor, QString now);
+
+    // --- reads: database thread, any connection ---
+    // Conditions in this order: status (with a unary plus beside a customer, cashier or search, so
+    // that their index leads), customer, cashier, invoice prefix, from, to; newest first.
+    // The invoice prefix is read through idx_sales_invoice: the LIKE decides, and before it stands
+    // an OR of ranges over every upper/lower-case form of the search text's leading ASCII part.
+    static SaleQuerySql listSalesSql(const SaleQuery& query);
+    static PagedResult<Sale> listSales(Connection& c, const SaleQuery& query, int pageSize, int page = 1);
+    static std::optional<Sale> getById(Connection& c, const QString& id);
+    // In stored order: by created_at, ties in the order of writing.
+    static QList<SaleItem> itemsOfSale(Connection& c, const QString& saleId);
+    static QList<SalePayment> paymentsOfSale(Connection& c, const QString& saleId);
+
+    QCoro::Task<PagedResult<Sale>> listSales(SaleQuery query, int pageSize, int page = 1) const;
+    QCoro::Task<std::optional<Sale>> getById(QString id) const;
+    QCoro::Task<QList<SaleItem>> itemsOfSale(QString saleId) const;
+    QCoro::Task<QList<SalePayment>> paymentsOfSale(QString saleId) const;
+
     // By itself: the checks before anything is queued, one transaction, then the audit entry
     // "sale.create" and the "sales" and "stock" events, and "customers" when credit was booked or
     // points added. Returns the stored sale.
     QCoro::Task<Sale> createSale(QList<SaleItem> items, QList<SalePayment> payments, Sale sale,
         SaleTransactionHook inTransaction = {}) const;
+    // By itself: one transaction, then the audit entry "sale.void" and the "sales" and "stock"
+    // events, and "customers" when the account or the points changed. Returns the voided sale.
+    QCoro::Task<Sale> voidSale(QString saleId, QString reason) const;
 };
 
 } // namespace zavod
