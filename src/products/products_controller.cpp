@@ -600,21 +600,27 @@ QCoro::Task<Product> ProductsController::reloadProduct(Product fallback)
     co_return fallback;
 }
 
+// "kind" completes the keys products.confirm.deactivate<kind>Title and …Message.
+QCoro::Task<bool> ProductsController::confirmDeactivation(QString kind, QString name)
+{
+    DialogService* dialogs = services().find<DialogService>();
+    if (!dialogs) {
+        qWarning() << "ProductsController: no dialog service to confirm a deactivation; nothing changed";
+        co_return false;
+    }
+    co_return co_await dialogs->confirm(
+        ConfirmRequest{trKey(u"products.confirm.deactivate%1Title"_s.arg(kind)),
+            withName(u"products.confirm.deactivate%1Message"_s.arg(kind), name),
+            trKey(u"products.confirm.deactivateConfirm"_s), std::nullopt, true});
+}
+
 QCoro::Task<> ProductsController::deactivateProduct(Product product)
 {
     if (!ensureCanManageProducts()) {
         co_return;
     }
-    DialogService* dialogs = services().find<DialogService>();
-    if (!dialogs) {
-        qWarning() << "ProductsController: no dialog service to confirm a deactivation; nothing changed";
-        co_return;
-    }
     QPointer<ProductsController> self(this);
-    const bool confirmed
-        = co_await dialogs->confirm(ConfirmRequest{trKey(u"products.confirm.deactivateProductTitle"_s),
-            withName(u"products.confirm.deactivateProductMessage"_s, product.name),
-            trKey(u"products.confirm.deactivateConfirm"_s), std::nullopt, true});
+    const bool confirmed = co_await confirmDeactivation(u"Product"_s, product.name);
     if (!confirmed || !stillAlive(self)) {
         co_return;
     }
@@ -706,16 +712,8 @@ QCoro::Task<> ProductsController::deactivateCategory(Category category)
     if (!ensureCanManageProducts()) {
         co_return;
     }
-    DialogService* dialogs = services().find<DialogService>();
-    if (!dialogs) {
-        qWarning() << "ProductsController: no dialog service to confirm a deactivation; nothing changed";
-        co_return;
-    }
     QPointer<ProductsController> self(this);
-    const bool confirmed
-        = co_await dialogs->confirm(ConfirmRequest{trKey(u"products.confirm.deactivateCategoryTitle"_s),
-            withName(u"products.confirm.deactivateCategoryMessage"_s, category.name),
-            trKey(u"products.confirm.deactivateConfirm"_s), std::nullopt, true});
+    const bool confirmed = co_await confirmDeactivation(u"Category"_s, category.name);
     if (!confirmed || !stillAlive(self)) {
         co_return;
     }

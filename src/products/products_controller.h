@@ -170,6 +170,7 @@ Q_SIGNALS:
     void searchFieldWritten(const QString& text);
 
 private:
+    QCoro::Task<bool> confirmDeactivation(QString kind, QString name);
     ProductQuery currentQuery() const;
     QCoro::Task<> reloadAfterChange();
 
