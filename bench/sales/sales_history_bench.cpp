@@ -2,19 +2,27 @@
 // SQLite C API, on a generated database of 200,000 sales (about 500,000 lines), 5,000 customers,
 // a second cashier, and some returns and voids: the sales list unfiltered, deep, under each filter
 // and pairs of them, the invoice search narrow and broad, and one sale's lines, payments and
-// returns. Prints the plan of every statement, then one BENCH line per measure.
+// returns. Prints the plan of every statement, then one BENCH line per measure. Last, the opening
+// of the sales history screen through its controller: from `open` to the first page shown with
+// its 50 customer names, against the same statements on the SQLite C API.
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
+#include "data/database_service.h"
 #include "data/schema.h"
 #include "sales/return_repository.h"
 #include "sales/sale_repository.h"
+#include "sales/sales_history_controller.h"
 #include "sales_dataset.h"
 #include "sqlite_baseline.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdio>
@@ -137,13 +145,80 @@ QDateTime dayStart(const QDateTime& t)
     return QDateTime(t.date(), QTime(0, 0), Qt::UTC);
 }
 
+// The newest 50 sales, each with a customer of its own, as a busy shop's first page has them.
+void giveFirstPageDistinctCustomers(Connection& c)
+{
+    c.execute(u"UPDATE sales SET customer_id = printf('cust-%04d', rowid % 5000) WHERE id IN"
+              " (SELECT id FROM sales ORDER BY created_at DESC LIMIT 50)"_s);
+}
+
+// `open` of a fresh controller until the first page shows its customer names, awaited the way
+// the screen waits for it; the baseline runs the statements of that load: the active users in
+// pages of 200, the sales page and its count, and each customer of the page by id.
+void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statements& statements)
+{
+    giveFirstPageDistinctCustomers(c);
+    c.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
+    QCoro::waitFor(service.database());
+
+    const QString usersSql = pageSql(u"users"_s, u"is_active = 1"_s, u"username ASC"_s);
+    const QString usersCountSql = countSql(u"users"_s, u"is_active = 1"_s);
+    const SaleQuerySql sales = SaleRepository::listSalesSql({});
+    const QString salesPage = pageSql(u"sales"_s, sales.where, sales.orderBy);
+    const QString salesCount = countSql(u"sales"_s, sales.where);
+    const QString customerSql = u"SELECT * FROM \"customers\" WHERE id = ? LIMIT ?"_s;
+    SqlArgs pageArgs = sales.args;
+    pageArgs << kPageSize << 0;
+    const ValueRows page = c.rawQuery(u"SELECT customer_id FROM sales ORDER BY created_at DESC LIMIT 50"_s);
+    QStringList customerIds;
+    for (const ValueRow& row : page) {
+        const QString id = row.value(u"customer_id"_s).toString();
+        if (!id.isEmpty() && !customerIds.contains(id)) {
+            customerIds << id;
+        }
+    }
+    bench::require(customerIds.size() == kPageSize, "50 distinct customers on page 1");
+    bench::printPlan(c, "sales_history_open_customer", customerSql, {customerIds.first(), 1});
+
+    const auto openScreen = [] {
+        SalesHistoryController controller;
+        QEventLoop shown;
+        const QPropertyNotifier named = controller.customerNames.addNotifier([&] { shown.quit(); });
+        controller.open();
+        shown.exec();
+        bench::require(controller.customerNames.value().size() == kPageSize
+                && controller.sales.value().size() == kPageSize,
+            "the first page with its names");
+        controller.close();
+    };
+    const auto baseline = [&] {
+        const int users = readAll(statements, usersSql, {BaseRepository::kMaxPageSize, 0});
+        bench::require(users == firstInt(statements, usersCountSql, {}), "every active user on one page");
+        bench::require(readAll(statements, salesPage, pageArgs) == kPageSize, "the sales page");
+        firstInt(statements, salesCount, sales.args);
+        for (const QString& id : customerIds) {
+            bench::require(readAll(statements, customerSql, {id, 1}) == 1, "a customer");
+        }
+    };
+    openScreen();
+    bench::measure("sales_history_open", openScreen, baseline, {.samples = 31, .budgetMs = 4000});
+    QCoro::waitFor(service.close());
+}
+
 int run()
 {
     QTemporaryDir dir;
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    // The database service keeps pos.db in the application-data folder of this home; the
+    // screen's controller reads it there.
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_s).toUtf8());
+    DatabaseService& service = DatabaseService::instance();
+    const QString path = service.databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
     createSchema(c);
     const auto started = std::chrono::steady_clock::now();
@@ -270,6 +345,8 @@ int run()
             readAll(statements, returnItemsSql, {returnId});
         },
         {.samples = 201});
+
+    measureScreenOpen(c, service, statements);
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
 #include "products/ui/products_page.h"
+#include "sales/sales_history_controller.h"
+#include "sales/ui/sales_history_view.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
 #include "users/audit_log_controller.h"
@@ -93,7 +95,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/customers"_s, u"core.nav.customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
-        placeholder(u"/sales-history"_s, u"core.nav.salesHistory"_s),
+        screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),
         screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
         placeholder(u"/shifts"_s, u"core.nav.shifts"_s),
         placeholder(u"/reports"_s, u"core.nav.reports"_s),

@@ -90,6 +90,10 @@ public:
         return &m_rows[row][column];
     }
 
+    void setSelected(std::optional<int> row) { m_selected = row; }
+    std::optional<int> selected() const { return m_selected; }
+    bool isSelected(int row) const { return m_selected == row; }
+
     bool isNumeric(int column) const
     {
         return column >= 0 && column < m_columns.size() && m_columns[column].numeric;
@@ -139,6 +143,7 @@ public:
 private:
     QList<DataColumn> m_columns;
     QList<DataRow> m_rows;
+    std::optional<int> m_selected;
 };
 
 namespace {
@@ -156,6 +161,9 @@ public:
         const AppTheme& theme = activeTheme();
         painter->save();
         painter->fillRect(option.rect, theme.scheme.surface);
+        if (m_model->isSelected(index.row())) {
+            painter->fillRect(option.rect, withOpacity(theme.scheme.primary, 0.10));
+        }
         if (option.state & QStyle::State_MouseOver) {
             painter->fillRect(option.rect, withOpacity(theme.scheme.onSurface, 0.04));
         }
@@ -375,6 +383,17 @@ void AppDataTable::setRows(QList<DataRow> rows)
     }
     layoutColumns();
     updateEmptyState();
+}
+
+void AppDataTable::setSelectedRow(std::optional<int> row)
+{
+    m_model->setSelected(row);
+    m_table->viewport()->update();
+}
+
+std::optional<int> AppDataTable::selectedRow() const
+{
+    return m_model->selected();
 }
 
 void AppDataTable::setPage(int page, int total)

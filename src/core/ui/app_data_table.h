@@ -90,6 +90,10 @@ public:
     }
     void setRows(QList<DataRow> rows);
     void setPage(int page, int total);
+    // The row drawn as selected (the item open beside the list), or none. Kept across `setRows`
+    // by index: set it again after new rows.
+    void setSelectedRow(std::optional<int> row);
+    std::optional<int> selectedRow() const;
     void setLoading(bool loading);
     // Shows the search field in the toolbar; it starts with `initialText` and reports through
     // `searchChanged`. The caller may write into `searchField()` afterwards.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/load_sequence.h"
+#include "customers/customer.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProperty>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace zavod {
+
+class SalesHistoryController;
+
+// What the customer filter dialog lists: the customers found for the text typed last. Only the
+// newest search shows its rows, and none does once the dialog has closed. UI thread only.
+class CustomerFilterDialogState : public QObject {
+    Q_OBJECT
+public:
+    explicit CustomerFilterDialogState(SalesHistoryController& controller, QObject* parent = nullptr);
+
+    QProperty<QList<Customer>> results;
+    // True while any search runs.
+    QProperty<bool> searching{false};
+
+    // Runs at once for every text, the empty one included; a failure is reported and keeps the
+    // rows shown.
+    QCoro::Task<> search(QString text);
+    // Searches still under way are dropped.
+    void close();
+    bool isClosed() const { return m_closed; }
+
+private:
+    QPointer<SalesHistoryController> m_controller;
+    LoadSequence m_searches{&searching};
+    bool m_closed = false;
+};
+
+} // namespace zavod

@@ -1,0 +1,167 @@
+#include "sales/ui/invoices_table.h"
+
+#include "core/async.h"
+#include "core/formatting.h"
+#include "core/money.h"
+#include "core/property_watch.h"
+#include "core/translations.h"
+#include "core/ui/app_data_table.h"
+#include "core/ui/auto_direction_text.h"
+#include "core/ui/glyph_view.h"
+#include "core/ui/order_type_chip.h"
+#include "core/ui/theme.h"
+#include "sales/sales_history_controller.h"
+#include "sales/ui/sale_status_chip.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kOrderTypeIcon = 16;
+
+QList<DataColumn> invoiceColumns()
+{
+    return {
+        {trKey(u"salesHistory.colInvoice"_s)},
+        {trKey(u"salesHistory.colDate"_s), ColumnSize::medium},
+        {trKey(u"salesHistory.colCustomer"_s), ColumnSize::medium},
+        {trKey(u"salesHistory.colCashier"_s), ColumnSize::medium},
+        {trKey(u"salesHistory.colTotal"_s), ColumnSize::small, true},
+        {trKey(u"salesHistory.colPaid"_s), ColumnSize::small, true},
+        {trKey(u"salesHistory.colStatus"_s), ColumnSize::medium},
+    };
+}
+
+} // namespace
+
+InvoicesTable::InvoicesTable(SalesHistoryController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(&controller)
+{
+    m_table = new AppDataTable(invoiceColumns());
+    m_table->setMinimumTableWidth(kMinimumTableWidth);
+    m_table->enableSearch(trKey(u"salesHistory.searchInvoiceHint"_s), controller.searchText.value());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_table);
+
+    connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
+        if (m_controller) {
+            runDetached(u"SalesHistoryController.setSearch"_s, m_controller->setSearch(text));
+        }
+    });
+    connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
+        if (m_controller) {
+            runDetached(u"SalesHistoryController.loadInvoices"_s, m_controller->loadInvoices(page));
+        }
+    });
+    connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
+        if (!m_controller) {
+            return;
+        }
+        const QList<Sale> shown = m_controller->sales.value();
+        if (row >= 0 && row < shown.size()) {
+            runDetached(u"SalesHistoryController.openSaleDetail"_s, m_controller->openSaleDetail(shown[row]));
+        }
+    });
+    m_watches = onAnyChange({&controller.sales, &controller.salesTotal, &controller.salesPage,
+                                &controller.cashierNames, &controller.customerNames, &controller.openSale},
+        [this] { scheduleRender(); });
+    std::vector<QPropertyNotifier> filters
+        = onAnyChange({&controller.searchText, &controller.statusFilter, &controller.customerFilter,
+                          &controller.cashierFilter, &controller.rangeStart, &controller.rangeEnd},
+            [this] { renderEmptyState(); });
+    std::move(filters.begin(), filters.end(), std::back_inserter(m_watches));
+    m_watches.push_back(controller.loadingSales.addNotifier([this] {
+        if (m_controller) {
+            m_table->setLoading(m_controller->loadingSales.value());
+        }
+    }));
+    m_table->setLoading(controller.loadingSales.value());
+    renderEmptyState();
+    render();
+}
+
+void InvoicesTable::scheduleRender()
+{
+    m_render.run([this] { render(); });
+}
+
+void InvoicesTable::renderEmptyState()
+{
+    if (!m_controller) {
+        return;
+    }
+    m_table->setEmptyState(trKey(u"salesHistory.emptyInvoicesTitle"_s),
+        trKey(m_controller->hasFilters() ? u"salesHistory.emptyInvoicesFiltered"_s
+                                         : u"salesHistory.emptyInvoicesDefault"_s));
+}
+
+QWidget* InvoicesTable::invoiceCell(const Sale& sale) const
+{
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (sale.orderType) {
+        const QString type = *sale.orderType;
+        auto* icon = new GlyphView(
+            orderTypeGlyph(type), kOrderTypeIcon, [type](const AppTheme&) { return orderTypeColor(type); });
+        icon->setToolTip(orderTypeLabel(type));
+        row->addWidget(icon);
+    }
+    auto* number = new AutoDirectionText(sale.invoiceNo);
+    number->setFont(activeTheme().font(activeTheme().dataTable.cellTextSize, QFont::DemiBold));
+    number->setMaxLines(1);
+    number->setElide(true);
+    number->setToolTip(sale.invoiceNo);
+    row->addWidget(number, 1);
+    return cell;
+}
+
+void InvoicesTable::render()
+{
+    if (!m_controller) {
+        return;
+    }
+    const SalesHistoryController& c = *m_controller;
+    const QHash<QString, QString> cashiers = c.cashierNames.value();
+    const QHash<QString, QString> customers = c.customerNames.value();
+    const QList<Sale> shown = c.sales.value();
+    m_table->setItems(shown, [&](const Sale& sale) {
+        DataRow row;
+        row << DataCell::ofWidget([this, sale] { return invoiceCell(sale); });
+        row << DataCell(formatDateTime(sale.createdAt));
+        if (!sale.customerId) {
+            row << DataCell(trKey(u"salesHistory.walkIn"_s));
+        } else {
+            row << DataCell(customers.value(*sale.customerId, trKey(u"salesHistory.loadingPlaceholder"_s)));
+        }
+        row << DataCell(cashiers.value(sale.userId, sale.userId));
+        row << DataCell(formatMoney(sale.total));
+        row << DataCell(formatMoney(sale.paidAmount));
+        row << DataCell::ofWidget([status = sale.status] { return SaleStatusChip::cell(status); });
+        return row;
+    });
+    std::optional<int> selected;
+    if (const std::optional<Sale> open = c.openSale.value()) {
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].id == open->id) {
+                selected = i;
+                break;
+            }
+        }
+    }
+    m_table->setSelectedRow(selected);
+    m_table->setPage(c.salesPage.value(), c.salesTotal.value());
+}
+
+} // namespace zavod

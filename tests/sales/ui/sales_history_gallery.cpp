@@ -1,0 +1,119 @@
+#include "core/formatting.h"
+#include "sales/ui/customer_filter_dialog.h"
+#include "sales/ui/sales_filter_bar.h"
+#include "sales/ui/sales_history_tab_bar.h"
+#include "sales/ui/sales_history_view.h"
+#include "sales_history_ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+// Pictures of the sales history screen and its customer dialog for a person to look at, written
+// to /tmp/zavod_sales_history/. A program of its own, built with the suites but not run by CTest:
+// build/dev/tests/sales/ui/sales_history_gallery.
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kFolder = u"/tmp/zavod_sales_history"_s;
+
+class SalesHistoryGallery : public test::SalesHistoryUiTest,
+                            public ::testing::WithParamInterface<std::tuple<const char*, QSize>> {
+public:
+    void SetUp() override
+    {
+        SalesHistoryUiTest::SetUp();
+        QDir().mkpath(kFolder);
+        test::useLook(ThemeBrightness::light, language());
+        window()->resize(std::get<1>(GetParam()));
+    }
+
+    QString language() const { return QString::fromLatin1(std::get<0>(GetParam())); }
+
+    void save(const QString& name)
+    {
+        test::drainEvents();
+        const QSize size = std::get<1>(GetParam());
+        const QString path
+            = kFolder + u"/%1_%2_%3x%4.png"_s.arg(name, language()).arg(size.width()).arg(size.height());
+        ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
+    }
+
+    // Sales of every status and order type, some with customers (Latin and Arabic names), and
+    // returns against a few of them.
+    void addHistory()
+    {
+        const QList<Customer> customers{addCustomer(u"Omar Haddad"_s, u"0791234567"_s),
+            addCustomer(u"\u0644\u064A\u0646\u0627 \u062E\u0627\u0644\u062F"_s, u"0787654321"_s),
+            addCustomer(u"Fatima Al-Masri, wholesale account of the north branch"_s),
+            addCustomer(u"Yousef"_s, u"0770001112"_s)};
+        const QStringList statuses{u"completed"_s, u"partially_returned"_s, u"returned"_s, u"cancelled"_s};
+        const QList<std::optional<QString>> types{
+            std::nullopt, u"dine_in"_s, u"takeaway"_s, u"delivery"_s, std::nullopt};
+        const QDateTime start = now().addDays(-1);
+        QList<Sale> sales;
+        for (int i = 0; i < 23; ++i) {
+            sales << addSale({.invoiceNo = u"INV-20251231-%1"_s.arg(i + 1, 4, 10, QChar(u'0')),
+                .createdAt = start.addSecs(600 * i),
+                .status = statuses[i % statuses.size()],
+                .customerId = i % 3 == 2 ? std::nullopt : std::optional(customers[i % customers.size()].id),
+                .orderType = types[i % types.size()],
+                .total = 1250 + (i * 7919) % 90000});
+        }
+        const QStringList reasons{QString(), u"Damaged box"_s,
+            u"\u0627\u0644\u0639\u0645\u064A\u0644 \u063A\u064A\u0631 \u0631\u0627\u0636\u064D"_s,
+            u"Wrong size, customer asked for the larger one and the exchange was done at the till"_s};
+        for (int i = 1; i < 23; i += 4) {
+            addReturn(sales[i], u"RET-20251231-%1"_s.arg(i, 4, 10, QChar(u'0')),
+                sales[i].createdAt.addSecs(300), sales[i].total / 2,
+                reasons[i % reasons.size()].isEmpty() ? std::nullopt
+                                                      : std::optional(reasons[i % reasons.size()]));
+        }
+    }
+};
+
+TEST_P(SalesHistoryGallery, Screens)
+{
+    addHistory();
+    SalesHistoryView* view = showView();
+    const QDateTime local = now().toLocalTime();
+    test::await(controller().setDateRange(startOfDay(local.addDays(-2)), endOfDay(local)));
+    test::await(controller().setCashierFilter(controller().cashierOptions.value().value(0)));
+    test::await(controller().openSaleDetail(controller().sales.value().value(1)));
+    save(u"01_invoices_filtered"_s);
+
+    view->tabBar()->returnsSegment()->click();
+    ASSERT_TRUE(test::waitFor([this] { return !controller().returns.value().isEmpty(); }));
+    save(u"02_returns"_s);
+    view->tabBar()->invoicesSegment()->click();
+
+    test::await(controller().setSearch(u"ZZZ"_s));
+    save(u"03_empty_filtered"_s);
+    test::await(controller().clearFilters());
+
+    view->filterBar()->customerSearch()->click();
+    CustomerFilterDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitFor([&] { return (dialog = openDialog<CustomerFilterDialog>()) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return !dialog->resultRows().isEmpty(); }));
+    save(u"04_customer_dialog"_s);
+    dialog->reject();
+    test::drainEvents();
+
+    test::await(session().logout());
+    const User cara = signInAsNew(u"cara"_s, UserRole::cashier);
+    addSale({.invoiceNo = u"INV-20251231-0100"_s, .userId = cara.id, .total = 4200});
+    test::await(controller().loadInvoices(1));
+    save(u"05_cashier"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SalesHistoryGallery,
+    ::testing::Combine(::testing::Values("en", "ar"), ::testing::Values(QSize(1280, 800), QSize(1024, 700))));
+
+} // namespace
+} // namespace zavod
