@@ -198,13 +198,14 @@ QCoro::Task<> SalesHistoryController::fetchReturnsPage(int page)
     returns = result.items;
     returnsTotal = result.total;
     returnsPage = result.page;
-    m_returnsStale = false;
+    m_returnsReloadPage.reset();
 }
 
-void SalesHistoryController::markReturnsStale()
+void SalesHistoryController::markReturnsStale(int page)
 {
     m_returnLoads.invalidate();
-    m_returnsStale = true;
+    // A range change asks for page 1; a later data change does not take that back.
+    m_returnsReloadPage = m_returnsReloadPage ? qMin(*m_returnsReloadPage, page) : page;
 }
 
 QCoro::Task<> SalesHistoryController::reloadAll()
@@ -225,7 +226,7 @@ QCoro::Task<> SalesHistoryController::reloadAll()
         }
     } else {
         // The hidden list may miss what changed; it loads again when its tab opens.
-        markReturnsStale();
+        markReturnsStale(returnsPage.value());
     }
     if (const std::optional<Sale>& sale = openSale.value()) {
         co_await loadSaleDetail(sale->id);
@@ -238,8 +239,13 @@ QCoro::Task<> SalesHistoryController::selectTab(SalesHistoryTab tab)
         co_return;
     }
     openTab = tab;
-    if (tab == SalesHistoryTab::returns && (returns.value().isEmpty() || m_returnsStale)) {
+    if (tab != SalesHistoryTab::returns) {
+        co_return;
+    }
+    if (returns.value().isEmpty()) {
         co_await loadReturns(1);
+    } else if (m_returnsReloadPage) {
+        co_await loadReturns(*m_returnsReloadPage);
     }
 }
 
@@ -313,7 +319,7 @@ QCoro::Task<> SalesHistoryController::reloadBothLists()
     QPointer<SalesHistoryController> self(this);
     if (openTab.value() != SalesHistoryTab::returns) {
         // Returns of the former range must not show when their tab opens.
-        markReturnsStale();
+        markReturnsStale(1);
     }
     co_await loadInvoices(1);
     if (stillAlive(self) && openTab.value() == SalesHistoryTab::returns) {

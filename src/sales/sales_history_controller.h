@@ -144,15 +144,15 @@ private:
     // Invoices page 1, then returns page 1 when their tab is open.
     QCoro::Task<> reloadBothLists();
     QCoro::Task<QHash<QString, qint64>> refundedAmounts(QString saleId);
-    // The returns of another range or of data changed while their tab was hidden.
-    void markReturnsStale();
+    // The returns shown no longer match: their tab loads `page` again when it opens.
+    void markReturnsStale(int page);
 
     std::shared_ptr<SalesHistorySource> m_source;
     ChangeReloader m_changes;
     QHash<QString, qint64> m_refundedByLine;
-    // A return list loaded for another range, or before a change it did not follow, loads again
-    // when its tab opens.
-    bool m_returnsStale = false;
+    // The page a return list loaded for another range (page 1), or before a change it did not
+    // follow (its own page), loads again when its tab opens.
+    std::optional<int> m_returnsReloadPage;
     // Only the newest load of each list writes it; the busy sequences keep each flag up until the
     // last overlapping guarded load has ended.
     LoadSequence m_invoiceLoads;

@@ -101,7 +101,7 @@ QList<Sale> SalesHistoryTest::addSales(int count, const QString& status)
     QList<Sale> added;
     for (int i = 1; i <= count; ++i) {
         added.append(addSale({.invoiceNo = u"INV-%1"_s.arg(i, 4, 10, QChar(u'0')),
-            .createdAt = start.addSecs(60 * i),
+            .createdAt = start.addSecs(qint64{60} * i),
             .status = status}));
     }
     return added;
@@ -139,7 +139,7 @@ QString SalesHistoryTest::addSaleLine(const Sale& sale, qint64 total)
     insertRow(u"products"_s,
         {{u"id"_s, productId}, {u"name"_s, u"Item %1"_s.arg(++m_lines)}, {u"sale_price"_s, total},
             {u"created_at"_s, now}, {u"updated_at"_s, now}});
-    const QString id = newId();
+    QString id = newId();
     insertRow(u"sale_items"_s,
         {{u"id"_s, id}, {u"sale_id"_s, sale.id}, {u"product_id"_s, productId},
             {u"product_name"_s, u"Item %1"_s.arg(m_lines)}, {u"qty"_s, 1}, {u"unit_price"_s, total},

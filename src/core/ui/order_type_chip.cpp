@@ -5,6 +5,7 @@
 #include "core/ui/theme.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 namespace zavod {
 
@@ -115,7 +116,8 @@ void OrderTypeChip::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(Qt::white);
     const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width());
-    painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+    const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    painter.drawText(QRectF(textBox), shown, QTextOption(align));
 }
 
 } // namespace zavod

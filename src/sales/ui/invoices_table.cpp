@@ -9,6 +9,7 @@
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/order_type_chip.h"
+#include "core/ui/search_field.h"
 #include "core/ui/theme.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/sale_status_chip.h"
@@ -80,6 +81,13 @@ InvoicesTable::InvoicesTable(SalesHistoryController& controller, QWidget* parent
                           &controller.cashierFilter, &controller.rangeStart, &controller.rangeEnd},
             [this] { renderEmptyState(); });
     std::move(filters.begin(), filters.end(), std::back_inserter(m_watches));
+    // Clearing the filters empties the search text; the field shows it without searching again.
+    m_watches.push_back(controller.searchText.addNotifier([this] {
+        SearchField* field = m_table->searchField();
+        if (m_controller && field && field->text().trimmed() != m_controller->searchText.value().trimmed()) {
+            field->setText(m_controller->searchText.value());
+        }
+    }));
     m_watches.push_back(controller.loadingSales.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->loadingSales.value());

@@ -60,7 +60,7 @@ public:
         QList<Sale> sales;
         for (int i = 0; i < 23; ++i) {
             sales << addSale({.invoiceNo = u"INV-20251231-%1"_s.arg(i + 1, 4, 10, QChar(u'0')),
-                .createdAt = start.addSecs(600 * i),
+                .createdAt = start.addSecs(qint64{600} * i),
                 .status = statuses[i % statuses.size()],
                 .customerId = i % 3 == 2 ? std::nullopt : std::optional(customers[i % customers.size()].id),
                 .orderType = types[i % types.size()],

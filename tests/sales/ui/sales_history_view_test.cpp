@@ -156,6 +156,11 @@ TEST_F(SalesHistoryViewTest, TheSearchFieldStartsFromTheControllerAndSearchesAft
     ASSERT_TRUE(waitFor([&] { return controller().searchText.value() == u"inv-b"_s; }));
     ASSERT_TRUE(waitFor([&] { return !controller().loadingSales.value(); }));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-B-1"_s});
+
+    view->filterBar()->clearButton()->click();
+    ASSERT_TRUE(waitFor([&] { return controller().salesTotal.value() == 2; }));
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_FALSE(search->isReportPending());
 }
 
 TEST_F(SalesHistoryViewTest, TheCustomerDialogPicksACustomerAndATapBesideItChangesNothing)
