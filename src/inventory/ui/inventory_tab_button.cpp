@@ -65,7 +65,8 @@ void InventoryTabButton::paintEvent(QPaintEvent*)
         : QRect(kPaddingH + kIconSize + kGap, 0, width() - 2 * kPaddingH - kIconSize - kGap, height());
     painter.setPen(ink);
     painter.setFont(labelFont());
-    painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    const Qt::Alignment alignment = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    painter.drawText(textBox, static_cast<int>(alignment), text());
 }
 
 void InventoryTabButton::enterEvent(QEnterEvent* event)

@@ -41,6 +41,8 @@ QWidget* textCell(const QString& text, int maxLines)
     cell->setMaxLines(maxLines);
     cell->setElide(true);
     cell->setToolTip(text);
+    // The whole width of the column before a second line.
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return cell;
 }
 

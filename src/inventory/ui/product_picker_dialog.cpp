@@ -188,6 +188,12 @@ ProductPickerDialog::~ProductPickerDialog()
     m_search->cancel();
 }
 
+void ProductPickerDialog::done(int result)
+{
+    m_search->cancel();
+    AppDialog::done(result);
+}
+
 void ProductPickerDialog::choose(const StockItem& item)
 {
     m_chosen = item;

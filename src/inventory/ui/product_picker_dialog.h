@@ -45,6 +45,9 @@ public:
     bool showsNoResults() const;
     bool showsLoading() const;
 
+    // Closing drops a search still waiting for the quiet time.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

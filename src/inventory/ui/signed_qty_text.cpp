@@ -5,6 +5,8 @@
 
 namespace zavod {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QColor kPositive(0x2E, 0x7D, 0x32);
@@ -35,9 +37,8 @@ void SignedQtyText::setValue(double value)
 {
     m_value = value;
     setText(signedQuantityText(value));
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, colorFor(value));
-    setPalette(colours);
+    // A style sheet, as the table's own colour would win over the palette.
+    setStyleSheet(u"color: %1; background: transparent;"_s.arg(color().name()));
 }
 
 } // namespace zavod

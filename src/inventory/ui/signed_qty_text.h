@@ -14,6 +14,8 @@ public:
 
     void setValue(double value);
     double value() const { return m_value; }
+    // The colour the text is drawn in.
+    QColor color() const { return colorFor(m_value); }
     // The colour of `value` in the active theme.
     static QColor colorFor(double value);
 

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -93,7 +94,8 @@ StockAdjustmentForm::StockAdjustmentForm(InventoryController& controller, QWidge
     m_selection->follow(controller);
     m_watches.push_back(controller.pendingAdjustment.addNotifier([this] { takePendingAdjustment(); }));
     render();
-    takePendingAdjustment();
+    // Once the form sits in the screen, so that a picker opens over the window.
+    QTimer::singleShot(0, this, [this] { takePendingAdjustment(); });
 }
 
 StockAdjustmentForm::~StockAdjustmentForm() = default;

@@ -15,6 +15,7 @@
 #include "inventory/ui/quantity_field.h"
 #include "inventory/ui/selected_product_card.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -55,9 +56,10 @@ StockTransferForm::StockTransferForm(InventoryController& controller, QWidget* p
     m_notes = textField(u"inventory.transfer.notesLabel"_s);
     connect(m_from, &LabeledField::textEdited, this, [this] { render(); });
     connect(m_to, &LabeledField::textEdited, this, [this] { render(); });
-    auto* arrow = new GlyphView(
-        IconGlyph::chevronRight, 22, [](const AppTheme& theme) { return theme.scheme.onSurfaceVariant; });
-    arrow->setMirroredInRtl(true);
+    // From the first field to the second in the reading direction.
+    auto* arrow
+        = new GlyphView(QGuiApplication::isRightToLeft() ? IconGlyph::chevronLeft : IconGlyph::chevronRight,
+            22, [](const AppTheme& theme) { return theme.scheme.onSurfaceVariant; });
     auto* places = new QHBoxLayout;
     places->setSpacing(12);
     places->addWidget(m_from, 1);

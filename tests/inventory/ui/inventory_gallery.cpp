@@ -103,7 +103,7 @@ TEST_P(InventoryGallery, Screens)
     InventoryPage* page = showPage();
     save(u"01_movements"_s);
 
-    test::await(controller().setMovementTypeFilter(u"sale"_s));
+    test::await(controller().setMovementTypeFilter(u"in"_s));
     test::await(controller().setMovementProductFilter(item(cola)));
     const QDate today = Clock::current().now().toLocalTime().date();
     test::await(controller().setMovementDateRange(MovementDateRange::ofDays(today.addDays(-7), today)));

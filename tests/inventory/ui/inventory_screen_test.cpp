@@ -201,7 +201,7 @@ TEST_F(InventoryScreenTest, SignedQuantitiesAreGreenAboveZeroMutedAtZeroAndInThe
         for (const auto& [value, digits, colour] : cases) {
             SignedQtyText text(value);
             EXPECT_EQ(text.text(), u"\u2066"_s + digits + u"\u2069"_s) << language.toStdString() << value;
-            EXPECT_EQ(text.palette().color(QPalette::WindowText), colour) << language.toStdString() << value;
+            EXPECT_EQ(text.color(), colour) << language.toStdString() << value;
             EXPECT_TRUE(text.font().bold());
         }
     }

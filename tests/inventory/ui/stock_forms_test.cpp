@@ -1,3 +1,6 @@
+#include "app/app_routes.h"
+#include "core/router.h"
+#include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
@@ -249,6 +252,20 @@ TEST_F(StockFormsTest, AClickOutsideThePickerClosesItWithoutAChoice)
     EXPECT_FALSE(scanner().paused());
 }
 
+TEST_F(StockFormsTest, ClosingThePickerCancelsASearchStillWaiting)
+{
+    QPointer<StockTransferForm> form = open<StockTransferForm>(InventoryTab::transfer);
+    form->selectButton()->click();
+    QPointer<ProductPickerDialog> picker = settledPicker();
+    ASSERT_TRUE(picker);
+    QTest::keyClicks(picker->searchField(), u"co"_s);
+    ASSERT_TRUE(picker->search()->isPending());
+    picker->reject();
+    EXPECT_TRUE(!picker || !picker->search()->isPending());
+    ASSERT_TRUE(test::waitFor([&] { return !picker; }));
+    EXPECT_FALSE(scanner().paused());
+}
+
 class AdjustOpeningTest : public test::InventoryUiTest {
 protected:
     void SetUp() override
@@ -295,6 +312,30 @@ TEST_F(AdjustOpeningTest, AProductWithVariantsOpensThePickerSearchedByItsName)
     ASSERT_TRUE(test::waitFor([&] { return form->selection().item.value().has_value(); }));
     EXPECT_EQ(form->card()->name(), u"Tea \u2014 Black"_s);
     EXPECT_EQ(form->countedField()->text(), u"1"_s);
+}
+
+TEST_F(AdjustOpeningTest, TheRouteHandsTheAdjustArgumentsToTheControllerAndStartsAfreshWithout)
+{
+    const Product cola = addProduct(u"Cola"_s, 6);
+    QList<RouteDefinition> definitions;
+    for (const AppRoute& route : appRoutes()) {
+        definitions.append(route.definition);
+    }
+    auto& router = services().registerPermanent(std::make_shared<Router>(definitions));
+    router.go(u"/inventory"_s, adjust(cola));
+    InventoryController* opened = services().find<InventoryController>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->currentTab.value(), InventoryTab::adjustment);
+    ASSERT_TRUE(test::waitFor([&] { return opened->pendingAdjustment.value().has_value(); }));
+    EXPECT_EQ(opened->pendingAdjustment.value()->item->productId, cola.id);
+    router.replace(u"/inventory"_s);
+    opened = services().find<InventoryController>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->currentTab.value(), InventoryTab::movements);
+    test::drainEvents();
+    router.clearAndGo(u"/login"_s);
+    EXPECT_EQ(services().find<InventoryController>(), nullptr);
+    test::drainEvents();
 }
 
 } // namespace
