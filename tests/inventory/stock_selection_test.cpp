@@ -2,11 +2,14 @@
 #include "core/clock.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
+#include "data/database_service.h"
 #include "inventory/stock_item_search.h"
 #include "inventory/stock_selection.h"
 #include "inventory_fixture.h"
 #include "support/scripted_dialog_service.h"
 #include "support/wait_for.h"
+
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -48,18 +51,26 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
     EXPECT_TRUE(test::await(selection.refresh(controller())));
     EXPECT_EQ(selection.item.value()->stockQty, 7);
 
-    // The user picks another item while the read is under way: the answer is dropped.
+    // The user picks another item while the read is under way: the answer is dropped. The
+    // database thread is held so that the read is still under way when the user acts.
     setStock(cola, 3);
     const StockItem other = item(tea, green);
+    QSemaphore gate;
+    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     QCoro::Task<bool> pending = selection.refresh(controller());
     selection.choose(other);
+    gate.release();
+    test::await(std::move(held));
     EXPECT_FALSE(test::await(std::move(pending)));
     EXPECT_EQ(selection.item.value()->key(), tea + u"|"_s + green);
     EXPECT_EQ(selection.item.value()->stockQty, 4);
 
     // Cleared meanwhile: it stays cleared.
+    held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     pending = selection.refresh(controller());
     selection.clear();
+    gate.release();
+    test::await(std::move(held));
     EXPECT_FALSE(test::await(std::move(pending)));
     EXPECT_FALSE(selection.item.value().has_value());
 }

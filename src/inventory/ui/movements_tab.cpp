@@ -34,15 +34,27 @@ QList<DataColumn> movementColumns()
     };
 }
 
+// A cell text that asks for a little more than its measured width: the measure of a shaped
+// Arabic name falls a few pixels short of the wrapped layout, which would break it in two.
+class CellText : public AutoDirectionText {
+public:
+    using AutoDirectionText::AutoDirectionText;
+
+    QSize sizeHint() const override
+    {
+        QSize size = AutoDirectionText::sizeHint();
+        size.rwidth() += QFontMetrics(font()).averageCharWidth();
+        return size;
+    }
+};
+
 QWidget* textCell(const QString& text, int maxLines)
 {
-    auto* cell = new AutoDirectionText(text);
+    auto* cell = new CellText(text);
     cell->setFont(activeTheme().font(activeTheme().dataTable.cellTextSize));
     cell->setMaxLines(maxLines);
     cell->setElide(true);
     cell->setToolTip(text);
-    // The whole width of the column before a second line.
-    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return cell;
 }
 
