@@ -1,3 +1,4 @@
+#include "core/text_normalize.h"
 #include "printing/raster_text_lines.h"
 
 #include <QImage>
@@ -99,6 +100,32 @@ TEST(RasterTextLinesTest, ARowPutsItsLabelOnTheStartHalfAndItsValueOnTheEndHalf)
     EXPECT_GT(rtlLabel->second, kWidth - 20) << "the label ends at the right edge";
     EXPECT_LT(rtlValue->first, 20) << "the value starts at the left edge";
     EXPECT_EQ(rtl.height(), ltr.height());
+}
+
+// How many rows of column `x` carry ink.
+int inkRowsAt(const QImage& picture, int x)
+{
+    int rows = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        rows += isInk(picture, x, y) ? 1 : 0;
+    }
+    return rows;
+}
+
+TEST(RasterTextLinesTest, AnAmountIsolatedLeftToRightKeepsItsSignFirstInAnArabicRow)
+{
+    constexpr int kWidth = 576;
+    const QString amount = u"-12.00 \u062C.\u0645"_s;
+    for (const QString& value : {ltrIsolate(amount), u"-12.00"_s}) {
+        const QImage picture
+            = rasterizeTextLines({{u"\u0627\u0644\u0645\u0631\u062A\u062C\u0639\u0627\u062A"_s, false, 1.0,
+                                     RasterTextAlign::start, value, false}},
+                kWidth, true);
+        const auto span = inkColumnsIn(picture, 0, kWidth / 2);
+        ASSERT_TRUE(span);
+        // The leftmost glyph is the minus: a thin bar, where a digit or a letter is tall.
+        EXPECT_LE(inkRowsAt(picture, span->first + 1), 3) << value.toStdString();
+    }
 }
 
 TEST(RasterTextLinesTest, LongTextWrapsAndScaleGrowsTheLine)

@@ -1,6 +1,7 @@
 #include "shifts/ui/close_shift_dialog.h"
 
 #include "core/notify.h"
+#include "core/text_direction.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
@@ -13,6 +14,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,14 +38,14 @@ CloseShiftDialog::CloseShiftDialog(ShiftSummary summary, QWidget* parent)
     , m_form(std::move(summary))
 {
     const AppTheme& theme = activeTheme();
-    QVBoxLayout* column = addForm(kContentWidth, 14);
-    column->addWidget(buildSummary());
+    m_column = addForm(kContentWidth, 14);
+    m_column->addWidget(buildSummary());
 
     m_mode = new SegmentedChoice({{trKey(u"shifts.countDrawer"_s), IconGlyph::dialpad},
         {trKey(u"shifts.enterAmount"_s), IconGlyph::edit}});
     connect(m_mode, &SegmentedChoice::chosen, this,
         [this](int index) { setMode(index == 0 ? CashEntryMode::count : CashEntryMode::amount); });
-    column->addWidget(m_mode);
+    m_column->addWidget(m_mode);
 
     m_pages = new QStackedWidget;
     m_counter = new DenominationCounter([this](qint64 total) {
@@ -62,7 +64,7 @@ CloseShiftDialog::CloseShiftDialog(ShiftSummary summary, QWidget* parent)
     amountColumn->addWidget(m_amount);
     amountColumn->addStretch();
     m_pages->addWidget(amountPage);
-    column->addWidget(m_pages);
+    m_column->addWidget(m_pages);
 
     m_comparison = new QFrame;
     m_comparison->setObjectName(u"drawerComparison"_s);
@@ -75,7 +77,7 @@ CloseShiftDialog::CloseShiftDialog(ShiftSummary summary, QWidget* parent)
     m_comparisonStatus->setFont(theme.font(15, QFont::Bold));
     comparisonColumn->addWidget(m_comparisonCounts);
     comparisonColumn->addWidget(m_comparisonStatus);
-    column->addWidget(m_comparison);
+    m_column->addWidget(m_comparison);
 
     m_notes = new QPlainTextEdit;
     m_notes->setPlaceholderText(trKey(u"shifts.closingNotesHint"_s));
@@ -83,7 +85,7 @@ CloseShiftDialog::CloseShiftDialog(ShiftSummary summary, QWidget* parent)
     const QFontMetrics metrics(theme.font(14));
     m_notes->setFixedHeight(metrics.lineSpacing() * kNotesLines + 16);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_form.setNotes(m_notes->toPlainText()); });
-    column->addWidget(new LabeledField(trKey(u"shifts.closingNotesLabel"_s), m_notes, nullptr));
+    m_column->addWidget(new LabeledField(trKey(u"shifts.closingNotesLabel"_s), m_notes, nullptr));
 
     addButtonRow(trKey(u"shifts.closeShift"_s), trKey(u"shifts.cancel"_s));
     primaryButton()->setVariant(AppButtonVariant::danger);
@@ -101,6 +103,8 @@ QWidget* CloseShiftDialog::buildSummary() const
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(14, 10, 14, 10);
     grid->setVerticalSpacing(6);
+    // Values of either direction line up on the screen's end side.
+    const Qt::Alignment end = resolveTextAlign(TextAlign::end, QGuiApplication::layoutDirection());
     int row = 0;
     for (const CloseSummaryLine& line : m_form.summaryLines()) {
         if (line.divider) {
@@ -115,7 +119,9 @@ QWidget* CloseShiftDialog::buildSummary() const
         const QFont::Weight weight = line.bold ? QFont::Bold : QFont::Normal;
         label->setFont(theme.font(13, line.bold ? QFont::DemiBold : QFont::Normal));
         value->setFont(theme.font(13, weight));
-        value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        value->setAlignment(end | Qt::AlignVCenter);
+        // An amount reads left to right in either language, so a sign stays before its digits.
+        value->setLayoutDirection(Qt::LeftToRight);
         grid->addWidget(label, row, 0);
         grid->addWidget(value, row++, 1);
     }
@@ -150,7 +156,7 @@ void CloseShiftDialog::redrawComparison()
         m_comparisonCounts->setText(comparison->countsText());
         m_comparisonStatus->setText(comparison->statusText());
     }
-    fitToWindow();
+    refit();
 }
 
 bool CloseShiftDialog::accepts()
@@ -176,6 +182,13 @@ QCoro::Task<std::optional<CloseShiftResult>> CloseShiftDialog::ask(ShiftSummary 
         dialog->deleteLater();
     }
     co_return result;
+}
+
+void CloseShiftDialog::refit()
+{
+    m_pages->updateGeometry();
+    m_column->invalidate();
+    fitToWindow();
 }
 
 } // namespace zavod

@@ -11,6 +11,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace zavod {
 
@@ -44,6 +45,8 @@ public:
     void setMode(CashEntryMode mode);
 
 private:
+    // Sizes the dialog to what it shows now; the stack and the column cache their old sizes.
+    void refit();
     QWidget* buildSummary() const;
     void redrawComparison();
     bool accepts();
@@ -51,6 +54,7 @@ private:
     CloseShiftForm m_form;
     std::optional<CloseShiftResult> m_result;
     SegmentedChoice* m_mode;
+    QVBoxLayout* m_column;
     QStackedWidget* m_pages;
     LabeledField* m_amount;
     DenominationCounter* m_counter;

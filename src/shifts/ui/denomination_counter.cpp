@@ -1,6 +1,7 @@
 #include "shifts/ui/denomination_counter.h"
 
 #include "core/money.h"
+#include "core/text_direction.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/scroll_panel.h"
@@ -9,6 +10,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,10 @@ DenominationCounter::DenominationCounter(DenominationCounterState::TotalChanged 
           initialCounts)
 {
     const AppTheme& theme = activeTheme();
+    // Amounts line up on the screen's sides, not on their text's, and read left to right in
+    // either language.
+    const Qt::Alignment start = resolveTextAlign(TextAlign::start, QGuiApplication::layoutDirection());
+    const Qt::Alignment end = resolveTextAlign(TextAlign::end, QGuiApplication::layoutDirection());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -88,9 +94,9 @@ DenominationCounter::DenominationCounter(DenominationCounterState::TotalChanged 
     heads->setColumnStretch(0, 3);
     heads->setColumnStretch(1, 2);
     heads->setColumnStretch(2, 3);
-    heads->addWidget(headLabel(u"shifts.colDenomination"_s, Qt::AlignLeading), 0, 0);
+    heads->addWidget(headLabel(u"shifts.colDenomination"_s, start), 0, 0);
     heads->addWidget(headLabel(u"shifts.colCount"_s, Qt::AlignHCenter), 0, 1);
-    heads->addWidget(headLabel(u"shifts.colAmount"_s, Qt::AlignTrailing), 0, 2);
+    heads->addWidget(headLabel(u"shifts.colAmount"_s, end), 0, 2);
     tableColumn->addLayout(heads);
 
     auto* rows = new QWidget;
@@ -106,7 +112,9 @@ DenominationCounter::DenominationCounter(DenominationCounterState::TotalChanged 
     for (const qint64 denomination : m_state.denominations()) {
         auto* value = new QLabel(formatMoney(denomination));
         value->setFont(theme.font(14, QFont::Medium));
-        grid->addWidget(value, row, 0, Qt::AlignLeading | Qt::AlignVCenter);
+        value->setAlignment(start | Qt::AlignVCenter);
+        value->setLayoutDirection(Qt::LeftToRight);
+        grid->addWidget(value, row, 0);
 
         auto* field = new QLineEdit(m_state.text(denomination));
         field->setValidator(new CountValidator(field));
@@ -122,7 +130,8 @@ DenominationCounter::DenominationCounter(DenominationCounterState::TotalChanged 
 
         auto* amount = new QLabel;
         amount->setFont(theme.font(14));
-        amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        amount->setAlignment(end | Qt::AlignVCenter);
+        amount->setLayoutDirection(Qt::LeftToRight);
         grid->addWidget(amount, row, 2);
         m_amounts.append(amount);
         ++row;
@@ -145,6 +154,7 @@ DenominationCounter::DenominationCounter(DenominationCounterState::TotalChanged 
     footer->addWidget(totalLabel, 1);
     m_total = new QLabel;
     m_total->setFont(theme.font(16, QFont::Bold));
+    m_total->setLayoutDirection(Qt::LeftToRight);
     m_total->setStyleSheet(u"color: %1;"_s.arg(cssColor(theme.scheme.primary)));
     footer->addWidget(m_total);
     tableColumn->addLayout(footer);

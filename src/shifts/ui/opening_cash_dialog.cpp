@@ -23,17 +23,17 @@ using namespace Qt::StringLiterals;
 OpeningCashDialog::OpeningCashDialog(QWidget* parent)
     : FormDialog(trKey(u"shifts.openShift"_s), parent)
 {
-    QVBoxLayout* column = addForm(kContentWidth, 16);
+    m_column = addForm(kContentWidth, 16);
     auto* intro = new QLabel(trKey(u"shifts.openDialogIntro"_s));
     intro->setWordWrap(true);
     setStyleRole(intro, u"muted"_s);
-    column->addWidget(intro);
+    m_column->addWidget(intro);
 
     m_mode = new SegmentedChoice({{trKey(u"shifts.enterAmount"_s), IconGlyph::edit},
         {trKey(u"shifts.countDrawer"_s), IconGlyph::dialpad}});
     connect(m_mode, &SegmentedChoice::chosen, this,
         [this](int index) { setMode(index == 0 ? CashEntryMode::amount : CashEntryMode::count); });
-    column->addWidget(m_mode);
+    m_column->addWidget(m_mode);
 
     m_pages = new QStackedWidget;
     m_amount = registerField(u"amount"_s, makeCashAmountField(trKey(u"shifts.openingCash"_s)));
@@ -48,7 +48,7 @@ OpeningCashDialog::OpeningCashDialog(QWidget* parent)
     m_counter = new DenominationCounter(
         [this](qint64 total) { m_form.cash().setCounted(total, m_counter->state().counts()); });
     m_pages->addWidget(m_counter);
-    column->addWidget(m_pages);
+    m_column->addWidget(m_pages);
 
     addButtonRow(trKey(u"shifts.openShift"_s), trKey(u"shifts.cancel"_s));
     setSave(this, [this]() -> QCoro::Task<bool> { co_return accepts(); });
@@ -68,7 +68,7 @@ void OpeningCashDialog::setMode(CashEntryMode mode)
         m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
             m_pages->widget(i) == m_pages->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    fitToWindow();
+    refit();
 }
 
 bool OpeningCashDialog::accepts()
@@ -94,6 +94,13 @@ QCoro::Task<std::optional<qint64>> OpeningCashDialog::ask(QWidget* parent)
         dialog->deleteLater();
     }
     co_return result;
+}
+
+void OpeningCashDialog::refit()
+{
+    m_pages->updateGeometry();
+    m_column->invalidate();
+    fitToWindow();
 }
 
 } // namespace zavod

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace zavod {
 
@@ -37,11 +38,14 @@ public:
     void setMode(CashEntryMode mode);
 
 private:
+    // Sizes the dialog to what it shows now; the stack and the column cache their old sizes.
+    void refit();
     bool accepts();
 
     OpeningCashForm m_form;
     std::optional<qint64> m_result;
     SegmentedChoice* m_mode;
+    QVBoxLayout* m_column;
     QStackedWidget* m_pages;
     LabeledField* m_amount;
     DenominationCounter* m_counter;

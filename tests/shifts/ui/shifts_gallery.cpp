@@ -87,12 +87,14 @@ TEST_P(ShiftsGallery, OpeningDialog)
 
 TEST_P(ShiftsGallery, CloseDialog)
 {
+    // Tall enough for the whole form, comparison and notes included.
+    window()->resize(1280, 1200);
     auto asked = CloseShiftDialog::ask(daySummary(), window());
     CloseShiftDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitFor([&] { return (dialog = openDialog<CloseShiftDialog>()) != nullptr; }));
     type(dialog->counter()->countField(10000), u"3"_s);
     type(dialog->counter()->countField(2000), u"4"_s);
-    type(dialog->counter()->countField(100), u"7"_s);
+    type(dialog->counter()->countField(100), u"5"_s);
     dialog->notesField()->setPlainText(isArabic()
             ? u"\u062A\u0645 \u0627\u0644\u0639\u062F \u0645\u0631\u062A\u064A\u0646"_s
             : u"Counted twice, one note torn"_s);
