@@ -47,7 +47,7 @@ LabelRasterLine row(const QString& key, const QString& value, bool bold = false,
 
 ShiftReport::ShiftReport(PrinterService& printer, SettingsRepository settings)
     : m_printer(printer)
-    , m_settings(std::move(settings))
+    , m_settings(settings)
 {
 }
 

@@ -324,7 +324,8 @@ ParsedJob parseJob(const QByteArray& job)
     parsed.picture = QImage(parsed.widthBytes * 8, parsed.height, QImage::Format_RGB32);
     for (int y = 0; y < parsed.height; ++y) {
         for (int x = 0; x < parsed.widthBytes * 8; ++x) {
-            const auto byte = static_cast<quint8>(job.at(at + y * parsed.widthBytes + x / 8));
+            const auto byte
+                = static_cast<quint8>(job.at(at + static_cast<qsizetype>(y) * parsed.widthBytes + x / 8));
             const bool black = (byte >> (7 - x % 8)) & 1;
             parsed.picture.setPixel(x, y, black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         }
