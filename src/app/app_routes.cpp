@@ -8,6 +8,7 @@
 #include "expenses/ui/expenses_view.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
+#include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
@@ -71,6 +72,13 @@ template <typename Controller, typename Page> AppRoute screenWithArguments(const
         definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
 }
 
+// The products screen, with the product form as what its new-product, edit and row actions open.
+AppRoute productsRoute()
+{
+    ProductsPage::setProductFormOpener(&openProductForm);
+    return screenWithArguments<ProductsController, ProductsPage>(u"/products"_s);
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -88,7 +96,7 @@ QList<AppRoute> appRoutes()
         loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
-        screenWithArguments<ProductsController, ProductsPage>(u"/products"_s),
+        productsRoute(),
         placeholder(u"/inventory"_s, u"core.nav.inventory"_s),
         placeholder(u"/customers"_s, u"core.nav.customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
