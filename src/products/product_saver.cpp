@@ -11,8 +11,8 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 ProductSaver::ProductSaver(ProductRepository products, AddonRepository addons)
-    : m_products(std::move(products))
-    , m_addons(std::move(addons))
+    : m_products(products)
+    , m_addons(addons)
 {
 }
 

@@ -28,7 +28,7 @@ QString writePictureFile(const QString& folder, const QString& name)
 {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(230, 120, 40));
-    const QString path = QDir(folder).filePath(name);
+    QString path = QDir(folder).filePath(name);
     EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
     return path;
 }

@@ -108,6 +108,32 @@ TEST_F(ProductFormTest, ANewProductWithOpeningStockIsStoredEmptyAndThenReceivesI
     EXPECT_EQ(lastNotification().message, u"Product \"Cola\" created"_s);
 }
 
+TEST_F(ProductFormTest, AFailedOpeningStockIsReportedAndTheProductStaysSaved)
+{
+    // Only this test's file: the journal refuses every row.
+    test::await(DatabaseService::instance().run([](Connection& c) {
+        c.execute(u"CREATE TEMP TRIGGER refuse_movements BEFORE INSERT ON stock_movements "
+                  "BEGIN SELECT RAISE(ABORT, 'journal refused'); END"_s);
+    }));
+    ProductFormState& form = openForm();
+    form.name = u"Cola"_s;
+    form.salePriceText = u"2"_s;
+    form.openingStockText = u"5"_s;
+    {
+        test::ScopedLogCapture log;
+        EXPECT_TRUE(save());
+    }
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM products"_s), 1);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT stock_qty FROM products"_s).toDouble(), 0);
+    const QList<Notification> shown = notifications();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[shown.size() - 2].kind, NotificationKind::error);
+    EXPECT_EQ(shown[shown.size() - 2].title, u"Create product"_s);
+    EXPECT_EQ(shown.last().message, u"Product \"Cola\" created"_s);
+    test::await(DatabaseService::instance().run(
+        [](Connection& c) { c.execute(u"DROP TRIGGER refuse_movements"_s); }));
+}
+
 TEST_F(ProductFormTest, NoOpeningStockRecordsNoMovement)
 {
     for (const QString& opening : {u"0"_s, QString(), u"  "_s}) {

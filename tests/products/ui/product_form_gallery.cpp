@@ -73,10 +73,12 @@ TEST_P(ProductFormGallery, ProductForm)
     fresh->state().openingStockText = u"-2"_s;
     fresh->state().salePriceText = u"12abc"_s;
     fresh->submit();
+    save(u"product_form_new_errors"_s);
     fresh->state().name = u"Cola"_s;
+    fresh->state().openingStockText = u"2"_s;
     fresh->submit();
     test::waitFor([&] { return !fresh->isSaving(); });
-    save(u"product_form_new_errors"_s);
+    save(u"product_form_new_banner"_s);
     fresh->reject();
     test::drainEvents();
 
