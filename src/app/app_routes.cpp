@@ -11,6 +11,7 @@
 #include "inventory/ui/inventory_page.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
+#include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
@@ -89,6 +90,13 @@ AppRoute inventoryRoute()
                     }};
 }
 
+// The products screen, with the product form as what its new-product, edit and row actions open.
+AppRoute productsRoute()
+{
+    ProductsPage::setProductFormOpener(&openProductForm);
+    return screenWithArguments<ProductsController, ProductsPage>(u"/products"_s);
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -106,7 +114,7 @@ QList<AppRoute> appRoutes()
         loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
-        screenWithArguments<ProductsController, ProductsPage>(u"/products"_s),
+        productsRoute(),
         inventoryRoute(),
         placeholder(u"/customers"_s, u"core.nav.customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
