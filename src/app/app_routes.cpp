@@ -6,8 +6,12 @@
 #include "core/translations.h"
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/expenses_view.h"
+#include "inventory/inventory_binding.h"
+#include "inventory/inventory_controller.h"
+#include "inventory/ui/inventory_page.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
+#include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/sales_history_view.h"
@@ -73,6 +77,28 @@ template <typename Controller, typename Page> AppRoute screenWithArguments(const
         definition, [](const RouteEntry&) -> QWidget* { return new Page(services().get<Controller>()); }};
 }
 
+// The inventory screen, whose controller reads the arguments of the products screen's
+// "adjust" action.
+AppRoute inventoryRoute()
+{
+    RouteDefinition definition{u"/inventory"_s, true, 0, [](const QString& scope) {
+                                   const Router* router = services().find<Router>();
+                                   const std::optional<RouteEntry> entry
+                                       = router ? router->current() : std::nullopt;
+                                   InventoryBinding::bind(scope, entry ? entry->arguments : QVariantMap());
+                               }};
+    return AppRoute{definition, [](const RouteEntry&) -> QWidget* {
+                        return new InventoryPage(services().get<InventoryController>());
+                    }};
+}
+
+// The products screen, with the product form as what its new-product, edit and row actions open.
+AppRoute productsRoute()
+{
+    ProductsPage::setProductFormOpener(&openProductForm);
+    return screenWithArguments<ProductsController, ProductsPage>(u"/products"_s);
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -90,8 +116,8 @@ QList<AppRoute> appRoutes()
         loginRoute(),
         placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
-        screenWithArguments<ProductsController, ProductsPage>(u"/products"_s),
-        placeholder(u"/inventory"_s, u"core.nav.inventory"_s),
+        productsRoute(),
+        inventoryRoute(),
         placeholder(u"/customers"_s, u"core.nav.customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),

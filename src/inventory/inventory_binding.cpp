@@ -7,11 +7,11 @@
 
 namespace zavod {
 
-InventoryController& InventoryBinding::bind(const QString& scope)
+InventoryController& InventoryBinding::bind(const QString& scope, const QVariantMap& arguments)
 {
     InventoryController& controller
         = services().registerScoped(scope, std::make_shared<InventoryController>());
-    controller.open();
+    controller.open(arguments);
     return controller;
 }
 

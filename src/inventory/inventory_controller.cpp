@@ -1,9 +1,12 @@
 #include "inventory/inventory_controller.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/formatting.h"
 #include "core/guard.h"
 #include "core/notify.h"
+#include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/database_service.h"
 #include "users/controller_session.h"
@@ -39,6 +42,33 @@ MovementDateRange MovementDateRange::ofDays(QDate first, QDate last)
         endOfDay(QDateTime(last, QTime(12, 0), Qt::LocalTime))};
 }
 
+DateRangeRequest movementRangeRequest(QDate today, const std::optional<MovementDateRange>& current)
+{
+    DateRange initial;
+    if (current) {
+        initial = DateRange{current->start.toLocalTime().date(), current->end.toLocalTime().date()};
+    }
+    return DateRangeRequest{QDate(today.year() - 5, 1, 1), initial, QDate(today.year() + 1, 1, 1), QString()};
+}
+
+QString movementDateRangeLabel(const std::optional<MovementDateRange>& range)
+{
+    if (!range) {
+        return trKey(u"inventory.movements.anyDate"_s);
+    }
+    // Isolated, so that the two dates keep their order inside right-to-left text.
+    return ltrIsolate(formatDate(range->start) + u" \u2013 "_s + formatDate(range->end));
+}
+
+std::optional<std::pair<QString, QString>> adjustProductOf(const QVariantMap& arguments)
+{
+    const QString productId = arguments.value(u"productId"_s).toString();
+    if (arguments.value(u"action"_s).toString() != u"adjust"_s || productId.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::pair(productId, arguments.value(u"productName"_s).toString());
+}
+
 InventoryController::InventoryController(QObject* parent)
     : InventoryController(DatabaseService::instance(), parent)
 {
@@ -63,6 +93,37 @@ void InventoryController::open()
         {DataDomain::stock, DataDomain::products, DataDomain::categories, DataDomain::suppliers},
         u"InventoryController.reloadOnChange"_s, [this] { return reloadOnChange(); });
     runDetached(u"InventoryController.loadInitial"_s, loadInitial());
+}
+
+void InventoryController::open(const QVariantMap& arguments)
+{
+    const std::optional<std::pair<QString, QString>> product = adjustProductOf(arguments);
+    if (product) {
+        currentTab = InventoryTab::adjustment;
+    }
+    open();
+    if (product) {
+        runDetached(
+            u"InventoryController.lookUpAdjustment"_s, lookUpAdjustment(product->first, product->second));
+    }
+}
+
+QCoro::Task<> InventoryController::lookUpAdjustment(QString productId, QString productName)
+{
+    QPointer<InventoryController> self(this);
+    // Only a product without variants has a stock item of its own (no variant id).
+    const std::optional<StockItem> item
+        = co_await currentStockOf(StockItem{.productId = productId, .productName = productName});
+    if (stillAlive(self)) {
+        pendingAdjustment = AdjustRequest{item, productName};
+    }
+}
+
+std::optional<AdjustRequest> InventoryController::takePendingAdjustment()
+{
+    std::optional<AdjustRequest> request = pendingAdjustment.value();
+    pendingAdjustment = std::nullopt;
+    return request;
 }
 
 void InventoryController::close()
@@ -203,6 +264,22 @@ QCoro::Task<> InventoryController::clearMovementFilters()
     movementItemFilter = std::nullopt;
     movementDateRange = std::nullopt;
     co_await reloadMovementsFromStart();
+}
+
+QCoro::Task<> InventoryController::pickMovementDateRange()
+{
+    DialogService* dialogs = services().find<DialogService>();
+    if (!dialogs) {
+        co_return;
+    }
+    QPointer<InventoryController> self(this);
+    const QDate today = Clock::current().now().toLocalTime().date();
+    const std::optional<DateRange> days
+        = co_await dialogs->pickDateRange(movementRangeRequest(today, movementDateRange.value()));
+    if (!days || !stillAlive(self)) {
+        co_return;
+    }
+    co_await setMovementDateRange(MovementDateRange::ofDays(days->start, days->end));
 }
 
 QCoro::Task<> InventoryController::goToMovementsPage(int page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/change_reloader.h"
+#include "core/dialog_service.h"
 #include "core/load_sequence.h"
 #include "inventory/inventory_tab.h"
 #include "inventory/stock_action_repository.h"
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +41,26 @@ struct MovementDateRange {
     static MovementDateRange ofDays(QDate first, QDate last);
 };
 
+// The range picker of the movement filter: from 1 January five years back to 1 January of next
+// year, starting on the days of `current` when there is one.
+DateRangeRequest movementRangeRequest(QDate today, const std::optional<MovementDateRange>& current);
+// "Any date", or the local first and last day of the range.
+QString movementDateRangeLabel(const std::optional<MovementDateRange>& range);
+
+// What the screen was opened for by the products screen's "adjust" action: the product's own
+// stock item when it has no variants; otherwise none, and the product's name to search the
+// picker with, so that the user picks one of its variants.
+struct AdjustRequest {
+    std::optional<StockItem> item;
+    QString search;
+
+    bool operator==(const AdjustRequest&) const = default;
+};
+
+// The product of an "adjust" opening (arguments productId, productName and action "adjust"):
+// its id and name; none for any other arguments.
+std::optional<std::pair<QString, QString>> adjustProductOf(const QVariantMap& arguments);
+
 // The state and actions of the inventory screen as a whole: its tabs, the stock journal with
 // its filters and pages, the categories, and the manual stock actions (count adjustment, damage
 // write-off, transfer), each checked, run under `guard` and announced by notification. Follows
@@ -55,6 +77,9 @@ public:
 
     // Subscribes to the changes and runs `loadInitial`.
     void open();
+    // As `open`; an "adjust" opening starts on the adjustment tab and looks up the product's
+    // stock item for `pendingAdjustment`. Every other opening starts on the movements tab.
+    void open(const QVariantMap& arguments);
     // Cancels the subscription; loads still under way are dropped when they end.
     void close();
 
@@ -75,6 +100,10 @@ public:
     QProperty<std::optional<MovementDateRange>> movementDateRange;
     // Product id → name for the movements shown; replaced with each page, before the rows.
     QProperty<QHash<QString, QString>> productNames;
+    // Set once the product of an "adjust" opening has been looked up, until the adjustment form
+    // takes it.
+    QProperty<std::optional<AdjustRequest>> pendingAdjustment;
+    std::optional<AdjustRequest> takePendingAdjustment();
 
     // --- loads; each reports its own failure ---
     QCoro::Task<> loadInitial();
@@ -85,6 +114,8 @@ public:
     QCoro::Task<> setMovementProductFilter(std::optional<StockItem> item);
     QCoro::Task<> setMovementDateRange(std::optional<MovementDateRange> range);
     QCoro::Task<> clearMovementFilters();
+    // Asks for a range of days with the registered dialog service; a choice becomes the filter.
+    QCoro::Task<> pickMovementDateRange();
     QCoro::Task<> goToMovementsPage(int page);
     // Whether a filter is set (the clear action is offered only then).
     bool hasMovementFilters() const;
@@ -108,6 +139,7 @@ private:
     QCoro::Task<> loadCategories();
     QCoro::Task<> loadCategoriesAndTab();
     QCoro::Task<> reloadMovementsFromStart();
+    QCoro::Task<> lookUpAdjustment(QString productId, QString productName);
     MovementFilter movementFilter() const;
 
     ProductRepository m_products;

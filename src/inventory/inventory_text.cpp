@@ -1,6 +1,10 @@
 #include "inventory/inventory_text.h"
 
+#include "core/formatting.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
+#include "inventory/stock_item.h"
+#include "products/product_units.h"
 #include "products/stock_movement.h"
 
 #include <cmath>
@@ -29,6 +33,25 @@ QString movementTypeLabel(const QString& type)
         return type;
     }
     return trKey(u"inventory.movementType."_s + type);
+}
+
+MovementTone movementTypeTone(const QString& type)
+{
+    if (type == u"purchase"_s || type == u"in"_s || type == u"return"_s) {
+        return MovementTone::incoming;
+    }
+    if (type == u"sale"_s || type == u"out"_s || type == u"damage"_s) {
+        return MovementTone::outgoing;
+    }
+    return type == u"transfer"_s ? MovementTone::moving : MovementTone::neutral;
+}
+
+QString stockItemDetails(const StockItem& item, const QString& stockLabelKey)
+{
+    const QString barcode
+        = item.barcode && !item.barcode->isEmpty() ? *item.barcode : trKey(u"inventory.common.noBarcode"_s);
+    return barcode + u" \u00B7 "_s + trKey(stockLabelKey) + u' ' + ltrIsolate(quantityText(item.stockQty))
+        + u' ' + unitLabel(item.unit);
 }
 
 QString movementProductLabel(const StockMovement& movement, const QHash<QString, QString>& names)

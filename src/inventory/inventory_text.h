@@ -14,7 +14,18 @@ std::optional<double> parseQuantity(const QString& text);
 // The translated name of a stored movement type ("in" … "return"); any other text unchanged.
 QString movementTypeLabel(const QString& type);
 
+// Which way a movement type moves stock, for its colour: purchase, in and return bring goods in;
+// sale, out and damage take them out; a transfer moves them; adjustments and unknown types are
+// neutral.
+enum class MovementTone { incoming, outgoing, moving, neutral };
+MovementTone movementTypeTone(const QString& type);
+
+struct StockItem;
 struct StockMovement;
+
+// The line under a stock item's name: its barcode (or "inventory.common.noBarcode"), " · ",
+// the translation of `stockLabelKey`, " ", the isolated stock and the unit's label.
+QString stockItemDetails(const StockItem& item, const QString& stockLabelKey);
 
 // The product cell of a journal row: the product's name from `names` ("…" when it is missing,
 // as for a product removed since), then " — " and the variant's name when the row has one.

@@ -93,6 +93,19 @@ AddonGroupsPage readAddonGroupsPage(
 
 QCoro::Task<QString> nameForCopy(ProductRepository products, QString name);
 
+// Reads through its own repository, so that it needs no controller once started.
+QCoro::Task<Product> reloadWith(ProductRepository repository, Product fallback)
+{
+    try {
+        if (std::optional<Product> stored = co_await repository.getById(fallback.id)) {
+            co_return *stored;
+        }
+    } catch (const std::exception& error) {
+        qInfo() << "ProductsController.reloadProduct: kept the saved copy:" << error.what();
+    }
+    co_return fallback;
+}
+
 // What duplicating copies of a product's variations: its options and active variants, when it
 // has variants.
 struct SourceVariations {
@@ -589,15 +602,61 @@ QCoro::Task<std::optional<Product>> ProductsController::duplicateProduct(Product
 
 QCoro::Task<Product> ProductsController::reloadProduct(Product fallback)
 {
-    const ProductRepository repository = m_products;
-    try {
-        if (std::optional<Product> stored = co_await repository.getById(fallback.id)) {
-            co_return *stored;
-        }
-    } catch (const std::exception& error) {
-        qInfo() << "ProductsController.reloadProduct: kept the saved copy:" << error.what();
+    co_return co_await reloadWith(m_products, std::move(fallback));
+}
+
+QCoro::Task<ProductSaveResult> ProductsController::saveProduct(std::optional<QStringList> addonGroupIds,
+    std::optional<Product> edited, Product product, double openingStock)
+{
+    if (!ensureCanManageProducts()) {
+        co_return ProductSaveResult{};
     }
-    co_return fallback;
+    // Nothing below touches the controller: the form may outlive the screen that opened it.
+    const ProductRepository repository = m_products;
+    const bool isNew = !edited;
+    ProductSaver saver(m_products, m_addons);
+    std::optional<Product> written;
+    std::optional<QString> refusal;
+    QString unexpected;
+    try {
+        // Through a local: assigning an awaited value straight into an optional loses it with
+        // this compiler.
+        Product stored
+            = co_await saver.write(std::move(edited), std::move(product), std::move(addonGroupIds));
+        written = std::move(stored);
+    } catch (const AppException& error) {
+        refusal = error.message();
+    } catch (const std::exception& error) {
+        unexpected = QString::fromUtf8(error.what());
+    } catch (...) {
+        unexpected = u"unknown error"_s;
+    }
+    if (!written) {
+        if (!refusal) {
+            qWarning().noquote() << u"saveProduct: unexpected error: "_s + unexpected + u'\n' + stackTrace();
+            refusal = trKey(u"products.error.unexpected"_s);
+        }
+        ProductSaveResult failed{false, std::nullopt, refusal};
+        if (saver.stored()) {
+            Product reloaded = co_await reloadWith(repository, *saver.stored());
+            failed.product = std::move(reloaded);
+        }
+        co_return failed;
+    }
+    if (isNew && openingStock > 0) {
+        StockChange change;
+        change.type = u"in"_s;
+        change.productId = written->id;
+        change.qty = openingStock;
+        change.reason = u"Initial stock"_s;
+        co_await guard(
+            u"ProductsController"_s, [repository, change] { return repository.changeStock(change); },
+            trKey(u"products.error.createProduct"_s));
+    }
+    const Product reloaded = co_await reloadWith(repository, *written);
+    notifySuccess(trKey(u"products.notifyTitle"_s),
+        withName(isNew ? u"products.notify.created"_s : u"products.notify.updated"_s, reloaded.name));
+    co_return ProductSaveResult{true, reloaded, std::nullopt};
 }
 
 // "kind" completes the keys products.confirm.deactivate<kind>Title and …Message.

@@ -10,6 +10,7 @@
 #include "products/expiry.h"
 #include "products/product.h"
 #include "products/product_repository.h"
+#include "products/product_saver.h"
 #include "products/product_sort.h"
 #include "products/variant.h"
 #include "products/variant_repository.h"
@@ -20,6 +21,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -160,6 +162,14 @@ public:
     QCoro::Task<AddonGroupSaveResult> saveAddonGroup(AddonGroupInput input);
     // The product as stored now, or `fallback` when it cannot be read.
     QCoro::Task<Product> reloadProduct(Product fallback);
+    // Writes the product of the product form: the product row (created, or updated when `edited`
+    // is given), then the add-on group links when `addonGroupIds` is given, then for a new product
+    // the opening stock as an "in" movement "Initial stock" when it is above 0. Never throws: a
+    // failure gives its message ("Unexpected error" for anything but an AppException, logged) and
+    // the stored product when the row was written; a failed opening stock is reported on its own
+    // and the save still succeeds. The success notification names the product.
+    QCoro::Task<ProductSaveResult> saveProduct(std::optional<QStringList> addonGroupIds,
+        std::optional<Product> edited, Product product, double openingStock);
 
     // "<name> copy", or the first of "<name> copy 2", "<name> copy 3" … that no product (inactive
     // ones included) holds in any letter case.

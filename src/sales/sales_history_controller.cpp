@@ -31,6 +31,7 @@ SalesHistoryController::SalesHistoryController(QObject* parent)
 SalesHistoryController::SalesHistoryController(std::shared_ptr<SalesHistorySource> source, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
+    , m_reprints(m_source->sales().db())
 {
     bindSignedInUser(currentUser);
 }
@@ -466,6 +467,20 @@ QCoro::Task<> SalesHistoryController::openOriginalSale(QString saleId)
     }
     openTab = SalesHistoryTab::invoices;
     co_await openSaleDetail(**found);
+}
+
+QCoro::Task<> SalesHistoryController::reprintSale(Sale sale)
+{
+    std::optional<ShownSale> shown;
+    if (openSale.value() && openSale.value()->id == sale.id && !loadingDetail.value()) {
+        shown = ShownSale{sale.id, detailItems.value(), detailPayments.value()};
+    }
+    co_await m_reprints.reprintSale(std::move(sale), std::move(shown), cashierOptions.value());
+}
+
+QCoro::Task<> SalesHistoryController::reprintReturn(SaleReturn ret)
+{
+    co_await m_reprints.reprintReturn(std::move(ret), cashierOptions.value());
 }
 
 QCoro::Task<QList<Customer>> SalesHistoryController::searchCustomers(QString text)

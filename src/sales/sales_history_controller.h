@@ -10,6 +10,7 @@
 #include "sales/sale_repository.h"
 #include "sales/sale_return.h"
 #include "sales/sales_history_types.h"
+#include "sales/sales_reprints.h"
 #include "users/user.h"
 
 #include <QDateTime>
@@ -136,6 +137,11 @@ public:
     // Opens the sale a return was taken from on the invoices tab; a missing sale is reported and
     // leaves the tab as it was.
     QCoro::Task<> openOriginalSale(QString saleId);
+    // Prints the sale again; the open detail's lines and payments stand in for a read when it is
+    // this sale's and has finished loading. Failures are shown; nothing is stored.
+    QCoro::Task<> reprintSale(Sale sale);
+    QCoro::Task<> reprintReturn(SaleReturn ret);
+
     // At most 20 active customers by name whose name or phone begins with the trimmed `text`.
     QCoro::Task<QList<Customer>> searchCustomers(QString text);
 
@@ -148,6 +154,7 @@ private:
     void markReturnsStale(int page);
 
     std::shared_ptr<SalesHistorySource> m_source;
+    SalesReprints m_reprints;
     ChangeReloader m_changes;
     QHash<QString, qint64> m_refundedByLine;
     // The page a return list loaded for another range (page 1), or before a change it did not

@@ -433,5 +433,19 @@ TEST_F(SalesHistoryControllerTest, APickedRangeFiltersByItsLocalDaysAndACancelle
     EXPECT_EQ(controller().rangeStart.value(), startOfDay(from.startOfDay()));
 }
 
+TEST_F(SalesHistoryControllerTest, ReprintsFailUnderTheirOwnTitlesWithoutAPrinter)
+{
+    openAndLoad();
+    const Sale sale = addSale({.invoiceNo = u"INV-1"_s});
+    const SaleReturn ret = addReturn(sale, u"RET-1"_s, now());
+    clearNotifications();
+    run(controller().reprintSale(sale));
+    run(controller().reprintReturn(ret));
+    ASSERT_EQ(notifications().size(), 2);
+    EXPECT_EQ(notifications()[0].title, u"Could not reprint the receipt"_s);
+    EXPECT_EQ(notifications()[1].title, u"Could not reprint the return receipt"_s);
+    EXPECT_EQ(notifications()[1].message, u"Printer service is not available"_s);
+}
+
 } // namespace
 } // namespace zavod::test

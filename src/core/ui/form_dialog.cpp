@@ -54,6 +54,12 @@ QString FormDialog::title() const
     return m_title->text();
 }
 
+void FormDialog::setTitle(const QString& title)
+{
+    setWindowTitle(title);
+    m_title->setText(title);
+}
+
 QVBoxLayout* FormDialog::addForm(int width, int spacing)
 {
     auto* form = new QWidget;

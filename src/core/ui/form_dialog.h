@@ -37,6 +37,8 @@ public:
     AppButton* cancelButton() const { return m_cancel; }
     bool isSaving() const { return m_saving; }
     QString title() const;
+    // For a form whose subject changes while it is open (a new record that got stored).
+    void setTitle(const QString& title);
 
     // What the primary button does: check, then save. Ignored while a save runs.
     void submit();

@@ -1,5 +1,6 @@
 #include "sales/ui/sales_history_view.h"
 
+#include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/theme.h"
 #include "navigation/ui/main_layout.h"
@@ -11,6 +12,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +41,11 @@ SalesHistoryView::SalesHistoryView(SalesHistoryController& controller, QWidget* 
     m_filters = new SalesFilterBar(controller);
     m_invoices = new InvoicesTable(controller);
     m_returns = new ReturnsTable(controller);
+    m_returns->setReprintAction([controller = QPointer(&controller)](const SaleReturn& ret) {
+        if (controller) {
+            runDetached(u"SalesHistoryController.reprintReturn"_s, controller->reprintReturn(ret));
+        }
+    });
     m_pages = new QStackedWidget;
     m_pages->addWidget(m_invoices);
     m_pages->addWidget(m_returns);

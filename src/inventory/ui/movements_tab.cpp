@@ -1,0 +1,128 @@
+#include "inventory/ui/movements_tab.h"
+
+#include "core/async.h"
+#include "core/formatting.h"
+#include "core/property_watch.h"
+#include "core/translations.h"
+#include "core/ui/app_data_table.h"
+#include "core/ui/auto_direction_text.h"
+#include "core/ui/theme.h"
+#include "inventory/inventory_controller.h"
+#include "inventory/inventory_text.h"
+#include "inventory/ui/movement_type_chip.h"
+#include "inventory/ui/movements_filter_bar.h"
+#include "inventory/ui/signed_qty_text.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<DataColumn> movementColumns()
+{
+    return {
+        {trKey(u"inventory.movements.colDate"_s), ColumnSize::medium},
+        {trKey(u"inventory.movements.colType"_s), ColumnSize::small},
+        {trKey(u"inventory.movements.colProduct"_s), ColumnSize::large},
+        {trKey(u"inventory.movements.colQty"_s), ColumnSize::small, true},
+        {trKey(u"inventory.movements.colStockAfter"_s), ColumnSize::small, true},
+        {trKey(u"inventory.movements.colReason"_s), ColumnSize::large},
+    };
+}
+
+// A cell text that asks for a little more than its measured width: the measure of a shaped
+// Arabic name falls a few pixels short of the wrapped layout, which would break it in two.
+class CellText : public AutoDirectionText {
+public:
+    using AutoDirectionText::AutoDirectionText;
+
+    QSize sizeHint() const override
+    {
+        QSize size = AutoDirectionText::sizeHint();
+        size.rwidth() += QFontMetrics(font()).averageCharWidth();
+        return size;
+    }
+};
+
+QWidget* textCell(const QString& text, int maxLines)
+{
+    auto* cell = new CellText(text);
+    cell->setFont(activeTheme().font(activeTheme().dataTable.cellTextSize));
+    cell->setMaxLines(maxLines);
+    cell->setElide(true);
+    cell->setToolTip(text);
+    return cell;
+}
+
+} // namespace
+
+MovementsTab::MovementsTab(InventoryController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(&controller)
+{
+    m_filters = new MovementsFilterBar(controller);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    setStyleRole(divider, u"divider"_s);
+    m_table = new AppDataTable(movementColumns());
+    m_table->setMinimumTableWidth(kMinimumTableWidth);
+    m_table->setEmptyState(
+        trKey(u"inventory.movements.emptyTitle"_s), trKey(u"inventory.movements.emptyMessage"_s));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_filters);
+    column->addWidget(divider);
+    column->addWidget(m_table, 1);
+
+    connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
+        if (m_controller) {
+            runDetached(u"InventoryController.goToMovementsPage"_s, m_controller->goToMovementsPage(page));
+        }
+    });
+    m_watches = onAnyChange({&controller.movements, &controller.movementsTotal, &controller.movementsPage,
+                                &controller.productNames},
+        [this] { scheduleRender(); });
+    m_watches.push_back(controller.busy.addNotifier([this] {
+        if (m_controller) {
+            m_table->setLoading(m_controller->busy.value());
+        }
+    }));
+    m_table->setLoading(controller.busy.value());
+    render();
+}
+
+void MovementsTab::scheduleRender()
+{
+    m_render.run([this] { render(); });
+}
+
+void MovementsTab::render()
+{
+    if (!m_controller) {
+        return;
+    }
+    const QHash<QString, QString> names = m_controller->productNames.value();
+    m_table->setItems(m_controller->movements.value(), [&names](const StockMovement& movement) {
+        DataRow row;
+        row << DataCell(formatDateTime(movement.createdAt));
+        row << DataCell::ofWidget([type = movement.type] { return new MovementTypeChip(type); });
+        const QString product = movementProductLabel(movement, names);
+        row << DataCell::ofWidget([product] { return textCell(product, 2); });
+        row << DataCell::ofWidget([qty = movement.qty] { return new SignedQtyText(qty); });
+        row << DataCell(quantityText(movement.stockAfter));
+        const QString reason
+            = movement.reason && !movement.reason->isEmpty() ? *movement.reason : u"\u2014"_s;
+        row << DataCell::ofWidget([reason] { return textCell(reason, 1); });
+        return row;
+    });
+    m_table->setPage(m_controller->movementsPage.value(), m_controller->movementsTotal.value());
+}
+
+} // namespace zavod

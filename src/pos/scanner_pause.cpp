@@ -1,0 +1,24 @@
+#include "pos/scanner_pause.h"
+
+#include "core/service_registry.h"
+#include "pos/scanner_input_service.h"
+
+namespace zavod {
+
+QPointer<ScannerInputService> pauseScanner()
+{
+    ScannerInputService* scanner = services().find<ScannerInputService>();
+    if (scanner) {
+        scanner->setPaused(true);
+    }
+    return scanner;
+}
+
+void resumeScanner(const QPointer<ScannerInputService>& scanner)
+{
+    if (scanner) {
+        scanner->setPaused(false);
+    }
+}
+
+} // namespace zavod

@@ -1,0 +1,386 @@
+#include "products/product_form_state.h"
+
+#include "core/clock.h"
+#include "core/dialog_service.h"
+#include "core/formatting.h"
+#include "core/guard.h"
+#include "core/money.h"
+#include "core/service_registry.h"
+#include "core/text_normalize.h"
+#include "core/translations.h"
+#include "core/validators.h"
+#include "pos/scanner_input_service.h"
+#include "products/barcodes.h"
+#include "products/product_image_service.h"
+#include "products/product_units.h"
+#include "products/products_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate kFirstExpiryDay(2000, 1, 1);
+const QDate kLastExpiryDay(2100, 12, 31);
+
+QString label(const char16_t* key)
+{
+    return trKey(QString::fromUtf16(key));
+}
+
+std::optional<QString> nonNegativeMessage(const QString& fieldLabel)
+{
+    return validationMessage(
+        fieldLabel, u"nonNegative"_s, u"@field cannot be negative"_s, u"Cannot be negative"_s);
+}
+
+// An amount field: the amount check, then no amount below 0 (the till cannot sell at a negative
+// price, and variants and the spreadsheet refuse one too).
+std::optional<QString> checkAmount(const QString& text, const QString& fieldLabel)
+{
+    if (std::optional<QString> error = validateAmount(text, fieldLabel)) {
+        return error;
+    }
+    const std::optional<qint64> amount = parseOptionalMoney(text.trimmed());
+    if (amount && *amount < 0) {
+        return nonNegativeMessage(fieldLabel);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> firstError(
+    std::optional<QString> first, const std::function<std::optional<QString>()>& next)
+{
+    return first ? first : next();
+}
+
+} // namespace
+
+std::optional<double> parsePlainNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = normalizeDigits(text.trimmed()).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QString> validateNonNegativeNumber(const QString& text, const QString& fieldLabel)
+{
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<double> value = parsePlainNumber(text);
+    if (!value) {
+        return validationMessage(fieldLabel, u"number"_s, u"@field must be a number"_s, u"Enter a number"_s);
+    }
+    if (*value < 0) {
+        return nonNegativeMessage(fieldLabel);
+    }
+    return std::nullopt;
+}
+
+ProductFormState::ProductFormState(
+    ProductsController* controller, std::optional<Product> product, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_product(std::move(product))
+{
+    // Typing into the form must not be taken for a scanner burst.
+    m_scanner = services().find<ScannerInputService>();
+    if (m_scanner) {
+        m_scannerWasPaused = m_scanner->paused();
+        m_scanner->setPaused(true);
+    }
+    unit = QString::fromUtf16(kDefaultUnit);
+    lowStockText = u"0"_s;
+    openingStockText = u"0"_s;
+    if (m_product) {
+        name = m_product->name;
+        barcode = m_product->barcode.value_or(QString());
+        description = m_product->description.value_or(QString());
+        costText = formatMoney(m_product->costPrice, false);
+        salePriceText = formatMoney(m_product->salePrice, false);
+        unit = m_product->unit;
+        lowStockText = quantityText(m_product->lowStockThreshold);
+        categoryId = m_product->categoryId;
+        expiryDate = m_product->expiryDate;
+        picture = m_product->imagePath;
+        if (m_product->imagePath) {
+            m_storedPictures.insert(*m_product->imagePath);
+        }
+    }
+}
+
+ProductFormState::~ProductFormState()
+{
+    if (m_scanner) {
+        m_scanner->setPaused(m_scannerWasPaused);
+    }
+}
+
+ProductsController* ProductFormState::controller() const
+{
+    return m_controller;
+}
+
+std::optional<Product> ProductFormState::editedProduct() const
+{
+    if (savedProduct.value()) {
+        return savedProduct.value();
+    }
+    return m_product;
+}
+
+QString ProductFormState::expiryText() const
+{
+    const std::optional<QDate> day = expiryDate.value();
+    return day ? formatDate(QDateTime(*day, QTime(0, 0))) : QString();
+}
+
+FieldErrors ProductFormState::validate() const
+{
+    const QString nameLabel = label(u"products.form.nameHint");
+    const QString priceLabel = label(u"products.field.salePrice");
+    FieldErrors errors{
+        {QString::fromUtf16(kNameField),
+            firstError(validateRequired(name.value(), nameLabel),
+                [&] { return validateMaxLength(name.value(), kMaxNameLength, nameLabel); })},
+        {QString::fromUtf16(kBarcodeField), validateBarcode(barcode.value())},
+        {QString::fromUtf16(kCostField),
+            checkAmount(costText.value(), label(u"products.form.costPriceLabel"))},
+        {QString::fromUtf16(kSalePriceField),
+            firstError(validateRequired(salePriceText.value(), priceLabel),
+                [&] { return checkAmount(salePriceText.value(), priceLabel); })},
+        {QString::fromUtf16(kLowStockField),
+            validateNonNegativeNumber(lowStockText.value(), label(u"products.form.lowStockLabel"))},
+        {QString::fromUtf16(kDescriptionField),
+            validateMaxLength(
+                description.value(), kMaxDescriptionLength, label(u"products.form.descriptionLabel"))},
+    };
+    if (!isEditing()) {
+        errors.set(QString::fromUtf16(kOpeningStockField),
+            validateNonNegativeNumber(openingStockText.value(), label(u"products.form.initialStockLabel")));
+    }
+    return errors;
+}
+
+Product ProductFormState::buildProduct(const QDateTime& now) const
+{
+    Product base;
+    if (const std::optional<Product> edited = editedProduct()) {
+        base = *edited;
+    } else {
+        base.id = newId();
+        base.createdAt = now;
+        base.updatedAt = now;
+    }
+    Product product;
+    product.id = base.id;
+    product.stockQty = base.stockQty;
+    product.isActive = base.isActive;
+    product.createdAt = base.createdAt;
+    product.hasVariants = base.hasVariants;
+    product.name = name.value().trimmed();
+    product.barcode = emptyToNull(barcode.value());
+    product.description = emptyToNull(description.value());
+    product.categoryId = categoryId.value();
+    const QString cost = costText.value().trimmed();
+    product.costPrice = parseMoney(cost.isEmpty() ? u"0"_s : cost);
+    product.salePrice = parseMoney(salePriceText.value().trimmed());
+    product.lowStockThreshold = parsePlainNumber(lowStockText.value()).value_or(0);
+    const QString unitText = unit.value().trimmed();
+    product.unit = unitText.isEmpty() ? QString::fromUtf16(kDefaultUnit) : unitText;
+    product.imagePath = picture.value();
+    product.expiryDate = expiryDate.value();
+    product.taxRate = 0;
+    product.updatedAt = now;
+    return product;
+}
+
+double ProductFormState::openingStock() const
+{
+    if (isEditing()) {
+        return 0;
+    }
+    return parsePlainNumber(openingStockText.value()).value_or(0);
+}
+
+std::optional<QStringList> ProductFormState::addonIdsToSave() const
+{
+    if (!m_addonIds) {
+        return std::nullopt;
+    }
+    return m_addonIds(isEditing());
+}
+
+QCoro::Task<bool> ProductFormState::save()
+{
+    if (saving.value() || importingPicture.value()) {
+        co_return false;
+    }
+    QPointer<ProductFormState> self(this);
+    QPointer<ProductsController> controller = m_controller;
+    if (!controller) {
+        co_return false;
+    }
+    errorText = std::nullopt;
+    Product product;
+    try {
+        product = buildProduct(Clock::current().now().toUTC());
+    } catch (const AppException& error) {
+        // A price that passed its check yet is no amount ("12abc"): say so instead of doing nothing.
+        errorText = error.message();
+        co_return false;
+    }
+    saving = true;
+    const std::optional<Product> edited = editedProduct();
+    const ProductSaveResult result
+        = co_await controller->saveProduct(addonIdsToSave(), edited, product, openingStock());
+    if (!stillAlive(self)) {
+        co_return result.ok;
+    }
+    saving = false;
+    if (result.ok) {
+        co_return true;
+    }
+    errorText = result.error;
+    if (result.product) {
+        // The stored row now names this picture: closing the form must not delete it.
+        if (result.product->imagePath) {
+            m_storedPictures.insert(*result.product->imagePath);
+        }
+        if (!m_product) {
+            savedProduct = result.product;
+        }
+    }
+    co_return false;
+}
+
+void ProductFormState::generateBarcode()
+{
+    if (ScannerInputService* scanner = services().find<ScannerInputService>()) {
+        barcode = generateInStoreEan13(scanner->random());
+    }
+}
+
+QCoro::Task<> ProductFormState::pickImage()
+{
+    DialogService* dialogs = services().find<DialogService>();
+    ProductImageService* images = services().find<ProductImageService>();
+    if (!dialogs || !images || importingPicture.value()) {
+        co_return;
+    }
+    QPointer<ProductFormState> self(this);
+    const std::optional<QString> path
+        = co_await dialogs->pickOpenFile(FileRequest{trKey(u"products.chooseImage"_s), {}, {}});
+    if (!stillAlive(self) || !path || path->isEmpty()) {
+        co_return;
+    }
+    importingPicture = true;
+    const std::optional<QString> imported = co_await guard(
+        u"ProductFormState"_s, [images, file = *path] { return images->importFromPath(file); },
+        trKey(u"products.image"_s));
+    if (!stillAlive(self)) {
+        // The form closed while the picture was read: nothing refers to the new file.
+        if (imported) {
+            images->deleteImage(*imported);
+        }
+        co_return;
+    }
+    importingPicture = false;
+    if (imported) {
+        discardPicture(picture.value());
+        picture = *imported;
+    }
+}
+
+void ProductFormState::removeImage()
+{
+    discardPicture(picture.value());
+    picture = std::nullopt;
+}
+
+void ProductFormState::discardPendingImage()
+{
+    discardPicture(picture.value());
+}
+
+void ProductFormState::discardPicture(const std::optional<QString>& file)
+{
+    if (!file || m_storedPictures.contains(*file)) {
+        return;
+    }
+    if (const ProductImageService* images = services().find<ProductImageService>()) {
+        images->deleteImage(*file);
+    }
+}
+
+QCoro::Task<> ProductFormState::pickExpiryDate()
+{
+    DialogService* dialogs = services().find<DialogService>();
+    if (!dialogs) {
+        co_return;
+    }
+    QPointer<ProductFormState> self(this);
+    const QDate start = expiryDate.value().value_or(dateOnly(Clock::current().now()));
+    const QDate initial = std::clamp(start, kFirstExpiryDay, kLastExpiryDay);
+    const std::optional<QDate> day = co_await dialogs->pickDate(
+        DateRequest{kFirstExpiryDay, initial, kLastExpiryDay, trKey(u"expiry.form.pickerTitle"_s)});
+    if (stillAlive(self) && day && day->isValid()) {
+        expiryDate = *day;
+    }
+}
+
+ProductFormState::ExpiryHelp ProductFormState::expiryHelp(int windowDays, const QDateTime& now) const
+{
+    const std::optional<QDate> day = expiryDate.value();
+    if (!day) {
+        return {trKey(u"expiry.form.optional"_s), ExpiryStatus::none};
+    }
+    Product probe;
+    probe.expiryDate = day;
+    return {expiryRelativeText(daysBetween(now, QDateTime(*day, QTime(0, 0)))),
+        probe.expiryStatus(windowDays, now)};
+}
+
+QStringList ProductFormState::unitChoices(const QString& current)
+{
+    QStringList units;
+    for (const QString& code : productUnitCodes()) {
+        // Metres are kept for stored products but not offered.
+        if (code != u"m"_s) {
+            units << code;
+        }
+    }
+    if (!current.isEmpty() && !units.contains(current)) {
+        units << current;
+    }
+    return units;
+}
+
+QString ProductFormState::shownUnit(const QString& current)
+{
+    return current.isEmpty() ? QString::fromUtf16(kDefaultUnit) : current;
+}
+
+int ProductFormState::categoryChoiceIndex(const QList<Category>& categories, const std::optional<QString>& id)
+{
+    if (!id) {
+        return 0;
+    }
+    for (int i = 0; i < categories.size(); ++i) {
+        if (categories[i].id == *id) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace zavod

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/field_errors.h"
+#include "products/category.h"
+#include "products/expiry.h"
+#include "products/product.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProperty>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace zavod {
+
+class ProductsController;
+class ScannerInputService;
+
+// An optional real number of a form (a threshold, a quantity): passes when empty; otherwise it
+// must read as a number (digits of any script) and not be below 0.
+std::optional<QString> validateNonNegativeNumber(const QString& text, const QString& label = {});
+// The trimmed text with normalised digits as a finite real number, or none.
+std::optional<double> parsePlainNumber(const QString& text);
+
+// The state of one open product form: the texts of its fields, the chosen category, unit, picture
+// and expiry day, the save with its outcome, and the product that an earlier failed save of the
+// same form created. The dialog shows these values and writes what the user changes into them;
+// everything it decides is here. Pauses the barcode scanner for as long as it lives. UI thread.
+class ProductFormState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxNameLength = 120;
+    static constexpr int kMaxDescriptionLength = 500;
+
+    // The names the field checks report under.
+    static constexpr char16_t kNameField[] = u"name";
+    static constexpr char16_t kBarcodeField[] = u"barcode";
+    static constexpr char16_t kCostField[] = u"cost";
+    static constexpr char16_t kSalePriceField[] = u"salePrice";
+    static constexpr char16_t kLowStockField[] = u"lowStock";
+    static constexpr char16_t kOpeningStockField[] = u"openingStock";
+    static constexpr char16_t kDescriptionField[] = u"description";
+
+    // The add-on group ids a save writes, or none to leave the links as they are; given whether
+    // the form edits a stored product.
+    using AddonIdsSource = std::function<std::optional<QStringList>(bool editing)>;
+
+    // `product` is none for a new product.
+    ProductFormState(
+        ProductsController* controller, std::optional<Product> product, QObject* parent = nullptr);
+    ~ProductFormState() override;
+
+    QProperty<QString> name;
+    QProperty<QString> barcode;
+    QProperty<QString> description;
+    QProperty<QString> costText;
+    QProperty<QString> salePriceText;
+    QProperty<QString> unit;
+    QProperty<QString> lowStockText;
+    QProperty<QString> openingStockText;
+    QProperty<std::optional<QString>> categoryId;
+    QProperty<std::optional<QDate>> expiryDate;
+    // A file name in the pictures folder.
+    QProperty<std::optional<QString>> picture;
+    QProperty<bool> saving{false};
+    QProperty<bool> importingPicture{false};
+    // What the last save could not do; shown in the form's error banner.
+    QProperty<std::optional<QString>> errorText;
+    // The product an earlier save of this form created before a later step of it failed.
+    QProperty<std::optional<Product>> savedProduct;
+
+    ProductsController* controller() const;
+    // The saved product when there is one, else the product the form was opened with.
+    std::optional<Product> editedProduct() const;
+    bool isEditing() const { return editedProduct().has_value(); }
+    // `formatDate` of the expiry day, or "".
+    QString expiryText() const;
+
+    // The field checks, by the field names above.
+    FieldErrors validate() const;
+    // The product the fields describe, at `now`: the edited product's id, stock, active flag,
+    // creation time and has-variants flag, or those of a fresh product. ValidationException when
+    // a price text that passed its check is still no amount.
+    Product buildProduct(const QDateTime& now) const;
+    // Only a new product gets one: the opening stock text as a number, 0 when it is not one.
+    double openingStock() const;
+    std::optional<QStringList> addonIdsToSave() const;
+    // Where the add-on group section hands over its selection; without one a save writes no links.
+    void setAddonIdsSource(AddonIdsSource source) { m_addonIds = std::move(source); }
+
+    // Builds the product and saves it through the controller. True when it was saved; otherwise
+    // the error text tells why (or stays empty when the refusal was shown already), and when the
+    // save created the product before failing the form edits that product from now on.
+    QCoro::Task<bool> save();
+
+    // A new in-store EAN-13 code into the barcode text. Not compared with stored barcodes: the
+    // save refuses a taken one.
+    void generateBarcode();
+    // Asks for a picture file and imports it; the picture it replaces is discarded.
+    QCoro::Task<> pickImage();
+    void removeImage();
+    // Deletes the current picture's file unless a product refers to it: for a form that closes
+    // without saving.
+    void discardPendingImage();
+
+    // Asks for the expiry day between 1 January 2000 and 31 December 2100.
+    QCoro::Task<> pickExpiryDate();
+    void clearExpiryDate() { expiryDate = std::nullopt; }
+    // The line under the expiry field at `now` and the status that styles it.
+    struct ExpiryHelp {
+        QString text;
+        ExpiryStatus status = ExpiryStatus::none;
+    };
+    ExpiryHelp expiryHelp(int windowDays, const QDateTime& now) const;
+
+    // The units offered: the seven units, and `current` as an eighth when it is another text.
+    static QStringList unitChoices(const QString& current);
+    // The unit shown: `current`, or "pcs" when it is empty.
+    static QString shownUnit(const QString& current);
+    // The entry of the category choice to show: 0 ("— None —") unless one of `categories` has
+    // the id, then its position + 1.
+    static int categoryChoiceIndex(const QList<Category>& categories, const std::optional<QString>& id);
+
+private:
+    void discardPicture(const std::optional<QString>& name);
+
+    QPointer<ProductsController> m_controller;
+    std::optional<Product> m_product;
+    AddonIdsSource m_addonIds;
+    // Pictures some stored product refers to: never deleted by the form.
+    QSet<QString> m_storedPictures;
+    QPointer<ScannerInputService> m_scanner;
+    bool m_scannerWasPaused = false;
+};
+
+} // namespace zavod

@@ -1,0 +1,156 @@
+#include "core/clock.h"
+#include "core/ui/app_button.h"
+#include "core/ui/labeled_field.h"
+#include "inventory/stock_selection.h"
+#include "inventory/ui/damage_write_off_form.h"
+#include "inventory/ui/inventory_page.h"
+#include "inventory/ui/inventory_tab_button.h"
+#include "inventory/ui/inventory_tab_strip.h"
+#include "inventory/ui/product_picker_dialog.h"
+#include "inventory/ui/quantity_field.h"
+#include "inventory/ui/selected_product_card.h"
+#include "inventory/ui/stock_adjustment_form.h"
+#include "inventory/ui/stock_transfer_form.h"
+#include "inventory_ui_fixture.h"
+#include "products/product_repository.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+// Pictures of the inventory screen for a person to look at, written to /tmp/zavod_inventory/.
+// A program of its own, built with the suites but not run by CTest:
+// build/dev/tests/inventory/ui/inventory_gallery.
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kFolder = u"/tmp/zavod_inventory"_s;
+
+class InventoryGallery : public test::InventoryUiTest,
+                         public ::testing::WithParamInterface<std::tuple<const char*, QSize>> {
+public:
+    void SetUp() override
+    {
+        InventoryUiTest::SetUp();
+        QDir().mkpath(kFolder);
+        test::useLook(ThemeBrightness::light, language());
+        resizeWindow(std::get<1>(GetParam()));
+    }
+
+    QString language() const { return QString::fromLatin1(std::get<0>(GetParam())); }
+
+    void save(const QString& name)
+    {
+        test::drainEvents();
+        const QSize size = std::get<1>(GetParam());
+        const QString path
+            = kFolder + u'/' + name + u'_' + language() + u'_' + QString::number(size.width()) + u".png"_s;
+        ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
+    }
+
+    // One movement of every type, in both languages' product names.
+    void addStock()
+    {
+        cola = addProduct(u"Cola 330 ml"_s, 48, u"6221000000017"_s).id;
+        const QString rice
+            = addProduct(u"\u0623\u0631\u0632 \u0645\u0635\u0631\u064A 1 \u0643\u062C\u0645"_s, 12).id;
+        tea = addProduct(u"Green tea"_s).id;
+        mint = addVariant(tea, u"Mint"_s, 9, true, u"6221000000024"_s);
+        addVariant(tea, u"Lemon"_s, 3);
+        const QStringList types{u"in"_s, u"out"_s, u"transfer"_s, u"adjustment"_s, u"damage"_s, u"sale"_s,
+            u"purchase"_s, u"return"_s};
+        const QStringList reasons{u"Delivery from the wholesaler"_s, u"Sample for a customer"_s,
+            u"Transfer out: Store room \u2192 Shelf"_s, u"\u062C\u0631\u062F \u0627\u0644\u0631\u0641"_s,
+            u"Broken in delivery"_s, u""_s, u"Purchase PO-1042"_s, u"Return of sale INV-77"_s};
+        const double quantities[] = {24, -2, -6, 3, -1, -4, 36, 1};
+        const QDateTime start = Clock::current().now().addDays(-1);
+        for (int i = 0; i < types.size(); ++i) {
+            const QString product = i % 3 == 0 ? cola : (i % 3 == 1 ? rice : tea);
+            const QString id = addMovement(product, types[i], start.addSecs(600 * i),
+                product == tea ? std::optional(mint) : std::nullopt);
+            test::await(DatabaseService::instance().run(
+                [id, reason = reasons[i], qty = quantities[i]](Connection& c) {
+                    c.update(u"stock_movements"_s,
+                        {{u"qty"_s, qty}, {u"stock_after"_s, 20 + qty},
+                            {u"reason"_s, reason.isEmpty() ? QVariant() : QVariant(reason)}},
+                        u"id = ?"_s, {id});
+                }));
+        }
+    }
+
+    template <typename Form> Form* open(InventoryPage* page, InventoryTab tab)
+    {
+        page->tabStrip()->button(tab)->click();
+        test::waitFor([&] { return page->shownTab() == tab && !controller().busy.value(); });
+        test::drainEvents();
+        return qobject_cast<Form*>(page->body());
+    }
+
+    QString cola;
+    QString tea;
+    QString mint;
+};
+
+TEST_P(InventoryGallery, Screens)
+{
+    signInAsOwner();
+    addStock();
+    InventoryPage* page = showPage();
+    save(u"01_movements"_s);
+
+    test::await(controller().setMovementTypeFilter(u"in"_s));
+    test::await(controller().setMovementProductFilter(item(cola)));
+    const QDate today = Clock::current().now().toLocalTime().date();
+    test::await(controller().setMovementDateRange(MovementDateRange::ofDays(today.addDays(-7), today)));
+    save(u"02_movements_filtered"_s);
+    test::await(controller().clearMovementFilters());
+
+    auto* adjustment = open<StockAdjustmentForm>(page, InventoryTab::adjustment);
+    save(u"03_adjustment_empty"_s);
+    adjustment->select(item(cola));
+    adjustment->countedField()->setText(u"45"_s);
+    adjustment->reasonField()->setText(u"Shelf count"_s);
+    adjustment->countedField()->lineEdit()->textEdited(u"45"_s);
+    save(u"04_adjustment_selected"_s);
+
+    auto* transfer = open<StockTransferForm>(page, InventoryTab::transfer);
+    save(u"05_transfer_empty"_s);
+    transfer->selection().choose(item(tea, mint));
+    transfer->quantityField()->setText(u"4"_s);
+    transfer->fromField()->setText(u"Store room"_s);
+    transfer->toField()->setText(u"\u0627\u0644\u0631\u0641"_s);
+    transfer->toField()->lineEdit()->textEdited(transfer->toField()->text());
+    save(u"06_transfer_selected"_s);
+
+    auto* damage = open<DamageWriteOffForm>(page, InventoryTab::damage);
+    save(u"07_damage_empty"_s);
+    damage->selection().choose(item(cola));
+    damage->quantityField()->setText(u"2"_s);
+    damage->reasonField()->setText(u"Broken in delivery"_s);
+    damage->reasonField()->lineEdit()->textEdited(damage->reasonField()->text());
+    save(u"08_damage_selected"_s);
+
+    // The change action opens the picker over the form.
+    damage->card()->changeButton()->click();
+    QPointer<ProductPickerDialog> picker = settledPicker();
+    ASSERT_TRUE(picker);
+    save(u"09_picker"_s);
+    picker->reject();
+    test::drainEvents();
+
+    signInAsCashier();
+    test::drainEvents();
+    open<StockAdjustmentForm>(page, InventoryTab::adjustment);
+    save(u"10_banner_cashier"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, InventoryGallery,
+    ::testing::Combine(::testing::Values("en", "ar"), ::testing::Values(QSize(1280, 800), QSize(1024, 700))));
+
+} // namespace
+} // namespace zavod

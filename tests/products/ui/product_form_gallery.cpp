@@ -1,0 +1,96 @@
+#include "../product_form_fixture.h"
+#include "core/clock.h"
+#include "core/ui/labeled_field.h"
+#include "data/database_service.h"
+#include "products/product_form_state.h"
+#include "products/product_image_service.h"
+#include "products/products_controller.h"
+#include "products/ui/product_form_dialog.h"
+#include "products/ui/products_page.h"
+#include "products_ui_fixture.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+// Pictures of the product form for a person to look at, written to /tmp/zavod_products/. A
+// program of its own, built with the suites but not run by CTest:
+// build/dev/tests/products/ui/product_form_gallery.
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kFolder = u"/tmp/zavod_products"_s;
+
+class ProductFormGallery : public test::ProductsUiTest, public ::testing::WithParamInterface<const char*> {
+public:
+    void SetUp() override
+    {
+        ProductsUiTest::SetUp();
+        QDir().mkpath(kFolder);
+        test::useLook(ThemeBrightness::light, language());
+        m_services = test::registerProductFormServices();
+        signInAsOwner();
+    }
+
+    QString language() const { return QString::fromLatin1(GetParam()); }
+
+    void save(const QString& name)
+    {
+        test::drainEvents();
+        const QString path = kFolder + u'/' + name + u'_' + language() + u".png"_s;
+        ASSERT_TRUE(grabWithDialogs().save(path)) << path.toStdString();
+    }
+
+    test::ProductFormServices m_services;
+};
+
+TEST_P(ProductFormGallery, ProductForm)
+{
+    addCategory(u"Drinks"_s);
+    const Category bakery = addCategory(u"Bakery"_s);
+    Product product
+        = addProduct(u"Sourdough loaf"_s, 14, u"2012345678906"_s, today().addDays(3), true, bakery.id);
+    const QString picture
+        = test::await(m_services.images->importFromPath(test::writePictureFile(homePath(), u"loaf.png"_s)));
+    product.imagePath = picture;
+    product.description = u"Baked each morning"_s;
+    product.lowStockThreshold = 4;
+    test::await(DatabaseService::instance().run([product](Connection& c) {
+        c.execute(
+            u"UPDATE products SET image_path = ?, description = ?, low_stock_threshold = 4 WHERE id = ?"_s,
+            {*product.imagePath, *product.description, product.id});
+    }));
+    openAndLoad();
+    show(new ProductsPage(controller()));
+
+    auto* fresh = new ProductFormDialog(&controller(), std::nullopt, window());
+    FormDialog::present(fresh);
+    ASSERT_TRUE(test::waitFor([&] { return fresh->isVisible(); }));
+    save(u"product_form_new"_s);
+    // The checks under the fields, and a refusal of the save in the banner.
+    fresh->state().openingStockText = u"-2"_s;
+    fresh->state().salePriceText = u"12abc"_s;
+    fresh->submit();
+    save(u"product_form_new_errors"_s);
+    fresh->state().name = u"Cola"_s;
+    fresh->state().openingStockText = u"2"_s;
+    fresh->submit();
+    test::waitFor([&] { return !fresh->isSaving(); });
+    save(u"product_form_new_banner"_s);
+    fresh->reject();
+    test::drainEvents();
+
+    auto* edit = new ProductFormDialog(&controller(), product, window());
+    FormDialog::present(edit);
+    ASSERT_TRUE(test::waitFor([&] { return edit->isVisible(); }));
+    save(u"product_form_edit"_s);
+    edit->reject();
+    test::drainEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProductFormGallery, ::testing::Values("en", "ar"));
+
+} // namespace
+} // namespace zavod
