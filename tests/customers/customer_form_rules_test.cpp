@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/translations.h"
 #include "customers/customer.h"
 #include "customers/customer_form_rules.h"
 #include "customers/customer_labels.h"
@@ -11,6 +12,12 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// The messages are those of the English interface.
+class CustomerFormRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
+};
 
 struct FieldCase {
     const char* what;
@@ -33,7 +40,7 @@ template <typename Change> CustomerFormTexts withAna(Change change)
     return texts;
 }
 
-TEST(CustomerFormRulesTest, EachFieldOfTheCustomerFormIsCheckedWithItsOwnMessage)
+TEST_F(CustomerFormRulesTest, EachFieldOfTheCustomerFormIsCheckedWithItsOwnMessage)
 {
     const QList<FieldCase> cases{
         {"blank name", named(u"   "_s), customer_fields::name, u"Name is required"_s},
@@ -70,7 +77,7 @@ TEST(CustomerFormRulesTest, EachFieldOfTheCustomerFormIsCheckedWithItsOwnMessage
     }
 }
 
-TEST(CustomerFormRulesTest, AnAmountTheCheckPassesButThatIsNoAmountIsRefusedUnderItsField)
+TEST_F(CustomerFormRulesTest, AnAmountTheCheckPassesButThatIsNoAmountIsRefusedUnderItsField)
 {
     for (const auto& [text, field] : {std::pair{u"12a5"_s, customer_fields::creditLimit},
              std::pair{u"1.2.3"_s, customer_fields::creditLimit}}) {
@@ -91,7 +98,7 @@ TEST(CustomerFormRulesTest, AnAmountTheCheckPassesButThatIsNoAmountIsRefusedUnde
     }
 }
 
-TEST(CustomerFormRulesTest, TheFormOpensOnTheCustomersValuesOrEmpty)
+TEST_F(CustomerFormRulesTest, TheFormOpensOnTheCustomersValuesOrEmpty)
 {
     Customer customer;
     customer.name = u"Ali"_s;
@@ -110,7 +117,7 @@ TEST(CustomerFormRulesTest, TheFormOpensOnTheCustomersValuesOrEmpty)
     EXPECT_TRUE(empty.name.isEmpty() && empty.creditLimit.isEmpty() && empty.notes.isEmpty());
 }
 
-TEST(CustomerFormRulesTest, TheAccountAndLoyaltyDialogsCheckTheirFields)
+TEST_F(CustomerFormRulesTest, TheAccountAndLoyaltyDialogsCheckTheirFields)
 {
     struct Case {
         const char* what;
@@ -152,7 +159,7 @@ TEST(CustomerFormRulesTest, TheAccountAndLoyaltyDialogsCheckTheirFields)
     EXPECT_EQ(signedAdjustment(u"50"_s, CreditDirection::decrease), -5000);
 }
 
-TEST(CustomerFormRulesTest, AvailableCreditIsTheLimitLessTheBalanceAndNeverBelowZero)
+TEST_F(CustomerFormRulesTest, AvailableCreditIsTheLimitLessTheBalanceAndNeverBelowZero)
 {
     struct Case {
         qint64 balance;
@@ -180,7 +187,7 @@ TEST(CustomerFormRulesTest, AvailableCreditIsTheLimitLessTheBalanceAndNeverBelow
     }
 }
 
-TEST(CustomerFormRulesTest, StoredTypesAndStatusesHaveLabelsAndUnknownOnesShowAsStored)
+TEST_F(CustomerFormRulesTest, StoredTypesAndStatusesHaveLabelsAndUnknownOnesShowAsStored)
 {
     const std::pair<QString, QString> types[] = {
         {u"credit_sale"_s, u"Credit sale"_s},

@@ -5,6 +5,7 @@
 #include "customers_screen_fixture.h"
 #include "data/database_service.h"
 #include "products/product_repository.h"
+#include "support/log_capture.h"
 #include "sales/sale_repository.h"
 
 #include <QCoreApplication>
@@ -274,6 +275,34 @@ TEST_F(CustomersControllerTest, SelectingAThenBWhileAsLoadsAreHeldBackShowsOnlyB
     EXPECT_FALSE(seenUnderB.contains(u"entry:"_s + a.id)) << seenUnderB.join(u", "_s).toStdString();
     EXPECT_FALSE(seenUnderB.contains(u"selected:Adel"_s));
     EXPECT_FALSE(controller().detailBusy.value());
+}
+
+TEST_F(CustomersControllerTest, AFailedDetailLoadWithoutAGuardIsLoggedAndKeepsWhatIsShown)
+{
+    const Customer customer = addCustomer(u"Mazen"_s);
+    book(customer.id, 700, u"credit_sale"_s);
+    openAndLoad();
+    test::await(controller().selectCustomer(customer));
+    ASSERT_EQ(controller().transactions.value().size(), 1);
+    clearNotifications();
+    // The entries can no longer be read.
+    test::await(DatabaseService::instance().run(
+        [](Connection& c) { c.execute(u"ALTER TABLE customer_transactions RENAME TO moved_entries"_s); }));
+    {
+        test::ScopedLogCapture log;
+        test::await(controller().loadTransactions(1));
+        test::await(controller().refresh());
+        const QList<QString> warnings = log.texts(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 2) << warnings.join(u" | "_s).toStdString();
+        for (const QString& line : warnings) {
+            EXPECT_TRUE(line.startsWith(u"CustomersController.loadTransactions failed: "_s)) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(notifications().isEmpty());
+    EXPECT_EQ(controller().transactions.value().size(), 1);
+    EXPECT_EQ(controller().transactionsTotal.value(), 1);
+    test::await(DatabaseService::instance().run(
+        [](Connection& c) { c.execute(u"ALTER TABLE moved_entries RENAME TO customer_transactions"_s); }));
 }
 
 // ---- account and loyalty actions ----

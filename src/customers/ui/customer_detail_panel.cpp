@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -260,7 +261,9 @@ void CustomerDetailPanel::render()
     column->addStretch(1);
     // The scroll area deletes the sections drawn before.
     m_scroll->setWidget(sections);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    // The new sections are laid out on the next pass of the event loop; only then does the
+    // scroll bar have its range again.
+    QTimer::singleShot(0, this, [this, scrolled] { m_scroll->verticalScrollBar()->setValue(scrolled); });
 }
 
 QWidget* CustomerDetailPanel::profileSection()

@@ -74,7 +74,7 @@ CustomerFormDialog::CustomerFormDialog(
     column->addWidget(m_notesField);
     reserveMessageSpace(1);
 
-    // The keyboard's next action moves down the form rather than saving half of it.
+    // Tab moves down the form in the order the fields are shown.
     const QList<QLineEdit*> order{m_name->lineEdit(), m_phone->lineEdit(), m_email->lineEdit(),
         m_address->lineEdit(), m_creditLimit->lineEdit()};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {

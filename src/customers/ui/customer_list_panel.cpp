@@ -39,6 +39,21 @@ QList<DataColumn> customerColumns()
         {QString(), ColumnSize::small},
     };
     columns[actionsColumn].fixedWidth = CustomerListPanel::kActionsColumnWidth;
+    // Each column keeps its share of the designed width: a narrow window scrolls the list
+    // sideways rather than cutting names and amounts short.
+    const auto weight = [](ColumnSize size) {
+        return size == ColumnSize::small ? 0.67 : size == ColumnSize::large ? 1.2 : 1.0;
+    };
+    double total = 0;
+    for (const DataColumn& c : columns) {
+        total += c.fixedWidth ? 0.0 : weight(c.size);
+    }
+    const int shared = CustomerListPanel::kMinimumTableWidth - CustomerListPanel::kActionsColumnWidth;
+    for (DataColumn& c : columns) {
+        if (!c.fixedWidth) {
+            c.minimumWidth = static_cast<int>(shared * weight(c.size) / total);
+        }
+    }
     return columns;
 }
 
