@@ -5,8 +5,8 @@
 #include "customers_screen_fixture.h"
 #include "data/database_service.h"
 #include "products/product_repository.h"
-#include "support/log_capture.h"
 #include "sales/sale_repository.h"
+#include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -295,7 +295,8 @@ TEST_F(CustomersControllerTest, AFailedDetailLoadWithoutAGuardIsLoggedAndKeepsWh
         const QList<QString> warnings = log.texts(QtWarningMsg);
         ASSERT_EQ(warnings.size(), 2) << warnings.join(u" | "_s).toStdString();
         for (const QString& line : warnings) {
-            EXPECT_TRUE(line.startsWith(u"CustomersController.loadTransactions failed: "_s)) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(u"CustomersController.loadTransactions failed: "_s))
+                << line.toStdString();
         }
     }
     EXPECT_TRUE(notifications().isEmpty());
