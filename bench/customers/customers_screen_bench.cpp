@@ -41,10 +41,10 @@ int run()
     qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
     DatabaseService& db = DatabaseService::instance();
     QCoro::waitFor(db.database());
-    const CustomersDataset data = QCoro::waitFor(db.run([](Connection& c) {
-        const CustomersDataset generated = generateCustomersDataset(c);
+    CustomersDataset data;
+    QCoro::waitFor(db.run([&data](Connection& c) {
+        data = generateCustomersDataset(c);
         refreshPlannerStatistics(c);
-        return generated;
     }));
     std::printf("generated %d customers and %d sales in %s\n", static_cast<int>(data.customerIds.size()),
         data.sales, qPrintable(db.databasePath()));
