@@ -11,6 +11,7 @@
 #include "data/database_service.h"
 #include "products/products_controller.h"
 #include "sqlite_baseline.h"
+#include "statement_trace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,93 +51,6 @@ private:
         return timer;
     }();
 };
-
-// The statements one connection ran while it was traced, with their values written in.
-struct TracedStatements {
-    std::mutex lock;
-    QStringList sql;
-};
-
-int onStatement(unsigned type, void* context, void* statement, void*)
-{
-    if (type != SQLITE_TRACE_STMT) {
-        return 0;
-    }
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-    if (!expanded) {
-        return 0;
-    }
-    const QString text = QString::fromUtf8(expanded);
-    sqlite3_free(expanded);
-    // Trigger programs report themselves as comments; only the statements themselves count.
-    if (!text.startsWith(u"--"_s)) {
-        auto* traced = static_cast<TracedStatements*>(context);
-        const std::lock_guard<std::mutex> hold(traced->lock);
-        traced->sql << text;
-    }
-    return 0;
-}
-
-// The statements `work` makes the database service run.
-QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
-{
-    TracedStatements traced;
-    QCoro::waitFor(db.run([&traced](Connection& c) {
-        sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, &onStatement, &traced);
-    }));
-    work();
-    QCoro::waitFor(db.run([](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
-    const std::lock_guard<std::mutex> hold(traced.lock);
-    return traced.sql;
-}
-
-// Runs each statement to its end and reads every column of every row, as a reader that keeps
-// the values would; gives the number of rows.
-int replay(Statements& statements, const QStringList& sql)
-{
-    int rows = 0;
-    qint64 sink = 0;
-    for (const QString& text : sql) {
-        sqlite3_stmt* s = statements.get(text);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            ++rows;
-            const int columns = sqlite3_column_count(s);
-            for (int i = 0; i < columns; ++i) {
-                switch (sqlite3_column_type(s, i)) {
-                case SQLITE_INTEGER:
-                    sink += sqlite3_column_int64(s, i);
-                    break;
-                case SQLITE_FLOAT:
-                    sink += static_cast<qint64>(sqlite3_column_double(s, i));
-                    break;
-                case SQLITE_TEXT:
-                    sink += QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))
-                                .size();
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_reset(s);
-    }
-    require(sink >= 0, "replay");
-    return rows;
-}
-
-// Prints the statements of `sql` that take longest on the baseline connection, slowest first.
-void printSlowest(Statements& statements, const QStringList& sql, const char* what)
-{
-    std::vector<std::pair<double, QString>> timed;
-    for (const QString& text : sql) {
-        timed.emplace_back(elapsedMs([&] { replay(statements, {text}); }), text);
-    }
-    std::sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < std::min<size_t>(3, timed.size()); ++i) {
-        std::printf("SLOWEST %s %.2f ms: %s\n", what, timed[i].first, qPrintable(timed[i].second.left(160)));
-    }
-}
 
 int run()
 {

@@ -4,6 +4,8 @@
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "customers/customers_controller.h"
+#include "customers/ui/customers_view.h"
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/expenses_view.h"
 #include "inventory/inventory_binding.h"
@@ -118,7 +120,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         productsRoute(),
         inventoryRoute(),
-        placeholder(u"/customers"_s, u"core.nav.customers"_s),
+        screenWithController<CustomersController, CustomersView>(u"/customers"_s),
         placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
         screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),

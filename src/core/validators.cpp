@@ -99,6 +99,27 @@ std::optional<QString> validateMaxLength(const QString& text, int maximum, const
         u"Must be at most @max characters"_s, {{u"max"_s, QString::number(maximum)}});
 }
 
+std::optional<QString> validateWholeNumber(const QString& text, const QString& label)
+{
+    if (text.trimmed().isEmpty() || wholeNumberOf(text)) {
+        return std::nullopt;
+    }
+    return validationMessage(
+        label, u"integer"_s, u"@field must be a whole number"_s, u"Enter a whole number"_s);
+}
+
+std::optional<qint64> wholeNumberOf(const QString& text)
+{
+    static const QRegularExpression pattern = wholeText(u"[+-]?[0-9]+"_s);
+    const QString normalized = normalizeDigits(text.trimmed());
+    if (!matchesWhole(pattern, normalized)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = normalized.toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 std::optional<QString> validateEmail(const QString& text)
 {
     // ASCII word characters only: without Unicode properties \w is [A-Za-z0-9_].

@@ -24,6 +24,12 @@ std::optional<QString> validateRequired(const QString& text, const QString& labe
 std::optional<QString> validateAmount(const QString& text, const QString& label = {});
 // At most `maximum` characters (code points) once trimmed.
 std::optional<QString> validateMaxLength(const QString& text, int maximum, const QString& label = {});
+// An optional whole number: once trimmed and with its digits made ASCII, an optional sign and
+// digits only ("-5" passes; "1.5", "1e3" and "12a" do not).
+std::optional<QString> validateWholeNumber(const QString& text, const QString& label = {});
+// The whole number `validateWholeNumber` accepts, or nothing (also for blank text and for a
+// number outside the qint64 range).
+std::optional<qint64> wholeNumberOf(const QString& text);
 std::optional<QString> validateEmail(const QString& text);
 // 5 to 20 of digits, blanks, "(", ")" and "-", optionally after a "+".
 std::optional<QString> validatePhone(const QString& text);

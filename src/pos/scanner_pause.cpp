@@ -21,4 +21,12 @@ void resumeScanner(const QPointer<ScannerInputService>& scanner)
     }
 }
 
+void pauseScannerWhileOpen(QObject* dialog)
+{
+    const QPointer<ScannerInputService> scanner = pauseScanner();
+    if (scanner) {
+        QObject::connect(dialog, &QObject::destroyed, scanner, [scanner] { resumeScanner(scanner); });
+    }
+}
+
 } // namespace zavod

@@ -12,5 +12,8 @@ class ScannerInputService;
 QPointer<ScannerInputService> pauseScanner();
 // Clears the pause of the service `pauseScanner` found; nothing when there was none or it is gone.
 void resumeScanner(const QPointer<ScannerInputService>& scanner);
+// Pauses the scanner now and resumes it when `dialog` is destroyed, the one signal every way of
+// closing ends with.
+void pauseScannerWhileOpen(QObject* dialog);
 
 } // namespace zavod

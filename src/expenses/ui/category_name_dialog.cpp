@@ -3,10 +3,9 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
-#include "expenses/dialog_support.h"
 #include "expenses/expense_rules.h"
 #include "expenses/expenses_controller.h"
-#include "pos/scanner_input_service.h"
+#include "pos/scanner_pause.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -73,11 +72,7 @@ CategoryNameDialog* showCategoryNameDialog(ExpensesController* controller, const
 {
     auto* dialog
         = new CategoryNameDialog(controller, title, confirmLabel, std::move(submit), initialName, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    if (scanner) {
-        // Destroyed is the one signal every way of closing ends with.
-        QObject::connect(dialog, &QObject::destroyed, scanner, [scanner] { resumeScanner(scanner); });
-    }
+    pauseScannerWhileOpen(dialog);
     FormDialog::present(dialog);
     return dialog;
 }

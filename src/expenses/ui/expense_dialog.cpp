@@ -13,11 +13,10 @@
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "expenses/dialog_support.h"
 #include "expenses/expense_form_rules.h"
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/category_name_dialog.h"
-#include "pos/scanner_input_service.h"
+#include "pos/scanner_pause.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -268,11 +267,7 @@ ExpenseDialog* openExpenseDialog(
     ExpensesController* controller, std::optional<Expense> expense, QWidget* parent)
 {
     auto* dialog = new ExpenseDialog(controller, std::move(expense), parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    if (scanner) {
-        // Destroyed is the one signal every way of closing ends with.
-        QObject::connect(dialog, &QObject::destroyed, scanner, [scanner] { resumeScanner(scanner); });
-    }
+    pauseScannerWhileOpen(dialog);
     FormDialog::present(dialog);
     return dialog;
 }

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "core/ui/segmented_choice.h"
 #include "sales/sales_history_controller.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -78,33 +78,6 @@ private:
     ToggleSwitch* m_switch;
 };
 
-// Exactly one of two or three segments, each with an icon and a text.
-class SegmentedChoice : public QWidget {
-    Q_OBJECT
-public:
-    struct Segment {
-        QString text;
-        IconGlyph glyph = IconGlyph::check;
-    };
-
-    explicit SegmentedChoice(const QList<Segment>& segments, QWidget* parent = nullptr);
-
-    void setCurrentIndex(int index);
-    int currentIndex() const { return m_current; }
-    QAbstractButton* segment(int index) const { return m_buttons.value(index); }
-
-Q_SIGNALS:
-    // The user chose a segment.
-    void chosen(int index);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QList<QAbstractButton*> m_buttons;
-    int m_current = 0;
-};
-
 // A selectable card with an icon, a bold title and a subtitle; the selected card has a border in
 // the primary colour and a check mark at the end.
 class OptionCard : public QAbstractButton {

@@ -7,6 +7,7 @@
 #include "core/ui/glyph_view.h"
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/logo_picker.h"

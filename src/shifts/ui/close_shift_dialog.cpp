@@ -5,10 +5,10 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
 #include "expenses/dialog_support.h"
 #include "pos/scanner_input_service.h"
-#include "settings/ui/settings_blocks.h"
 #include "shifts/ui/cash_amount_field.h"
 #include "shifts/ui/denomination_counter.h"
 

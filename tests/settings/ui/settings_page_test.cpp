@@ -2,6 +2,7 @@
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/loading_overlay.h"
+#include "core/ui/segmented_choice.h"
 #include "navigation/ui/main_layout.h"
 #include "navigation/ui/side_nav_tile.h"
 #include "navigation/ui/side_navigation.h"

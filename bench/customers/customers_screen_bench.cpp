@@ -1,0 +1,122 @@
+// The customers screen's loads through its controller: `CustomersController::loadPage` (no search,
+// a name prefix, a phone prefix, owing only, a deep page) and `selectCustomer` of the customer with
+// the most account entries (its first page of entries, its first page of sales and its record),
+// each awaited the way the screen awaits it, on the generated database of 50,000 customers and
+// 1,000,000 entries. The baseline runs the very statements the controller ran, as SQLite traced
+// them, on a second connection straight on the C API. Prints one BENCH line per measure.
+#include "bench_harness.h"
+#include "customers/customers_controller.h"
+#include "customers_dataset.h"
+#include "data/database_service.h"
+#include "sqlite_baseline.h"
+#include "statement_trace.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace zavod::bench;
+
+const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+
+int run()
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    // The database service keeps pos.db in the application-data folder of this home.
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    DatabaseService& db = DatabaseService::instance();
+    QCoro::waitFor(db.database());
+    CustomersDataset data;
+    QCoro::waitFor(db.run([&data](Connection& c) {
+        data = generateCustomersDataset(c);
+        refreshPlannerStatistics(c);
+    }));
+    std::printf("generated %d customers and %d sales in %s\n", static_cast<int>(data.customerIds.size()),
+        data.sales, qPrintable(db.databasePath()));
+
+    CustomersController controller;
+    const auto loadAt = [&controller](QString search, bool owing, int page) {
+        controller.searchText = search;
+        controller.owingOnly = owing;
+        QCoro::waitFor(controller.loadPage(page));
+    };
+    loadAt(QString(), false, 1);
+    const int deepPage
+        = (controller.total.value() + CustomersController::kPageSize - 1) / CustomersController::kPageSize;
+
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot open the baseline connection");
+    }
+    {
+        Statements statements(handle);
+        struct Listing {
+            const char* name;
+            QString search;
+            bool owing;
+            int page;
+        };
+        const Listing listings[] = {
+            {"customers_screen_load_page", QString(), false, 1},
+            {"customers_screen_load_page_name_prefix", u"Sam"_s, false, 1},
+            {"customers_screen_load_page_phone_prefix", u"0790 1"_s, false, 1},
+            {"customers_screen_load_page_owing", QString(), true, 1},
+            {"customers_screen_load_page_deep", QString(), false, deepPage},
+        };
+        for (const Listing& l : listings) {
+            const auto ours = [&] { loadAt(l.search, l.owing, l.page); };
+            const QStringList traced = traceOf(db, ours);
+            const int rows = replay(statements, traced);
+            require(!controller.customers.value().isEmpty(), l.name);
+            std::printf("%s: %d of %d customers on page %d, %d statements\n", l.name,
+                static_cast<int>(controller.customers.value().size()), controller.total.value(),
+                controller.page.value(), static_cast<int>(traced.size()));
+            printSlowest(statements, traced, l.name);
+            measure(
+                l.name, ours, [&] { require(replay(statements, traced) == rows, l.name); }, kTiming);
+        }
+
+        const Customer heaviest = *QCoro::waitFor(CustomerRepository().getById(data.heaviestEntriesId));
+        const auto select = [&] {
+            QCoro::waitFor(controller.selectCustomer(heaviest));
+            require(controller.transactions.value().size() == CustomersController::kDetailPageSize,
+                "a full page of entries");
+        };
+        const QStringList traced = traceOf(db, select);
+        const int rows = replay(statements, traced);
+        std::printf("selectCustomer: %d entries in all, %d sales, %d statements\n",
+            controller.transactionsTotal.value(), controller.salesTotal.value(),
+            static_cast<int>(traced.size()));
+        printSlowest(statements, traced, "selectCustomer");
+        measure(
+            "customers_screen_select_customer", select,
+            [&] { require(replay(statements, traced) == rows, "baseline selectCustomer"); }, kTiming);
+    }
+    sqlite3_close(handle);
+    controller.close();
+    QCoro::waitFor(db.close());
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    return zavod::bench::runMain(argc, argv, zavod::run);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The statements a flow of the program runs, caught on its own connection, and their replay on
+// a plain SQLite connection: the baseline of a benchmark that measures a whole screen load.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zavod {
+
+class DatabaseService;
+
+namespace bench {
+
+class Statements;
+
+// The statements `work` makes the database service run, with their values written in.
+QStringList traceOf(DatabaseService& db, const std::function<void()>& work);
+// Runs each statement to its end and reads every column of every row, as a reader that keeps
+// the values would; gives the number of rows.
+int replay(Statements& statements, const QStringList& sql);
+// Prints the statements of `sql` that take longest on the baseline connection, slowest first.
+void printSlowest(Statements& statements, const QStringList& sql, const char* what);
+
+} // namespace bench
+} // namespace zavod

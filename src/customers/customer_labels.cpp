@@ -1,0 +1,56 @@
+#include "customers/customer_labels.h"
+
+#include "core/translations.h"
+#include "customers/customer.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString labelOf(const QHash<QString, QString>& keys, const QString& stored)
+{
+    const auto key = keys.constFind(stored);
+    return key == keys.cend() ? stored : trKey(*key);
+}
+
+} // namespace
+
+QString transactionTypeLabel(const QString& type)
+{
+    static const QHash<QString, QString> keys{
+        {u"credit_sale"_s, u"customers.txCreditSale"_s},
+        {u"payment"_s, u"customers.txPayment"_s},
+        {u"return_credit"_s, u"customers.txReturnCredit"_s},
+        {u"adjustment"_s, u"customers.txAdjustment"_s},
+    };
+    return labelOf(keys, type);
+}
+
+QString saleStatusLabel(const QString& status)
+{
+    static const QHash<QString, QString> keys{
+        {u"completed"_s, u"customers.saleCompleted"_s},
+        {u"returned"_s, u"customers.saleReturned"_s},
+        {u"partially_returned"_s, u"customers.salePartialReturn"_s},
+        {u"cancelled"_s, u"customers.saleCancelled"_s},
+    };
+    return labelOf(keys, status);
+}
+
+CreditFigures creditFiguresOf(const Customer& customer)
+{
+    CreditFigures figures;
+    figures.balance = customer.creditBalance;
+    figures.limit = customer.creditLimit;
+    figures.available = std::max<qint64>(0, customer.creditLimit - customer.creditBalance);
+    figures.owes = customer.creditBalance > 0;
+    return figures;
+}
+
+} // namespace zavod

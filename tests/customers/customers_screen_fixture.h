@@ -1,0 +1,53 @@
+#pragma once
+
+#include "customers/customer.h"
+#include "customers/customer_repository.h"
+#include "customers/customer_transaction.h"
+#include "customers/customers_controller.h"
+#include "users/screens_fixture.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zavod::test {
+
+// A fresh database with the start-up services, a recording notification sink, a scripted dialog
+// service and a customers controller, signed in as the first-run owner "admin"; "mona" is a
+// manager and "cathy" a cashier, who may not manage customers.
+class CustomersScreenTest : public ScreensTest {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    CustomersController& controller() { return *m_controller; }
+    // Signs out whoever is signed in, then signs in as `username`.
+    User switchTo(const QString& username);
+
+    // Stored straight through the repository.
+    Customer addCustomer(
+        const QString& name, const std::optional<QString>& phone = std::nullopt, qint64 creditLimit = 0);
+    // Books `amount` alone (audit and event included).
+    void book(const QString& customerId, qint64 amount, const QString& type);
+    Customer stored(const QString& id);
+    // The customer's entries in the order they were written.
+    QList<CustomerTransaction> entriesInWritingOrder(const QString& id);
+    // Rows of `table` as stored: to show that a refused write wrote nothing.
+    qsizetype rowCount(const QString& table);
+
+    // Opens the controller and waits for its first page.
+    void openAndLoad();
+    // Lets the debounced events reach the controller and its reload, list and details, finish.
+    void settle();
+
+    CustomerRepository customers;
+    User admin;
+    User mona;
+    User cathy;
+
+private:
+    std::unique_ptr<CustomersController> m_controller;
+};
+
+} // namespace zavod::test
