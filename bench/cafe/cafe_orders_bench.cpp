@@ -44,7 +44,7 @@ const QString kOrderSelect
       u"FROM orders o LEFT JOIN cafe_tables t ON t.id = o.table_id LEFT JOIN waiters w ON w.id = o.waiter_id"_s;
 const QString kOrderById = kOrderSelect + u" WHERE o.id = ? LIMIT 1"_s;
 const QString kOpenOrders = kOrderSelect
-    + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY o.opened_at DESC, o.rowid DESC"_s;
+    + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY +o.opened_at DESC, o.rowid DESC"_s;
 const QString kItems
     = u"SELECT * FROM \"order_items\" WHERE order_id = ? ORDER BY position ASC, created_at ASC, rowid ASC LIMIT ?"_s;
 const QString kItemById = u"SELECT * FROM \"order_items\" WHERE id = ? AND order_id = ? LIMIT ?"_s;

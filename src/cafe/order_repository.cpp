@@ -178,10 +178,12 @@ OrderItem OrderRepository::findItem(Connection& c, const QString& orderId, const
 QList<Order> OrderRepository::listOpenOrders(Connection& c)
 {
     // Never cut off: an open order left out of this list sits on no screen that could pay or
-    // cancel it. The status index finds the open ones without walking the closed.
+    // cancel it. The status index finds the open ones without walking the closed; "+" keeps the
+    // planner from walking every order in opened_at order through idx_orders_opened just to save
+    // the sort of a few thousand rows.
     return c
         .select(kOrderSelect
-            + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY o.opened_at DESC, o.rowid DESC"_s)
+            + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY +o.opened_at DESC, o.rowid DESC"_s)
         .all<Order, RecordReader<Order>>();
 }
 

@@ -16,7 +16,7 @@ void OrderTest::SetUp()
 
 TestProduct OrderTest::addProduct(const QString& name, qint64 price, bool active)
 {
-    const TestProduct product{newId(), name, price};
+    TestProduct product{newId(), name, price};
     const QString now = nowIso();
     await(DatabaseService::instance().run([product, active, now](Connection& c) {
         c.insert(u"products"_s,
@@ -30,7 +30,7 @@ TestProduct OrderTest::addProduct(const QString& name, qint64 price, bool active
 QString OrderTest::addVariant(const TestProduct& product, const QString& name, qint64 price, bool active,
     const std::optional<QString>& barcode)
 {
-    const QString id = newId();
+    QString id = newId();
     const QString now = nowIso();
     await(DatabaseService::instance().run([id, product, name, price, active, barcode, now](Connection& c) {
         c.insert(u"product_variants"_s,

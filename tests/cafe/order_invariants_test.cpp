@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "data/database_service.h"
 #include "order_fixture.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +99,13 @@ protected:
         QString orderId;
         int updates = 1;
         std::function<QCoro::Task<>()> run;
+        bool checkout = false; // the payment's own row change, which is not the store's to audit
     };
     Step randomStep()
     {
         const Actor actor = actors.at(pick(3));
         const QString orderId = randomOrderId();
-        switch (pick(11)) {
+        switch (pick(12)) {
         case 0: {
             OrderDraft draft;
             const int type = pick(3);
@@ -202,6 +204,19 @@ protected:
                         co_await orders.assignWaiter(orderId, waiter, actor);
                     }};
         }
+        case 9: {
+            // What a checkout leaves: the order closed, its lines kept.
+            return {u"pay"_s, orderId, 1,
+                [orderId]() -> QCoro::Task<> {
+                    const QString now = nowIso();
+                    co_await DatabaseService::instance().transaction([orderId, now](Connection& tx) {
+                        OrderRepository::loadOpenOrder(tx, orderId);
+                        OrderRepository::updateOrderRow(
+                            tx, orderId, {{u"status"_s, u"closed"_s}, {u"closed_at"_s, now}}, now);
+                    });
+                },
+                true};
+        }
         default: {
             const bool requireEmpty = chance(50);
             return {u"cancel"_s, orderId, 1, [this, actor, orderId, requireEmpty]() -> QCoro::Task<> {
@@ -288,8 +303,10 @@ TEST_F(OrderInvariantsTest, EveryStepKeepsTheOrdersConsistent)
         } else {
             ++succeeded;
             const test::OrderTest::Snapshot after = snapshot();
-            ASSERT_EQ(after.audits, before.audits + 1) << where;
-            ASSERT_GT(after.events, before.events) << where;
+            if (!s.checkout) {
+                ASSERT_EQ(after.audits, before.audits + 1) << where;
+                ASSERT_GT(after.events, before.events) << where;
+            }
             const QString target = s.orderId.isEmpty() ? created : s.orderId;
             for (auto it = revisions.cbegin(); it != revisions.cend(); ++it) {
                 const qint64 expected = it.value() + (it.key() == target ? s.updates : 0);
@@ -307,7 +324,9 @@ TEST_F(OrderInvariantsTest, EveryStepKeepsTheOrdersConsistent)
     // The run exercises both sides.
     EXPECT_GT(succeeded, 100);
     EXPECT_GT(refused, 50);
-    EXPECT_FALSE(finals.isEmpty());
+    const ValueRows ended
+        = rows(u"SELECT DISTINCT status FROM orders WHERE status IN ('closed','cancelled')"_s);
+    EXPECT_EQ(ended.size(), 2);
 }
 
 } // namespace
