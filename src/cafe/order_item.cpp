@@ -32,6 +32,29 @@ QString OrderItem::displayName() const
     return productName;
 }
 
+OrderItem OrderItem::copyWith(std::optional<double> newQty, const QDateTime& newUpdatedAt,
+    std::optional<QString> newNotes, bool clearNotes, std::optional<qint64> newDiscount,
+    std::optional<qint64> newUnitPrice) const
+{
+    OrderItem copy = *this;
+    copy.updatedAt = newUpdatedAt;
+    if (newQty) {
+        copy.qty = *newQty;
+    }
+    if (clearNotes) {
+        copy.notes = std::nullopt;
+    } else if (newNotes) {
+        copy.notes = std::move(newNotes);
+    }
+    if (newDiscount) {
+        copy.discountAmount = *newDiscount;
+    }
+    if (newUnitPrice) {
+        copy.unitPrice = *newUnitPrice;
+    }
+    return copy;
+}
+
 OrderItem::Columns::Columns(const Row& shape)
     : id(shape.column(u"id"))
     , orderId(shape.column(u"order_id"))

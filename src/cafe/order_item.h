@@ -43,6 +43,12 @@ struct OrderItem {
     qint64 lineTotal() const;
     // The product name, then " — " and the variant name when there is one.
     QString displayName() const;
+    // A copy stamped `newUpdatedAt` with the values given: a quantity, notes (none with
+    // `clearNotes`, kept when neither is given), a line discount, a unit price.
+    OrderItem copyWith(std::optional<double> newQty, const QDateTime& newUpdatedAt,
+        std::optional<QString> newNotes = std::nullopt, bool clearNotes = false,
+        std::optional<qint64> newDiscount = std::nullopt,
+        std::optional<qint64> newUnitPrice = std::nullopt) const;
 
     // The indexes of the columns read back; the derived addons_amount and line_total are not.
     struct Columns {

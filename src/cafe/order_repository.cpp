@@ -1,0 +1,765 @@
+#include "cafe/order_repository.h"
+
+#include "cafe/order_rules.h"
+#include "core/audit_sink.h"
+#include "core/change_event_bus.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/money.h"
+#include "core/text_normalize.h"
+#include "core/translations.h"
+#include "data/row_values.h"
+#include "products/addon_repository.h"
+#include "products/product_repository.h"
+#include "products/variant.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kItems = u"order_items"_s;
+
+// Every order read: the row with its table's and waiter's names and the counts of its lines, from
+// sub-selects so that no line is loaded for a list.
+const QString kOrderSelect
+    = u"SELECT o.*, t.name AS table_name, w.full_name AS waiter_name, "
+      u"(SELECT COUNT(*) FROM order_items i WHERE i.order_id = o.id) AS item_count, "
+      u"(SELECT COALESCE(SUM(i.qty), 0) FROM order_items i WHERE i.order_id = o.id) AS unit_count "
+      u"FROM orders o LEFT JOIN cafe_tables t ON t.id = o.table_id LEFT JOIN waiters w ON w.id = o.waiter_id"_s;
+
+ValidationException validation(const QString& key, const QString& fallback, const TrParams& params = {})
+{
+    return ValidationException(trWithFallback(key, fallback, params));
+}
+
+ValidationException qtyNotPositive(const std::optional<QString>& language = std::nullopt)
+{
+    return ValidationException(trWithFallback(
+        u"orders.error.qtyPositive"_s, u"The quantity must be greater than zero."_s, {}, language));
+}
+
+// The rules every stored line keeps, for a new line and for a changed one, in this order.
+void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 discount)
+{
+    if (!(qty > 0) || !std::isfinite(qty)) {
+        throw qtyNotPositive();
+    }
+    if (unitPrice < 0) {
+        throw validation(u"pos.val.priceNotNegative"_s, u"Price cannot be negative"_s);
+    }
+    const qint64 gross = roundMinorUnits(static_cast<double>(unitPrice + addonsAmount) * qty);
+    if (discount < 0 || discount > gross) {
+        throw validation(
+            u"pos.val.lineDiscountExceedsSubtotal"_s, u"Line discount cannot exceed the line subtotal"_s);
+    }
+}
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
+{
+    return emptyToNull(text.value_or(QString()));
+}
+
+qint64 itemCount(Connection& c, const QString& orderId)
+{
+    Result result = c.select(u"SELECT COUNT(*) AS n FROM order_items WHERE order_id = ?"_s, {orderId});
+    return BaseRepository::firstIntOrZero(result, u"n");
+}
+
+// Opening or moving onto a table: a UNIQUE failure can only be the one-open-order-per-table index
+// catching a table another device took between the check and the write.
+template <typename F> auto mappingOccupied(F&& write)
+{
+    try {
+        return write();
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (isUniqueConstraintError(e)) {
+            throw TableOccupiedException();
+        }
+        throw;
+    }
+}
+
+OrderWrite reread(Connection& tx, const QString& id, QString details)
+{
+    std::optional<Order> order = OrderRepository::getOrder(tx, id, true);
+    if (!order) {
+        throw std::logic_error("an order written in this transaction is missing");
+    }
+    return {*std::move(order), std::move(details)};
+}
+
+} // namespace
+
+void OrderRepository::validateDraft(const OrderDraft& draft)
+{
+    const QString& type = draft.orderType;
+    if (type != u"dine_in"_s && type != u"takeaway"_s && type != u"delivery"_s) {
+        throw ValidationException(u"Unknown order type \""_s + type + u'"');
+    }
+    if (type == u"dine_in"_s && !draft.tableId) {
+        throw validation(u"orders.error.tableRequired"_s, u"Choose a table for a dine-in order."_s);
+    }
+    if (type != u"dine_in"_s && draft.tableId) {
+        throw validation(u"orders.error.tableOnlyDineIn"_s, u"Only a dine-in order has a table."_s);
+    }
+    if (type == u"delivery"_s && !trimmedOrNone(draft.customerPhone)) {
+        throw validation(
+            u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
+    }
+}
+
+void OrderRepository::validateLines(const QList<CartLine>& lines)
+{
+    for (const CartLine& line : lines) {
+        checkLineAmounts(line.qty, line.unitPrice, sumAddonPrices(line.addons), line.discountAmount);
+    }
+}
+
+QString OrderRepository::orderLabel(const Order& order)
+{
+    if (order.isDineIn()) {
+        return (u"Table "_s + order.tableName.value_or(QString())).trimmed();
+    }
+    if (order.orderType == u"delivery"_s) {
+        return u"Delivery"_s;
+    }
+    return u"Takeaway"_s;
+}
+
+std::optional<Order> OrderRepository::getOrder(Connection& c, const QString& id, bool withItems)
+{
+    Result result = c.select(kOrderSelect + u" WHERE o.id = ? LIMIT 1"_s, {id});
+    const Order::Columns columns(result.row());
+    if (!result.next()) {
+        return std::nullopt;
+    }
+    Order order = Order::fromRow(result.row(), columns);
+    if (withItems) {
+        order.items = listItems(c, id);
+    }
+    return order;
+}
+
+QList<OrderItem> OrderRepository::listItems(Connection& c, const QString& orderId)
+{
+    return c
+        .selectFrom(kItems,
+            {.where = u"order_id = ?"_s,
+                .args = {orderId},
+                .orderBy = u"position ASC, created_at ASC, rowid ASC"_s,
+                .limit = kMaxItems})
+        .all<OrderItem, RecordReader<OrderItem>>();
+}
+
+OrderItem OrderRepository::findItem(Connection& c, const QString& orderId, const QString& itemId)
+{
+    std::optional<OrderItem> item
+        = c.selectFrom(kItems, {.where = u"id = ? AND order_id = ?"_s, .args = {itemId, orderId}, .limit = 1})
+              .first<OrderItem, RecordReader<OrderItem>>();
+    if (!item) {
+        throw NotFoundException(
+            trWithFallback(u"orders.error.itemNotFound"_s, u"This item is no longer on the order."_s));
+    }
+    return *std::move(item);
+}
+
+QList<Order> OrderRepository::listOpenOrders(Connection& c)
+{
+    // Never cut off: an open order left out of this list sits on no screen that could pay or
+    // cancel it. The status index finds the open ones without walking the closed; "+" keeps the
+    // planner from walking every order in opened_at order through idx_orders_opened just to save
+    // the sort of a few thousand rows.
+    return c
+        .select(kOrderSelect
+            + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY +o.opened_at DESC, o.rowid DESC"_s)
+        .all<Order, RecordReader<Order>>();
+}
+
+Order OrderRepository::loadOpenOrder(Connection& tx, const QString& id)
+{
+    std::optional<Order> order = getOrder(tx, id, false);
+    if (!order) {
+        throw NotFoundException(
+            trWithFallback(u"orders.error.notFound"_s, u"This order does not exist any more."_s));
+    }
+    if (!order->isOpen()) {
+        throw OrderClosedException(order->orderNo);
+    }
+    return *std::move(order);
+}
+
+void OrderRepository::updateOrderRow(
+    Connection& tx, const QString& id, const QList<std::pair<QString, QVariant>>& columns, const QString& now)
+{
+    QString sql = u"UPDATE orders SET "_s;
+    SqlArgs args;
+    for (const auto& [column, value] : columns) {
+        if (!isPlainIdentifier(column)) {
+            throw std::invalid_argument("not a plain SQL identifier: " + column.toStdString());
+        }
+        sql += column + u" = ?, "_s;
+        args << value;
+    }
+    sql += u"revision = revision + 1, updated_at = ? WHERE id = ?"_s;
+    args << now << id;
+    tx.execute(sql, args);
+}
+
+void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const QString& now, bool reopen,
+    const std::optional<QString>& waiterId)
+{
+    Result result = tx.select(
+        u"SELECT COALESCE(SUM(line_total), 0) AS subtotal FROM order_items WHERE order_id = ?"_s, {id});
+    const qint64 subtotal = firstIntOrZero(result, u"subtotal");
+    QList<std::pair<QString, QVariant>> columns{
+        {u"subtotal"_s, subtotal}, {u"total"_s, subtotal}, {u"discount_amount"_s, 0}};
+    if (reopen) {
+        columns.append({u"status"_s, u"open"_s});
+    }
+    if (waiterId) {
+        columns.append({u"waiter_id"_s, *waiterId});
+    }
+    updateOrderRow(tx, id, columns, now);
+}
+
+QString OrderRepository::nextOrderNumber(Connection& tx, const QString& now)
+{
+    const QString day = parseIso(now).toLocalTime().toString(u"yyyyMMdd"_s);
+    // "." follows "-", so the range holds every number of the day, whatever its length.
+    Result result = tx.select(u"SELECT COUNT(*) AS n FROM orders WHERE order_no >= ? AND order_no < ?"_s,
+        {u"ORD-"_s + day + u'-', u"ORD-"_s + day + u'.'});
+    const qint64 count = firstIntOrZero(result, u"n");
+    return u"ORD-"_s + day + u'-' + QString::number(count + 1).rightJustified(4, u'0');
+}
+
+void OrderRepository::ensureTableFree(Connection& tx, const QString& tableId)
+{
+    Result table
+        = tx.select(u"SELECT 1 FROM cafe_tables WHERE id = ? AND is_active = 1 LIMIT 1"_s, {tableId});
+    if (!table.next()) {
+        throw NotFoundException(
+            trWithFallback(u"orders.error.tableNotFound"_s, u"This table does not exist any more."_s));
+    }
+    // The terms repeat the WHERE clause of idx_orders_active_table so that the planner takes that
+    // partial index instead of walking every past order of the table.
+    Result open = tx.select(u"SELECT 1 FROM orders WHERE table_id = ? AND table_id IS NOT NULL "
+                            u"AND status IN ('open','bill_requested','billed') LIMIT 1"_s,
+        {tableId});
+    if (open.next()) {
+        throw TableOccupiedException();
+    }
+}
+
+void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const QList<CartLine>& lines,
+    const Actor& actor, const QString& now)
+{
+    if (lines.isEmpty()) {
+        return;
+    }
+    const QList<OrderItem> existing = listItems(tx, orderId);
+    // Lines that would merge count too: the limit must not depend on what the lines hold.
+    if (existing.size() + lines.size() > kMaxItems) {
+        throw validation(u"orders.error.tooManyItems"_s, u"An order can have at most @max lines."_s,
+            {{u"max"_s, QString::number(kMaxItems)}});
+    }
+    int position = std::accumulate(existing.cbegin(), existing.cend(), 0, highestItemPosition);
+    // A discounted line is priced on its own, so it neither absorbs nor joins another line.
+    QHash<QString, OrderItem> mergeable;
+    for (const OrderItem& item : existing) {
+        if (item.discountAmount == 0) {
+            mergeable.insert(lineMergeKey(item), item);
+        }
+    }
+    const QDateTime stamp = parseIso(now);
+    for (const CartLine& line : lines) {
+        const QString key = lineMergeKey(line);
+        const auto target = line.discountAmount == 0 ? mergeable.find(key) : mergeable.end();
+        if (target != mergeable.end() && target->unitPrice == line.unitPrice) {
+            OrderItem merged = *target;
+            merged.qty += line.qty;
+            merged.updatedAt = stamp;
+            tx.update(kItems, merged.toRow(), u"id = ?"_s, {merged.id});
+            *target = merged;
+            continue;
+        }
+        OrderItem item;
+        item.id = newId();
+        item.orderId = orderId;
+        item.productId = line.productId;
+        item.variantId = line.variantId;
+        item.productName = line.name;
+        item.variantName = line.variantName;
+        item.barcode = line.barcode;
+        item.unit = line.unit;
+        item.qty = line.qty;
+        item.unitPrice = line.unitPrice;
+        item.costPrice = line.costPrice;
+        item.addons = line.addons;
+        item.discountAmount = line.discountAmount;
+        item.notes = trimmedOrNone(line.notes);
+        item.addedByType = actor.type;
+        item.addedById = actor.id;
+        item.addedByName = actor.name;
+        item.position = ++position;
+        item.createdAt = stamp;
+        item.updatedAt = stamp;
+        tx.insert(kItems, item.toRow());
+        if (item.discountAmount == 0) {
+            mergeable.insert(key, item);
+        }
+    }
+}
+
+CartLine OrderRepository::resolveProductLine(
+    Connection& c, const ProductLineRequest& request, const std::optional<QString>& language)
+{
+    if (!(request.qty > 0 && request.qty <= kMaxProductQty)) {
+        throw qtyNotPositive(language);
+    }
+    const std::optional<Product> product = ProductRepository::getById(c, request.productId);
+    if (!product || !product->isActive) {
+        throw NotFoundException(trWithFallback(
+            u"orders.error.productNotFound"_s, u"This product is not available any more."_s, {}, language));
+    }
+    const auto variantNotFound = [&language] {
+        return ValidationException(trWithFallback(
+            u"variants.error.variantNotFound"_s, u"This variant is not available."_s, {}, language));
+    };
+    std::optional<ProductVariant> variant;
+    if (product->hasVariants) {
+        if (!request.variantId) {
+            throw ValidationException(trWithFallback(u"variants.error.chooseVariant"_s,
+                u"Choose a variant of \"@name\"."_s, {{u"name"_s, product->name}}, language));
+        }
+        variant = c.selectFrom(u"product_variants"_s,
+                       {.where = u"id = ?"_s, .args = {*request.variantId}, .limit = 1})
+                      .first<ProductVariant, RecordReader<ProductVariant>>();
+        if (!variant || variant->productId != product->id || !variant->isActive) {
+            throw variantNotFound();
+        }
+    } else if (request.variantId) {
+        throw variantNotFound();
+    }
+    CartLine line;
+    line.productId = product->id;
+    line.name = product->name;
+    line.barcode = variant && variant->barcode ? variant->barcode : product->barcode;
+    line.unitPrice = variant ? variant->salePrice : product->salePrice;
+    line.costPrice = variant ? variant->costPrice : product->costPrice;
+    line.qty = request.qty;
+    line.discountAmount = 0;
+    line.unit = product->unit;
+    if (variant) {
+        line.variantId = variant->id;
+        line.variantName = variant->name;
+    }
+    line.addons
+        = resolveAddonChoices(AddonRepository::groupsForProduct(c, product->id), request.addonIds, language);
+    line.notes = trimmedOrNone(request.notes);
+    return line;
+}
+
+OrderWrite OrderRepository::createOrder(
+    Connection& tx, const OrderDraft& draft, const QList<CartLine>& lines, const Actor& actor, QString now)
+{
+    validateDraft(draft);
+    validateLines(lines);
+    const QString id = newId();
+    mappingOccupied([&] {
+        if (draft.tableId) {
+            ensureTableFree(tx, *draft.tableId);
+        }
+        const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
+        std::optional<QString> waiterId = draft.waiterId;
+        if (!waiterId && actor.type == u"waiter"_s) {
+            waiterId = actor.id;
+        }
+        tx.insert(u"orders"_s,
+            {
+                {u"id"_s, id},
+                {u"order_no"_s, nextOrderNumber(tx, now)},
+                {u"order_type"_s, draft.orderType},
+                {u"status"_s, u"open"_s},
+                {u"table_id"_s, optionalValue(draft.tableId)},
+                {u"waiter_id"_s, optionalValue(waiterId)},
+                {u"customer_id"_s, optionalValue(draft.customerId)},
+                {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
+                {u"customer_phone"_s, optionalValue(phone)},
+                {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
+                {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
+                {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
+                {u"guests"_s, std::max(draft.guests, 0)},
+                {u"source"_s, draft.source},
+                {u"created_by_type"_s, actor.type},
+                {u"created_by_id"_s, optionalValue(actor.id)},
+                {u"created_by_name"_s, actor.name},
+                {u"revision"_s, 0},
+                {u"opened_at"_s, now},
+                {u"created_at"_s, now},
+                {u"updated_at"_s, now},
+            });
+        return 0;
+    });
+    upsertItems(tx, id, lines, actor, now);
+    recomputeTotals(tx, id, now);
+    OrderWrite done = reread(tx, id, {});
+    done.details = orderLabel(done.order) + u' ' + done.order.orderNo + u" created"_s;
+    if (!lines.isEmpty()) {
+        done.details += u" with "_s + QString::number(lines.size()) + u" line(s)"_s;
+    }
+    return done;
+}
+
+OrderWrite OrderRepository::addItems(
+    Connection& tx, const QString& orderId, const QList<CartLine>& lines, const Actor& actor, QString now)
+{
+    if (lines.isEmpty()) {
+        throw validation(u"orders.error.noItems"_s, u"Add at least one item."_s);
+    }
+    validateLines(lines);
+    const Order order = loadOpenOrder(tx, orderId);
+    upsertItems(tx, orderId, lines, actor, now);
+    std::optional<QString> newWaiter;
+    if (actor.type == u"waiter"_s && !order.waiterId) {
+        newWaiter = actor.id;
+    }
+    recomputeTotals(tx, orderId, now, true, newWaiter);
+    QStringList summaries;
+    for (const CartLine& line : lines) {
+        summaries << orderLineSummary(line);
+    }
+    return reread(tx, orderId, summaries.join(u", "_s) + u" \u2192 "_s + order.orderNo);
+}
+
+OrderWrite OrderRepository::addProductItem(Connection& tx, const QString& orderId,
+    const ProductLineRequest& request, const Actor& actor, QString now)
+{
+    return addItems(tx, orderId, {resolveProductLine(tx, request)}, actor, std::move(now));
+}
+
+OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, const QString& itemId,
+    const OrderItemChange& change, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    const OrderItem before = findItem(tx, orderId, itemId);
+    const bool clearNotes = change.notes && change.notes->trimmed().isEmpty();
+    const std::optional<QString> notes = clearNotes ? std::nullopt : trimmedOrNone(change.notes);
+    const OrderItem after = before.copyWith(
+        change.qty, parseIso(now), notes, clearNotes, change.discountAmount, change.unitPrice);
+    checkLineAmounts(after.qty, after.unitPrice, sumAddonPrices(after.addons), after.discountAmount);
+    tx.update(kItems, after.toRow(), u"id = ?"_s, {after.id});
+    recomputeTotals(tx, orderId, now, true);
+    QString details = after.displayName() + u": \u00d7"_s + formatQty(before.qty) + u" \u2192 \u00d7"_s
+        + formatQty(after.qty);
+    if (after.notes) {
+        details += u" ("_s + *after.notes + u')';
+    }
+    return reread(tx, orderId, details + u" \u00b7 "_s + order.orderNo);
+}
+
+OrderWrite OrderRepository::removeItem(
+    Connection& tx, const QString& orderId, const QString& itemId, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    const OrderItem item = findItem(tx, orderId, itemId);
+    tx.remove(kItems, u"id = ?"_s, {item.id});
+    recomputeTotals(tx, orderId, now, true);
+    return reread(tx, orderId,
+        item.displayName() + u" \u00d7"_s + formatQty(item.qty) + u" removed from "_s + order.orderNo);
+}
+
+OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId,
+    const OrderDetailsChange& change, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    QList<std::pair<QString, QVariant>> columns;
+    QString type = order.orderType;
+    if (change.orderType && *change.orderType != order.orderType) {
+        const auto movable = [](const QString& t) { return t == u"takeaway"_s || t == u"delivery"_s; };
+        if (!movable(order.orderType) || !movable(*change.orderType)) {
+            throw validation(u"orders.error.typeLocked"_s, u"A table order cannot change its type."_s);
+        }
+        type = *change.orderType;
+        columns.append({u"order_type"_s, type});
+    }
+    if (change.guests) {
+        columns.append({u"guests"_s, std::max(*change.guests, 0)});
+    }
+    if (change.notes) {
+        columns.append({u"notes"_s, optionalValue(trimmedOrNone(change.notes))});
+    }
+    if (change.clearCustomer) {
+        columns.append({u"customer_id"_s, QVariant()});
+    } else if (change.customerId) {
+        columns.append({u"customer_id"_s, *change.customerId});
+    }
+    if (change.customerName) {
+        columns.append({u"customer_name"_s, optionalValue(trimmedOrNone(change.customerName))});
+    }
+    std::optional<QString> phone = order.customerPhone;
+    if (change.customerPhone) {
+        phone = trimmedOrNone(change.customerPhone);
+        columns.append({u"customer_phone"_s, optionalValue(phone)});
+        columns.append({u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))});
+    }
+    if (change.deliveryAddress) {
+        columns.append({u"delivery_address"_s, optionalValue(trimmedOrNone(change.deliveryAddress))});
+    }
+    if (type == u"delivery"_s && !trimmedOrNone(phone)) {
+        throw validation(
+            u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
+    }
+    if (!columns.isEmpty()) {
+        updateOrderRow(tx, orderId, columns, now);
+    }
+    return reread(tx, orderId, order.orderNo + u" details updated"_s);
+}
+
+OrderWrite OrderRepository::setBillStatus(Connection& tx, const QString& orderId, const QString& status,
+    const QString& timeColumn, const Actor& /*actor*/, QString now)
+{
+    const bool requested = status == u"bill_requested"_s && timeColumn == u"bill_requested_at"_s;
+    const bool printed = status == u"billed"_s && timeColumn == u"billed_at"_s;
+    if (!requested && !printed) {
+        throw std::invalid_argument("not a bill status: " + status.toStdString());
+    }
+    const Order order = loadOpenOrder(tx, orderId);
+    if (itemCount(tx, orderId) == 0) {
+        throw validation(u"orders.error.emptyBill"_s, u"The order has no items yet."_s);
+    }
+    updateOrderRow(tx, orderId, {{u"status"_s, status}, {timeColumn, now}}, now);
+    QString details = order.orderNo;
+    if (order.tableName && !order.tableName->isEmpty()) {
+        details += u" ("_s + *order.tableName + u')';
+    }
+    return reread(tx, orderId, details + (printed ? u": bill printed"_s : u": bill requested"_s));
+}
+
+OrderWrite OrderRepository::transferOrder(
+    Connection& tx, const QString& orderId, const QString& tableId, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    if (!order.isDineIn()) {
+        throw validation(u"orders.error.notDineIn"_s, u"Only a table order can move to another table."_s);
+    }
+    QString from = u"\u2014"_s;
+    if (order.tableId != tableId) {
+        from = order.tableName.value_or(QString());
+        mappingOccupied([&] {
+            ensureTableFree(tx, tableId);
+            updateOrderRow(tx, orderId, {{u"table_id"_s, tableId}}, now);
+            return 0;
+        });
+    }
+    OrderWrite done = reread(tx, orderId, {});
+    done.details
+        = order.orderNo + u" moved from "_s + from + u" to "_s + done.order.tableName.value_or(QString());
+    return done;
+}
+
+OrderWrite OrderRepository::assignWaiter(Connection& tx, const QString& orderId,
+    const std::optional<QString>& waiterId, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    if (waiterId) {
+        Result found
+            = tx.select(u"SELECT 1 FROM waiters WHERE id = ? AND is_active = 1 LIMIT 1"_s, {*waiterId});
+        if (!found.next()) {
+            throw NotFoundException(
+                trWithFallback(u"orders.error.waiterNotFound"_s, u"This waiter is not available."_s));
+        }
+    }
+    updateOrderRow(tx, orderId, {{u"waiter_id"_s, optionalValue(waiterId)}}, now);
+    OrderWrite done = reread(tx, orderId, {});
+    done.details = order.orderNo + u" handled by "_s + done.order.waiterName.value_or(u"\u2014"_s);
+    return done;
+}
+
+OrderWrite OrderRepository::cancelOrder(Connection& tx, const QString& orderId, const QString& reason,
+    bool requireEmpty, const Actor& /*actor*/, QString now)
+{
+    const Order order = loadOpenOrder(tx, orderId);
+    if (requireEmpty && itemCount(tx, orderId) > 0) {
+        throw validation(u"orders.error.notEmpty"_s,
+            u"Remove the items first \u2014 only an empty order can be cancelled here."_s);
+    }
+    const std::optional<QString> trimmed = emptyToNull(reason);
+    updateOrderRow(tx, orderId,
+        {{u"status"_s, u"cancelled"_s}, {u"cancel_reason"_s, optionalValue(trimmed)}, {u"closed_at"_s, now}},
+        now);
+    QString details = order.orderNo + u" cancelled"_s;
+    if (trimmed) {
+        details += u": "_s + *trimmed;
+    }
+    return {order, details};
+}
+
+QCoro::Task<std::optional<Order>> OrderRepository::getOrder(QString id, bool withItems) const
+{
+    co_return co_await db().run([id, withItems](Connection& c) { return getOrder(c, id, withItems); });
+}
+
+QCoro::Task<QList<OrderItem>> OrderRepository::listItems(QString orderId) const
+{
+    co_return co_await db().run([orderId](Connection& c) { return listItems(c, orderId); });
+}
+
+QCoro::Task<QList<Order>> OrderRepository::listOpenOrders() const
+{
+    co_return co_await db().run([](Connection& c) { return listOpenOrders(c); });
+}
+
+QCoro::Task<CartLine> OrderRepository::resolveProductLine(
+    ProductLineRequest request, std::optional<QString> language) const
+{
+    co_return co_await db().run(
+        [request, language](Connection& c) { return resolveProductLine(c, request, language); });
+}
+
+template <typename Core> QCoro::Task<Order> OrderRepository::run(Actor actor, QString action, Core core) const
+{
+    const QString now = nowIso();
+    OrderWrite done = co_await db().transaction(
+        [core = std::move(core), actor, now](Connection& tx) mutable { return core(tx, actor, now); });
+    co_await auditOrder(actor, action, done.details, done.order);
+    emitOrderChanged(action, done.order);
+    co_return done.order;
+}
+
+QCoro::Task<Order> OrderRepository::createOrder(Actor actor, OrderDraft draft, QList<CartLine> lines) const
+{
+    co_return co_await run(
+        actor, u"order.create"_s, [draft, lines](Connection& tx, const Actor& a, const QString& now) {
+            return createOrder(tx, draft, lines, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::openTableOrder(Actor actor, QString tableId, QList<CartLine> lines,
+    std::optional<QString> waiterId, std::optional<QString> notes, int guests) const
+{
+    OrderDraft draft;
+    draft.orderType = u"dine_in"_s;
+    draft.tableId = tableId;
+    draft.waiterId = waiterId;
+    draft.notes = notes;
+    draft.guests = guests;
+    draft.source = actor.type == u"waiter"_s ? u"waiter_app"_s : u"pos"_s;
+    co_return co_await createOrder(std::move(actor), std::move(draft), std::move(lines));
+}
+
+QCoro::Task<Order> OrderRepository::addItems(QString orderId, QList<CartLine> lines, Actor actor) const
+{
+    co_return co_await run(
+        actor, u"order.item_add"_s, [orderId, lines](Connection& tx, const Actor& a, const QString& now) {
+            return addItems(tx, orderId, lines, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::addProductItem(
+    QString orderId, Actor actor, ProductLineRequest request) const
+{
+    co_return co_await run(
+        actor, u"order.item_add"_s, [orderId, request](Connection& tx, const Actor& a, const QString& now) {
+            return addProductItem(tx, orderId, request, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::updateItem(
+    QString orderId, QString itemId, Actor actor, OrderItemChange change) const
+{
+    co_return co_await run(actor, u"order.item_update"_s,
+        [orderId, itemId, change](Connection& tx, const Actor& a, const QString& now) {
+            return updateItem(tx, orderId, itemId, change, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::removeItem(QString orderId, QString itemId, Actor actor) const
+{
+    co_return co_await run(
+        actor, u"order.item_remove"_s, [orderId, itemId](Connection& tx, const Actor& a, const QString& now) {
+            return removeItem(tx, orderId, itemId, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::updateDetails(
+    QString orderId, Actor actor, OrderDetailsChange change) const
+{
+    co_return co_await run(
+        actor, u"order.update"_s, [orderId, change](Connection& tx, const Actor& a, const QString& now) {
+            return updateDetails(tx, orderId, change, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::setBillStatus(
+    QString orderId, QString status, QString timeColumn, Actor actor, QString action) const
+{
+    co_return co_await run(
+        actor, action, [orderId, status, timeColumn](Connection& tx, const Actor& a, const QString& now) {
+            return setBillStatus(tx, orderId, status, timeColumn, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::requestBill(QString orderId, Actor actor) const
+{
+    co_return co_await setBillStatus(std::move(orderId), u"bill_requested"_s, u"bill_requested_at"_s,
+        std::move(actor), u"order.bill_request"_s);
+}
+
+QCoro::Task<Order> OrderRepository::markBillPrinted(QString orderId, Actor actor) const
+{
+    co_return co_await setBillStatus(
+        std::move(orderId), u"billed"_s, u"billed_at"_s, std::move(actor), u"order.bill_print"_s);
+}
+
+QCoro::Task<Order> OrderRepository::transferOrder(QString orderId, QString tableId, Actor actor) const
+{
+    co_return co_await run(
+        actor, u"order.transfer"_s, [orderId, tableId](Connection& tx, const Actor& a, const QString& now) {
+            return transferOrder(tx, orderId, tableId, a, now);
+        });
+}
+
+QCoro::Task<Order> OrderRepository::assignWaiter(
+    QString orderId, std::optional<QString> waiterId, Actor actor) const
+{
+    co_return co_await run(actor, u"order.assign_waiter"_s,
+        [orderId, waiterId](Connection& tx, const Actor& a, const QString& now) {
+            return assignWaiter(tx, orderId, waiterId, a, now);
+        });
+}
+
+QCoro::Task<> OrderRepository::cancelOrder(
+    QString orderId, Actor actor, QString reason, bool requireEmpty) const
+{
+    co_await run(actor, u"order.cancel"_s,
+        [orderId, reason, requireEmpty](Connection& tx, const Actor& a, const QString& now) {
+            return cancelOrder(tx, orderId, reason, requireEmpty, a, now);
+        });
+}
+
+QCoro::Task<> OrderRepository::auditOrder(Actor actor, QString action, QString details, Order order)
+{
+    co_await logAudit({action, details, u"order"_s, order.id, actor.username});
+}
+
+void OrderRepository::emitOrderChanged(const QString& action, const Order& order)
+{
+    emitDataChange(DataDomain::orders, action, order.id);
+    if (order.isDineIn()) {
+        emitDataChange(DataDomain::tables, action, order.tableId);
+    }
+}
+
+} // namespace zavod
