@@ -32,7 +32,7 @@ QString transactionTypeLabel(const QString& type)
     return labelOf(keys, type);
 }
 
-QString saleStatusLabel(const QString& status)
+QString customerSaleStatusLabel(const QString& status)
 {
     static const QHash<QString, QString> keys{
         {u"completed"_s, u"customers.saleCompleted"_s},

@@ -12,7 +12,7 @@ struct Customer;
 // "credit_sale", "payment", "return_credit" and "adjustment" by name; any other type as stored.
 QString transactionTypeLabel(const QString& type);
 // "completed", "returned", "partially_returned" and "cancelled" by name; any other status as stored.
-QString saleStatusLabel(const QString& status);
+QString customerSaleStatusLabel(const QString& status);
 
 // The credit figures of one customer, in minor units.
 struct CreditFigures {

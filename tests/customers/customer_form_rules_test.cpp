@@ -207,7 +207,7 @@ TEST_F(CustomerFormRulesTest, StoredTypesAndStatusesHaveLabelsAndUnknownOnesShow
         {u"held"_s, u"held"_s},
     };
     for (const auto& [stored, label] : statuses) {
-        EXPECT_EQ(saleStatusLabel(stored), label);
+        EXPECT_EQ(customerSaleStatusLabel(stored), label);
     }
 }
 
