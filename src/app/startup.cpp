@@ -7,6 +7,7 @@
 #include "core/service_registry.h"
 #include "core/ui/qt_dialog_service.h"
 #include "core/ui/toast_host.h"
+#include "dashboard/expiry_alert_memory.h"
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
@@ -81,6 +82,7 @@ QCoro::Task<QString> readSavedLocale()
 QCoro::Task<SavedAppearance> startServices()
 {
     services().registerPermanent(std::make_shared<ChangeEventBus>());
+    services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
     co_await DatabaseService::instance().database();
     co_await loadMoneySettings();
     SavedAppearance appearance;
