@@ -82,7 +82,6 @@ QCoro::Task<QString> readSavedLocale()
 QCoro::Task<SavedAppearance> startServices()
 {
     services().registerPermanent(std::make_shared<ChangeEventBus>());
-    services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
     co_await DatabaseService::instance().database();
     co_await loadMoneySettings();
     SavedAppearance appearance;
@@ -96,6 +95,8 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<PrinterService>());
     co_await registerService(std::make_shared<LocaleService>());
     co_await registerService(std::make_shared<BusinessModeService>());
+    // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
+    services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
     co_return appearance;
 }
 

@@ -42,7 +42,7 @@ ExpiryDaysDialog::ExpiryDaysDialog(int currentDays, QWidget* parent)
     edit->setMaxLength(kMaxDigits);
     m_days->setText(QString::number(currentDays));
     column->addWidget(m_days);
-    reserveMessageSpace(1);
+    reserveMessageSpace(2);
     addButtonRow(trKey(u"expiry.dashboard.save"_s), trKey(u"expiry.dashboard.cancel"_s));
     setSave(this, [this] {
         m_result = parseExpiryDays(m_days->text());

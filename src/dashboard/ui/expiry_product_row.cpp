@@ -4,6 +4,7 @@
 #include "core/formatting.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/theme.h"
 #include "dashboard/ui/expiry_text_style.h"
 #include "products/expiry.h"
@@ -34,9 +35,14 @@ ExpiryProductRow::ExpiryProductRow(
     , m_onTap(std::move(onTap))
 {
     const AppTheme& theme = activeTheme();
-    m_name = new QLabel(product.name);
+    // A Latin name on an Arabic screen, or the other way round, reads in its own direction but
+    // stays at the start of the row.
+    m_name = new AutoDirectionText(product.name);
     m_name->setFont(theme.font(13, QFont::Medium));
-    m_name->setTextFormat(Qt::PlainText);
+    m_name->setMaxLines(1);
+    m_name->setElide(true);
+    m_name->setMinimumWidth(kMinTextWidth);
+    m_name->setToolTip(product.name);
     const qint64 days = product.daysUntilExpiry(Clock::current().now()).value_or(0);
     const QString stock = trKey(u"expiry.dashboard.stock"_s,
         {{u"qty"_s, ltrIsolate(formatDecimal(product.stockQty)) + u' ' + unitLabel(product.unit)}});
@@ -46,10 +52,7 @@ ExpiryProductRow::ExpiryProductRow(
     setLabelInk(m_detail, theme.scheme.onSurfaceVariant);
 
     // Long names give way to the expiry cell rather than widen the card.
-    for (QLabel* label : {m_name, m_detail}) {
-        label->setMinimumWidth(kMinTextWidth);
-        label->setToolTip(label->text());
-    }
+    m_detail->setMinimumWidth(kMinTextWidth);
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(2);

@@ -10,6 +10,8 @@ class QLabel;
 
 namespace zavod {
 
+class AutoDirectionText;
+
 // One product of an expiry list: its name, how far its expiry lies and its stock, with the
 // expiry cell at the end. Runs its tap action when clicked; without one it does not react.
 class ExpiryProductRow : public QWidget {
@@ -30,7 +32,7 @@ protected:
 
 private:
     std::function<void()> m_onTap;
-    QLabel* m_name;
+    AutoDirectionText* m_name;
     QLabel* m_detail;
     bool m_hovered = false;
 };

@@ -209,7 +209,10 @@ TEST_F(DashboardExpiryCardTest, TheCustomDialogRefusesOutOfRangeDaysAndOtherDigi
         EXPECT_EQ(dialog->daysField()->error(), invalid) << typed.toStdString();
     }
     edit->clear();
-    QTest::keyClicks(edit, u"\u0664\u0665"_s); // Arabic-Indic 45
+    // Arabic-Indic 4 and 5, as an Arabic keyboard types them.
+    for (const QString& digit : {u"\u0664"_s, u"\u0665"_s}) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, digit, Qt::NoModifier);
+    }
     EXPECT_EQ(edit->text(), QString());
     QTest::keyClicks(edit, u"45"_s);
     QTest::keyClick(edit, Qt::Key_Return);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard_fixture.h"
+#include "dashboard/dashboard_fixture.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QPixmap>

@@ -4,6 +4,7 @@
 #include "dashboard/ui/dashboard_expiry_card.h"
 #include "dashboard/ui/expiry_alert_dialog.h"
 #include "dashboard/ui/expiry_alert_host.h"
+#include "dashboard/ui/expiry_section.h"
 #include "dashboard_ui_fixture.h"
 
 #include <QLabel>
