@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 TEST(ExpiryWindowRules, CustomDaysAreWholeNumbersFromOneTo365)
 {
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
     const QString invalid
         = trKey(u"expiry.dashboard.customInvalid"_s, {{u"min"_s, u"1"_s}, {u"max"_s, u"365"_s}});
     struct Case {
