@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 
+#include "app/dashboard_placeholder_page.h"
 #include "app/placeholder_page.h"
 #include "core/async.h"
 #include "core/service_registry.h"
@@ -39,6 +40,14 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
 {
     return AppRoute{RouteDefinition{path, true, 0, {}}, [path, titleKey](const RouteEntry&) -> QWidget* {
                         return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
+                    }};
+}
+
+// The dashboard page owns its expiry values itself until the dashboard has a controller.
+AppRoute dashboardRoute()
+{
+    return AppRoute{RouteDefinition{u"/dashboard"_s, true, 0, {}}, [](const RouteEntry&) -> QWidget* {
+                        return new MainLayout(trKey(u"core.nav.dashboard"_s), new DashboardPlaceholderPage);
                     }};
 }
 
@@ -116,7 +125,7 @@ QList<AppRoute> appRoutes()
 {
     return {
         loginRoute(),
-        placeholder(u"/dashboard"_s, u"core.nav.dashboard"_s),
+        dashboardRoute(),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         productsRoute(),
         inventoryRoute(),

@@ -7,6 +7,7 @@
 #include "core/service_registry.h"
 #include "core/ui/qt_dialog_service.h"
 #include "core/ui/toast_host.h"
+#include "dashboard/expiry_alert_memory.h"
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
@@ -94,6 +95,8 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<PrinterService>());
     co_await registerService(std::make_shared<LocaleService>());
     co_await registerService(std::make_shared<BusinessModeService>());
+    // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
+    services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
     co_return appearance;
 }
 

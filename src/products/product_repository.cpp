@@ -372,6 +372,14 @@ QCoro::Task<PagedResult<Product>> ProductRepository::expiringSoon(int windowDays
     co_return co_await findPage(kExpiringSoonPageSize, 1, query);
 }
 
+QCoro::Task<PagedResult<Product>> ProductRepository::listExpired() const
+{
+    ProductQuery query;
+    query.sortKey = u"expiry_date"_s;
+    query.expiryFilter = ExpiryFilter::expired;
+    co_return co_await findPage(kExpiredPageSize, 1, query);
+}
+
 QCoro::Task<int> ProductRepository::countExpired() const
 {
     const QDateTime now = Clock::current().now();

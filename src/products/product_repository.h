@@ -66,6 +66,7 @@ inline constexpr double kStockTolerance = 1e-9;
 class ProductRepository : public BaseRepository {
 public:
     static constexpr int kExpiringSoonPageSize = 5;
+    static constexpr int kExpiredPageSize = 5;
 
     using BaseRepository::BaseRepository;
 
@@ -115,6 +116,9 @@ public:
     QCoro::Task<PagedResult<Product>> findPage(int pageSize, int page, ProductQuery query = {}) const;
     // The first 5 active products expiring today or within the window, soonest first.
     QCoro::Task<PagedResult<Product>> expiringSoon(int windowDays) const;
+    // The first 5 active products that expired before today, the longest expired first; the total
+    // counts them all.
+    QCoro::Task<PagedResult<Product>> listExpired() const;
     QCoro::Task<int> countExpired() const;
     QCoro::Task<int> countExpiringSoon(int windowDays) const;
     QCoro::Task<std::optional<Product>> getById(QString id) const;

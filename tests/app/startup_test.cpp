@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
+#include "dashboard/expiry_alert_memory.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "platform/system_appearance.h"
@@ -49,6 +50,7 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(PrinterService),
         typeid(LocaleService),
         typeid(BusinessModeService),
+        typeid(ExpiryAlertMemory),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);

@@ -237,6 +237,39 @@ TEST_F(ProductQueryTest, ExpiryFiltersAndCountsAroundToday)
     EXPECT_EQ(test::await(repo.expiringSoon(30)).pageSize, 5);
 }
 
+// The dashboard's expired list: the five that expired longest ago, with the total of all.
+TEST_F(ProductQueryTest, ListExpiredGivesTheFiveLongestExpiredWithTheFullTotal)
+{
+    test::ScopedFakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC));
+    const QDate today = dateOnly(clock->now());
+    const std::pair<QString, std::optional<QDate>> stock[] = {
+        {u"B 2 days ago"_s, today.addDays(-2)},
+        {u"Today"_s, today},
+        {u"60 days ago"_s, today.addDays(-60)},
+        {u"Yesterday"_s, today.addDays(-1)},
+        {u"A 2 days ago"_s, today.addDays(-2)},
+        {u"Undated"_s, std::nullopt},
+        {u"10 days ago"_s, today.addDays(-10)},
+        {u"400 days ago"_s, today.addDays(-400)},
+        {u"Inactive 500 days ago"_s, today.addDays(-500)},
+    };
+    for (const auto& [name, day] : stock) {
+        Product p = addProduct(name);
+        p.expiryDate = day;
+        test::await(repo.update(p));
+        if (name.startsWith(u"Inactive"_s)) {
+            test::await(repo.deactivate(p.id));
+        }
+    }
+    const PagedResult<Product> expired = test::await(repo.listExpired());
+    EXPECT_EQ(names(expired),
+        (QStringList{
+            u"400 days ago"_s, u"60 days ago"_s, u"10 days ago"_s, u"A 2 days ago"_s, u"B 2 days ago"_s}));
+    EXPECT_EQ(expired.total, 6);
+    EXPECT_EQ(expired.pageSize, 5);
+    EXPECT_EQ(expired.page, 1);
+}
+
 using ProductWriteTest = test::CatalogueTest;
 
 TEST_F(ProductWriteTest, CreateStoresTaxZeroAndItsOwnTimesThenAuditsAndAnnounces)
