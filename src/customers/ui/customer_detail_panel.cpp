@@ -128,8 +128,8 @@ QWidget* saleRow(const Sale& sale)
     auto* start = new QVBoxLayout;
     start->setSpacing(1);
     start->addWidget(text(ltrIsolate(sale.invoiceNo), 13, QFont::Medium));
-    start->addWidget(
-        muted(ltrIsolate(formatDateTime(sale.createdAt)) + u" \u00B7 "_s + customerSaleStatusLabel(sale.status)));
+    start->addWidget(muted(
+        ltrIsolate(formatDateTime(sale.createdAt)) + u" \u00B7 "_s + customerSaleStatusLabel(sale.status)));
     line->addLayout(start, 1);
     QLabel* total = text(money(sale.total), 13, QFont::DemiBold);
     line->addWidget(total);
