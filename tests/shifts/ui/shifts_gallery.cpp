@@ -1,7 +1,7 @@
 #include "core/money.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/segmented_choice.h"
 #include "printing/raster_text_lines.h"
-#include "settings/ui/settings_blocks.h"
 #include "shift_dialogs_fixture.h"
 #include "shifts/shift_report.h"
 #include "shifts/ui/close_shift_dialog.h"
