@@ -211,7 +211,7 @@ TEST_F(SalesHistoryViewTest, TheCustomerDialogPicksACustomerAndATapBesideItChang
     EXPECT_EQ(controller().salesTotal.value(), 2);
 }
 
-TEST_F(SalesHistoryViewTest, AReturnRowOpensItsOriginalInvoiceAndLeavesTheReprintToItsOwner)
+TEST_F(SalesHistoryViewTest, AReturnRowOpensItsOriginalInvoiceAndPrintsItsReceiptAgain)
 {
     const Sale sale = addSale({.invoiceNo = u"INV-R"_s});
     addReturn(sale, u"RET-1"_s, now(), 750, u"Broken seal"_s);
@@ -226,16 +226,13 @@ TEST_F(SalesHistoryViewTest, AReturnRowOpensItsOriginalInvoiceAndLeavesTheReprin
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->toolTip(), trKey(u"salesHistory.openOriginalInvoice"_s));
     EXPECT_EQ(buttons[1]->toolTip(), trKey(u"salesHistory.reprintReturnReceipt"_s));
-    EXPECT_FALSE(buttons[1]->isEnabled());
-
-    QList<SaleReturn> reprinted;
-    view->returnsTable()->setReprintAction([&](const SaleReturn& r) { reprinted << r; });
-    drainEvents();
-    buttons = cellWidget(table, 0, 5)->findChildren<QToolButton*>();
-    ASSERT_EQ(buttons.size(), 2);
+    // The view hands the reprint to the controller: with no printer it fails under its title.
+    ASSERT_TRUE(buttons[1]->isEnabled());
+    clearNotifications();
     buttons[1]->click();
-    ASSERT_EQ(reprinted.size(), 1);
-    EXPECT_EQ(reprinted[0].returnNo, u"RET-1"_s);
+    ASSERT_TRUE(waitFor([&] { return !notifications().isEmpty(); }));
+    EXPECT_EQ(notifications().last().title, u"Could not reprint the return receipt"_s);
+    EXPECT_EQ(notifications().last().message, u"Printer service is not available"_s);
 
     buttons[0]->click();
     ASSERT_TRUE(
