@@ -439,26 +439,15 @@ QCoro::Task<bool> CustomersController::adjustCredit(Customer customer, QString r
 
 QCoro::Task<bool> CustomersController::addPoints(Customer customer, qint64 points)
 {
-    if (!canManage()) {
-        co_return false;
-    }
-    const QString title = trKey(u"customers.loyaltyNotifyTitle"_s);
-    if (points <= 0) {
-        notifyError(title, trKey(u"customers.enterPositivePoints"_s));
-        co_return false;
-    }
-    auto write = [repository = m_customers, id = customer.id, points] {
-        requireManager();
-        return repository.addLoyaltyPoints(id, points);
-    };
-    if (!co_await guard(this, write, trKey(u"customers.errAddPoints"_s))) {
-        co_return false;
-    }
-    notifySuccess(title, trKey(u"customers.addedPoints"_s, {{u"points"_s, QString::number(points)}}));
-    co_return true;
+    return changePoints(std::move(customer.id), points, PointsChange::add);
 }
 
 QCoro::Task<bool> CustomersController::redeemPoints(Customer customer, qint64 points)
+{
+    return changePoints(std::move(customer.id), points, PointsChange::redeem);
+}
+
+QCoro::Task<bool> CustomersController::changePoints(QString customerId, qint64 points, PointsChange change)
 {
     if (!canManage()) {
         co_return false;
@@ -468,14 +457,18 @@ QCoro::Task<bool> CustomersController::redeemPoints(Customer customer, qint64 po
         notifyError(title, trKey(u"customers.enterPositivePoints"_s));
         co_return false;
     }
-    auto write = [repository = m_customers, id = customer.id, points] {
+    const bool redeem = change == PointsChange::redeem;
+    auto write = [repository = m_customers, id = std::move(customerId), points, redeem] {
         requireManager();
-        return repository.redeemLoyaltyPoints(id, points);
+        return redeem ? repository.redeemLoyaltyPoints(id, points) : repository.addLoyaltyPoints(id, points);
     };
-    if (!co_await guard(this, write, trKey(u"customers.errRedeemPoints"_s))) {
+    if (!co_await guard(
+            this, write, trKey(redeem ? u"customers.errRedeemPoints"_s : u"customers.errAddPoints"_s))) {
         co_return false;
     }
-    notifySuccess(title, trKey(u"customers.redeemedPoints"_s, {{u"points"_s, QString::number(points)}}));
+    notifySuccess(title,
+        trKey(redeem ? u"customers.redeemedPoints"_s : u"customers.addedPoints"_s,
+            {{u"points"_s, QString::number(points)}}));
     co_return true;
 }
 

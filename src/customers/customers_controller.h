@@ -102,6 +102,9 @@ public:
     QCoro::Task<bool> redeemPoints(Customer customer, qint64 points);
 
 private:
+    enum class PointsChange { add, redeem };
+    // Both point actions: the checks, the write under the manager check and the notices.
+    QCoro::Task<bool> changePoints(QString customerId, qint64 points, PointsChange change);
     // The loads themselves; they throw, and their callers decide who hears of it.
     QCoro::Task<> fetchTransactions(int pageNumber);
     QCoro::Task<> fetchSales(int pageNumber);
