@@ -103,6 +103,9 @@ CustomersDataset generateCustomersDataset(Connection& c, const CustomersDatasetS
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.atMs < b.atMs; });
 
     c.execute(u"BEGIN"_s);
+    // The entries go in before their customers, whose balances they decide: a connection that
+    // enforces foreign keys checks them at the commit instead.
+    c.execute(u"PRAGMA defer_foreign_keys = ON"_s);
     c.execute(u"INSERT INTO users (id, username, password_hash, full_name, role, is_active, created_at, "
               "updated_at) VALUES (?, 'bench', 'x', 'Bench User', 'cashier', 1, ?, ?)"_s,
         {data.userId, dateParam(start), dateParam(start)});

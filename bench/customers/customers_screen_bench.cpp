@@ -5,6 +5,7 @@
 // 1,000,000 entries. The baseline runs the very statements the controller ran, as SQLite traced
 // them, on a second connection straight on the C API. Prints one BENCH line per measure.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "customers/customers_controller.h"
 #include "customers_dataset.h"
 #include "data/database_service.h"
@@ -40,9 +41,9 @@ int run()
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
     DatabaseService& db = DatabaseService::instance();
-    QCoro::waitFor(db.database());
+    awaitBlocking(db.database());
     CustomersDataset data;
-    QCoro::waitFor(db.run([&data](Connection& c) {
+    awaitBlocking(db.run([&data](Connection& c) {
         data = generateCustomersDataset(c);
         refreshPlannerStatistics(c);
     }));
@@ -53,7 +54,7 @@ int run()
     const auto loadAt = [&controller](QString search, bool owing, int page) {
         controller.searchText = search;
         controller.owingOnly = owing;
-        QCoro::waitFor(controller.loadPage(page));
+        awaitBlocking(controller.loadPage(page));
     };
     loadAt(QString(), false, 1);
     const int deepPage
@@ -91,9 +92,9 @@ int run()
                 l.name, ours, [&] { require(replay(statements, traced) == rows, l.name); }, kTiming);
         }
 
-        const Customer heaviest = *QCoro::waitFor(CustomerRepository().getById(data.heaviestEntriesId));
+        const Customer heaviest = *awaitBlocking(CustomerRepository().getById(data.heaviestEntriesId));
         const auto select = [&] {
-            QCoro::waitFor(controller.selectCustomer(heaviest));
+            awaitBlocking(controller.selectCustomer(heaviest));
             require(controller.transactions.value().size() == CustomersController::kDetailPageSize,
                 "a full page of entries");
         };
@@ -109,7 +110,7 @@ int run()
     }
     sqlite3_close(handle);
     controller.close();
-    QCoro::waitFor(db.close());
+    awaitBlocking(db.close());
     return 0;
 }
 

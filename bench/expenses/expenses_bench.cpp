@@ -4,6 +4,7 @@
 // screen's own loads through its controller and the database thread (everything the screen reads
 // when it opens or reloads, and a search). Prints the query plans, then one BENCH line per measure.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 #include "core/formatting.h"
 #include "data/connection.h"
@@ -213,7 +214,7 @@ void measureScreen(Baseline& baseline, const QDate& busiestMonth)
     const QDateTime to = endOfDay(monthEnd(month));
     auto loadAll = [&] {
         QCoro::Task<> load = controller.loadAll();
-        QCoro::waitFor(load);
+        awaitBlocking(std::move(load));
     };
     auto baselineAll = [&] {
         QHash<QString, QString> names;
@@ -234,7 +235,7 @@ void measureScreen(Baseline& baseline, const QDate& busiestMonth)
     const QString text = u"احمد"_s;
     auto search = [&] {
         QCoro::Task<> searching = controller.search(text);
-        QCoro::waitFor(searching);
+        awaitBlocking(std::move(searching));
     };
     const ListQuery q = listQuery({.search = text});
     search();

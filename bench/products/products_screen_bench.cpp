@@ -7,6 +7,7 @@
 // read. Prints one BENCH line per measure.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/database_service.h"
 #include "products/products_controller.h"
@@ -62,8 +63,8 @@ int run()
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
     DatabaseService& db = DatabaseService::instance();
-    QCoro::waitFor(db.database());
-    QCoro::waitFor(db.run([](Connection& c) {
+    awaitBlocking(db.database());
+    awaitBlocking(db.run([](Connection& c) {
         generateCatalogue(c);
         refreshPlannerStatistics(c);
     }));
@@ -72,8 +73,8 @@ int run()
     CatalogueClock clock;
     Clock::setCurrent(&clock);
     ProductsController controller;
-    QCoro::waitFor(controller.loadExpiryWindow());
-    QCoro::waitFor(controller.loadProducts(1));
+    awaitBlocking(controller.loadExpiryWindow());
+    awaitBlocking(controller.loadProducts(1));
     int withVariants = 0;
     for (const Product& product : controller.products.value()) {
         withVariants += product.hasVariants ? 1 : 0;
@@ -83,8 +84,8 @@ int run()
     std::printf("page 1: %d products, %d with variants, %d in all\n",
         static_cast<int>(controller.products.value().size()), withVariants, controller.total.value());
 
-    const QStringList loadStatements = traceOf(db, [&] { QCoro::waitFor(controller.loadProducts(1)); });
-    const QStringList reloadStatements = traceOf(db, [&] { QCoro::waitFor(controller.reloadAll()); });
+    const QStringList loadStatements = traceOf(db, [&] { awaitBlocking(controller.loadProducts(1)); });
+    const QStringList reloadStatements = traceOf(db, [&] { awaitBlocking(controller.reloadAll()); });
     std::printf("loadProducts runs %d statements, reloadAll %d\n", static_cast<int>(loadStatements.size()),
         static_cast<int>(reloadStatements.size()));
 
@@ -99,7 +100,7 @@ int run()
         measure(
             "products_screen_load_products",
             [&] {
-                QCoro::waitFor(controller.loadProducts(1));
+                awaitBlocking(controller.loadProducts(1));
                 require(controller.products.value().size() == ProductsController::kPageSize, "loadProducts");
             },
             [&] { require(replay(statements, loadStatements) == pageRows, "baseline loadProducts"); },
@@ -110,14 +111,14 @@ int run()
         measure(
             "products_screen_reload_all",
             [&] {
-                QCoro::waitFor(controller.reloadAll());
+                awaitBlocking(controller.reloadAll());
                 require(controller.products.value().size() == ProductsController::kPageSize, "reloadAll");
             },
             [&] { require(replay(statements, reloadStatements) == reloadRows, "baseline reloadAll"); },
             kTiming);
     }
     sqlite3_close(handle);
-    QCoro::waitFor(db.close());
+    awaitBlocking(db.close());
     Clock::setCurrent(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 // of the sales history screen through its controller: from `open` to the first page shown with
 // its 50 customer names, against the same statements on the SQLite C API.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/database_service.h"
@@ -159,7 +160,7 @@ void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statement
 {
     giveFirstPageDistinctCustomers(c);
     c.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
-    QCoro::waitFor(service.database());
+    awaitBlocking(service.database());
 
     const QString usersSql = pageSql(u"users"_s, u"is_active = 1"_s, u"username ASC"_s);
     const QString usersCountSql = countSql(u"users"_s, u"is_active = 1"_s);
@@ -202,7 +203,7 @@ void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statement
     };
     openScreen();
     bench::measure("sales_history_open", openScreen, baseline, {.samples = 31, .budgetMs = 4000});
-    QCoro::waitFor(service.close());
+    awaitBlocking(service.close());
 }
 
 int run()

@@ -1,6 +1,7 @@
 #include "statement_trace.h"
 
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "data/database_service.h"
 #include "sqlite_baseline.h"
 
@@ -51,11 +52,11 @@ int onStatement(unsigned type, void* context, void* statement, void*)
 QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
 {
     TracedStatements traced;
-    QCoro::waitFor(db.run([&traced](Connection& c) {
+    awaitBlocking(db.run([&traced](Connection& c) {
         sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, &onStatement, &traced);
     }));
     work();
-    QCoro::waitFor(db.run([](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
+    awaitBlocking(db.run([](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
     const std::lock_guard<std::mutex> hold(traced.lock);
     return traced.sql;
 }

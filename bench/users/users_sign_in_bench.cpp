@@ -3,6 +3,7 @@
 // round, so that the answer's delay does not tell which names exist. Prints one BENCH line; the
 // run fails when either side takes more than twice the other's time.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/change_event_bus.h"
 #include "core/errors.h"
 #include "core/service_registry.h"
@@ -43,7 +44,7 @@ QCoro::Task<bool> isRefused(SessionService* session, QString name)
 // One refused attempt; any other outcome stops the run.
 void failSignIn(SessionService& session, const QString& name)
 {
-    require(QCoro::waitFor(isRefused(&session, name)), "a refused sign-in for " + name.toStdString());
+    require(awaitBlocking(isRefused(&session, name)), "a refused sign-in for " + name.toStdString());
 }
 
 int run()
@@ -53,15 +54,14 @@ int run()
     DatabaseService& db = DatabaseService::instance();
     db.setDatabasePathForTests(home.filePath(u"pos.db"_s));
     services().registerPermanent(std::make_shared<ChangeEventBus>());
-    QCoro::waitFor(db.database());
+    awaitBlocking(db.database());
     auto session = std::make_shared<SessionService>();
     services().registerPermanent(session);
 
     const QString known = initialOwnerUsername();
     const QString unknown = u"nobody.here"_s;
-    require(QCoro::waitFor(session->users().findByUsername(known)).has_value(), "the first owner exists");
-    require(
-        !QCoro::waitFor(session->users().findByUsername(unknown)).has_value(), "the unknown name is free");
+    require(awaitBlocking(session->users().findByUsername(known)).has_value(), "the first owner exists");
+    require(!awaitBlocking(session->users().findByUsername(unknown)).has_value(), "the unknown name is free");
 
     // The bound first, by turns, so that a busy moment of the machine hits both sides alike.
     std::vector<double> unknownTimes;

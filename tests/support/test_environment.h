@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 
 #include <QDateTime>
@@ -93,40 +93,11 @@ private:
     QByteArray m_oldDataHome;
 };
 
-namespace detail {
-template <typename T>
-QCoro::Task<> driveTask(QCoro::Task<T> task, Outcome<T>* out, bool* done, QEventLoop* loop)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            *out = Outcome<T>::capture([] {});
-        } else {
-            T value = co_await std::move(task);
-            auto give = [&value]() -> T { return std::move(value); };
-            *out = Outcome<T>::capture(give);
-        }
-    } catch (...) {
-        auto rethrow = [e = std::current_exception()]() -> T { std::rethrow_exception(e); };
-        *out = Outcome<T>::capture(rethrow);
-    }
-    *done = true;
-    loop->quit();
-}
-} // namespace detail
-
 // Runs `task` to completion, spinning the event loop; returns its value or rethrows its
 // exception with the original type.
 template <typename T> T await(QCoro::Task<T>&& task)
 {
-    QEventLoop loop;
-    Outcome<T> out;
-    bool done = false;
-    detail::driveTask<T>(std::move(task), &out, &done, &loop);
-    if (!done) {
-        loop.exec();
-    }
-    return out.take();
+    return awaitBlocking(std::move(task));
 }
 
 // Spins the event loop for `ms` milliseconds. Only for tests of timing itself (a debounce, a
