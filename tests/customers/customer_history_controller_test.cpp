@@ -3,6 +3,7 @@
 #include "customers/customer_history_controller.h"
 #include "customers_screen_fixture.h"
 #include "data/database_service.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -128,9 +129,13 @@ TEST_F(CustomerHistoryControllerTest, LinesAreReadOnceAndAgainOnlyAfterAFailure)
         {{u"Latte"_s, u"Large"_s, 2, 350, {u"Oat milk"_s}}, {u"Croissant"_s, QString(), 1.5, 200}});
     openHistory();
 
-    breakLines(true);
-    test::await(history->loadItems(sale.id));
-    breakLines(false);
+    {
+        test::ScopedLogCapture logs;
+        breakLines(true);
+        test::await(history->loadItems(sale.id));
+        breakLines(false);
+        EXPECT_FALSE(logs.texts(QtWarningMsg).isEmpty());
+    }
     EXPECT_FALSE(history->hasItems(sale.id));
     ASSERT_FALSE(notifications().isEmpty());
     EXPECT_EQ(notifications().last().title, trKey(u"customers.history.title"_s));

@@ -160,7 +160,8 @@ void CustomerHistoryDialog::showEvent(QShowEvent* event)
 bool CustomerHistoryDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scrim() && event->type() == QEvent::MouseButtonPress) {
-        reject();
+        // Closing deletes the dimmed layer, which is still delivering this press.
+        QTimer::singleShot(0, this, &CustomerHistoryDialog::reject);
         return true;
     }
     return AppDialog::eventFilter(watched, event);

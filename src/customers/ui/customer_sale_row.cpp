@@ -126,7 +126,7 @@ void CustomerSaleRow::toggle()
 {
     m_unfolded = !m_unfolded;
     renderBody();
-    emit toggled(m_unfolded);
+    Q_EMIT toggled(m_unfolded);
 }
 
 void CustomerSaleRow::mouseReleaseEvent(QMouseEvent* event)

@@ -38,7 +38,7 @@ public:
     // Folds or unfolds, as a press does.
     void toggle();
 
-signals:
+Q_SIGNALS:
     // The row was unfolded (true) or folded.
     void toggled(bool unfolded);
 

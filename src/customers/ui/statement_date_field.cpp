@@ -57,7 +57,7 @@ QString StatementDateField::labelText() const
 void StatementDateField::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit pressed();
+        Q_EMIT pressed();
         return;
     }
     QFrame::mouseReleaseEvent(event);
@@ -66,7 +66,7 @@ void StatementDateField::mouseReleaseEvent(QMouseEvent* event)
 void StatementDateField::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit pressed();
+        Q_EMIT pressed();
         return;
     }
     QFrame::keyPressEvent(event);

@@ -14,13 +14,13 @@ class GlyphView;
 class StatementDateField : public QFrame {
     Q_OBJECT
 public:
-    StatementDateField(const QString& label, QWidget* parent = nullptr);
+    explicit StatementDateField(const QString& label, QWidget* parent = nullptr);
 
     void setDate(const QDateTime& date);
     QString dateText() const;
     QString labelText() const;
 
-signals:
+Q_SIGNALS:
     void pressed();
 
 protected:

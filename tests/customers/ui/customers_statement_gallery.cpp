@@ -68,7 +68,7 @@ TEST_P(StatementGallery, Pictures)
     const Customer customer = makeCustomer();
 
     auto* statement = new CustomerStatementDialog(&controller(), customer, window());
-    statement->open();
+    statement->QDialog::open();
     save(u"01_statement_dialog"_s);
     statement->reject();
     delete statement;

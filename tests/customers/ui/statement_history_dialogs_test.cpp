@@ -13,9 +13,11 @@
 #include "customers/ui/customers_view.h"
 #include "customers/ui/statement_date_field.h"
 #include "customers_ui_fixture.h"
+#include "data/database_service.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -96,8 +98,10 @@ TEST_F(StatementHistoryDialogsTest, WhileTheJobRunsTheButtonsLoadAndTheDatesRest
     QPointer<CustomerStatementDialog> dialog = openStatementFromPanel(ali);
     ASSERT_TRUE(dialog);
     dialogs().printAnswers.enqueue(true);
+    // The database thread is held, so the job waits for its entries.
+    QSemaphore held;
+    QCoro::Task<> blocker = DatabaseService::instance().run([&held](Connection&) { held.acquire(); });
     dialog->printButton()->click();
-    // The entries are being read on the database thread.
     EXPECT_TRUE(dialog->state().isBusy());
     EXPECT_TRUE(dialog->printButton()->isLoading());
     EXPECT_TRUE(dialog->saveButton()->isLoading());
@@ -106,6 +110,8 @@ TEST_F(StatementHistoryDialogsTest, WhileTheJobRunsTheButtonsLoadAndTheDatesRest
     QTest::mouseClick(dialog->fromField(), Qt::LeftButton);
     dialog->reject();
     EXPECT_TRUE(dialog && dialog->isVisible());
+    held.release();
+    test::await(std::move(blocker));
 
     ASSERT_TRUE(test::waitFor([&] { return !dialog || !dialog->isVisible(); }));
     EXPECT_TRUE(dialogs().dateRequests.isEmpty());
@@ -129,7 +135,7 @@ TEST_F(StatementHistoryDialogsTest, TheHistoryControllerLivesUnderItsTagWhileThe
 
     // A press on the dimmed window closes it.
     ASSERT_TRUE(dialog->scrim());
-    QTest::mouseClick(dialog->scrim(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(dialog->scrim(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(test::waitFor([&] { return !dialog; }));
     test::drainEvents();
     EXPECT_EQ(services().find<CustomerHistoryController>(), nullptr);
