@@ -42,6 +42,10 @@ StatementDateField::StatementDateField(const QString& label, QWidget* parent)
 void StatementDateField::setDate(const QDateTime& date)
 {
     m_date->setText(formatDate(date));
+    // Digits alone carry no direction: the date keeps to the start of the field in either one.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    m_date->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 QString StatementDateField::dateText() const
