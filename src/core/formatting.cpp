@@ -92,6 +92,11 @@ QString formatDate(const QDateTime& time)
     return QLocale::c().toString(time.toLocalTime(), u"dd/MM/yyyy"_s);
 }
 
+QString formatDateCompact(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toLocalTime(), u"yyyyMMdd"_s);
+}
+
 QString localizedDateFormat(const QString& pattern, const QDate& date)
 {
     const QString language = AppTranslations::instance().currentLanguage();

@@ -27,6 +27,8 @@ QString twoDigits(int value);
 
 // "dd/MM/yyyy"
 QString formatDate(const QDateTime& time);
+// "yyyyMMdd", for file names.
+QString formatDateCompact(const QDateTime& time);
 // `pattern` (QDate's format letters) in the interface language: month and day names in that
 // language when the locale data know it, the default locale's otherwise; digits stay ASCII.
 // "MMMM yyyy" gives "May 2026", or the Arabic month name and "2026".

@@ -1,7 +1,11 @@
 #include "customers/customer_labels.h"
 
+#include "core/formatting.h"
+#include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "customers/customer.h"
+#include "sales/sale_item.h"
 
 #include <QHash>
 
@@ -41,6 +45,36 @@ QString customerSaleStatusLabel(const QString& status)
         {u"cancelled"_s, u"customers.saleCancelled"_s},
     };
     return labelOf(keys, status);
+}
+
+QString historySaleStatusLabel(const QString& status)
+{
+    static const QHash<QString, QString> keys{
+        {u"returned"_s, u"salesHistory.statusReturned"_s},
+        {u"partially_returned"_s, u"salesHistory.statusPartlyReturned"_s},
+        {u"cancelled"_s, u"salesHistory.statusVoided"_s},
+    };
+    return trKey(keys.value(status, u"salesHistory.statusCompleted"_s));
+}
+
+QString historyLineTitle(const SaleItem& item)
+{
+    const QString variant = item.variantName.value_or(QString());
+    return variant.isEmpty() ? item.productName : item.productName + u" \u2014 "_s + variant;
+}
+
+QString historyLineAddons(const SaleItem& item)
+{
+    QStringList names;
+    for (const LineAddon& addon : item.addons) {
+        names << addon.name;
+    }
+    return names.join(u" \u00B7 "_s);
+}
+
+QString historyLineQuantity(const SaleItem& item)
+{
+    return ltrIsolate(formatDecimal(item.qty)) + u" \u00D7 "_s + formatMoney(item.unitPrice);
 }
 
 CreditFigures creditFiguresOf(const Customer& customer)

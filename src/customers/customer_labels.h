@@ -6,6 +6,7 @@
 namespace zavod {
 
 struct Customer;
+struct SaleItem;
 
 // What the customers screen shows of stored values, in the interface language.
 
@@ -13,6 +14,16 @@ struct Customer;
 QString transactionTypeLabel(const QString& type);
 // "completed", "returned", "partially_returned" and "cancelled" by name; any other status as stored.
 QString customerSaleStatusLabel(const QString& status);
+// The status of a sale in a customer's purchase history in the sales history's words: returned,
+// partly returned and voided by name, every other status as completed.
+QString historySaleStatusLabel(const QString& status);
+
+// A sold line in the purchase history: the product name, with " — " and the variant name when
+// it has one; its add-on names joined by " · " (empty without add-ons); and at its end the
+// quantity as "#,##0.###" in a left-to-right isolate, " × " and the unit price.
+QString historyLineTitle(const SaleItem& item);
+QString historyLineAddons(const SaleItem& item);
+QString historyLineQuantity(const SaleItem& item);
 
 // The credit figures of one customer, in minor units.
 struct CreditFigures {

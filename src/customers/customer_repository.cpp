@@ -152,6 +152,16 @@ PagedResult<CustomerTransaction> CustomerRepository::listTransactions(
         c, kEntries, u"customer_id = ?"_s, {customerId}, u"created_at DESC, rowid DESC"_s, page, pageSize);
 }
 
+QList<CustomerTransaction> CustomerRepository::allTransactions(Connection& c, const QString& customerId)
+{
+    return c
+        .selectFrom(kEntries,
+            {.where = u"customer_id = ?"_s,
+                .args = {customerId},
+                .orderBy = u"created_at DESC, rowid DESC"_s})
+        .all<CustomerTransaction, RecordReader<CustomerTransaction>>();
+}
+
 Customer CustomerRepository::create(
     Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
@@ -239,6 +249,11 @@ QCoro::Task<PagedResult<CustomerTransaction>> CustomerRepository::listTransactio
     co_return co_await db().run([customerId, pageSize, page](Connection& c) {
         return listTransactions(c, customerId, pageSize, page);
     });
+}
+
+QCoro::Task<QList<CustomerTransaction>> CustomerRepository::allTransactions(QString customerId) const
+{
+    co_return co_await db().run([customerId](Connection& c) { return allTransactions(c, customerId); });
 }
 
 QCoro::Task<Customer> CustomerRepository::create(Customer customer) const

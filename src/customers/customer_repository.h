@@ -31,6 +31,8 @@ public:
     // Newest first; entries written at the same time in the reverse of their writing order.
     static PagedResult<CustomerTransaction> listTransactions(
         Connection& c, const QString& customerId, int pageSize, int page);
+    // Every entry of the customer in the order of `listTransactions`, read in one statement.
+    static QList<CustomerTransaction> allTransactions(Connection& c, const QString& customerId);
 
     // --- write cores: inside the caller's transaction; rows only ---
     // Stores `customer` as given (the caller's id, balance 0, points 0, active) with its phone key
@@ -58,6 +60,8 @@ public:
     QCoro::Task<std::optional<Customer>> getById(QString id) const;
     QCoro::Task<PagedResult<CustomerTransaction>> listTransactions(
         QString customerId, int pageSize, int page) const;
+    // One job, so an entry booked meanwhile cannot shift a page and be listed twice or missed.
+    QCoro::Task<QList<CustomerTransaction>> allTransactions(QString customerId) const;
 
     // --- writes, each by itself: one transaction, then the audit entry, then "customers" ---
     QCoro::Task<Customer> create(Customer customer) const;

@@ -4,19 +4,25 @@
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/errors.h"
+#include "core/formatting.h"
 #include "core/guard.h"
 #include "core/money.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "customers/customer_statement_pdf.h"
+#include "customers/statement_delivery.h"
+#include "customers/statement_ledger.h"
 #include "users/controller_session.h"
 #include "users/permission.h"
 #include "users/session_service.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace zavod {
@@ -470,6 +476,65 @@ QCoro::Task<bool> CustomersController::changePoints(QString customerId, qint64 p
         trKey(redeem ? u"customers.redeemedPoints"_s : u"customers.addedPoints"_s,
             {{u"points"_s, QString::number(points)}}));
     co_return true;
+}
+
+QCoro::Task<QList<CustomerTransaction>> CustomersController::allTransactions(QString customerId)
+{
+    co_return co_await m_customers.allTransactions(std::move(customerId));
+}
+
+QCoro::Task<> CustomersController::generateStatement(
+    Customer customer, StatementAction action, QDateTime from, QDateTime to)
+{
+    co_await guard(
+        this,
+        [this, customer = std::move(customer), action, from, to] {
+            return makeStatement(customer, action, from, to);
+        },
+        trKey(u"customers.statementTitle"_s), &detailBusy);
+}
+
+QCoro::Task<> CustomersController::makeStatement(
+    Customer customer, StatementAction action, QDateTime from, QDateTime to)
+{
+    // Read on the UI thread before any wait: the session may change while the entries load.
+    const SessionService* session = findSessionService();
+    const std::optional<User> user = session ? session->currentUser() : std::nullopt;
+    const QString userName = user ? user->fullName : u"system"_s;
+    const QDateTime start = startOfDay(from);
+    const QDateTime end = endOfDay(to);
+
+    // The repositories are copied so that nothing of the controller is touched after a wait.
+    const CustomerRepository repository = m_customers;
+    const SettingsRepository settingsRepository = m_settings;
+    QList<CustomerTransaction> entries = co_await repository.allTransactions(customer.id);
+    std::reverse(entries.begin(), entries.end());
+    const StatementLedger ledger = walkStatementLedger(entries, start, end);
+    const QHash<QString, QString> settings = co_await settingsRepository.getAll();
+
+    CustomerStatementInput input;
+    input.customer = customer;
+    input.from = from;
+    input.to = to;
+    input.entries = ledger.entries;
+    input.opening = ledger.opening;
+    input.closing = ledger.closing;
+    input.storeName = settings.value(u"store_name"_s, u"POS"_s);
+    if (settings.contains(u"store_address"_s)) {
+        input.storeAddress = settings.value(u"store_address"_s);
+    }
+    if (settings.contains(u"store_phone"_s)) {
+        input.storePhone = settings.value(u"store_phone"_s);
+    }
+    input.userName = userName;
+    input.madeAt = Clock::current().now();
+    input.direction = QGuiApplication::layoutDirection();
+    const QByteArray pdf = buildCustomerStatementPdf(input);
+    if (action == StatementAction::print) {
+        co_await printCustomerStatement(pdf, customer);
+    } else {
+        co_await saveCustomerStatement(pdf, customer, input.madeAt);
+    }
 }
 
 } // namespace zavod

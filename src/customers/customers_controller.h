@@ -6,9 +6,11 @@
 #include "customers/customer.h"
 #include "customers/customer_repository.h"
 #include "customers/customer_transaction.h"
+#include "data/settings_repository.h"
 #include "sales/sale.h"
 #include "sales/sale_repository.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QProperty>
@@ -19,6 +21,9 @@
 #include <optional>
 
 namespace zavod {
+
+// What a finished statement is for.
+enum class StatementAction { print, save };
 
 // The state and actions of the customers screen: one page of active customers with its search
 // and owing-only filter, the selected customer with one page of account entries and one of sales,
@@ -101,6 +106,13 @@ public:
     QCoro::Task<bool> addPoints(Customer customer, qint64 points);
     QCoro::Task<bool> redeemPoints(Customer customer, qint64 points);
 
+    // Every entry of the customer, newest first, read in one job.
+    QCoro::Task<QList<CustomerTransaction>> allTransactions(QString customerId);
+    // The customer's statement over the local days from `from` to `to`, printed or saved as
+    // `action` says, under the detail busy flag; completes when done, its failures already
+    // reported under "customers.statementTitle". Entries, settings and the user are read afresh.
+    QCoro::Task<> generateStatement(Customer customer, StatementAction action, QDateTime from, QDateTime to);
+
 private:
     enum class PointsChange { add, redeem };
     // Both point actions: the checks, the write under the manager check and the notices.
@@ -111,10 +123,12 @@ private:
     QCoro::Task<> fetchSelected(QString id);
     // The three detail loads of a selection, all awaited; the first failure is rethrown.
     QCoro::Task<> fetchDetails(QString id);
+    QCoro::Task<> makeStatement(Customer customer, StatementAction action, QDateTime from, QDateTime to);
     bool isSelected(const QString& id) const;
 
     CustomerRepository m_customers;
     SaleRepository m_sales;
+    SettingsRepository m_settings;
     ChangeReloader m_changes;
     PagedLoader<PagedResult<Customer>> m_pages{kPageSize, &listLoading};
     LoadSequence m_transactionLoads;

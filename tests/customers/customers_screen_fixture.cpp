@@ -1,7 +1,11 @@
 #include "customers_screen_fixture.h"
 
+#include "core/clock.h"
+#include "core/money.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "products/product_repository.h"
+#include "sales/sale_item.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,53 @@ QList<CustomerTransaction> CustomersScreenTest::entriesInWritingOrder(const QStr
             .selectFrom(u"customer_transactions"_s,
                 {.where = u"customer_id = ?"_s, .args = {id}, .orderBy = u"rowid"_s})
             .all<CustomerTransaction, RecordReader<CustomerTransaction>>();
+    }));
+}
+
+Sale CustomersScreenTest::addSale(const QString& customerId, const QDateTime& createdAt,
+    const QString& status, const std::optional<QString>& orderType, const QList<SaleLine>& lines)
+{
+    Sale sale;
+    sale.id = newId();
+    sale.invoiceNo = u"INV-"_s + sale.id.left(8).toUpper();
+    sale.customerId = customerId;
+    sale.userId = admin.id;
+    sale.status = status;
+    sale.createdAt = createdAt.toUTC();
+    sale.updatedAt = sale.createdAt;
+    sale.orderType = orderType;
+    QList<SaleItem> items;
+    for (const SaleLine& line : lines) {
+        SaleItem item;
+        item.id = newId();
+        item.saleId = sale.id;
+        item.productName = line.product;
+        if (!line.variant.isEmpty()) {
+            item.variantName = line.variant;
+        }
+        item.qty = line.qty;
+        item.unitPrice = line.unitPrice;
+        item.lineTotal = roundMinorUnits(line.qty * static_cast<double>(line.unitPrice));
+        item.createdAt = sale.createdAt;
+        for (const QString& name : line.addons) {
+            item.addons.append(LineAddon{.name = name});
+        }
+        sale.total += item.lineTotal;
+        items.append(item);
+    }
+    sale.subtotal = sale.paidAmount = sale.total;
+    return await(DatabaseService::instance().transaction([sale, items](Connection& tx) {
+        Product product;
+        product.id = newId();
+        product.name = u"History product "_s + product.id.left(6);
+        product.barcode = u"H-"_s + product.id.left(10);
+        product = ProductRepository::create(tx, product, Actor{}, nowIso());
+        tx.insert(u"sales"_s, sale.toRow());
+        for (SaleItem item : items) {
+            item.productId = product.id;
+            tx.insert(u"sale_items"_s, item.toRow());
+        }
+        return sale;
     }));
 }
 

@@ -4,9 +4,13 @@
 #include "customers/customer_repository.h"
 #include "customers/customer_transaction.h"
 #include "customers/customers_controller.h"
+#include "sales/sale.h"
 #include "users/screens_fixture.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -33,6 +37,19 @@ public:
     Customer stored(const QString& id);
     // The customer's entries in the order they were written.
     QList<CustomerTransaction> entriesInWritingOrder(const QString& id);
+    // A stored sale of `customerId` made at `createdAt` with one line per entry of `lines`
+    // (product name, variant name or empty, quantity, unit price, add-on names), written straight
+    // into the tables.
+    struct SaleLine {
+        QString product;
+        QString variant;
+        double qty = 1;
+        qint64 unitPrice = 100;
+        QStringList addons{};
+    };
+    Sale addSale(const QString& customerId, const QDateTime& createdAt,
+        const QString& status = QStringLiteral("completed"),
+        const std::optional<QString>& orderType = std::nullopt, const QList<SaleLine>& lines = {});
     // Rows of `table` as stored: to show that a refused write wrote nothing.
     qsizetype rowCount(const QString& table);
 

@@ -1,5 +1,7 @@
 #include "support/scripted_dialog_service.h"
 
+#include <QPageSize>
+
 namespace zavod::test {
 
 namespace {
@@ -50,10 +52,16 @@ std::optional<QString> ScriptedDialogService::nextFile(FileRequest request)
     return nextOr<std::optional<QString>>(fileAnswers, std::nullopt);
 }
 
-QCoro::Task<bool> ScriptedDialogService::printPdf(QString jobName, PdfBuilder)
+QCoro::Task<bool> ScriptedDialogService::printPdf(QString jobName, PdfBuilder builder)
 {
     printJobs.append(std::move(jobName));
-    co_return nextOr(printAnswers, false);
+    const bool printed = nextOr(printAnswers, false);
+    if (printed && builder) {
+        const qreal margin = 20.0 / 25.4 * 72.0;
+        printedDocuments.append(builder(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(margin, margin, margin, margin), QPageLayout::Point)));
+    }
+    co_return printed;
 }
 
 } // namespace zavod::test

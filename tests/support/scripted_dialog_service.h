@@ -36,6 +36,8 @@ public:
     QList<DateRangeRequest> dateRangeRequests;
     QList<FileRequest> fileRequests;
     QList<QString> printJobs;
+    // The bytes the builder gave for each job the script let print (A4 with 2 cm margins).
+    QList<QByteArray> printedDocuments;
     int closeTopDialogCalls = 0;
 
 private:

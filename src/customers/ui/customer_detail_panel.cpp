@@ -15,6 +15,7 @@
 #include "customers/customer_labels.h"
 #include "customers/customers_controller.h"
 #include "customers/ui/credit_adjustment_dialog.h"
+#include "customers/ui/customer_statement_dialog.h"
 #include "customers/ui/loyalty_points_dialog.h"
 #include "customers/ui/receive_payment_dialog.h"
 
@@ -367,11 +368,16 @@ QWidget* CustomerDetailPanel::loyaltySection(bool mayManage)
 
 QWidget* CustomerDetailPanel::statementSection()
 {
-    // Offered to everyone who can open the screen; it does nothing until the statement can be
-    // generated.
+    // Offered to everyone who can open the screen: a statement changes nothing.
+    const Customer customer = *m_controller->selectedCustomer.value();
     m_statement = new AppButton(trKey(u"customers.generateStatementPdf"_s), AppButtonVariant::secondary);
     m_statement->setGlyph(IconGlyph::receipt);
     m_statement->setExpand(true);
+    m_statement->setOnPressed([this, customer] {
+        if (m_controller) {
+            CustomerStatementDialog::open(m_controller, customer, window());
+        }
+    });
     return sectionCard(trKey(u"customers.statement"_s), m_statement);
 }
 
