@@ -6,6 +6,7 @@
 // ran, as SQLite traced them, replayed on a second connection straight on the C API. Prints one
 // BENCH line per measure and the plans of the statements.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/formatting.h"
 #include "customers/customer_history_controller.h"
 #include "customers/customer_repository.h"
@@ -40,7 +41,7 @@ const MeasureOptions kJobTiming{.samples = 5, .budgetMs = 8000, .minSamples = 3}
 // The customer in the middle of the customers ordered by their number of entries.
 QString typicalCustomer(DatabaseService& db)
 {
-    return QCoro::waitFor(db.run([](Connection& c) {
+    return awaitBlocking(db.run([](Connection& c) {
         const ValueRows counts = c.rawQuery(u"SELECT customer_id, COUNT(*) AS n FROM customer_transactions "
                                             "GROUP BY customer_id ORDER BY n, customer_id"_s);
         return counts.value(counts.size() / 2).value(u"customer_id"_s).toString();
@@ -50,10 +51,10 @@ QString typicalCustomer(DatabaseService& db)
 // The statement of `customer` from `from` to `to`, made as the job makes it; gives the size.
 qsizetype statementJob(const Customer& customer, const QDateTime& from, const QDateTime& to)
 {
-    QList<CustomerTransaction> entries = QCoro::waitFor(CustomerRepository().allTransactions(customer.id));
+    QList<CustomerTransaction> entries = awaitBlocking(CustomerRepository().allTransactions(customer.id));
     std::reverse(entries.begin(), entries.end());
     const StatementLedger ledger = walkStatementLedger(entries, startOfDay(from), endOfDay(to));
-    const QHash<QString, QString> settings = QCoro::waitFor(SettingsRepository().getAll());
+    const QHash<QString, QString> settings = awaitBlocking(SettingsRepository().getAll());
     CustomerStatementInput input;
     input.customer = customer;
     input.from = from;
@@ -69,7 +70,7 @@ qsizetype statementJob(const Customer& customer, const QDateTime& from, const QD
 
 void printPlans(DatabaseService& db, const char* name, const QStringList& traced)
 {
-    QCoro::waitFor(db.run([&](Connection& c) {
+    awaitBlocking(db.run([&](Connection& c) {
         for (const QString& sql : traced) {
             if (sql.startsWith(u"SELECT"_s, Qt::CaseInsensitive)) {
                 printPlan(c, name, sql);
@@ -87,9 +88,9 @@ int run()
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
     DatabaseService& db = DatabaseService::instance();
-    QCoro::waitFor(db.database());
+    awaitBlocking(db.database());
     CustomersDataset data;
-    QCoro::waitFor(db.run([&data](Connection& c) {
+    awaitBlocking(db.run([&data](Connection& c) {
         data = generateCustomersDataset(c);
         refreshPlannerStatistics(c);
     }));
@@ -113,7 +114,7 @@ int run()
         };
         for (const Reader& r : readers) {
             qsizetype count = 0;
-            const auto ours = [&] { count = QCoro::waitFor(customers.allTransactions(r.id)).size(); };
+            const auto ours = [&] { count = awaitBlocking(customers.allTransactions(r.id)).size(); };
             const QStringList traced = traceOf(db, ours);
             const int rows = replay(statements, traced);
             require(rows == count && count > 0, r.name);
@@ -124,9 +125,9 @@ int run()
                 r.name, ours, [&] { require(replay(statements, traced) == rows, r.name); }, kTiming);
         }
 
-        const Customer buyer = *QCoro::waitFor(customers.getById(data.heaviestSalesId));
+        const Customer buyer = *awaitBlocking(customers.getById(data.heaviestSalesId));
         CustomerHistoryController history(buyer);
-        QCoro::waitFor(history.loadPage(1));
+        awaitBlocking(history.loadPage(1));
         const int lastPage = (history.total.value() + CustomerHistoryController::kPageSize - 1)
             / CustomerHistoryController::kPageSize;
         struct Page {
@@ -136,7 +137,7 @@ int run()
         for (const Page& p :
             {Page{"customers_history_page_first", 1}, Page{"customers_history_page_last", lastPage}}) {
             const auto ours = [&] {
-                QCoro::waitFor(history.loadPage(p.page));
+                awaitBlocking(history.loadPage(p.page));
                 require(!history.sales.value().isEmpty(), p.name);
             };
             const QStringList traced = traceOf(db, ours);
@@ -148,17 +149,16 @@ int run()
                 p.name, ours, [&] { require(replay(statements, traced) == rows, p.name); }, kTiming);
         }
         const QString firstSale = history.sales.value().first().id;
-        const QStringList itemReads = traceOf(db, [&] { QCoro::waitFor(history.loadItems(firstSale)); });
+        const QStringList itemReads = traceOf(db, [&] { awaitBlocking(history.loadItems(firstSale)); });
         printPlans(db, "customers_history_items", itemReads);
 
         // The busiest account over its last month of entries; a typical one over all of its days.
-        const Customer heaviest = *QCoro::waitFor(customers.getById(data.heaviestEntriesId));
-        const QList<CustomerTransaction> heavyEntries
-            = QCoro::waitFor(customers.allTransactions(heaviest.id));
+        const Customer heaviest = *awaitBlocking(customers.getById(data.heaviestEntriesId));
+        const QList<CustomerTransaction> heavyEntries = awaitBlocking(customers.allTransactions(heaviest.id));
         const QDateTime heavyEnd = heavyEntries.first().createdAt;
-        const Customer typical = *QCoro::waitFor(customers.getById(readers[1].id));
+        const Customer typical = *awaitBlocking(customers.getById(readers[1].id));
         const QList<CustomerTransaction> typicalEntries
-            = QCoro::waitFor(customers.allTransactions(typical.id));
+            = awaitBlocking(customers.allTransactions(typical.id));
         struct Job {
             const char* name;
             Customer customer;
@@ -184,7 +184,7 @@ int run()
         history.close();
     }
     sqlite3_close(handle);
-    QCoro::waitFor(db.close());
+    awaitBlocking(db.close());
     return 0;
 }
 
