@@ -85,7 +85,8 @@ SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size)
             int product;
             qint64 qty;
         };
-        std::vector<Line> lines(1 + random() % 4);
+        std::vector<Line> lines(static_cast<size_t>(size.minLines)
+            + random() % static_cast<unsigned>(size.maxLines - size.minLines + 1));
         qint64 total = 0;
         for (Line& l : lines) {
             l.product = static_cast<int>(random() % static_cast<unsigned>(size.products));

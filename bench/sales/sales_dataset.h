@@ -12,6 +12,9 @@ namespace bench {
 struct SalesDatasetSize {
     int products = 100'000;
     int sales = 200'000;
+    // Lines per sale, drawn evenly from this range.
+    int minLines = 1;
+    int maxLines = 4;
     unsigned seed = 20261216;
 };
 
@@ -22,8 +25,8 @@ struct SalesDataset {
 };
 
 // Fills a database that has the schema and no products with products of ample stock and earlier
-// sales of two years, each with one to four lines (with their "sale" stock movements) and one or
-// two payments, invoice numbers counted per day as the program gives them. The same seed gives the
+// sales of two years, each with one to four lines (or the range given) (with their "sale" stock movements)
+// and one or two payments, invoice numbers counted per day as the program gives them. The same seed gives the
 // same database.
 SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size = {});
 

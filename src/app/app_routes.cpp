@@ -1,12 +1,13 @@
 #include "app/app_routes.h"
 
-#include "app/dashboard_placeholder_page.h"
 #include "app/placeholder_page.h"
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "customers/customers_controller.h"
 #include "customers/ui/customers_view.h"
+#include "dashboard/dashboard_controller.h"
+#include "dashboard/ui/dashboard_view.h"
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/expenses_view.h"
 #include "inventory/inventory_binding.h"
@@ -40,14 +41,6 @@ AppRoute placeholder(const QString& path, const QString& titleKey)
 {
     return AppRoute{RouteDefinition{path, true, 0, {}}, [path, titleKey](const RouteEntry&) -> QWidget* {
                         return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
-                    }};
-}
-
-// The dashboard page owns its expiry values itself until the dashboard has a controller.
-AppRoute dashboardRoute()
-{
-    return AppRoute{RouteDefinition{u"/dashboard"_s, true, 0, {}}, [](const RouteEntry&) -> QWidget* {
-                        return new MainLayout(trKey(u"core.nav.dashboard"_s), new DashboardPlaceholderPage);
                     }};
 }
 
@@ -125,7 +118,7 @@ QList<AppRoute> appRoutes()
 {
     return {
         loginRoute(),
-        dashboardRoute(),
+        screenWithController<DashboardController, DashboardView>(u"/dashboard"_s),
         placeholder(u"/pos"_s, u"core.nav.pos"_s),
         productsRoute(),
         inventoryRoute(),

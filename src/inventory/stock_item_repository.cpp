@@ -54,6 +54,11 @@ PagedResult<StockItem> StockItemRepository::listStockItems(Connection& c, int pa
         c, kView, joinConditions(conditions), args, stockItemOrder(orderColumn), page, pageSize);
 }
 
+int StockItemRepository::countLowStock(Connection& c)
+{
+    return count(c, kView, u"is_active = 1 AND stock_qty <= low_stock_threshold"_s);
+}
+
 QCoro::Task<std::optional<StockItem>> StockItemRepository::currentStockOf(
     QString productId, std::optional<QString> variantId) const
 {
@@ -67,6 +72,11 @@ QCoro::Task<PagedResult<StockItem>> StockItemRepository::listStockItems(
     co_return co_await db().run([pageSize, page, orderColumn, lowStockOnly, search](Connection& c) {
         return listStockItems(c, pageSize, page, orderColumn, lowStockOnly, search);
     });
+}
+
+QCoro::Task<int> StockItemRepository::countLowStock() const
+{
+    co_return co_await db().run([](Connection& c) { return countLowStock(c); });
 }
 
 } // namespace zavod

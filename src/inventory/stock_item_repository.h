@@ -29,12 +29,16 @@ public:
     static PagedResult<StockItem> listStockItems(Connection& c, int pageSize, int page,
         const QString& orderColumn = QStringLiteral("product_name"), bool lowStockOnly = false,
         const std::optional<QString>& search = std::nullopt);
+    // Active items at or below their low-stock level; a product with variants counts once per
+    // active variant.
+    static int countLowStock(Connection& c);
 
     QCoro::Task<std::optional<StockItem>> currentStockOf(
         QString productId, std::optional<QString> variantId) const;
     QCoro::Task<PagedResult<StockItem>> listStockItems(int pageSize, int page,
         QString orderColumn = QStringLiteral("product_name"), bool lowStockOnly = false,
         std::optional<QString> search = std::nullopt) const;
+    QCoro::Task<int> countLowStock() const;
 };
 
 } // namespace zavod

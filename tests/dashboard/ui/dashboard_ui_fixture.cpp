@@ -2,6 +2,8 @@
 
 #include "core/router.h"
 #include "core/service_registry.h"
+#include "dashboard/dashboard_controller.h"
+#include "dashboard/ui/dashboard_view.h"
 #include "pos/scanner_input_service.h"
 
 namespace zavod::test {
@@ -29,10 +31,21 @@ void DashboardUiTest::TearDown()
 {
     // Dialogs and pages go before the database does.
     m_window.reset();
+    for (const std::unique_ptr<DashboardController>& controller : m_controllers) {
+        controller->close();
+    }
+    m_controllers.clear();
     useLook(ThemeBrightness::light, u"en"_s);
     m_scanner = nullptr;
     m_router.reset();
     DashboardTest::TearDown();
+}
+
+DashboardView* DashboardUiTest::newDashboardPage()
+{
+    m_controllers.push_back(std::make_unique<DashboardController>());
+    m_controllers.back()->open();
+    return new DashboardView(*m_controllers.back());
 }
 
 } // namespace zavod::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/dashboard_controller.h"
 #include "dashboard/dashboard_fixture.h"
 #include "support/ui/ui_fixture.h"
 
@@ -8,8 +9,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zavod {
+class DashboardView;
 class Router;
 class ScannerInputService;
 } // namespace zavod
@@ -30,11 +33,16 @@ public:
     QPixmap grabWithDialogs() const { return m_window->grabWithDialogs(); }
     ScannerInputService& scanner() { return *m_scanner; }
     Router& router() { return *m_router; }
+    // A dashboard as its route opens it: a new controller, opened, and its page (not yet shown).
+    // The controller lives until the window has gone.
+    DashboardView* newDashboardPage();
+    DashboardController& lastController() const { return *m_controllers.back(); }
 
 private:
     std::optional<TestWindow> m_window;
     ScannerInputService* m_scanner = nullptr;
     std::shared_ptr<Router> m_router;
+    std::vector<std::unique_ptr<DashboardController>> m_controllers;
 };
 
 } // namespace zavod::test

@@ -1,7 +1,10 @@
-#include "app/dashboard_placeholder_page.h"
 #include "core/router.h"
 #include "core/ui/app_button.h"
+#include "dashboard/dashboard_controller.h"
+#include "dashboard/dashboard_expiry.h"
+#include "dashboard/ui/dashboard_body.h"
 #include "dashboard/ui/dashboard_expiry_card.h"
+#include "dashboard/ui/dashboard_view.h"
 #include "dashboard/ui/expiry_alert_dialog.h"
 #include "dashboard/ui/expiry_alert_host.h"
 #include "dashboard/ui/expiry_section.h"
@@ -86,13 +89,13 @@ TEST_F(ExpiryAlertTest, ThePageShowsTheAlertOnceAndItsActionsOpenTheProducts)
 {
     addProduct(u"Milk"_s, -1);
     addProduct(u"Bread"_s, 3);
-    auto* page = new DashboardPlaceholderPage;
+    DashboardView* page = newDashboardPage();
     show(page);
     ExpiryAlertDialog* alert = nullptr;
     ASSERT_TRUE(test::waitFor([&] { return (alert = openDialog<ExpiryAlertDialog>()) != nullptr; }));
-    EXPECT_FALSE(page->expiry().expiryAlertRequested.value());
-    ASSERT_NE(page->card(), nullptr);
-    EXPECT_EQ(page->card()->expiredSection()->countText(), u"1"_s);
+    EXPECT_FALSE(lastController().expiry().expiryAlertRequested.value());
+    ASSERT_NE(page->body()->expiryCard(), nullptr);
+    EXPECT_EQ(page->body()->expiryCard()->expiredSection()->countText(), u"1"_s);
     ASSERT_NE(alert->viewExpiredButton(), nullptr);
     ASSERT_NE(alert->viewSoonButton(), nullptr);
     EXPECT_EQ(alert->viewSoonButton()->variant(), AppButtonVariant::secondary);
@@ -115,7 +118,7 @@ TEST_F(ExpiryAlertTest, ThePageShowsTheAlertOnceAndItsActionsOpenTheProducts)
 
     // The same sign-in opening the dashboard again: no alert.
     router().back();
-    show(new DashboardPlaceholderPage);
+    show(newDashboardPage());
     test::drainEvents();
     deliverEvents();
     EXPECT_EQ(openDialog<ExpiryAlertDialog>(), nullptr);
@@ -146,13 +149,13 @@ TEST_F(ExpiryAlertTest, InCafeModeNeitherTheCardNorTheAlert)
 {
     setMode(test::ModeService::cafe);
     addProduct(u"Milk"_s, -1);
-    auto* page = new DashboardPlaceholderPage;
+    DashboardView* page = newDashboardPage();
     show(page);
-    ASSERT_TRUE(test::waitFor([&] { return !page->expiry().expiryCheckPending(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !lastController().expiry().expiryCheckPending(); }));
     test::drainEvents();
-    EXPECT_EQ(page->card(), nullptr);
+    EXPECT_EQ(page->body()->expiryCard(), nullptr);
     EXPECT_EQ(openDialog<ExpiryAlertDialog>(), nullptr);
-    EXPECT_EQ(page->expiry().expiredCount.value(), 1);
+    EXPECT_EQ(lastController().expiry().expiredCount.value(), 1);
 }
 
 } // namespace

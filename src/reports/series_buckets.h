@@ -1,0 +1,20 @@
+#pragma once
+
+#include "reports/sales_stats.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace zavod {
+
+// The strftime format of `bucket`, as SQLite applies it to a stored time with 'localtime'.
+QString bucketFormat(ReportBucket bucket);
+
+// The keys of a series from `from` to `to` (instants, read in local time) in order: the 24
+// hours; every month of a range of at most 120 months; every calendar day of a range of at most
+// 366 whole days. A longer or reversed range gives the keys `seen` in the data, sorted. Keys in
+// `seen` outside a generated list are dropped.
+QStringList fillSeriesBuckets(
+    ReportBucket bucket, const QDateTime& from, const QDateTime& to, const QStringList& seen);
+
+} // namespace zavod
