@@ -1,9 +1,11 @@
 #include "sales/ui/sale_addons_line.h"
 
+#include "core/text_direction.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
 #include "sales/sale_detail_actions.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -33,6 +35,9 @@ SaleAddonsLine::SaleAddonsLine(const QList<LineAddon>& addons, QWidget* parent)
     font.setPointSizeF(kTextPixels * 0.75);
     m_text->setFont(font);
     m_text->setWordWrap(true);
+    // Names and prices read left to right but the line starts on the screen's start side.
+    m_text->setAlignment(
+        resolveTextAlign(TextAlign::start, QGuiApplication::layoutDirection()) | Qt::AlignVCenter);
     setStyleRole(m_text, u"muted"_s);
     row->addWidget(m_text, 1);
 }

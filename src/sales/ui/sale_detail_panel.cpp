@@ -4,6 +4,7 @@
 #include "core/formatting.h"
 #include "core/money.h"
 #include "core/property_watch.h"
+#include "core/text_direction.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -24,6 +25,7 @@
 #include "sales/ui/void_sale_dialog.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -43,6 +45,14 @@ constexpr int kLabelColumn = 84;
 constexpr int kSectionGap = 16;
 constexpr int kReprintIcon = 18;
 
+// On the screen's start side, whichever way the text itself reads: a Latin name or an isolated
+// amount in an Arabic screen still starts at the right.
+void alignToStart(QLabel* label)
+{
+    label->setAlignment(
+        resolveTextAlign(TextAlign::start, QGuiApplication::layoutDirection()) | Qt::AlignVCenter);
+}
+
 // The theme's font at a pixel size that may carry a half pixel.
 QFont fontAt(qreal pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -55,6 +65,7 @@ QLabel* text(const QString& value, qreal pixels, QFont::Weight weight = QFont::N
 {
     auto* label = new QLabel(value);
     label->setFont(fontAt(pixels, weight));
+    alignToStart(label);
     return label;
 }
 
@@ -229,6 +240,7 @@ SaleDetailPanel::SaleDetailPanel(SalesHistoryController& controller, QWidget* pa
     m_invoice->setObjectName(u"saleDetailInvoice"_s);
     m_invoice->setFont(theme.font(theme.titleBar.titleSize, QFont::Bold));
     m_invoice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    alignToStart(m_invoice);
     m_chips = new QWidget;
     new FlowLayout(m_chips, 6, 4);
     identity->addWidget(m_invoice);
@@ -319,6 +331,8 @@ void SaleDetailPanel::render()
 
     auto* body = new QWidget;
     body->setObjectName(u"saleDetailBody"_s);
+    setStyleRole(body, u"surface"_s);
+    body->setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(kSectionGap);

@@ -1,4 +1,5 @@
 #include "core/formatting.h"
+#include "core/ui/app_button.h"
 #include "data/database_service.h"
 #include "pos/line_addon.h"
 #include "sales/return_dialog_state.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
