@@ -5,13 +5,17 @@
 #include "core/dialog_service.h"
 #include "core/formatting.h"
 #include "core/guard.h"
+#include "core/money.h"
 #include "core/notify.h"
 #include "core/page_summary.h"
 #include "core/paged_loader.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "sales/sale_detail_actions.h"
 #include "sales/sales_history_source.h"
 #include "users/controller_session.h"
+#include "users/permission.h"
+#include "users/session_service.h"
 #include "users/user_role.h"
 
 #include <QDebug>
@@ -22,6 +26,35 @@
 namespace zavod {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Inside the guard, right before the write: the dialog may have stayed open across a sign-out
+// or a change of role.
+void requireSessionPermission(Permission permission)
+{
+    const SessionService* session = findSessionService();
+    if (!session) {
+        throw PermissionDeniedException(permissionName(permission));
+    }
+    session->requirePermission(permission);
+}
+
+// The return is booked in the shift that is open now, not when the dialog opened: the refund
+// comes out of that drawer.
+QCoro::Task<SaleReturn> storeReturn(std::shared_ptr<SalesHistorySource> source, QList<SaleReturnItem> items,
+    SaleReturn ret, std::optional<QString> userId)
+{
+    if (userId) {
+        const std::optional<Shift> shift = co_await source->openShiftOf(*userId);
+        if (shift) {
+            ret.shiftId = shift->id;
+        }
+    }
+    co_return co_await source->returns().createReturn(std::move(items), std::move(ret));
+}
+
+} // namespace
 
 SalesHistoryController::SalesHistoryController(QObject* parent)
     : SalesHistoryController(std::make_shared<SalesHistorySource>(), parent)
@@ -34,6 +67,8 @@ SalesHistoryController::SalesHistoryController(std::shared_ptr<SalesHistorySourc
     , m_reprints(m_source->sales().db())
 {
     bindSignedInUser(currentUser);
+    bindPermission(canProcessReturn, Permission::processReturn);
+    bindPermission(canVoidSale, Permission::voidSale);
 }
 
 SalesHistoryController::~SalesHistoryController() = default;
@@ -331,6 +366,10 @@ QCoro::Task<> SalesHistoryController::reloadBothLists()
 QCoro::Task<> SalesHistoryController::openSaleDetail(Sale sale)
 {
     const QString id = sale.id;
+    if (!openSale.value() || openSale.value()->id != id) {
+        // Under the loading veil the panel shows this record, not another sale's lines.
+        clearDetail();
+    }
     openSale = std::move(sale);
     const LoadTicket busy = m_detailBusy.begin();
     co_await guard(
@@ -481,6 +520,101 @@ QCoro::Task<> SalesHistoryController::reprintSale(Sale sale)
 QCoro::Task<> SalesHistoryController::reprintReturn(SaleReturn ret)
 {
     co_await m_reprints.reprintReturn(std::move(ret), cashierOptions.value());
+}
+
+QCoro::Task<bool> SalesHistoryController::processReturn(
+    QList<ReturnLineDraft> lines, QString reason, QString refundMethod, Sale sale)
+{
+    const QString title = trKey(u"salesHistory.notifyReturnTitle"_s);
+    QList<ReturnLineDraft> chosen;
+    for (const ReturnLineDraft& line : lines) {
+        if (line.qty > kReturnQtyTolerance) {
+            chosen.append(line);
+        }
+    }
+    if (chosen.isEmpty()) {
+        notifyError(title, trKey(u"salesHistory.notifySelectLineToReturn"_s));
+        co_return false;
+    }
+    if (refundMethod == u"credit"_s && !sale.customerId) {
+        notifyError(title, trKey(u"salesHistory.notifyCreditRefundNeedsCustomer"_s));
+        co_return false;
+    }
+
+    const QDateTime now = Clock::current().now().toUTC();
+    SaleReturn ret;
+    ret.id = newId();
+    ret.saleId = sale.id;
+    ret.customerId = sale.customerId;
+    const std::optional<User>& user = currentUser.value();
+    ret.userId = user ? user->id : sale.userId;
+    ret.refundMethod = refundMethod;
+    for (const ReturnLineDraft& line : chosen) {
+        ret.total += line.refundAmount();
+    }
+    ret.subtotal = ret.total;
+    ret.taxAmount = 0;
+    const QString trimmed = reason.trimmed();
+    if (!trimmed.isEmpty()) {
+        ret.reason = trimmed;
+    }
+    ret.createdAt = now;
+
+    QList<SaleReturnItem> items;
+    for (const ReturnLineDraft& line : chosen) {
+        SaleReturnItem item;
+        item.id = newId();
+        item.returnId = ret.id;
+        item.saleItemId = line.item.id;
+        item.productId = line.item.productId;
+        item.qty = line.qty;
+        item.unitPrice = line.item.unitPrice;
+        item.lineTotal = line.refundAmount();
+        item.restock = line.restock;
+        item.createdAt = now;
+        item.variantId = line.item.variantId;
+        items.append(item);
+    }
+
+    QPointer<SalesHistoryController> self(this);
+    std::optional<QString> userId;
+    if (user) {
+        userId = user->id;
+    }
+    auto write = [source = m_source, items, ret, userId] {
+        requireSessionPermission(Permission::processReturn);
+        return storeReturn(source, items, ret, userId);
+    };
+    const std::optional<SaleReturn> stored
+        = co_await guard(this, std::move(write), trKey(u"salesHistory.errProcessReturn"_s));
+    if (!stillAlive(self) || !stored) {
+        co_return false;
+    }
+    notifySuccess(title,
+        trKey(u"salesHistory.notifyReturnProcessed"_s,
+            {{u"returnNo"_s, stored->returnNo}, {u"amount"_s, formatMoney(stored->total)}}));
+    co_return true;
+}
+
+QCoro::Task<bool> SalesHistoryController::voidSale(Sale sale, QString reason)
+{
+    const QString title = trKey(u"salesHistory.notifyVoidTitle"_s);
+    const QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty()) {
+        notifyError(title, trKey(u"salesHistory.notifyVoidReasonRequired"_s));
+        co_return false;
+    }
+    QPointer<SalesHistoryController> self(this);
+    auto write = [source = m_source, id = sale.id, trimmed] {
+        requireSessionPermission(Permission::voidSale);
+        return source->sales().voidSale(id, trimmed);
+    };
+    const std::optional<Sale> voided = co_await guard(this, write, trKey(u"salesHistory.errVoidSale"_s));
+    if (!stillAlive(self) || !voided) {
+        co_return false;
+    }
+    notifySuccess(title, trKey(u"salesHistory.notifyInvoiceVoided"_s, {{u"invoice"_s, sale.invoiceNo}}));
+    co_return true;
 }
 
 QCoro::Task<QList<Customer>> SalesHistoryController::searchCustomers(QString text)

@@ -4,6 +4,7 @@
 #include "core/load_sequence.h"
 #include "customers/customer.h"
 #include "data/base_repository.h"
+#include "sales/return_line_draft.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"
@@ -90,8 +91,10 @@ public:
     QProperty<QString> detailCashierName;
     QProperty<bool> loadingDetail{false};
 
-    // The signed-in user, following the session.
+    // The signed-in user and what they may do to a sale, following the session.
     QProperty<std::optional<User>> currentUser;
+    QProperty<bool> canProcessReturn{false};
+    QProperty<bool> canVoidSale{false};
 
     // Minor units refunded so far per sale line (sale_items id) of the open sale.
     const QHash<QString, qint64>& refundedByLine() const { return m_refundedByLine; }
@@ -141,6 +144,15 @@ public:
     // this sale's and has finished loading. Failures are shown; nothing is stored.
     QCoro::Task<> reprintSale(Sale sale);
     QCoro::Task<> reprintReturn(SaleReturn ret);
+
+    // Stores a return of the dialog lines that take something back, refunded in `refundMethod`
+    // ("cash" or "credit"), by the signed-in user within their open shift. True when it was
+    // stored; every refusal and failure has been shown.
+    QCoro::Task<bool> processReturn(
+        QList<ReturnLineDraft> lines, QString reason, QString refundMethod, Sale sale);
+    // Voids `sale` with the trimmed `reason`, which must not be empty. True when it was voided;
+    // every refusal and failure has been shown.
+    QCoro::Task<bool> voidSale(Sale sale, QString reason);
 
     // At most 20 active customers by name whose name or phone begins with the trimmed `text`.
     QCoro::Task<QList<Customer>> searchCustomers(QString text);

@@ -56,4 +56,9 @@ QCoro::Task<std::optional<User>> SalesHistorySource::userById(QString id)
     return m_users.findById(std::move(id));
 }
 
+QCoro::Task<std::optional<Shift>> SalesHistorySource::openShiftOf(QString userId)
+{
+    return m_shifts.findOpenShift(std::move(userId));
+}
+
 } // namespace zavod

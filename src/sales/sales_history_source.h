@@ -4,6 +4,8 @@
 #include "customers/customer_repository.h"
 #include "sales/return_repository.h"
 #include "sales/sale_repository.h"
+#include "shifts/shift.h"
+#include "shifts/shift_repository.h"
 #include "users/user.h"
 #include "users/user_repository.h"
 
@@ -42,17 +44,21 @@ public:
     virtual QCoro::Task<PagedResult<User>> activeUsers(int pageSize, int page);
     // Any user, deactivated ones included.
     virtual QCoro::Task<std::optional<User>> userById(QString id);
+    // The user's open shift, none when they have no shift open.
+    virtual QCoro::Task<std::optional<Shift>> openShiftOf(QString userId);
 
     SaleRepository& sales() { return m_sales; }
     ReturnRepository& returns() { return m_returns; }
     CustomerRepository& customers() { return m_customers; }
     UserRepository& users() { return m_users; }
+    ShiftRepository& shifts() { return m_shifts; }
 
 private:
     SaleRepository m_sales;
     ReturnRepository m_returns;
     CustomerRepository m_customers;
     UserRepository m_users;
+    ShiftRepository m_shifts;
 };
 
 } // namespace zavod

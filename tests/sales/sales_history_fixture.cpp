@@ -53,6 +53,16 @@ QCoro::Task<PagedResult<Customer>> HeldSource::listCustomers(
     co_return result;
 }
 
+QCoro::Task<QList<SaleItem>> HeldSource::itemsOfSale(QString saleId)
+{
+    const bool held = holdItems && holdItems(saleId);
+    QList<SaleItem> result = co_await SalesHistorySource::itemsOfSale(saleId);
+    if (held) {
+        co_await gate.wait();
+    }
+    co_return result;
+}
+
 void SalesHistoryTest::SetUp()
 {
     ScreensTest::SetUp();
@@ -132,7 +142,7 @@ SaleReturn SalesHistoryTest::addReturn(const Sale& sale, const QString& returnNo
     return stored;
 }
 
-QString SalesHistoryTest::addSaleLine(const Sale& sale, qint64 total)
+QString SalesHistoryTest::addSaleLine(const Sale& sale, qint64 total, double qty)
 {
     const QString productId = newId();
     const QString now = nowIso();
@@ -142,8 +152,9 @@ QString SalesHistoryTest::addSaleLine(const Sale& sale, qint64 total)
     QString id = newId();
     insertRow(u"sale_items"_s,
         {{u"id"_s, id}, {u"sale_id"_s, sale.id}, {u"product_id"_s, productId},
-            {u"product_name"_s, u"Item %1"_s.arg(m_lines)}, {u"qty"_s, 1}, {u"unit_price"_s, total},
-            {u"cost_price"_s, 0}, {u"line_total"_s, total}, {u"created_at"_s, now}});
+            {u"product_name"_s, u"Item %1"_s.arg(m_lines)}, {u"qty"_s, qty},
+            {u"unit_price"_s, qRound64(double(total) / qty)}, {u"cost_price"_s, 0}, {u"line_total"_s, total},
+            {u"created_at"_s, now}});
     return id;
 }
 

@@ -45,11 +45,14 @@ public:
     std::function<bool(const SaleQuery&)> holdSales;
     // Which customer searches are held; none by default.
     std::function<bool(const std::optional<QString>&)> holdCustomers;
+    // Which reads of a sale's lines are held, by sale id; none by default.
+    std::function<bool(const QString&)> holdItems;
     Gate gate;
 
     QCoro::Task<PagedResult<Sale>> listSales(SaleQuery query, int pageSize, int page) override;
     QCoro::Task<PagedResult<Customer>> listCustomers(
         int pageSize, int page, std::optional<QString> search) override;
+    QCoro::Task<QList<SaleItem>> itemsOfSale(QString saleId) override;
 };
 
 // A fresh database signed in as the owner "admin", with a sales history controller over a
@@ -78,7 +81,8 @@ public:
         qint64 total = 500, const std::optional<QString>& reason = std::nullopt);
     // A return line of `total` against the sale line `saleItemId`.
     void addReturnLine(const SaleReturn& saleReturn, const QString& saleItemId, qint64 total);
-    QString addSaleLine(const Sale& sale, qint64 total);
+    // A line of `qty` units charged `total` in all, of a product of its own; gives its id.
+    QString addSaleLine(const Sale& sale, qint64 total, double qty = 1);
     Customer addCustomer(const QString& name, const std::optional<QString>& phone = std::nullopt);
     // A sale whose customer id matches no customer row.
     Sale addSaleOfMissingCustomer(const QString& invoiceNo);

@@ -7,6 +7,7 @@
 #include "sales/sales_history_controller.h"
 #include "sales/ui/invoices_table.h"
 #include "sales/ui/returns_table.h"
+#include "sales/ui/sale_detail_panel.h"
 #include "sales/ui/sales_filter_bar.h"
 #include "sales/ui/sales_history_tab_bar.h"
 
@@ -67,6 +68,9 @@ SalesHistoryView::SalesHistoryView(SalesHistoryController& controller, QWidget* 
     bodyRow->setContentsMargins(0, 0, 0, 0);
     bodyRow->setSpacing(0);
     bodyRow->addWidget(list, 1);
+    // At the end side of the list; it takes no room while no sale is open.
+    m_detail = new SaleDetailPanel(controller);
+    bodyRow->addWidget(m_detail);
 
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@ namespace zavod {
 
 class InvoicesTable;
 class ReturnsTable;
+class SaleDetailPanel;
 class SalesFilterBar;
 class SalesHistoryController;
 class SalesHistoryTabBar;
@@ -25,6 +26,7 @@ public:
     InvoicesTable* invoicesTable() const { return m_invoices; }
     ReturnsTable* returnsTable() const { return m_returns; }
     QStackedWidget* pages() const { return m_pages; }
+    SaleDetailPanel* detailPanel() const { return m_detail; }
 
 private:
     void render();
@@ -35,6 +37,7 @@ private:
     InvoicesTable* m_invoices;
     ReturnsTable* m_returns;
     QStackedWidget* m_pages;
+    SaleDetailPanel* m_detail;
     QPropertyNotifier m_tabWatch;
 };
 

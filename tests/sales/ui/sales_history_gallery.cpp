@@ -1,12 +1,22 @@
 #include "core/formatting.h"
+#include "core/ui/app_button.h"
+#include "data/database_service.h"
+#include "pos/line_addon.h"
+#include "sales/return_dialog_state.h"
 #include "sales/ui/customer_filter_dialog.h"
+#include "sales/ui/return_dialog.h"
+#include "sales/ui/return_qty_stepper.h"
+#include "sales/ui/sale_detail_panel.h"
 #include "sales/ui/sales_filter_bar.h"
 #include "sales/ui/sales_history_tab_bar.h"
 #include "sales/ui/sales_history_view.h"
+#include "sales/ui/void_sale_dialog.h"
 #include "sales_history_ui_fixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -111,6 +121,107 @@ TEST_P(SalesHistoryGallery, Screens)
     test::await(controller().loadInvoices(1));
     save(u"05_cashier"_s);
 }
+
+// Sales whose panels show every part: lines with variants, add-ons and discounts, payments with
+// references, returns, a void and a café order.
+class SaleDetailGallery : public SalesHistoryGallery {
+public:
+    static void exec(const QString& sql, const SqlArgs& args)
+    {
+        test::await(DatabaseService::instance().run([sql, args](Connection& c) { c.rawQuery(sql, args); }));
+    }
+
+    Sale saleOfThree(const QString& invoiceNo, const std::optional<QString>& customerId,
+        const std::optional<QString>& orderType = std::nullopt)
+    {
+        Sale sale = addSale(
+            {.invoiceNo = invoiceNo, .customerId = customerId, .orderType = orderType, .total = 4050});
+        const QString burger = addSaleLine(sale, 2700, 3);
+        addSaleLine(sale, 1200, 2);
+        addSaleLine(sale, 450, 1.5);
+        const QList<LineAddon> addons{
+            {std::nullopt, u"Sauces"_s, u"Ketchup"_s, 0}, {std::nullopt, u"Extras"_s, u"Cheese"_s, 150}};
+        exec(u"UPDATE sale_items SET variant_name = 'Large', addons_json = ?, discount_amount = 300, "
+             u"line_total = 2400 WHERE id = ?"_s,
+            {*lineAddonsToJson(addons), burger});
+        exec(u"UPDATE sales SET subtotal = 4350, discount_amount = 300, paid_amount = 4100, "
+             u"change_amount = 50, notes = 'Deliver after 6 pm' WHERE id = ?"_s,
+            {sale.id});
+        for (const auto& [method, amount, reference] : {std::tuple{u"cash"_s, 2100, QVariant()},
+                 std::tuple{u"card"_s, 2000, QVariant(u"AUTH-7731"_s)}}) {
+            exec(u"INSERT INTO sale_payments (id, sale_id, method, amount, reference, created_at) "
+                 u"VALUES (?, ?, ?, ?, ?, ?)"_s,
+                {newId(), sale.id, method, amount, reference, nowIso()});
+        }
+        return test::await(SaleRepository().getById(sale.id)).value();
+    }
+
+    // Returns `qty` of each line through the controller, as the dialog does.
+    void giveBack(const Sale& sale, const QList<double>& qty)
+    {
+        test::await(controller().openSaleDetail(sale));
+        ReturnDialogState state(sale, controller().detailItems.value(), controller().refundedByLine());
+        for (int i = 0; i < state.lineCount() && i < qty.size(); ++i) {
+            state.setQty(i, qty[i]);
+        }
+        ASSERT_TRUE(
+            test::await(controller().processReturn(state.lines(), u"Damaged box"_s, u"cash"_s, sale)));
+        settle();
+    }
+
+    void show(const Sale& sale, const QString& name)
+    {
+        test::await(controller().openSaleDetail(sale));
+        settle();
+        save(name);
+    }
+};
+
+TEST_P(SaleDetailGallery, PanelsAndDialogs)
+{
+    const Customer omar = addCustomer(u"Omar Haddad"_s, u"0791234567"_s);
+    const Customer lina = addCustomer(u"\u0644\u064A\u0646\u0627 \u062E\u0627\u0644\u062F"_s);
+    const Sale completed = saleOfThree(u"INV-20251231-0001"_s, omar.id);
+    const Sale partly = saleOfThree(u"INV-20251231-0002"_s, std::nullopt);
+    const Sale returned = saleOfThree(u"INV-20251231-0003"_s, lina.id);
+    const Sale voided = saleOfThree(u"INV-20251231-0004"_s, omar.id);
+    const Sale cafe = saleOfThree(u"INV-20251231-0005"_s, std::nullopt, u"dine_in"_s);
+    showView();
+    giveBack(partly, {1});
+    giveBack(returned, {1, 2, 1.5});
+    giveBack(returned, {2});
+    ASSERT_TRUE(test::await(controller().voidSale(voided, u"Customer changed their mind"_s)));
+    test::await(controller().loadInvoices(1));
+
+    show(completed, u"10_detail_completed"_s);
+    show(partly, u"11_detail_partly_returned"_s);
+    show(returned, u"12_detail_returned"_s);
+    show(voided, u"13_detail_voided"_s);
+    show(cafe, u"14_detail_cafe"_s);
+
+    test::await(controller().openSaleDetail(partly));
+    settle();
+    ReturnDialog* dialog = ReturnDialog::open(&controller(), *controller().openSale.value(), window());
+    test::drainEvents();
+    dialog->stepper(1)->plusButton()->click();
+    dialog->stepper(2)->field()->setText(u"0.5"_s);
+    Q_EMIT dialog->stepper(2)->field()->textEdited(u"0.5"_s);
+    save(u"15_return_dialog_walk_in"_s);
+    dialog->reject();
+    test::drainEvents();
+
+    test::await(controller().openSaleDetail(completed));
+    settle();
+    VoidSaleDialog* voiding = VoidSaleDialog::open(&controller(), completed, window());
+    test::drainEvents();
+    voiding->reasonEdit()->setPlainText(u"Entered on the wrong till"_s);
+    save(u"16_void_dialog"_s);
+    voiding->reject();
+    test::drainEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SaleDetailGallery,
+    ::testing::Combine(::testing::Values("en", "ar"), ::testing::Values(QSize(1280, 800))));
 
 INSTANTIATE_TEST_SUITE_P(Looks, SalesHistoryGallery,
     ::testing::Combine(::testing::Values("en", "ar"), ::testing::Values(QSize(1280, 800), QSize(1024, 700))));
