@@ -43,9 +43,23 @@ QList<DataColumn> lineColumns()
     return columns;
 }
 
+// A name that asks for a little more than its measured width: the measure of a shaped Arabic
+// name falls a few pixels short of the wrapped layout, which would break it in two.
+class NameText : public AutoDirectionText {
+public:
+    using AutoDirectionText::AutoDirectionText;
+
+    QSize sizeHint() const override
+    {
+        QSize size = AutoDirectionText::sizeHint();
+        size.rwidth() += QFontMetrics(font()).averageCharWidth();
+        return size;
+    }
+};
+
 QWidget* productCell(const QString& name)
 {
-    auto* cell = new AutoDirectionText(name);
+    auto* cell = new NameText(name);
     cell->setFont(activeTheme().font(activeTheme().dataTable.cellTextSize));
     cell->setMaxLines(2);
     cell->setElide(true);

@@ -185,8 +185,11 @@ TEST_P(InventoryGallery, StockCount)
     save(u"11_count_start"_s);
 
     panel->startButton()->click();
-    test::waitFor(
-        [&] { return qobject_cast<StockCountInProgressView*>(tab->face()) && !controller().busy.value(); });
+    // The lines arrive after the count itself.
+    test::waitFor([&] {
+        auto* shown = qobject_cast<StockCountInProgressView*>(tab->face());
+        return shown && shown->table()->rowCount() > 0;
+    });
     auto* view = qobject_cast<StockCountInProgressView*>(tab->face());
     ASSERT_TRUE(view);
     const QList<InventoryAuditItem> lines = controller().auditLines.value();
