@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
-#include "core/ui/flow_layout.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
 #include "inventory/inventory_controller.h"
@@ -11,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,21 +42,22 @@ StockCountStartPanel::StockCountStartPanel(InventoryController& controller, QWid
 
     m_scope = new QComboBox;
     auto* scopeField = new LabeledField(trKey(u"inventory.audit.scopeLabel"_s), m_scope, nullptr);
-    scopeField->setFixedWidth(kFieldWidth);
+    scopeField->setMaximumWidth(kFieldWidth);
     m_notes = new LabeledField(trKey(u"inventory.audit.notesLabel"_s));
-    m_notes->setFixedWidth(kFieldWidth);
+    m_notes->setMaximumWidth(kFieldWidth);
     m_notes->setDirectionFollowsText(true);
     m_start = new AppButton(trKey(u"inventory.audit.startButton"_s), AppButtonVariant::primary);
     m_start->setGlyph(IconGlyph::clipboard);
     m_start->setOnPressed([this] { runDetached(u"StockCountStartPanel.start"_s, start()); });
 
-    // Side by side, wrapping on a narrow window.
-    auto* inputs = new QWidget;
-    auto* flow = new FlowLayout(inputs, 16, 12);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(scopeField);
-    flow->addWidget(m_notes);
-    flow->addWidget(m_start);
+    // Side by side, narrowing with the window rather than wrapping, so that the button always
+    // stays in the card.
+    auto* inputs = new QHBoxLayout;
+    inputs->setSpacing(16);
+    inputs->addWidget(scopeField, 1);
+    inputs->addWidget(m_notes, 1);
+    inputs->addWidget(m_start, 0, Qt::AlignBottom);
+    inputs->addStretch(0);
 
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 20, 24, 20);
@@ -64,7 +65,7 @@ StockCountStartPanel::StockCountStartPanel(InventoryController& controller, QWid
     cardColumn->addWidget(heading);
     cardColumn->addWidget(description);
     cardColumn->addSpacing(12);
-    cardColumn->addWidget(inputs);
+    cardColumn->addLayout(inputs);
 
     auto* historyTitle = new QLabel(trKey(u"inventory.audit.historyTitle"_s));
     historyTitle->setFont(activeTheme().font(16, QFont::DemiBold));
