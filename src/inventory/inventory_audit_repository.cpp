@@ -26,8 +26,7 @@ const QString kCancel = u"inventory_audit.cancel"_s;
 const QString kLineUpdate = u"inventory_audit_item.update"_s;
 
 const QString kSnapshotColumns
-    = u"SELECT product_id, variant_id, product_name, variant_name, barcode, stock_qty FROM stock_items "
-      "WHERE is_active = 1"_s;
+    = u"SELECT product_id, variant_id, product_name, variant_name, barcode, stock_qty FROM stock_items"_s;
 const QString kSnapshotOrder = u" ORDER BY product_id ASC, variant_id ASC"_s;
 const QString kInsertLine
     = u"INSERT INTO inventory_audit_items (id, audit_id, product_id, product_name, barcode, expected_qty, "
@@ -237,7 +236,12 @@ std::pair<QString, SqlArgs> InventoryAuditRepository::linesFilter(
 
 QString InventoryAuditRepository::snapshotSql(bool oneCategory)
 {
-    return kSnapshotColumns + (oneCategory ? u" AND category_id = ?"_s : QString()) + kSnapshotOrder;
+    if (!oneCategory) {
+        return kSnapshotColumns + u" WHERE is_active = 1"_s + kSnapshotOrder;
+    }
+    // The unary plus keeps the planner off the indexes that lead with is_active, which would read
+    // every active product to find one category's; the category's own index finds just those.
+    return kSnapshotColumns + u" WHERE +is_active = 1 AND category_id = ?"_s + kSnapshotOrder;
 }
 
 QString InventoryAuditRepository::adjustmentsSql()

@@ -121,7 +121,15 @@ TEST_F(StockCountPlanTest, TheSnapshotReadsEachItemOnce)
         EXPECT_LE(productScans, 1);
         EXPECT_LE(variantScans, 1);
         if (oneCategory) {
+            // Only the category's products are read, through its index or by key.
             EXPECT_EQ(productScans, 0);
+            for (const QString& line : lines) {
+                if (line.startsWith(u"SEARCH p "_s)) {
+                    EXPECT_TRUE(line.contains(u"idx_products_category"_s)
+                        || line.contains(u"sqlite_autoindex_products_1"_s))
+                        << line.toStdString();
+                }
+            }
         }
     }
 }
