@@ -5,6 +5,7 @@
 #include "core/formatting.h"
 #include "core/guard.h"
 #include "core/notify.h"
+#include "core/paged_loader.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
@@ -81,6 +82,7 @@ InventoryController::InventoryController(DatabaseService& db, QObject* parent)
     , m_movements(db)
     , m_categories(db)
     , m_actions(db)
+    , m_audits(db)
 {
     bindPermission(canManageInventory, Permission::manageInventory);
 }
@@ -130,6 +132,8 @@ void InventoryController::close()
 {
     m_changes.stop();
     m_movementLoads.invalidate();
+    m_historyLoads.invalidate();
+    m_lineLoads.invalidate();
 }
 
 QCoro::Task<> InventoryController::loadCategories()
@@ -153,7 +157,20 @@ QCoro::Task<> InventoryController::loadCategoriesAndTab()
 QCoro::Task<> InventoryController::loadInitial()
 {
     co_await guard(
-        this, [this] { return loadCategoriesAndTab(); }, title(u"inventory.notify.inventory"_s), &busy);
+        this, [this] { return loadStart(); }, title(u"inventory.notify.inventory"_s), &busy);
+}
+
+QCoro::Task<> InventoryController::loadStart()
+{
+    QPointer<InventoryController> self(this);
+    // Whichever tab opens first, a count already in progress is known before another can start.
+    if (currentTab.value() != InventoryTab::audit) {
+        co_await loadCurrentAudit();
+        if (!stillAlive(self)) {
+            co_return;
+        }
+    }
+    co_await loadCategoriesAndTab();
 }
 
 QCoro::Task<> InventoryController::reloadOnChange()
@@ -179,14 +196,16 @@ QCoro::Task<> InventoryController::loadTab(InventoryTab tab)
     case InventoryTab::movements:
         co_await loadMovements(movementsPage.value());
         break;
+    case InventoryTab::audit:
+        co_await loadAudits();
+        break;
     case InventoryTab::adjustment:
     case InventoryTab::transfer:
     case InventoryTab::damage:
-    case InventoryTab::audit:
     case InventoryTab::valuation:
     case InventoryTab::lowStock:
-        // The action forms load their own item; the count, valuation and low-stock tabs bring
-        // their loads with them.
+        // The action forms load their own item; the valuation and low-stock tabs bring their
+        // loads with them.
         break;
     }
 }
@@ -412,6 +431,227 @@ QCoro::Task<std::optional<StockItem>> InventoryController::currentStockOf(StockI
         qInfo() << "InventoryController.currentStockOf failed:" << error.what();
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<bool> InventoryController::startAudit(std::optional<QString> categoryId, QString notes)
+{
+    const QString errorTitle = title(u"inventory.notify.audit"_s);
+    // Asked first: a signed-out till has no permissions either, and being told to sign in is the
+    // answer that helps.
+    const SessionService* session = findSessionService();
+    const std::optional<User> user = session ? session->currentUser() : std::nullopt;
+    if (!user) {
+        notifyError(errorTitle, trKey(u"inventory.msg.auditLoginRequired"_s));
+        co_return false;
+    }
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    if (currentAudit.value()) {
+        notifyError(errorTitle, trKey(u"inventory.msg.auditInProgress"_s));
+        co_return false;
+    }
+    QPointer<InventoryController> self(this);
+    const std::optional<QString> trimmedNotes = trimmedOrNone(notes);
+    const std::optional<InventoryAudit> started = co_await guard(
+        this,
+        [audits = m_audits, categoryId, trimmedNotes, userId = user->id] {
+            return audits.startAudit(categoryId, trimmedNotes, userId);
+        },
+        errorTitle, &busy);
+    if (!started || !stillAlive(self)) {
+        co_return started.has_value();
+    }
+    currentAudit = *started;
+    linesPage = 1;
+    lineSearch = QString();
+    uncountedOnly = false;
+    co_await guard(
+        this, [this] { return loadAudits(); }, errorTitle);
+    if (stillAlive(self)) {
+        notifySuccess(errorTitle, trKey(u"inventory.msg.auditStarted"_s));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryController::recordCount(InventoryAuditItem line, double counted)
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    const QString errorTitle = title(u"inventory.notify.audit"_s);
+    QPointer<InventoryController> self(this);
+    const bool stored = co_await guard(
+        this, [audits = m_audits, id = line.id, counted] { return audits.recordAuditCount(id, counted); },
+        errorTitle);
+    if (!stored || !stillAlive(self)) {
+        co_return stored;
+    }
+    co_await guard(
+        this, [this] { return fetchAuditLines(linesPage.value()); }, errorTitle);
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryController::completeAudit(bool reconcile)
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    const std::optional<InventoryAudit> audit = currentAudit.value();
+    if (!audit) {
+        co_return false;
+    }
+    const QString errorTitle = title(u"inventory.notify.audit"_s);
+    QPointer<InventoryController> self(this);
+    const bool done = co_await guard(
+        this, [audits = m_audits, id = audit->id, reconcile] { return audits.completeAudit(id, reconcile); },
+        errorTitle, &busy);
+    if (!done || !stillAlive(self)) {
+        co_return done;
+    }
+    currentAudit = std::nullopt;
+    clearAuditLines();
+    co_await guard(
+        this, [this] { return loadAudits(); }, errorTitle);
+    if (stillAlive(self)) {
+        // The choice names the outcome, also when no line needed a change.
+        notifySuccess(errorTitle,
+            trKey(reconcile ? u"inventory.msg.auditCompletedReconciled"_s
+                            : u"inventory.msg.auditCompletedNoAdjust"_s));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryController::cancelAudit()
+{
+    if (!ensureCanManage()) {
+        co_return false;
+    }
+    const std::optional<InventoryAudit> audit = currentAudit.value();
+    if (!audit) {
+        co_return false;
+    }
+    const QString errorTitle = title(u"inventory.notify.audit"_s);
+    QPointer<InventoryController> self(this);
+    const bool done = co_await guard(
+        this, [audits = m_audits, id = audit->id] { return audits.cancelInventoryAudit(id); }, errorTitle,
+        &busy);
+    if (!done || !stillAlive(self)) {
+        co_return done;
+    }
+    currentAudit = std::nullopt;
+    clearAuditLines();
+    co_await guard(
+        this, [this] { return loadAudits(); }, errorTitle);
+    if (stillAlive(self)) {
+        notifyInfo(errorTitle, trKey(u"inventory.msg.auditCancelled"_s));
+    }
+    co_return true;
+}
+
+QCoro::Task<> InventoryController::loadAudits()
+{
+    QPointer<InventoryController> self(this);
+    co_await loadCurrentAudit();
+    if (!stillAlive(self)) {
+        co_return;
+    }
+    if (currentAudit.value()) {
+        co_await fetchAuditLines(linesPage.value());
+    } else {
+        clearAuditLines();
+    }
+    if (stillAlive(self)) {
+        co_await fetchAuditHistory(historyPage.value());
+    }
+}
+
+QCoro::Task<> InventoryController::loadCurrentAudit()
+{
+    QPointer<InventoryController> self(this);
+    const PagedResult<InventoryAudit> running = co_await m_audits.listInventoryAudits(1, 1, kAuditInProgress);
+    if (!stillAlive(self)) {
+        co_return;
+    }
+    if (running.items.isEmpty()) {
+        currentAudit = std::nullopt;
+    } else {
+        currentAudit = running.items.first();
+    }
+}
+
+QCoro::Task<> InventoryController::loadAuditHistory(int page)
+{
+    co_await guard(
+        this, [this, page] { return fetchAuditHistory(page); }, title(u"inventory.notify.audit"_s));
+}
+
+QCoro::Task<> InventoryController::loadAuditLines(int page)
+{
+    co_await guard(
+        this, [this, page] { return fetchAuditLines(page); }, title(u"inventory.notify.audit"_s));
+}
+
+QCoro::Task<> InventoryController::setAuditSearch(QString text)
+{
+    lineSearch = std::move(text);
+    // At once, so that a change-event reload starting before this page arrives reads page 1 too.
+    linesPage = 1;
+    co_await loadAuditLines(1);
+}
+
+QCoro::Task<> InventoryController::setUncountedOnly(bool on)
+{
+    uncountedOnly = on;
+    linesPage = 1;
+    co_await loadAuditLines(1);
+}
+
+QCoro::Task<> InventoryController::fetchAuditHistory(int page)
+{
+    QPointer<InventoryController> self(this);
+    const LoadTicket ticket = m_historyLoads.begin();
+    PagedResult<InventoryAudit> result = co_await m_audits.listInventoryAudits(page, kHistoryPageSize);
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    historyTotal = result.total;
+    historyPage = result.page;
+    auditHistory = std::move(result.items);
+}
+
+QCoro::Task<> InventoryController::fetchAuditLines(int page)
+{
+    const std::optional<InventoryAudit> audit = currentAudit.value();
+    if (!audit) {
+        co_return;
+    }
+    QPointer<InventoryController> self(this);
+    const LoadTicket ticket = m_lineLoads.begin();
+    const std::optional<QString> search = trimmedOrNone(lineSearch.value());
+    auto fetch = [audits = m_audits, id = audit->id, search, uncounted = uncountedOnly.value()](
+                     int p) { return audits.listAuditItems(id, p, search, uncounted); };
+    PagedResult<InventoryAuditItem> result = co_await fetchPageOrLast<PagedResult<InventoryAuditItem>>(
+        fetch, page, InventoryAuditRepository::kLinesPageSize);
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    // A count that ended while its page was read shows no lines.
+    const std::optional<InventoryAudit> now = currentAudit.value();
+    if (!now || now->id != audit->id) {
+        co_return;
+    }
+    linesTotal = result.total;
+    linesPage = result.page;
+    auditLines = std::move(result.items);
+}
+
+void InventoryController::clearAuditLines()
+{
+    m_lineLoads.invalidate();
+    auditLines = QList<InventoryAuditItem>{};
+    linesTotal = 0;
+    linesPage = 1;
 }
 
 } // namespace zavod

@@ -3,6 +3,8 @@
 #include "core/change_reloader.h"
 #include "core/dialog_service.h"
 #include "core/load_sequence.h"
+#include "inventory/inventory_audit.h"
+#include "inventory/inventory_audit_repository.h"
 #include "inventory/inventory_tab.h"
 #include "inventory/stock_action_repository.h"
 #include "inventory/stock_item.h"
@@ -62,14 +64,16 @@ struct AdjustRequest {
 std::optional<std::pair<QString, QString>> adjustProductOf(const QVariantMap& arguments);
 
 // The state and actions of the inventory screen as a whole: its tabs, the stock journal with
-// its filters and pages, the categories, and the manual stock actions (count adjustment, damage
-// write-off, transfer), each checked, run under `guard` and announced by notification. Follows
+// its filters and pages, the categories, the manual stock actions (count adjustment, damage
+// write-off, transfer) and the stock counts, each checked, run under `guard` and announced by
+// notification. Follows
 // the stock, products, categories and suppliers changes. Created with fresh repositories when the
 // screen opens, closed when it leaves. UI thread only.
 class InventoryController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSearchPageSize = 50;
+    static constexpr int kHistoryPageSize = 50;
 
     explicit InventoryController(QObject* parent = nullptr);
     explicit InventoryController(DatabaseService& db, QObject* parent = nullptr);
@@ -105,6 +109,20 @@ public:
     QProperty<std::optional<AdjustRequest>> pendingAdjustment;
     std::optional<AdjustRequest> takePendingAdjustment();
 
+    // --- stock counts ---
+    // The count in progress, or none; a new count starts only while this is none.
+    QProperty<std::optional<InventoryAudit>> currentAudit;
+    // One page of every count, newest first.
+    QProperty<QList<InventoryAudit>> auditHistory;
+    QProperty<int> historyTotal{0};
+    QProperty<int> historyPage{1};
+    // One page of the current count's lines matching the search and the filter.
+    QProperty<QList<InventoryAuditItem>> auditLines;
+    QProperty<int> linesTotal{0};
+    QProperty<int> linesPage{1};
+    QProperty<QString> lineSearch;
+    QProperty<bool> uncountedOnly{false};
+
     // --- loads; each reports its own failure ---
     QCoro::Task<> loadInitial();
     QCoro::Task<> reloadOnChange();
@@ -132,24 +150,50 @@ public:
     // The item's row now, for a form refreshing its selection; none when it is gone or on error.
     QCoro::Task<std::optional<StockItem>> currentStockOf(StockItem item);
 
+    // --- stock counts: true only when the count changed; refusals are shown, not thrown ---
+    // A new count of the category's active items (all items for none) by the signed-in user.
+    QCoro::Task<bool> startAudit(std::optional<QString> categoryId, QString notes);
+    // Stores the count of one line of the current count, then reloads its page.
+    QCoro::Task<bool> recordCount(InventoryAuditItem line, double counted);
+    QCoro::Task<bool> completeAudit(bool reconcile);
+    QCoro::Task<bool> cancelAudit();
+    // The current count, its lines and the history, as the stock count tab shows them. Throws;
+    // the callers guard.
+    QCoro::Task<> loadAudits();
+    // The newest count in progress becomes the current one. Throws.
+    QCoro::Task<> loadCurrentAudit();
+    // Each reports its own failure; the newest request of each list wins.
+    QCoro::Task<> loadAuditHistory(int page);
+    QCoro::Task<> loadAuditLines(int page);
+    // Store the value and show the lines from page 1.
+    QCoro::Task<> setAuditSearch(QString text);
+    QCoro::Task<> setUncountedOnly(bool on);
+
 private:
     // Throws; the callers guard.
     QCoro::Task<> loadTab(InventoryTab tab);
     QCoro::Task<> loadMovements(int page);
     QCoro::Task<> loadCategories();
     QCoro::Task<> loadCategoriesAndTab();
+    QCoro::Task<> loadStart();
     QCoro::Task<> reloadMovementsFromStart();
     QCoro::Task<> lookUpAdjustment(QString productId, QString productName);
     MovementFilter movementFilter() const;
+    QCoro::Task<> fetchAuditHistory(int page);
+    QCoro::Task<> fetchAuditLines(int page);
+    void clearAuditLines();
 
     ProductRepository m_products;
     StockItemRepository m_items;
     StockMovementRepository m_movements;
     CategoryRepository m_categories;
     StockActionRepository m_actions;
+    InventoryAuditRepository m_audits;
     ChangeReloader m_changes;
     // The newest movement request writes the rows and names; an older answer is dropped.
     LoadSequence m_movementLoads;
+    LoadSequence m_historyLoads;
+    LoadSequence m_lineLoads;
 };
 
 } // namespace zavod

@@ -8,6 +8,7 @@
 #include "inventory/ui/inventory_tab_strip.h"
 #include "inventory/ui/movements_tab.h"
 #include "inventory/ui/stock_adjustment_form.h"
+#include "inventory/ui/stock_count_tab.h"
 #include "inventory/ui/stock_transfer_form.h"
 #include "navigation/ui/main_layout.h"
 
@@ -20,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The stock count, valuation and low-stock tabs come with their own screens; until then the
-// body names the tab.
+// The valuation and low-stock tabs come with their own screens; until then the body names the
+// tab.
 QWidget* plainTab(IconGlyph glyph, const QString& titleKey)
 {
     return new EmptyStateView(glyph, trKey(titleKey));
@@ -84,7 +85,7 @@ void InventoryPage::showTab(InventoryTab tab)
         body = new DamageWriteOffForm(controller);
         break;
     case InventoryTab::audit:
-        body = plainTab(IconGlyph::clipboard, u"inventory.tab.audit"_s);
+        body = new StockCountTab(controller);
         break;
     case InventoryTab::valuation:
         body = plainTab(IconGlyph::wallet, u"inventory.tab.valuation"_s);

@@ -1,7 +1,12 @@
 #include "core/clock.h"
 #include "core/ui/app_button.h"
+#include "core/ui/app_data_table.h"
+#include "core/ui/confirm_dialog.h"
 #include "core/ui/labeled_field.h"
+#include "inventory/inventory_audit_repository.h"
 #include "inventory/stock_selection.h"
+#include "inventory/ui/complete_count_dialog.h"
+#include "inventory/ui/count_entry_dialog.h"
 #include "inventory/ui/damage_write_off_form.h"
 #include "inventory/ui/inventory_page.h"
 #include "inventory/ui/inventory_tab_button.h"
@@ -10,15 +15,22 @@
 #include "inventory/ui/quantity_field.h"
 #include "inventory/ui/selected_product_card.h"
 #include "inventory/ui/stock_adjustment_form.h"
+#include "inventory/ui/stock_count_in_progress_view.h"
+#include "inventory/ui/stock_count_start_panel.h"
+#include "inventory/ui/stock_count_tab.h"
+#include "inventory/ui/stock_count_toolbar.h"
 #include "inventory/ui/stock_transfer_form.h"
 #include "inventory_ui_fixture.h"
 #include "products/product_repository.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 // Pictures of the inventory screen for a person to look at, written to /tmp/zavod_inventory/.
@@ -147,6 +159,73 @@ TEST_P(InventoryGallery, Screens)
     test::drainEvents();
     open<StockAdjustmentForm>(page, InventoryTab::adjustment);
     save(u"10_banner_cashier"_s);
+}
+
+TEST_P(InventoryGallery, StockCount)
+{
+    const User owner = signInAsOwner();
+    addStock();
+    addProduct(u"Flour 1 kg"_s, 30, u"6221000000031"_s);
+    addProduct(u"\u0633\u0643\u0631 \u0623\u0628\u064A\u0636"_s, 25);
+    // Two past counts for the history.
+    InventoryAuditRepository audits;
+    const InventoryAudit done = test::await(audits.startAudit(std::nullopt, u"Month end"_s, owner.id));
+    test::await(audits.completeAudit(done.id, true));
+    const InventoryAudit dropped = test::await(audits.startAudit(std::nullopt, std::nullopt, owner.id));
+    test::await(audits.cancelInventoryAudit(dropped.id));
+
+    InventoryPage* page = showPage();
+    page->tabStrip()->button(InventoryTab::audit)->click();
+    test::waitFor([&] { return page->shownTab() == InventoryTab::audit && !controller().busy.value(); });
+    auto* tab = qobject_cast<StockCountTab*>(page->body());
+    ASSERT_TRUE(tab);
+    auto* panel = qobject_cast<StockCountStartPanel*>(tab->face());
+    ASSERT_TRUE(panel);
+    panel->notesField()->setText(u"Shelf A and the store room"_s);
+    save(u"11_count_start"_s);
+
+    panel->startButton()->click();
+    // The lines arrive after the count itself.
+    test::waitFor([&] {
+        auto* shown = qobject_cast<StockCountInProgressView*>(tab->face());
+        return shown && shown->table()->rowCount() > 0;
+    });
+    auto* view = qobject_cast<StockCountInProgressView*>(tab->face());
+    ASSERT_TRUE(view);
+    const QList<InventoryAuditItem> lines = controller().auditLines.value();
+    // One line counted over, one under and one exactly.
+    const double offsets[] = {2, -3, 0};
+    for (int i = 0; i < lines.size() && i < 3; ++i) {
+        test::await(controller().recordCount(lines[i], std::max(0.0, lines[i].expectedQty + offsets[i])));
+    }
+    test::drainEvents();
+    save(u"12_count_lines"_s);
+
+    QTableView* table = view->table()->tableView();
+    QWidget* entryCell = table->indexWidget(table->model()->index(3, 5));
+    auto* entry = entryCell ? entryCell->findChild<QToolButton*>() : nullptr;
+    if (!entry) {
+        entry = qobject_cast<QToolButton*>(entryCell);
+    }
+    ASSERT_TRUE(entry);
+    entry->click();
+    test::waitFor([&] { return openDialog<CountEntryDialog>() != nullptr; });
+    openDialog<CountEntryDialog>()->quantityField()->setText(u"7"_s);
+    save(u"13_count_dialog"_s);
+    openDialog<CountEntryDialog>()->reject();
+    test::waitFor([&] { return openDialog<CountEntryDialog>() == nullptr; });
+
+    view->toolbar()->completeButton()->click();
+    test::waitFor([&] { return openDialog<CompleteCountDialog>() != nullptr; });
+    save(u"14_count_complete"_s);
+    openDialog<CompleteCountDialog>()->reject();
+    test::waitFor([&] { return openDialog<CompleteCountDialog>() == nullptr; });
+
+    view->toolbar()->cancelButton()->click();
+    test::waitFor([&] { return openDialog<ConfirmDialog>() != nullptr; });
+    save(u"15_count_cancel"_s);
+    openDialog<ConfirmDialog>()->reject();
+    test::drainEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, InventoryGallery,

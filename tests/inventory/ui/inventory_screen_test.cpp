@@ -17,6 +17,7 @@
 #include "inventory/ui/movements_tab.h"
 #include "inventory/ui/signed_qty_text.h"
 #include "inventory/ui/stock_adjustment_form.h"
+#include "inventory/ui/stock_count_tab.h"
 #include "inventory/ui/stock_transfer_form.h"
 #include "inventory_ui_fixture.h"
 
@@ -69,8 +70,10 @@ TEST_F(InventoryScreenTest, TheStripShowsTheSevenTabsInOrderAndEachTabBuildsItsO
     EXPECT_TRUE(qobject_cast<StockTransferForm*>(page->body()));
     choose(page, InventoryTab::damage);
     EXPECT_TRUE(qobject_cast<DamageWriteOffForm*>(page->body()));
-    const std::pair<InventoryTab, QString> plain[] = {{InventoryTab::audit, u"Stock count"_s},
-        {InventoryTab::valuation, u"Valuation"_s}, {InventoryTab::lowStock, u"Low stock"_s}};
+    choose(page, InventoryTab::audit);
+    EXPECT_TRUE(qobject_cast<StockCountTab*>(page->body()));
+    const std::pair<InventoryTab, QString> plain[]
+        = {{InventoryTab::valuation, u"Valuation"_s}, {InventoryTab::lowStock, u"Low stock"_s}};
     for (const auto& [tab, title] : plain) {
         choose(page, tab);
         auto* named = qobject_cast<EmptyStateView*>(page->body());
