@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and checks everything headless: the layer rule, the formatting, clang-tidy over
-# src/, the whole test suite, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/test-asan.sh). Ends with CTest's summary line.
+# src/ and the whole test suite. Ends with CTest's summary line. The same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer runs through scripts/test-asan.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,4 +12,3 @@ bash scripts/tidy.sh build/dev
 export QT_QPA_PLATFORM=offscreen
 jobs="${ZAVOD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 ctest --preset dev -j "$jobs"
-bash scripts/test-asan.sh
