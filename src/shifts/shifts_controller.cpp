@@ -125,8 +125,8 @@ QCoro::Task<> ShiftsController::loadCurrentShift()
     QPointer<ShiftsController> self(this);
     const LoadTicket ticket = m_currentLoads.begin();
     m_currentLoading = true;
-    auto read = [shifts = m_shifts, userId = user->id]() -> QCoro::Task<std::pair<std::optional<Shift>,
-                                                              std::optional<ShiftSummary>>> {
+    auto read = [shifts = m_shifts, userId = user->id]()
+        -> QCoro::Task<std::pair<std::optional<Shift>, std::optional<ShiftSummary>>> {
         return shifts.db().run([userId](Connection& c) {
             std::pair<std::optional<Shift>, std::optional<ShiftSummary>> found;
             found.first = ShiftRepository::findOpenShift(c, userId);
@@ -161,7 +161,8 @@ QCoro::Task<OperatorFilter> ShiftsController::resolveOperatorFilter(UserReposito
     if (first.items.isEmpty()) {
         co_return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
     }
-    co_return OperatorFilter{OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
+    co_return OperatorFilter{
+        OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
 }
 
 std::optional<QString> ShiftsController::defaultUserFilter() const
@@ -358,7 +359,8 @@ QCoro::Task<std::optional<Shift>> ShiftsController::closeAndPrint(Shift shift, C
     co_return closed;
 }
 
-QCoro::Task<> ShiftsController::sendReport(QString cashierName, bool isFinal, Shift shift, ShiftSummary summary)
+QCoro::Task<> ShiftsController::sendReport(
+    QString cashierName, bool isFinal, Shift shift, ShiftSummary summary)
 {
     PrinterService& printer = services().get<PrinterService>();
     const ShiftReport report(printer, SettingsRepository{});

@@ -83,7 +83,8 @@ public:
 
     // Each gives the stored shift, or none when it was refused (already shown).
     QCoro::Task<std::optional<Shift>> openShift(qint64 openingCash);
-    QCoro::Task<std::optional<Shift>> closeShift(Shift shift, qint64 countedCash, std::optional<QString> notes);
+    QCoro::Task<std::optional<Shift>> closeShift(
+        Shift shift, qint64 countedCash, std::optional<QString> notes);
     // What follows the close dialog: the close, a fresh summary of the closed shift and its Z
     // report. A failed print leaves the shift closed. Gives the closed shift, or none when the
     // close itself was refused.

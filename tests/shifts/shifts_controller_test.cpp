@@ -79,7 +79,8 @@ TEST_F(ShiftsHistoryTest, ACashierSeesOnlyTheirOwnShiftsAndAManagerStartsWithEve
         {u"mona"_s, {}, true, true, true, {mona.id}, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.user.toStdString() + " search=" + c.search.toStdString() + (c.switchOff ? " off" : ""));
+        SCOPED_TRACE(
+            c.user.toStdString() + " search=" + c.search.toStdString() + (c.switchOff ? " off" : ""));
         switchTo(c.user);
         openScreen();
         EXPECT_EQ(controller().canViewAllShifts.value(), c.seesAll);

@@ -97,7 +97,8 @@ void ShiftsScreenTest::openScreen()
 
 void ShiftsScreenTest::waitForLoads()
 {
-    ASSERT_TRUE(waitFor([this] { return !controller().busy.value() && !controller().historyLoading.value(); }));
+    ASSERT_TRUE(
+        waitFor([this] { return !controller().busy.value() && !controller().historyLoading.value(); }));
 }
 
 void ShiftsScreenTest::settle()
@@ -106,8 +107,8 @@ void ShiftsScreenTest::settle()
     waitForLoads();
 }
 
-Shift ShiftsScreenTest::insertShift(
-    const QString& userId, int minutesAgo, ShiftStatus status, qint64 difference, std::optional<QString> notes)
+Shift ShiftsScreenTest::insertShift(const QString& userId, int minutesAgo, ShiftStatus status,
+    qint64 difference, std::optional<QString> notes)
 {
     const Shift shift = shiftOf(userId, minutesAgo, status, difference, std::move(notes));
     insertRow(u"shifts"_s, shift.toRow());
@@ -125,7 +126,8 @@ Shift ShiftsScreenTest::insertOrphanShift(const QString& userId, int minutesAgo)
     return shift;
 }
 
-void ShiftsScreenTest::addSale(const QString& shiftId, const QString& userId, qint64 amount, const QString& method)
+void ShiftsScreenTest::addSale(
+    const QString& shiftId, const QString& userId, qint64 amount, const QString& method)
 {
     const QString id = newId();
     const QString now = nowIso();
