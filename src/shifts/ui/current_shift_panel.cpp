@@ -4,16 +4,23 @@
 #include "shifts/ui/no_open_shift_panel.h"
 #include "shifts/ui/open_shift_panel.h"
 
+#include <QVBoxLayout>
+
 namespace zavod {
 
 CurrentShiftPanel::CurrentShiftPanel(ShiftsController& controller, QWidget* parent)
-    : QStackedWidget(parent)
+    : QWidget(parent)
     , m_controller(&controller)
 {
     m_none = new NoOpenShiftPanel(controller);
     m_open = new OpenShiftPanel(controller);
-    addWidget(m_none);
-    addWidget(m_open);
+    // One of the two is hidden, so the panel is exactly as tall as the one it shows (a stack
+    // would keep the height of the taller).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_none);
+    column->addWidget(m_open);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_watch = controller.currentShift.addNotifier([this] { render(); });
     render();
 }
@@ -23,24 +30,14 @@ void CurrentShiftPanel::render()
     if (!m_controller) {
         return;
     }
-    setCurrentWidget(m_controller->currentShift.value() ? static_cast<QWidget*>(m_open) : m_none);
-    updateGeometry();
+    const bool open = m_controller->currentShift.value().has_value();
+    m_none->setVisible(!open);
+    m_open->setVisible(open);
 }
 
 bool CurrentShiftPanel::showsOpenShift() const
 {
-    return currentWidget() == static_cast<QWidget*>(m_open);
-}
-
-// A stack is as tall as its tallest page; this one is as tall as the page it shows.
-QSize CurrentShiftPanel::sizeHint() const
-{
-    return currentWidget() ? currentWidget()->sizeHint() : QStackedWidget::sizeHint();
-}
-
-QSize CurrentShiftPanel::minimumSizeHint() const
-{
-    return currentWidget() ? currentWidget()->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+    return !m_open->isHidden();
 }
 
 } // namespace zavod

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 #include <QProperty>
-#include <QStackedWidget>
+#include <QWidget>
 
 namespace zavod {
 
@@ -12,7 +12,7 @@ class ShiftsController;
 
 // The top of the shifts screen: the open shift when the signed-in user has one, else the panel
 // that offers to open one. Follows the controller.
-class CurrentShiftPanel : public QStackedWidget {
+class CurrentShiftPanel : public QWidget {
     Q_OBJECT
 public:
     explicit CurrentShiftPanel(ShiftsController& controller, QWidget* parent = nullptr);
@@ -20,9 +20,6 @@ public:
     NoOpenShiftPanel* noOpenShiftPanel() const { return m_none; }
     OpenShiftPanel* openShiftPanel() const { return m_open; }
     bool showsOpenShift() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 private:
     void render();

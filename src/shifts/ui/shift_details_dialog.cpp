@@ -8,6 +8,7 @@
 #include "core/ui/app_button.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "shifts/shift_display.h"
 #include "shifts/shift_report.h"
@@ -16,10 +17,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavod {
 
@@ -32,11 +36,19 @@ constexpr int kSectionGap = 12;
 constexpr int kRingSize = 32;
 const QString kDash = u"\u2014"_s;
 
+// Title row, buttons and the dialog's own padding: what the window must hold besides the sections.
+constexpr int kChrome = 190;
+
 QLabel* valueLabel(const QString& text, bool bold = false)
 {
     auto* label = new QLabel(text);
     label->setFont(activeTheme().font(14, bold ? QFont::Bold : QFont::Medium));
-    label->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    // Values are amounts, times and names laid out left to right, so that a sign stays before
+    // its digits in Arabic too; they sit against the box's far edge in either direction.
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(
+        Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -81,7 +93,8 @@ ShiftDetailsDialog::ShiftDetailsDialog(QPointer<ShiftsController> controller, Sh
     m_sectionColumn->setSpacing(kSectionGap);
     m_body->addWidget(ringPage);
     m_body->addWidget(m_failure);
-    m_body->addWidget(m_sections);
+    m_scroll = new ScrollPanel(m_sections);
+    m_body->addWidget(m_scroll);
     column->addWidget(m_body);
 
     auto* buttons = new QHBoxLayout;
@@ -252,6 +265,14 @@ void ShiftDetailsDialog::render()
         m_sectionColumn->addWidget(box);
     }
     m_body->setCurrentIndex(2);
+    // A long shift scrolls inside the dialog rather than reaching past the window.
+    const int windowHeight = parentWidget() ? parentWidget()->window()->height() : 800;
+    m_scroll->setFixedHeight(
+        std::min(m_sections->sizeHint().height(), std::max(240, windowHeight - kChrome)));
+    // The new height must be known before the dialog is centred again.
+    if (QLayout* column = layout()) {
+        column->activate();
+    }
     adjustSize();
     centerOverWindow();
 }
@@ -292,6 +313,15 @@ void ShiftDetailsDialog::showEvent(QShowEvent* event)
     AppDialog::showEvent(event);
     if (QWidget* barrier = scrim()) {
         barrier->installEventFilter(this);
+    }
+}
+
+void ShiftDetailsDialog::resizeEvent(QResizeEvent* event)
+{
+    AppDialog::resizeEvent(event);
+    // The window system may apply a new size after the loaded summary asked for it.
+    if (isVisible()) {
+        centerOverWindow();
     }
 }
 

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace zavod {
 
 class AppButton;
+class ScrollPanel;
 class ShiftsController;
 
 // One shift of the history in detail: its times and operator, its sales, payments and drawer,
@@ -53,6 +54,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -76,6 +78,7 @@ private:
     QStackedWidget* m_body;
     QLabel* m_failure;
     QWidget* m_sections;
+    ScrollPanel* m_scroll;
     QVBoxLayout* m_sectionColumn;
     AppButton* m_print;
     AppButton* m_close;

@@ -80,6 +80,8 @@ TEST_P(ShiftsScreenGallery, Screens)
     addSale(open.id, signedIn->id, 12000, u"card"_s);
     addSale(open.id, signedIn->id, 3500, u"credit"_s);
     addSale(open.id, signedIn->id, 900, u"other"_s);
+    // The sales were written behind the till's back: the event it would send.
+    emitDataChange(DataDomain::sales, u"sale.create"_s);
     settle();
     save(u"2_open_shift"_s);
 
