@@ -6,6 +6,7 @@
 // the controller ran, as SQLite traced them, on a second connection straight on the C API. Prints
 // the plan of every traced statement, then one BENCH line per measure.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/service_registry.h"
 #include "data/database_service.h"
 #include "shift_bench_data.h"
@@ -81,19 +82,19 @@ int run()
     if (!QFile::copy(data.path, db.databasePath())) {
         throw std::runtime_error("cannot copy the generated database");
     }
-    QCoro::waitFor(db.database());
+    awaitBlocking(db.database());
 
     auto& session = services().registerPermanent(std::make_shared<SessionService>());
     User manager;
     manager.username = u"bench_manager"_s;
     manager.fullName = u"Bench Manager"_s;
     manager.role = UserRole::manager;
-    manager = QCoro::waitFor(UserRepository().create(manager, kPassword, std::nullopt));
+    manager = awaitBlocking(UserRepository().create(manager, kPassword, std::nullopt));
     // The manager holds the big open shift, so the panel shows its 2,000 sales.
-    QCoro::waitFor(db.run([&](Connection& c) {
+    awaitBlocking(db.run([&](Connection& c) {
         c.execute(u"UPDATE shifts SET user_id = ? WHERE id = ?"_s, {manager.id, data.bigShiftId});
     }));
-    QCoro::waitFor(session.signInWithPassword(manager.username, kPassword));
+    awaitBlocking(session.signInWithPassword(manager.username, kPassword));
 
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -141,7 +142,7 @@ int run()
             const auto ours = [&] {
                 controller.operatorSearch = l.search;
                 controller.statusFilter = l.status;
-                QCoro::waitFor(controller.loadHistory(l.page));
+                awaitBlocking(controller.loadHistory(l.page));
                 require(controller.historyItems.value().size() == l.rows
                         && controller.historyPage.value() == l.page,
                     l.name);
@@ -159,8 +160,8 @@ int run()
         controller.close();
     }
     sqlite3_close(handle);
-    QCoro::waitFor(session.logout());
-    QCoro::waitFor(db.close());
+    awaitBlocking(session.logout());
+    awaitBlocking(db.close());
     return 0;
 }
 
