@@ -21,6 +21,9 @@
 #include "sales/ui/sales_history_view.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/settings_page.h"
+#include "shifts/shifts_binding.h"
+#include "shifts/shifts_controller.h"
+#include "shifts/ui/shifts_view.h"
 #include "users/audit_log_controller.h"
 #include "users/login_controller.h"
 #include "users/session_service.h"
@@ -103,6 +106,15 @@ AppRoute productsRoute()
     return screenWithArguments<ProductsController, ProductsPage>(u"/products"_s);
 }
 
+// The shifts screen, whose binding makes and opens its controller.
+AppRoute shiftsRoute()
+{
+    RouteDefinition definition{
+        u"/shifts"_s, true, 0, [](const QString& scope) { ShiftsBinding::bind(scope); }};
+    return AppRoute{definition,
+        [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -127,7 +139,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
         screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),
         screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
-        placeholder(u"/shifts"_s, u"core.nav.shifts"_s),
+        shiftsRoute(),
         placeholder(u"/reports"_s, u"core.nav.reports"_s),
         screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),
         placeholder(u"/backup"_s, u"core.nav.backup"_s),
