@@ -257,13 +257,18 @@ TEST_F(SalesHistoryWritesTest, OpeningAnotherSaleDropsTheDetailOfTheOneBefore)
     run(controller().openSaleDetail(first));
     ASSERT_EQ(controller().detailItems.value().size(), 2);
 
+    // Its lines wait at the gate: a load of small reads can otherwise finish before it is looked at.
+    source().holdItems = [&second](const QString& saleId) { return saleId == second.id; };
     runDetached(u"test"_s, controller().openSaleDetail(second));
     // At once, before its own detail has loaded.
     ASSERT_TRUE(controller().openSale.value());
     EXPECT_EQ(controller().openSale.value()->id, second.id);
     EXPECT_TRUE(controller().detailItems.value().isEmpty());
     EXPECT_TRUE(controller().refundedByLine().isEmpty());
+    ASSERT_TRUE(waitFor([this] { return source().gate.waiting() == 1; }));
+    EXPECT_TRUE(controller().detailItems.value().isEmpty());
     EXPECT_TRUE(controller().loadingDetail.value());
+    source().gate.open();
     ASSERT_TRUE(waitFor([this] { return !controller().loadingDetail.value(); }));
 }
 
