@@ -4,6 +4,7 @@
 #include "support/wait_for.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -195,8 +196,14 @@ TEST_F(InventoryControllerTest, OnlyTheNewestMovementRequestIsShown)
     QList<int> pagesShown;
     const QPropertyNotifier watch
         = controller().movementsPage.addNotifier([&] { pagesShown << controller().movementsPage.value(); });
+    // The database thread is held until both requests are out, so the older answer cannot come
+    // back before the newer request is made.
+    QSemaphore gate;
+    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     QCoro::Task<> older = controller().goToMovementsPage(2);
     QCoro::Task<> newer = controller().goToMovementsPage(4);
+    gate.release();
+    test::await(std::move(held));
     test::await(std::move(older));
     test::await(std::move(newer));
     EXPECT_EQ(pagesShown, QList<int>{4});
