@@ -8,7 +8,9 @@
 #include "bench_harness.h"
 #include "core/await_blocking.h"
 #include "core/service_registry.h"
+#include "data/connection.h"
 #include "data/database_service.h"
+#include "data/schema.h"
 #include "shift_bench_data.h"
 #include "shifts/shifts_controller.h"
 #include "sqlite_baseline.h"
@@ -81,6 +83,12 @@ int run()
     QDir().mkpath(QFileInfo(db.databasePath()).absolutePath());
     if (!QFile::copy(data.path, db.databasePath())) {
         throw std::runtime_error("cannot copy the generated database");
+    }
+    {
+        // The generator writes the current schema without recording its version; the service
+        // would otherwise try to create it again.
+        Connection copy(db.databasePath());
+        copy.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
     }
     awaitBlocking(db.database());
 
