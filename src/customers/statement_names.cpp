@@ -47,7 +47,7 @@ QString statementJobName(const QString& customerName)
 
 QString statementReferenceText(const CustomerTransaction& entry)
 {
-    const QString notes = entry.notes.value_or(QString()).trimmed();
+    QString notes = entry.notes.value_or(QString()).trimmed();
     if (!notes.isEmpty()) {
         return notes;
     }
