@@ -142,6 +142,10 @@ TEST_F(StockCountControllerTest, EachEndingTellsItsChoiceAndLeavesTheCountAtTheT
     for (const Case& step : cases) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(test::await(c.startAudit(std::nullopt, QString())));
+        // The reload that the start brings is heard now and settled behind one of our own, so it
+        // cannot answer after the count below.
+        bus().flush();
+        test::await(c.reloadOnChange());
         const QString id = *currentId();
         ASSERT_TRUE(test::await(c.recordCount(c.auditLines.value().first(), 8)));
         EXPECT_EQ(c.auditLines.value().first().countedQty, 8.0);
@@ -263,6 +267,10 @@ TEST_F(StockCountControllerTest, AFilterLeavingFewerPagesShowsTheLast)
     addProducts(51, u"Item"_s);
     openOn(InventoryTab::audit);
     ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
+    // The count's start is heard after the bus's quiet time, and the reload it brings could answer
+    // after the page asked for below. Hear it now, and let a reload of our own run behind it.
+    bus().flush();
+    test::await(controller().reloadOnChange());
     test::await(controller().setUncountedOnly(true));
     test::await(controller().loadAuditLines(2));
     ASSERT_EQ(controller().auditLines.value().size(), 1);
