@@ -194,7 +194,7 @@ QCoro::Task<> InventoryController::loadTab(InventoryTab tab)
 {
     switch (tab) {
     case InventoryTab::movements:
-        co_await loadMovements(movementsPage.value());
+        co_await loadMovements(m_movementsWanted);
         break;
     case InventoryTab::audit:
         co_await loadAudits();
@@ -233,6 +233,7 @@ QCoro::Task<> InventoryController::loadMovements(int page)
     };
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_movementLoads.begin();
+    m_movementsWanted = page;
     const MovementFilter filter = movementFilter();
     // The rows and their names in one job: the names always belong to the rows they come with.
     Answer answer = co_await m_movements.db().run([page, filter](Connection& c) {
@@ -251,6 +252,7 @@ QCoro::Task<> InventoryController::loadMovements(int page)
     movements = std::move(answer.page.items);
     movementsTotal = answer.page.total;
     movementsPage = answer.page.page;
+    m_movementsWanted = answer.page.page;
 }
 
 QCoro::Task<> InventoryController::reloadMovementsFromStart()
@@ -464,6 +466,7 @@ QCoro::Task<bool> InventoryController::startAudit(std::optional<QString> categor
     }
     currentAudit = *started;
     linesPage = 1;
+    m_linesWanted = 1;
     lineSearch = QString();
     uncountedOnly = false;
     co_await guard(
@@ -488,7 +491,7 @@ QCoro::Task<bool> InventoryController::recordCount(InventoryAuditItem line, doub
         co_return stored;
     }
     co_await guard(
-        this, [this] { return fetchAuditLines(linesPage.value()); }, errorTitle);
+        this, [this] { return fetchAuditLines(m_linesWanted); }, errorTitle);
     co_return true;
 }
 
@@ -557,12 +560,12 @@ QCoro::Task<> InventoryController::loadAudits()
         co_return;
     }
     if (currentAudit.value()) {
-        co_await fetchAuditLines(linesPage.value());
+        co_await fetchAuditLines(m_linesWanted);
     } else {
         clearAuditLines();
     }
     if (stillAlive(self)) {
-        co_await fetchAuditHistory(historyPage.value());
+        co_await fetchAuditHistory(m_historyWanted);
     }
 }
 
@@ -611,12 +614,14 @@ QCoro::Task<> InventoryController::fetchAuditHistory(int page)
 {
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_historyLoads.begin();
+    m_historyWanted = page;
     PagedResult<InventoryAudit> result = co_await m_audits.listInventoryAudits(page, kHistoryPageSize);
     if (!stillAlive(self) || !ticket.isCurrent()) {
         co_return;
     }
     historyTotal = result.total;
     historyPage = result.page;
+    m_historyWanted = result.page;
     auditHistory = std::move(result.items);
 }
 
@@ -628,6 +633,7 @@ QCoro::Task<> InventoryController::fetchAuditLines(int page)
     }
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_lineLoads.begin();
+    m_linesWanted = page;
     const std::optional<QString> search = trimmedOrNone(lineSearch.value());
     auto fetch = [audits = m_audits, id = audit->id, search, uncounted = uncountedOnly.value()](
                      int p) { return audits.listAuditItems(id, p, search, uncounted); };
@@ -643,6 +649,7 @@ QCoro::Task<> InventoryController::fetchAuditLines(int page)
     }
     linesTotal = result.total;
     linesPage = result.page;
+    m_linesWanted = result.page;
     auditLines = std::move(result.items);
 }
 
@@ -652,6 +659,7 @@ void InventoryController::clearAuditLines()
     auditLines = QList<InventoryAuditItem>{};
     linesTotal = 0;
     linesPage = 1;
+    m_linesWanted = 1;
 }
 
 } // namespace zavod

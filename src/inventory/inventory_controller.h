@@ -194,6 +194,11 @@ private:
     LoadSequence m_movementLoads;
     LoadSequence m_historyLoads;
     LoadSequence m_lineLoads;
+    // The page each list last asked for. A change-event reload asks for it again rather than for
+    // the page on show, so a reload that starts while a page request is out cannot undo it.
+    int m_movementsWanted = 1;
+    int m_historyWanted = 1;
+    int m_linesWanted = 1;
 };
 
 } // namespace zavod

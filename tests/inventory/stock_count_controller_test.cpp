@@ -42,6 +42,15 @@ protected:
     }
 
     int countsStored() { return scalar(u"SELECT COUNT(*) FROM inventory_audits"_s).toInt(); }
+
+    // A write's change event is heard after the bus's quiet time, and the reload it brings can
+    // supersede a page asked for next, so that the page shows only after that request has
+    // answered. Hear the events now, and let a reload of our own run behind them.
+    void settleReloads()
+    {
+        bus().flush();
+        test::await(controller().reloadOnChange());
+    }
 };
 
 TEST_F(StockCountControllerTest, RefusedActionsOnlyTellWhy)
@@ -142,16 +151,15 @@ TEST_F(StockCountControllerTest, EachEndingTellsItsChoiceAndLeavesTheCountAtTheT
     for (const Case& step : cases) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(test::await(c.startAudit(std::nullopt, QString())));
-        // The reload that the start brings is heard now and settled behind one of our own, so it
-        // cannot answer after the count below.
-        bus().flush();
-        test::await(c.reloadOnChange());
+        settleReloads();
         const QString id = *currentId();
         ASSERT_TRUE(test::await(c.recordCount(c.auditLines.value().first(), 8)));
+        settleReloads();
         EXPECT_EQ(c.auditLines.value().first().countedQty, 8.0);
         clearNotifications();
 
         ASSERT_TRUE(test::await(step.end()));
+        settleReloads();
         EXPECT_FALSE(c.currentAudit.value());
         EXPECT_TRUE(c.auditLines.value().isEmpty());
         EXPECT_EQ(c.linesTotal.value(), 0);
@@ -222,6 +230,7 @@ TEST_F(StockCountControllerTest, SearchAndFilterReloadFromTheFirstPage)
     addProducts(150, u"Item"_s);
     openOn(InventoryTab::audit);
     ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
+    settleReloads();
 
     const std::pair<QString, QStringList> searches[] = {
         {u"ab"_s, {u"Abacus"_s, u"Plain"_s, u"Tablet — Slab"_s}},
@@ -246,7 +255,7 @@ TEST_F(StockCountControllerTest, SearchAndFilterReloadFromTheFirstPage)
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(test::await(controller().recordCount(firstPage[i], 1)));
     }
-    deliverEvents();
+    settleReloads();
     test::await(controller().loadAuditLines(3));
     ASSERT_EQ(controller().linesPage.value(), 3);
     // A change-event reload under way meanwhile reads the first page as well.
@@ -267,10 +276,7 @@ TEST_F(StockCountControllerTest, AFilterLeavingFewerPagesShowsTheLast)
     addProducts(51, u"Item"_s);
     openOn(InventoryTab::audit);
     ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
-    // The count's start is heard after the bus's quiet time, and the reload it brings could answer
-    // after the page asked for below. Hear it now, and let a reload of our own run behind it.
-    bus().flush();
-    test::await(controller().reloadOnChange());
+    settleReloads();
     test::await(controller().setUncountedOnly(true));
     test::await(controller().loadAuditLines(2));
     ASSERT_EQ(controller().auditLines.value().size(), 1);
@@ -296,6 +302,23 @@ TEST_F(StockCountControllerTest, TheNewestLinesRequestWins)
     ASSERT_TRUE(test::waitFor([&] { return olderDone && newerDone; }));
     EXPECT_EQ(shownNames(), QStringList{u"Item 0060"_s});
     EXPECT_EQ(controller().linesTotal.value(), 1);
+}
+
+// A change-event reload that starts while a page is asked for asks for that page too, so the page
+// the user went to stays on show whichever answer comes last.
+TEST_F(StockCountControllerTest, AReloadDuringAPageRequestKeepsTheRequestedPage)
+{
+    addProducts(120, u"Item"_s);
+    openOn(InventoryTab::audit);
+    ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
+    settleReloads();
+    bool paged = false;
+    bool reloaded = false;
+    QCoro::Task<> page = markDone(controller().loadAuditLines(3), &paged);
+    QCoro::Task<> reload = markDone(controller().reloadOnChange(), &reloaded);
+    ASSERT_TRUE(test::waitFor([&] { return paged && reloaded; }));
+    EXPECT_EQ(controller().linesPage.value(), 3);
+    EXPECT_EQ(shownNames().value(0), u"Item 0101"_s);
 }
 
 } // namespace

@@ -73,6 +73,16 @@ protected:
         return qobject_cast<StockCountInProgressView*>(tab->face());
     }
 
+    // A write's change event is heard after the bus's quiet time, and the reload it brings can
+    // supersede the lists a write reloads itself, so they show only after that reload answers.
+    // Hear the events now, and let a reload of our own run behind them.
+    void settleReloads()
+    {
+        bus().flush();
+        test::await(controller().reloadOnChange());
+        test::drainEvents();
+    }
+
     StockCountInProgressView* startFromPanel(StockCountTab* tab)
     {
         StockCountStartPanel* panel = startPanel(tab);
@@ -81,9 +91,12 @@ protected:
             return nullptr;
         }
         panel->startButton()->click();
-        // The lines arrive after the count itself.
-        EXPECT_TRUE(test::waitFor([&] { return countView(tab) && countView(tab)->table()->rowCount() > 0; }));
-        test::drainEvents();
+        // The lines arrive after the count itself, and the start ends with its notice.
+        EXPECT_TRUE(test::waitFor([&] {
+            return countView(tab) && countView(tab)->table()->rowCount() > 0
+                && lastNotification().message == trKey(u"inventory.msg.auditStarted"_s);
+        }));
+        settleReloads();
         return countView(tab);
     }
 
@@ -164,8 +177,11 @@ TEST_F(StockCountTabTest, TheHistoryGivesWayToTheCountAndComesBackWithItFirst)
     CompleteCountDialog* complete = nullptr;
     ASSERT_TRUE(test::waitFor([&] { return (complete = openDialog<CompleteCountDialog>()) != nullptr; }));
     complete->countsOnlyButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return startPanel(tab) && !controller().busy.value(); }));
-    test::drainEvents();
+    ASSERT_TRUE(test::waitFor([&] {
+        return startPanel(tab)
+            && lastNotification().message == trKey(u"inventory.msg.auditCompletedNoAdjust"_s);
+    }));
+    settleReloads();
     StockCountHistoryTable* history = startPanel(tab)->history();
     ASSERT_TRUE(history->isVisible());
     ASSERT_EQ(history->table()->rowCount(), 1);
@@ -283,7 +299,7 @@ TEST_F(StockCountTabTest, CountedCellsShowTheCountAndTheSignedDifference)
             ASSERT_TRUE(test::await(controller().recordCount(line, *c.counted)));
         }
     }
-    test::drainEvents();
+    settleReloads();
     AppDataTable* table = view->table();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product.toStdString());
@@ -346,9 +362,12 @@ TEST_F(StockCountTabTest, DialogsClosedWithoutAChoiceLeaveTheCountRunning)
     view->toolbar()->cancelButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return (confirm = openDialog<ConfirmDialog>()) != nullptr; }));
     confirm->confirmButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return startPanel(tab) != nullptr && !controller().busy.value(); }));
+    // The start panel shows as soon as the count has ended; the notice follows the reloaded lists.
+    ASSERT_TRUE(test::waitFor([&] {
+        return startPanel(tab) != nullptr
+            && lastNotification().message == trKey(u"inventory.msg.auditCancelled"_s);
+    }));
     EXPECT_EQ(auditRowStatus(running), u"cancelled"_s);
-    EXPECT_EQ(lastNotification().message, trKey(u"inventory.msg.auditCancelled"_s));
 }
 
 TEST_F(StockCountTabTest, EachStatusChipHasItsLabelAndColours)
