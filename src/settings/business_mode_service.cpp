@@ -54,7 +54,12 @@ QCoro::Task<BusinessModeService*> BusinessModeService::init()
 
 QCoro::Task<> BusinessModeService::reload()
 {
+    // A reload heard at the end of the program can answer after the service has gone.
+    QPointer<BusinessModeService> self(this);
     const std::optional<QString> stored = co_await m_settings.get(u"business_mode"_s);
+    if (!stillAlive(self)) {
+        co_return;
+    }
     mode = parseBusinessMode(stored);
 }
 

@@ -1,5 +1,6 @@
 #include "users/session_service.h"
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/service_registry.h"
@@ -185,13 +186,14 @@ QCoro::Task<> SessionService::syncCurrentUser()
     if (!me) {
         co_return;
     }
+    QPointer<SessionService> self(this);
     std::optional<User> fresh;
     try {
         fresh = co_await m_users.findById(me->id);
     } catch (...) {
         co_return;
     }
-    if (!fresh || !isSignedInAs(me->id)) {
+    if (!stillAlive(self) || !fresh || !isSignedInAs(me->id)) {
         co_return;
     }
     if (sameProfile(*fresh, *currentUser())) {

@@ -10,6 +10,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+QCoro::Task<> markDone(QCoro::Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
 TEST(BusinessMode, ParsesStoredTexts)
 {
     const std::pair<std::optional<QString>, const char*> cases[] = {
@@ -67,6 +73,17 @@ TEST_F(BusinessModeServiceTest, FollowsTheSettingWithoutARestart)
     test::await(settings.set(u"business_mode"_s, u"restaurant"_s));
     EXPECT_TRUE(test::waitFor([&service] { return service.mode.value() == u"restaurant"_s; }));
     EXPECT_TRUE(cafeFeaturesEnabled());
+}
+
+// A settings event heard at the end of the program can start a reload that answers after the
+// service has gone; the answer must write nothing (the sanitizer build catches a write).
+TEST_F(BusinessModeServiceTest, AReloadAnsweringAfterTheServiceWentWritesNothing)
+{
+    auto service = std::make_shared<BusinessModeService>();
+    bool answered = false;
+    QCoro::Task<> reload = markDone(service->reload(), &answered);
+    service.reset();
+    EXPECT_TRUE(test::waitFor([&answered] { return answered; }));
 }
 
 } // namespace
