@@ -228,11 +228,9 @@ void FormDialog::showEvent(QShowEvent* event)
 
 void FormDialog::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_primary) {
-        event->accept();
-        if (!event->isAutoRepeat()) {
-            submit();
-        }
+    // As a click on the primary button: nothing while it is disabled, and its own action where a
+    // form gave it one.
+    if (m_primary && clickOnEnter(*m_primary, event)) {
         return;
     }
     AppDialog::keyPressEvent(event);

@@ -267,6 +267,24 @@ TEST_F(FormDialogTest, EnterInAFieldOrOnAFocusedButtonActsAsThatButton)
     EXPECT_EQ(m_script->calls, 1);
 }
 
+// Enter does what a click on the primary button would: nothing while it is disabled, and a
+// form's own action in place of the plain save.
+TEST_F(FormDialogTest, EnterFollowsThePrimaryButtonsOwnState)
+{
+    QLineEdit* edit = m_dialog->nameField()->lineEdit();
+    QTest::keyClicks(edit, u"Mint tea"_s);
+    m_dialog->primaryButton()->setOnPressed({});
+    ASSERT_FALSE(m_dialog->primaryButton()->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_script->calls, 0);
+
+    int pressed = 0;
+    m_dialog->primaryButton()->setOnPressed([&pressed] { ++pressed; });
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(m_script->calls, 0);
+}
+
 TEST_F(FormDialogTest, ChangingAFieldClearsItsMessage)
 {
     m_dialog->primaryButton()->click();
