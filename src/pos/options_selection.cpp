@@ -195,8 +195,9 @@ VariantStatusLine OptionsSelection::statusLine() const
     if (matched && isAvailable(*matched)) {
         const QString stock
             = ltrIsolate(formatDecimal(matched->stockQty) + u' ' + unitLabel(m_request.product.unit));
-        return {matched->name + kSeparator + formatMoney(matched->salePrice) + kSeparator
-                + trKey(u"pos.options.inStock"_s, {{u"qty"_s, stock}}),
+        // Isolated, so that a name mixing scripts and the amount keep their order in either direction.
+        return {firstStrongIsolate(matched->name) + kSeparator + ltrIsolate(formatMoney(matched->salePrice))
+                + kSeparator + trKey(u"pos.options.inStock"_s, {{u"qty"_s, stock}}),
             StatusTone::success};
     }
     if (!anyAvailable()) {
@@ -213,7 +214,8 @@ VariantStatusLine OptionsSelection::statusLine() const
         }
         return {trKey(u"variants.choose"_s, {{u"name"_s, missing}}), StatusTone::neutral};
     }
-    return {matched->name + kSeparator + trKey(u"variants.outOfStock"_s), StatusTone::error};
+    return {
+        firstStrongIsolate(matched->name) + kSeparator + trKey(u"variants.outOfStock"_s), StatusTone::error};
 }
 
 void OptionsSelection::chooseValue(int index, const QString& value)

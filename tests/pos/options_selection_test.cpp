@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "pos/options_selection.h"
 #include "support/test_environment.h"
@@ -101,9 +102,8 @@ TEST_F(OptionsSelectionTest, ChoosingAValueThatDoesNotCombineMovesTheOtherOption
     EXPECT_TRUE(selection.canAdd());
     EXPECT_FALSE(selection.valueState(1, u"Red"_s).compatible);
     EXPECT_EQ(selection.statusLine(),
-        (VariantStatusLine{u"L / Blue  \u00B7  "_s + formatMoney(1000)
-                + u"  \u00B7  \u2066"
-                  "2 pcs\u2069 in stock"_s,
+        (VariantStatusLine{firstStrongIsolate(u"L / Blue"_s) + u"  \u00B7  "_s + ltrIsolate(formatMoney(1000))
+                + u"  \u00B7  "_s + ltrIsolate(u"2 pcs"_s) + u" in stock"_s,
             StatusTone::success}));
 
     selection.chooseValue(5, u"S"_s);
@@ -145,7 +145,8 @@ TEST_F(OptionsSelectionTest, APreselectedVariantOutOfStockOpensChosenWithAddDisa
         VariantStatusLine status;
     };
     const QList<Case> cases{
-        {"another in stock", 2, {u"S / Red  \u00B7  Out of stock"_s, StatusTone::error}},
+        {"another in stock", 2,
+            {firstStrongIsolate(u"S / Red"_s) + u"  \u00B7  Out of stock"_s, StatusTone::error}},
         {"none in stock", 0, {u"\"Shirt\" has no variant available for sale"_s, StatusTone::error}},
     };
     for (const Case& c : cases) {

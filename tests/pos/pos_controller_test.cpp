@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/notification_sink.h"
 #include "customers/customer_repository.h"
 #include "data/database_service.h"
@@ -6,6 +7,8 @@
 #include "pos/pos_open_request.h"
 #include "pos/pos_session_state.h"
 #include "pos_fixture.h"
+#include "products/expiry.h"
+#include "products/product_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +336,42 @@ TEST_F(PosControllerTest, AHandOffInRetailIsRefusedAndChangesNothing)
     EXPECT_FALSE(pos().customer.value());
     EXPECT_EQ(pos().orderType.value(), u"takeaway"_s);
     EXPECT_FALSE(pos().orderTypeChosen());
+}
+
+TEST_F(PosControllerTest, OnlyTheFirstLineOfAnExpiredProductWarns)
+{
+    Product yoghurt = addProduct(u"Yoghurt"_s, 120);
+    yoghurt.expiryDate = dateOnly(Clock::current().now()).addDays(-1);
+    Product bread = addProduct(u"Bread"_s, 80);
+    bread.expiryDate = dateOnly(Clock::current().now());
+    openPos();
+    for (const Product& product : {yoghurt, yoghurt, bread}) {
+        pos().addProductQty1(product);
+    }
+    EXPECT_EQ(cartNames(), (QStringList{u"Yoghurt x2"_s, u"Bread x1"_s}));
+    ASSERT_EQ(notifications().size(), 1) << "bread expiring today is still sold without a warning";
+    EXPECT_EQ(notifications()[0].kind, NotificationKind::warning);
+    EXPECT_EQ(notifications()[0].message,
+        u"\"Yoghurt\" expired on "_s + yoghurt.expiryDate->toString(u"dd/MM/yyyy"_s));
+}
+
+TEST_F(PosControllerTest, AChangeElsewhereReloadsTheGridAndTheNewestSearchWins)
+{
+    addProduct(u"Apple"_s);
+    openPos();
+    Product pear;
+    pear.name = u"Pear"_s;
+    test::await(ProductRepository().create(pear));
+    settle();
+    EXPECT_EQ(productNames(), (QStringList{u"Apple"_s, u"Pear"_s}));
+
+    QCoro::Task<> older = pos().search(u"Ap"_s);
+    QCoro::Task<> newer = pos().search(u"Pe"_s);
+    test::await(std::move(older));
+    test::await(std::move(newer));
+    EXPECT_EQ(pos().searchText.value(), u"Pe"_s);
+    EXPECT_EQ(productNames(), QStringList{u"Pear"_s});
+    EXPECT_FALSE(pos().loading.value());
 }
 
 TEST_F(PosControllerTest, TheKeysOfTheTillAskOnlyWhatTheCartAllows)

@@ -5,6 +5,7 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
@@ -181,17 +182,11 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
-    QSize sizeHint() const override
-    {
-        const int lines = nameLines(std::max(width(), 200) - textInset() - 12).size();
-        const int height = 10 + lines * QFontMetrics(nameFont()).lineSpacing() + 2
-            + QFontMetrics(priceFont()).lineSpacing() + 10;
-        return {200, std::max(height, kTileMinHeight)};
-    }
+    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = nameLines(width - textInset() - 12).size();
+        const int lines = int(nameLines(width - textInset() - 12).size());
         const int height = 10 + lines * QFontMetrics(nameFont()).lineSpacing() + 2
             + QFontMetrics(priceFont()).lineSpacing() + 10;
         return std::max(height, kTileMinHeight);
@@ -241,9 +236,10 @@ protected:
         const QStringList lines = nameLines(textWidth);
         const QFontMetrics nameMetrics(nameFont());
         const QFontMetrics priceMetrics(priceFont());
-        const int block = lines.size() * nameMetrics.lineSpacing() + 2 + priceMetrics.lineSpacing();
+        const int block = int(lines.size()) * nameMetrics.lineSpacing() + 2 + priceMetrics.lineSpacing();
         int y = (height() - block) / 2;
-        const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        // Mirrored by the painter in right-to-left: the text starts beside the indicator.
+        const int align = int(Qt::AlignLeft | Qt::AlignVCenter);
         painter.setPen(theme.scheme.onSurface);
         painter.setFont(nameFont());
         for (const QString& line : lines) {
@@ -382,39 +378,23 @@ QWidget* ProductOptionsDialog::buildBody(int width)
         title->setFont(activeTheme().font(13, QFont::DemiBold));
         setStyleRole(title, u"muted"_s);
         column->addWidget(title);
-        auto* chips = new QGridLayout;
-        chips->setHorizontalSpacing(8);
-        chips->setVerticalSpacing(8);
-        // Chips flow in rows that fit the body's width.
-        int x = 0;
-        int rowIndex = 0;
-        int columnIndex = 0;
+        auto* chips = new QWidget;
+        auto* flow = new FlowLayout(chips, 8, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
         for (const QString& value : selectors[i].values) {
             std::optional<QString> price;
             if (const std::optional<qint64> amount = m_selection.chipPrice(i, value)) {
                 price = formatMoney(*amount);
             }
             auto* chip = new ValueChip(value, price);
-            chip->setState(m_selection.valueState(i, value));
-            const int chipWidth = chip->sizeHint().width();
-            if (x > 0 && x + chipWidth > width - 2 * kPadding) {
-                ++rowIndex;
-                columnIndex = 0;
-                x = 0;
-            }
-            x += chipWidth + 8;
-            chips->addWidget(chip, rowIndex, columnIndex++, Qt::AlignLeading);
+            flow->addWidget(chip);
             connect(chip, &QAbstractButton::clicked, this, [this, i, value] {
                 m_selection.chooseValue(i, value);
                 refresh();
             });
             m_chips.push_back(ChipRef{i, value, chip});
         }
-        auto* chipRow = new QHBoxLayout;
-        chipRow->setContentsMargins(0, 0, 0, 0);
-        chipRow->addLayout(chips);
-        chipRow->addStretch(1);
-        column->addLayout(chipRow);
+        column->addWidget(chips);
         column->addSpacing(4);
     }
     if (m_selection.needsVariant()) {

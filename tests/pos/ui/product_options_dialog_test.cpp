@@ -1,5 +1,6 @@
 #include "core/money.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "pos/scanner_input_service.h"
@@ -194,7 +195,7 @@ TEST_F(ProductOptionsDialogTest, AnUnsellableChoiceDisablesAddAndEnterDoesNothin
     ProductOptionsDialog* dialog = open(request);
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->addButton()->isEnabled());
-    EXPECT_EQ(dialog->statusText(), u"S  \u00B7  Out of stock"_s);
+    EXPECT_EQ(dialog->statusText(), firstStrongIsolate(u"S"_s) + u"  \u00B7  Out of stock"_s);
     const QList<QAbstractButton*> chips = dialog->valueChips(0);
     ASSERT_EQ(chips.size(), 2);
     EXPECT_FALSE(chips[0]->isEnabled());
