@@ -10,6 +10,7 @@ class QTabWidget;
 namespace zavod {
 
 class AppButton;
+class AddonsTab;
 class CategoriesTab;
 class ProductsController;
 
@@ -29,6 +30,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     ProductsTable* catalogue() const { return m_catalogue; }
     CategoriesTab* categoriesTab() const { return m_categories; }
+    AddonsTab* addonsTab() const { return m_addons; }
     // Null while no product form is installed.
     AppButton* newProductButton() const { return m_newProduct; }
 
@@ -39,6 +41,7 @@ private:
     QTabWidget* m_tabs;
     ProductsTable* m_catalogue;
     CategoriesTab* m_categories;
+    AddonsTab* m_addons;
     AppButton* m_newProduct = nullptr;
     QPropertyNotifier m_permissionWatch;
 };
