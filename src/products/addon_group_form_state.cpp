@@ -9,6 +9,7 @@
 #include "products/addon_repository.h"
 #include "products/products_controller.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zavod {
@@ -129,6 +130,9 @@ bool AddonGroupFormState::addRow()
 
 void AddonGroupFormState::removeRow(int key)
 {
+    if (!canRemoveRow()) {
+        return;
+    }
     QList<AddonFormRow> lines = rows.value();
     if (lines.removeIf([key](const AddonFormRow& line) { return line.key == key; }) > 0) {
         rows = std::move(lines);
@@ -138,8 +142,8 @@ void AddonGroupFormState::removeRow(int key)
 void AddonGroupFormState::moveRow(int key, int step)
 {
     QList<AddonFormRow> lines = rows.value();
-    const auto found
-        = std::find_if(lines.cbegin(), lines.cend(), [key](const AddonFormRow& line) { return line.key == key; });
+    const auto found = std::find_if(
+        lines.cbegin(), lines.cend(), [key](const AddonFormRow& line) { return line.key == key; });
     if (found == lines.cend()) {
         return;
     }
@@ -236,9 +240,9 @@ QCoro::Task<bool> AddonGroupFormState::save()
     }
     QPointer<AddonGroupFormState> self(this);
     saving = true;
-    const AddonGroupSaveResult result = co_await controller->saveAddonGroup(AddonGroupInput{
-        m_group ? std::optional(m_group->id) : std::nullopt, name.value(), minSelect, maxSelect,
-        std::move(drafts), isActive.value()});
+    const AddonGroupSaveResult result = co_await controller->saveAddonGroup(
+        AddonGroupInput{m_group ? std::optional(m_group->id) : std::nullopt, name.value(), minSelect,
+            maxSelect, std::move(drafts), isActive.value()});
     if (!stillAlive(self)) {
         co_return false;
     }

@@ -88,6 +88,7 @@ public:
     bool canRemoveRow() const { return rows.value().size() > 1; }
     // Appends an empty active line while there are fewer than 50; false otherwise.
     bool addRow();
+    // The last line stays.
     void removeRow(int key);
     // Moves the line by `step` places (-1 up, +1 down) when the new place lies inside the list.
     void moveRow(int key, int step);

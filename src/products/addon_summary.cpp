@@ -39,7 +39,8 @@ QString addonListSummary(const AddonGroup& group, bool showPrices)
         }
         ++active;
         if (names.size() < kNamesShown) {
-            names << (showPrices && addon.price > 0 ? addon.name + u' ' + plusPrice(addon.price) : addon.name);
+            names << (showPrices && addon.price > 0 ? addon.name + u' ' + plusPrice(addon.price)
+                                                    : addon.name);
         }
     }
     if (names.isEmpty()) {

@@ -22,7 +22,8 @@ Addon addon(const QString& name, qint64 price = 0, bool active = true)
     return Addon{u"id-"_s + name, u"g"_s, name, price, active};
 }
 
-AddonGroup groupOf(const QString& id, QList<Addon> addons, int minSelect = 0, int maxSelect = 0, bool active = true)
+AddonGroup groupOf(
+    const QString& id, QList<Addon> addons, int minSelect = 0, int maxSelect = 0, bool active = true)
 {
     AddonGroup group;
     group.id = id;
@@ -185,8 +186,7 @@ TEST_F(AddonFormsTest, LinesStopAtFiftyKeepOneAndMoveWithinTheList)
     EXPECT_FALSE(form.canRemoveRow());
     form.removeRow(form.rows.value().first().key);
     EXPECT_EQ(form.rows.value().size(), 1);
-    while (form.addRow()) {
-    }
+    while (form.addRow()) { }
     EXPECT_EQ(form.rows.value().size(), AddonGroupFormState::kMaxRows);
     EXPECT_FALSE(form.canAddRow());
     EXPECT_TRUE(form.canRemoveRow());
@@ -234,7 +234,8 @@ TEST_F(AddonFormsTest, SummariesListThreeActiveNamesThenHowManyMore)
     const QString bacon = u"Bacon "_s + trKey(u"addons.plusPrice"_s, {{u"price"_s, formatMoney(150)}});
     const AddonGroup three = groupOf(u"g"_s, {addon(u"Cheese"_s), addon(u"Bacon"_s, 150), addon(u"Egg"_s)});
     const AddonGroup five = groupOf(u"g"_s,
-        {addon(u"A"_s), addon(u"Old"_s, 0, false), addon(u"B"_s), addon(u"C"_s), addon(u"D"_s), addon(u"E"_s)});
+        {addon(u"A"_s), addon(u"Old"_s, 0, false), addon(u"B"_s), addon(u"C"_s), addon(u"D"_s),
+            addon(u"E"_s)});
     const AddonGroup none = groupOf(u"g"_s, {addon(u"Old"_s, 100, false)});
     const QString more = trKey(u"products.addonsTab.more"_s, {{u"count"_s, u"2"_s}});
 
@@ -245,8 +246,9 @@ TEST_F(AddonFormsTest, SummariesListThreeActiveNamesThenHowManyMore)
     EXPECT_EQ(addonListSummary(none), u"\u2014"_s);
     EXPECT_EQ(activeAddonCount(none), 0);
     EXPECT_EQ(addonListTooltip(none), u"\u2014"_s);
-    EXPECT_EQ(addonListTooltip(three), u"Cheese  Free\nBacon  "_s
-            + trKey(u"addons.plusPrice"_s, {{u"price"_s, formatMoney(150)}}) + u"\nEgg  Free"_s);
+    EXPECT_EQ(addonListTooltip(three),
+        u"Cheese  Free\nBacon  "_s + trKey(u"addons.plusPrice"_s, {{u"price"_s, formatMoney(150)}})
+            + u"\nEgg  Free"_s);
 
     AppTranslations::instance().setCurrentLanguage(u"ar"_s);
     EXPECT_EQ(addonListSummary(three, false), u"Cheese\u060C Bacon\u060C Egg"_s);

@@ -1,17 +1,17 @@
+#include "core/change_event_bus.h"
 #include "core/formatting.h"
 #include "core/service_registry.h"
 #include "pos/scanner_input_service.h"
 #include "product_form_fixture.h"
 #include "products/addon_repository.h"
 #include "products/barcodes.h"
-#include "products/product_addon_links.h"
 #include "products/category_repository.h"
+#include "products/product_addon_links.h"
 #include "products/product_form_state.h"
 #include "products/product_image_service.h"
 #include "products/product_repository.h"
 #include "products/products_controller.h"
 #include "products_screen_fixture.h"
-#include "core/change_event_bus.h"
 #include "support/event_recorder.h"
 #include "support/log_capture.h"
 
@@ -571,8 +571,8 @@ TEST_F(ProductFormTest, TheExpiryHelpTellsTheDaysAndTheStatus)
 
 AddonGroup storedGroup(const QString& name)
 {
-    return test::await(AddonRepository().saveGroup(
-        AddonGroupInput{std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
+    return test::await(AddonRepository().saveGroup(AddonGroupInput{
+        std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
 }
 
 TEST_F(ProductFormTest, AddOnLinksAreWrittenOnlyWhenTheSaveChangesThem)

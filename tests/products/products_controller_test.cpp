@@ -1,6 +1,6 @@
 #include "core/router.h"
-#include "core/translations.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "products/addon_repository.h"
@@ -475,8 +475,8 @@ TEST_F(ProductsScannerTest, AScanOnTheProductsScreenSearchesTheCodeAndElsewhereD
 AddonGroup saveGroup(const QString& name, bool active = true)
 {
     AddonRepository addons;
-    AddonGroup group = test::await(addons.saveGroup(
-        AddonGroupInput{std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
+    AddonGroup group = test::await(addons.saveGroup(AddonGroupInput{
+        std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
     if (!active) {
         test::await(addons.setGroupActive(group.id, false));
         group.isActive = false;

@@ -1,12 +1,12 @@
 #include "products/ui/addon_group_form_dialog.h"
 
+#include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/field_error_text.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "core/translations.h"
 #include "products/addon_group_form_state.h"
 #include "products/products_controller.h"
 #include "products/ui/form_error_banner.h"
@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -87,7 +88,8 @@ AddonGroupFormDialog::AddonGroupFormDialog(
         m_groupActive = new SettingsSwitchTile(
             trKey(u"products.addonForm.groupActive"_s), trKey(u"products.addonForm.groupActiveHelp"_s));
         m_groupActive->setOn(m_state->isActive.value());
-        connect(m_groupActive, &SettingsSwitchTile::switched, this, [this](bool on) { m_state->isActive = on; });
+        connect(
+            m_groupActive, &SettingsSwitchTile::switched, this, [this](bool on) { m_state->isActive = on; });
         column->addWidget(m_groupActive);
     }
 
@@ -143,6 +145,7 @@ QWidget* AddonGroupFormDialog::buildRuleEditor()
         line->addWidget(title);
         for (const ModeChoice& choice : choices) {
             auto* chip = new FilterChip(trKey(QString::fromUtf16(choice.key)));
+            chip->setCheckable(true);
             const AddonRuleMode mode = choice.mode;
             connect(chip, &FilterChip::clicked, this, [this, mode] { m_state->setMode(mode); });
             m_modes.insert(mode, chip);
@@ -168,8 +171,10 @@ QWidget* AddonGroupFormDialog::buildRuleEditor()
     numbers->addStretch(1);
     m_min->setText(m_state->minText.value());
     m_max->setText(m_state->maxText.value());
-    connect(m_min, &LabeledField::textEdited, this, [this](const QString& text) { m_state->setMinText(text); });
-    connect(m_max, &LabeledField::textEdited, this, [this](const QString& text) { m_state->setMaxText(text); });
+    connect(
+        m_min, &LabeledField::textEdited, this, [this](const QString& text) { m_state->setMinText(text); });
+    connect(
+        m_max, &LabeledField::textEdited, this, [this](const QString& text) { m_state->setMaxText(text); });
     column->addWidget(m_numbers);
 
     m_badge = new QLabel;
@@ -240,7 +245,8 @@ AddonGroupFormDialog::RowWidgets AddonGroupFormDialog::buildRow(int index, int c
     shown.price->setOnChange([this, key](const QString& text) { m_state->setRowPrice(key, text); });
     shown.active = new ToggleSwitch;
     shown.active->setChecked(data->isActive);
-    connect(shown.active, &ToggleSwitch::toggled, this, [this, key](bool on) { m_state->setRowActive(key, on); });
+    connect(
+        shown.active, &ToggleSwitch::toggled, this, [this, key](bool on) { m_state->setRowActive(key, on); });
     auto* activeHolder = new QWidget;
     activeHolder->setFixedWidth(kActiveWidth);
     auto* activeLine = new QHBoxLayout(activeHolder);
@@ -292,10 +298,11 @@ void AddonGroupFormDialog::renderRule()
     const ColorScheme& scheme = activeTheme().scheme;
     m_badge->setText(badge.text);
     m_badge->setProperty("error", badge.isError);
-    m_badge->setStyleSheet(u"QLabel#addonRuleBadge { color: %1; background: %2; border-radius: 8px; "
-                           "padding: 4px 10px; font-weight: 600; }"_s.arg(
-        cssColor(badge.isError ? scheme.onErrorContainer : scheme.onSecondaryContainer),
-        cssColor(badge.isError ? scheme.errorContainer : scheme.secondaryContainer)));
+    m_badge->setStyleSheet(
+        u"QLabel#addonRuleBadge { color: %1; background: %2; border-radius: 8px; "
+        "padding: 4px 10px; font-weight: 600; }"_s.arg(
+            cssColor(badge.isError ? scheme.onErrorContainer : scheme.onSecondaryContainer),
+            cssColor(badge.isError ? scheme.errorContainer : scheme.secondaryContainer)));
     fitToWindow();
 }
 
@@ -306,8 +313,10 @@ void AddonGroupFormDialog::renderRows()
     for (const AddonFormRow& each : rows) {
         keys << each.key;
     }
-    m_addRow->setOnPressed(m_state->canAddRow() ? std::function<void()>([this] { m_state->addRow(); })
-                                                : std::function<void()>());
+    // The line is added after the press: adding may take the button's action away.
+    m_addRow->setOnPressed(m_state->canAddRow()
+            ? std::function<void()>([this] { QTimer::singleShot(0, this, [this] { m_state->addRow(); }); })
+            : std::function<void()>());
     // Typing changes a line's values but not the lines: the fields being typed in stay.
     if (keys == m_shownKeys) {
         return;

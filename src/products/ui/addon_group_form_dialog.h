@@ -4,8 +4,8 @@
 #include "products/addon_group.h"
 #include "products/addon_rule.h"
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QProperty>
 

@@ -106,10 +106,11 @@ AddonsTab::AddonsTab(ProductsController& controller, QWidget* parent)
             openGroupForm(m_shown[row]);
         }
     });
-    m_watches = onAnyChange({&controller.addonGroups, &controller.addonGroupsTotal, &controller.addonGroupsPage,
-                                &controller.addonGroupsSearch, &controller.addonGroupsShowInactive,
-                                &controller.addonGroupLinkCounts, &controller.canManageProducts},
-        [this] { scheduleRender(); });
+    m_watches
+        = onAnyChange({&controller.addonGroups, &controller.addonGroupsTotal, &controller.addonGroupsPage,
+                          &controller.addonGroupsSearch, &controller.addonGroupsShowInactive,
+                          &controller.addonGroupLinkCounts, &controller.canManageProducts},
+            [this] { scheduleRender(); });
     m_watches.push_back(controller.addonGroupsBusy.addNotifier([this] {
         if (m_controller) {
             m_table->setLoading(m_controller->addonGroupsBusy.value());

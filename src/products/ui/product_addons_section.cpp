@@ -47,6 +47,20 @@ QWidget* menuEntry(const AddonGroup& group)
     return entry;
 }
 
+// A change of the links, run once the press that asked for it has been handled: the change
+// redraws the section and deletes the button (or menu) that was pressed.
+std::function<void()> afterPress(
+    QPointer<ProductAddonLinks> links, std::function<void(ProductAddonLinks&)> change)
+{
+    return [links, change = std::move(change)] {
+        QTimer::singleShot(0, links, [links, change] {
+            if (links) {
+                change(*links);
+            }
+        });
+    };
+}
+
 } // namespace
 
 ProductAddonsSection::ProductAddonsSection(
@@ -122,35 +136,23 @@ void ProductAddonsSection::render()
     ProductAddonLinks* links = m_links;
     const QList<AddonGroup>& attached = links->attachedGroups();
     if (attached.isEmpty()) {
-        m_empty = new QLabel(
-            trKey(links->allGroups().isEmpty() ? u"products.addons.noGroupsYet"_s : u"products.addons.none"_s));
+        m_empty = new QLabel(trKey(
+            links->allGroups().isEmpty() ? u"products.addons.noGroupsYet"_s : u"products.addons.none"_s));
         setStyleRole(m_empty, u"muted"_s);
         m_card->addChild(m_empty);
     }
     for (int index = 0; index < attached.size(); ++index) {
         const QString id = attached[index].id;
-        QPointer<ProductAddonLinks> target = links;
         AttachedAddonGroupRow::Actions actions;
         if (m_editable && index > 0) {
-            actions.moveUp = [target, id] {
-                if (target) {
-                    target->moveGroup(id, -1);
-                }
-            };
+            actions.moveUp = afterPress(links, [id](ProductAddonLinks& target) { target.moveGroup(id, -1); });
         }
         if (m_editable && index + 1 < attached.size()) {
-            actions.moveDown = [target, id] {
-                if (target) {
-                    target->moveGroup(id, 1);
-                }
-            };
+            actions.moveDown
+                = afterPress(links, [id](ProductAddonLinks& target) { target.moveGroup(id, 1); });
         }
         if (m_editable) {
-            actions.remove = [target, id] {
-                if (target) {
-                    target->removeGroup(id);
-                }
-            };
+            actions.remove = afterPress(links, [id](ProductAddonLinks& target) { target.removeGroup(id); });
         }
         auto* row = new AttachedAddonGroupRow(attached[index], std::move(actions));
         m_rows.append(row);
@@ -160,14 +162,8 @@ void ProductAddonsSection::render()
     for (const AddonGroup& group : links->attachableGroups()) {
         auto* action = new QWidgetAction(m_menu);
         action->setDefaultWidget(menuEntry(group));
-        // After the menu has closed: attaching redraws the section and with it this menu.
-        connect(action, &QAction::triggered, this, [target = QPointer<ProductAddonLinks>(links), group] {
-            QTimer::singleShot(0, target, [target, group] {
-                if (target) {
-                    target->attachGroup(group);
-                }
-            });
-        });
+        connect(action, &QAction::triggered, this,
+            afterPress(links, [group](ProductAddonLinks& target) { target.attachGroup(group); }));
         m_menu->addAction(action);
         m_menuIds << group.id;
     }

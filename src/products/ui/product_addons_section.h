@@ -30,7 +30,8 @@ public:
     static constexpr int kMenuEntryWidth = 320;
 
     // `onNewGroup` opens the group form and attaches the group it creates.
-    ProductAddonsSection(ProductAddonLinks* links, std::function<void()> onNewGroup, QWidget* parent = nullptr);
+    ProductAddonsSection(
+        ProductAddonLinks* links, std::function<void()> onNewGroup, QWidget* parent = nullptr);
 
     // While the form loads the groups only a progress bar shows.
     void setLoading(bool loading);

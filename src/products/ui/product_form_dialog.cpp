@@ -319,8 +319,10 @@ void ProductFormDialog::newAddonGroup()
     if (!m_controller) {
         return;
     }
-    auto run = [](QPointer<ProductFormDialog> self, QPointer<ProductsController> controller) -> QCoro::Task<> {
-        const std::optional<AddonGroup> created = co_await AddonGroupFormDialog::run(controller, std::nullopt, self);
+    auto run
+        = [](QPointer<ProductFormDialog> self, QPointer<ProductsController> controller) -> QCoro::Task<> {
+        const std::optional<AddonGroup> created
+            = co_await AddonGroupFormDialog::run(controller, std::nullopt, self);
         if (self && created) {
             self->m_state->addonLinks().attachCreatedGroup(*created);
         }
