@@ -31,20 +31,6 @@ constexpr int kProductsWidth = 96;
 constexpr int kStatusWidth = 96;
 constexpr int kActionsWidth = 110;
 
-QToolButton* actionButton(IconGlyph glyph, const QString& key, bool enabled, bool danger = false)
-{
-    const ColorScheme& scheme = activeTheme().scheme;
-    auto* button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(glyphIcon(glyph, danger ? scheme.error : scheme.onSurfaceVariant));
-    button->setIconSize(QSize(18, 18));
-    button->setToolTip(trKey(key));
-    button->setAutoRaise(true);
-    button->setEnabled(enabled);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QWidget* oneLine(const QString& text, int weight)
 {
     auto* label = new AutoDirectionText(text);
@@ -146,6 +132,7 @@ void AddonsTab::scheduleRender()
 QWidget* AddonsTab::addonsCell(const AddonGroup& group) const
 {
     auto* cell = new QWidget;
+    cell->setObjectName(u"addonsCell"_s);
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -161,13 +148,13 @@ QWidget* AddonsTab::actionsCell(const AddonGroup& group, bool canManage)
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    QToolButton* edit = actionButton(IconGlyph::edit, u"products.addonsTab.edit"_s, canManage);
+    QToolButton* edit = makeRowActionButton(IconGlyph::edit, u"products.addonsTab.edit"_s, canManage);
     connect(edit, &QToolButton::clicked, this, [this, group] { openGroupForm(group); });
     row->addWidget(edit);
     QPointer<ProductsController> controller = m_controller;
     QToolButton* status = group.isActive
-        ? actionButton(IconGlyph::block, u"products.addonsTab.deactivate"_s, canManage, true)
-        : actionButton(IconGlyph::restore, u"products.addonsTab.reactivate"_s, canManage);
+        ? makeRowActionButton(IconGlyph::block, u"products.addonsTab.deactivate"_s, canManage, true)
+        : makeRowActionButton(IconGlyph::restore, u"products.addonsTab.reactivate"_s, canManage);
     connect(status, &QToolButton::clicked, this, [controller, group] {
         if (controller) {
             runDetached(u"ProductsController.setAddonGroupActive"_s,

@@ -35,7 +35,7 @@ public:
     AppDataTable* table() const { return m_table; }
     FilterChip* showInactiveChip() const { return m_showInactive; }
     AppButton* newButton() const { return m_new; }
-    // The widget of a cell, or null.
+    // The holder the table puts around a cell's widget, or null.
     QWidget* cellWidget(int row, Column column) const;
     // A row's action button by its tooltip key ("products.addonsTab.edit" …), or null.
     QToolButton* rowAction(int row, const QString& key) const;

@@ -1,5 +1,7 @@
 #include "../product_form_fixture.h"
+#include "products/addon_group_form_state.h"
 #include "products/addon_repository.h"
+#include "products/product_form_state.h"
 #include "products/products_controller.h"
 #include "products/ui/addon_group_form_dialog.h"
 #include "products/ui/product_form_dialog.h"

@@ -111,14 +111,19 @@ TEST_F(AddonsUiTest, TheTabListsGroupsWithCountSummaryTooltipAndLinkedProducts)
     AddonsTab& tab = openTab();
     ASSERT_EQ(tab.table()->rowCount(), 2);
     // By name: Toppings, then Unused.
-    QWidget* cell = tab.cellWidget(0, AddonsTab::addonsColumn);
+    const auto addonsCell = [&](int row) {
+        QWidget* holder = tab.cellWidget(row, AddonsTab::addonsColumn);
+        return holder ? holder->findChild<QWidget*>(u"addonsCell"_s) : nullptr;
+    };
+    QWidget* cell = addonsCell(0);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->findChild<TintedBadge*>()->label(), u"3"_s);
     EXPECT_EQ(cell->findChild<AutoDirectionText*>()->text(), u"Cheese, Bacon, Egg"_s);
     EXPECT_EQ(cell->toolTip(), u"Cheese  Free\nBacon  +"_s + formatMoney(150) + u"\nEgg  Free"_s);
     EXPECT_EQ(tab.table()->cellText(0, AddonsTab::productsColumn), u"1"_s);
     EXPECT_EQ(tab.table()->cellText(1, AddonsTab::productsColumn), u"0"_s);
-    QWidget* none = tab.cellWidget(1, AddonsTab::addonsColumn);
+    QWidget* none = addonsCell(1);
+    ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->findChild<TintedBadge*>()->label(), u"0"_s);
     EXPECT_EQ(none->findChild<AutoDirectionText*>()->text(), u"\u2014"_s);
     EXPECT_EQ(none->toolTip(), u"\u2014"_s);
