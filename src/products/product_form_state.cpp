@@ -11,6 +11,7 @@
 #include "core/validators.h"
 #include "pos/scanner_input_service.h"
 #include "products/barcodes.h"
+#include "products/product_addon_links.h"
 #include "products/product_image_service.h"
 #include "products/product_units.h"
 #include "products/products_controller.h"
@@ -91,6 +92,7 @@ ProductFormState::ProductFormState(
     : QObject(parent)
     , m_controller(controller)
     , m_product(std::move(product))
+    , m_addonLinks(new ProductAddonLinks(this))
 {
     // Typing into the form must not be taken for a scanner burst.
     m_scanner = services().find<ScannerInputService>();
@@ -214,10 +216,28 @@ double ProductFormState::openingStock() const
 
 std::optional<QStringList> ProductFormState::addonIdsToSave() const
 {
-    if (!m_addonIds) {
-        return std::nullopt;
+    if (m_addonIds) {
+        return m_addonIds(isEditing());
     }
-    return m_addonIds(isEditing());
+    return m_addonLinks->idsToSave(isEditing());
+}
+
+QCoro::Task<> ProductFormState::loadAddonLinks()
+{
+    QPointer<ProductFormState> self(this);
+    QPointer<ProductsController> controller = m_controller;
+    if (controller) {
+        const std::optional<Product> edited = editedProduct();
+        std::optional<ProductAddonGroups> loaded
+            = co_await controller->loadProductAddonGroups(edited ? std::optional(edited->id) : std::nullopt);
+        if (!stillAlive(self)) {
+            co_return;
+        }
+        if (loaded) {
+            m_addonLinks->setLoaded(std::move(loaded->available), std::move(loaded->attached));
+        }
+    }
+    addonsLoading = false;
 }
 
 QCoro::Task<bool> ProductFormState::save()

@@ -22,6 +22,7 @@
 
 namespace zavod {
 
+class ProductAddonLinks;
 class ProductsController;
 class ScannerInputService;
 
@@ -77,6 +78,8 @@ public:
     QProperty<std::optional<QString>> errorText;
     // The product an earlier save of this form created before a later step of it failed.
     QProperty<std::optional<Product>> savedProduct;
+    // True until the add-on groups of the form have loaded or failed to.
+    QProperty<bool> addonsLoading{true};
 
     ProductsController* controller() const;
     // The saved product when there is one, else the product the form was opened with.
@@ -94,8 +97,13 @@ public:
     // Only a new product gets one: the opening stock text as a number, 0 when it is not one.
     double openingStock() const;
     std::optional<QStringList> addonIdsToSave() const;
-    // Where the add-on group section hands over its selection; without one a save writes no links.
+    // Takes the place of `addonLinks` as the source of the ids a save writes.
     void setAddonIdsSource(AddonIdsSource source) { m_addonIds = std::move(source); }
+    // The add-on groups attached in this form; a save writes their ids when they changed.
+    ProductAddonLinks& addonLinks() const { return *m_addonLinks; }
+    // Reads the groups the form offers and those linked to the edited product into `addonLinks`;
+    // a failed read (reported by notification) leaves them not loaded, so a save writes no links.
+    QCoro::Task<> loadAddonLinks();
 
     // Builds the product and saves it through the controller. True when it was saved; otherwise
     // the error text tells why (or stays empty when the refusal was shown already), and when the
@@ -136,6 +144,7 @@ private:
     QPointer<ProductsController> m_controller;
     std::optional<Product> m_product;
     AddonIdsSource m_addonIds;
+    ProductAddonLinks* m_addonLinks;
     // Pictures some stored product refers to: never deleted by the form.
     QSet<QString> m_storedPictures;
     QPointer<ScannerInputService> m_scanner;

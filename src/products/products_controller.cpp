@@ -91,6 +91,26 @@ AddonGroupsPage readAddonGroupsPage(
     return result;
 }
 
+ProductAddonGroups readProductAddonGroups(Connection& c, const std::optional<QString>& productId)
+{
+    ProductAddonGroups groups;
+    groups.available
+        = AddonRepository::pageGroups(c, ProductsController::kFormAddonGroupLimit, 1, false).items;
+    if (!productId) {
+        return groups;
+    }
+    for (const QString& id : AddonRepository::groupIdsForProduct(c, *productId)) {
+        const auto offered = std::find_if(groups.available.cbegin(), groups.available.cend(),
+            [&](const AddonGroup& group) { return group.id == id; });
+        if (offered != groups.available.cend()) {
+            groups.attached.append(*offered);
+        } else if (std::optional<AddonGroup> stored = AddonRepository::getGroup(c, id)) {
+            groups.attached.append(std::move(*stored));
+        }
+    }
+    return groups;
+}
+
 QCoro::Task<QString> nameForCopy(ProductRepository products, QString name);
 
 // Reads through its own repository, so that it needs no controller once started.
@@ -501,6 +521,18 @@ QCoro::Task<> ProductsController::setExpiryFilter(ExpiryFilter filter)
     co_await loadProducts(1);
 }
 
+QCoro::Task<> ProductsController::searchAddonGroups(QString text)
+{
+    addonGroupsSearch = text.trimmed();
+    co_await loadAddonGroups(1);
+}
+
+QCoro::Task<> ProductsController::setAddonGroupsShowInactive(bool flag)
+{
+    addonGroupsShowInactive = flag;
+    co_await loadAddonGroups(1);
+}
+
 QCoro::Task<> ProductsController::onScannedCode(QString code)
 {
     if (const Router* router = services().find<Router>()) {
@@ -662,15 +694,19 @@ QCoro::Task<ProductSaveResult> ProductsController::saveProduct(std::optional<QSt
 // "kind" completes the keys products.confirm.deactivate<kind>Title and …Message.
 QCoro::Task<bool> ProductsController::confirmDeactivation(QString kind, QString name)
 {
+    co_return co_await confirmDanger(trKey(u"products.confirm.deactivate%1Title"_s.arg(kind)),
+        withName(u"products.confirm.deactivate%1Message"_s.arg(kind), name));
+}
+
+QCoro::Task<bool> ProductsController::confirmDanger(QString title, QString message)
+{
     DialogService* dialogs = services().find<DialogService>();
     if (!dialogs) {
         qWarning() << "ProductsController: no dialog service to confirm a deactivation; nothing changed";
         co_return false;
     }
-    co_return co_await dialogs->confirm(
-        ConfirmRequest{trKey(u"products.confirm.deactivate%1Title"_s.arg(kind)),
-            withName(u"products.confirm.deactivate%1Message"_s.arg(kind), name),
-            trKey(u"products.confirm.deactivateConfirm"_s), std::nullopt, true});
+    co_return co_await dialogs->confirm(ConfirmRequest{std::move(title), std::move(message),
+        trKey(u"products.confirm.deactivateConfirm"_s), std::nullopt, true});
 }
 
 QCoro::Task<> ProductsController::deactivateProduct(Product product)
@@ -815,6 +851,44 @@ QCoro::Task<AddonGroupSaveResult> ProductsController::saveAddonGroup(AddonGroupI
         result.error = trKey(u"products.error.unexpected"_s);
     }
     co_return result;
+}
+
+QCoro::Task<> ProductsController::setAddonGroupActive(AddonGroup group, bool active)
+{
+    if (!ensureCanManageProducts()) {
+        co_return;
+    }
+    QPointer<ProductsController> self(this);
+    if (!active) {
+        const bool confirmed = co_await confirmDanger(trKey(u"products.addonsTab.deactivateTitle"_s),
+            withName(u"products.addonsTab.deactivateMessage"_s, group.name));
+        if (!confirmed || !stillAlive(self)) {
+            co_return;
+        }
+    }
+    const bool done = co_await guard(
+        this,
+        [repository = m_addons, id = group.id, active] {
+            requireManager();
+            return repository.setGroupActive(id, active);
+        },
+        trKey(u"products.error.addonGroupStatus"_s));
+    if (done) {
+        notifySuccess(trKey(u"products.addons.notifyTitle"_s),
+            withName(active ? u"products.addons.notify.restored"_s : u"products.addons.notify.deactivated"_s,
+                group.name));
+    }
+}
+
+QCoro::Task<std::optional<ProductAddonGroups>> ProductsController::loadProductAddonGroups(
+    std::optional<QString> productId)
+{
+    co_return co_await guard(
+        this,
+        [db = &m_addons.db(), productId] {
+            return db->run([productId](Connection& c) { return readProductAddonGroups(c, productId); });
+        },
+        trKey(u"products.error.addonGroups"_s));
 }
 
 QCoro::Task<QString> ProductsController::uniqueCopyName(QString name)

@@ -46,6 +46,13 @@ struct AddonGroupsPage {
     QHash<QString, int> linkCounts;
 };
 
+// The add-on groups of the product form: those it offers (active, by name) and those linked to
+// the product in link order, inactive ones included.
+struct ProductAddonGroups {
+    QList<AddonGroup> available;
+    QList<AddonGroup> attached;
+};
+
 // What the add-on group form learns from a save: the stored group or the message to show. Both
 // are empty when the save was refused before it started (the refusal was already shown).
 struct AddonGroupSaveResult {
@@ -66,6 +73,8 @@ public:
     static constexpr int kAddonGroupPageSize = 50;
     // Names are gathered in pages of this size when a copy is named.
     static constexpr int kCopyNamePageSize = 200;
+    // The product form offers at most this many groups.
+    static constexpr int kFormAddonGroupLimit = 200;
 
     explicit ProductsController(QObject* parent = nullptr);
     ~ProductsController() override;
@@ -133,6 +142,10 @@ public:
     // route is known); otherwise written into the search field and searched.
     QCoro::Task<> onScannedCode(QString code);
 
+    // --- add-on group controls; each sets its value, then loads page 1 ---
+    QCoro::Task<> searchAddonGroups(QString text);
+    QCoro::Task<> setAddonGroupsShowInactive(bool flag);
+
     // --- queries for the table ---
     // "—" for none, and for a category that is not among the active ones.
     QString categoryName(const std::optional<QString>& categoryId) const;
@@ -160,6 +173,10 @@ public:
     // Never throws: a refusal of the repository gives its message, anything else "Unexpected
     // error" (logged).
     QCoro::Task<AddonGroupSaveResult> saveAddonGroup(AddonGroupInput input);
+    // Deactivating asks first and only a confirmation goes on; reactivating asks nothing.
+    QCoro::Task<> setAddonGroupActive(AddonGroup group, bool active);
+    // None when the read failed (reported by notification). No product gives no linked groups.
+    QCoro::Task<std::optional<ProductAddonGroups>> loadProductAddonGroups(std::optional<QString> productId);
     // The product as stored now, or `fallback` when it cannot be read.
     QCoro::Task<Product> reloadProduct(Product fallback);
     // Writes the product of the product form: the product row (created, or updated when `edited`
@@ -181,6 +198,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<bool> confirmDeactivation(QString kind, QString name);
+    QCoro::Task<bool> confirmDanger(QString title, QString message);
     ProductQuery currentQuery() const;
     QCoro::Task<> reloadAfterChange();
 

@@ -1,14 +1,18 @@
+#include "core/change_event_bus.h"
 #include "core/formatting.h"
 #include "core/service_registry.h"
 #include "pos/scanner_input_service.h"
 #include "product_form_fixture.h"
+#include "products/addon_repository.h"
 #include "products/barcodes.h"
 #include "products/category_repository.h"
+#include "products/product_addon_links.h"
 #include "products/product_form_state.h"
 #include "products/product_image_service.h"
 #include "products/product_repository.h"
 #include "products/products_controller.h"
 #include "products_screen_fixture.h"
+#include "support/event_recorder.h"
 #include "support/log_capture.h"
 
 #include <QDir>
@@ -563,6 +567,71 @@ TEST_F(ProductFormTest, TheExpiryHelpTellsTheDaysAndTheStatus)
         EXPECT_EQ(help.status, c.status);
         EXPECT_EQ(help.text, expiryRelativeText(c.days));
     }
+}
+
+AddonGroup storedGroup(const QString& name)
+{
+    return test::await(AddonRepository().saveGroup(AddonGroupInput{
+        std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
+}
+
+TEST_F(ProductFormTest, AddOnLinksAreWrittenOnlyWhenTheSaveChangesThem)
+{
+    const AddonGroup milk = storedGroup(u"Milk"_s);
+    const AddonGroup sugar = storedGroup(u"Sugar"_s);
+    const AddonGroup syrup = storedGroup(u"Syrup"_s);
+    const Product tea = addProduct(u"Tea"_s);
+    test::await(AddonRepository().setGroupsForProduct(tea.id, {milk.id, sugar.id}));
+    const auto links = [&] { return test::await(AddonRepository().groupIdsForProduct(tea.id)); };
+    // Every write of the links announces itself.
+    test::EventRecorder events(*services().find<ChangeEventBus>());
+    const auto linkWrites = [&] {
+        test::drainEvents();
+        return std::count_if(events.begin(), events.end(),
+            [](const DataChangeEvent& event) { return event.action == u"product.addons"_s; });
+    };
+
+    ProductFormState& form = openForm(tea);
+    test::await(form.loadAddonLinks());
+    ASSERT_TRUE(form.addonLinks().loaded());
+    EXPECT_FALSE(form.addonsLoading.value());
+    form.addonLinks().attachGroup(syrup);
+    form.addonLinks().removeGroup(syrup.id);
+    EXPECT_EQ(form.addonIdsToSave(), std::nullopt);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(links(), (QStringList{milk.id, sugar.id}));
+    EXPECT_EQ(linkWrites(), 0);
+
+    ProductFormState& again = openForm(tea);
+    test::await(again.loadAddonLinks());
+    again.addonLinks().moveGroup(sugar.id, -1);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(links(), (QStringList{sugar.id, milk.id}));
+    EXPECT_EQ(linkWrites(), 1);
+}
+
+TEST_F(ProductFormTest, ANewProductWritesLinksOnlyWhenGroupsAreAttached)
+{
+    const AddonGroup milk = storedGroup(u"Milk"_s);
+    const AddonGroup sugar = storedGroup(u"Sugar"_s);
+    ProductFormState& plain = openForm();
+    test::await(plain.loadAddonLinks());
+    EXPECT_EQ(plain.addonLinks().allGroups().size(), 2);
+    plain.name = u"Water"_s;
+    plain.salePriceText = u"1"_s;
+    EXPECT_EQ(plain.addonIdsToSave(), std::nullopt);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_addon_groups"_s), 0);
+
+    ProductFormState& tea = openForm();
+    test::await(tea.loadAddonLinks());
+    tea.name = u"Tea"_s;
+    tea.salePriceText = u"2"_s;
+    tea.addonLinks().attachGroup(sugar);
+    tea.addonLinks().attachGroup(milk);
+    ASSERT_TRUE(save());
+    const QString id = only(u"SELECT id FROM products WHERE name = 'Tea'"_s);
+    EXPECT_EQ(test::await(AddonRepository().groupIdsForProduct(id)), (QStringList{sugar.id, milk.id}));
 }
 
 } // namespace

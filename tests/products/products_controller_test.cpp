@@ -1,5 +1,6 @@
 #include "core/router.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
 #include "data/settings_repository.h"
 #include "pos/scanner_input_service.h"
 #include "products/addon_repository.h"
@@ -469,6 +470,105 @@ TEST_F(ProductsScannerTest, AScanOnTheProductsScreenSearchesTheCodeAndElsewhereD
     settle();
     EXPECT_EQ(written.size(), 2) << "a closed screen follows no scans";
     (void)cola;
+}
+
+AddonGroup saveGroup(const QString& name, bool active = true)
+{
+    AddonRepository addons;
+    AddonGroup group = test::await(addons.saveGroup(AddonGroupInput{
+        std::nullopt, name, 0, 0, {AddonDraft{std::nullopt, name + u" one"_s, 0, true}}, true}));
+    if (!active) {
+        test::await(addons.setGroupActive(group.id, false));
+        group.isActive = false;
+    }
+    return group;
+}
+
+QStringList groupNames(const QList<AddonGroup>& groups)
+{
+    QStringList names;
+    for (const AddonGroup& group : groups) {
+        names << group.name;
+    }
+    return names;
+}
+
+TEST_F(ProductsControllerTest, DeactivatingAGroupAsksFirstAndReactivatingDoesNot)
+{
+    signInAsOwner();
+    const AddonGroup sauces = saveGroup(u"Sauces"_s);
+    openAndLoad();
+    settle();
+    clearNotifications();
+
+    dialogs().confirmAnswers.enqueue(false);
+    test::await(controller().setAddonGroupActive(sauces, false));
+    ASSERT_EQ(dialogs().confirmRequests.size(), 1);
+    EXPECT_EQ(dialogs().confirmRequests[0].title, trKey(u"products.addonsTab.deactivateTitle"_s));
+    EXPECT_EQ(dialogs().confirmRequests[0].message,
+        trKey(u"products.addonsTab.deactivateMessage"_s, {{u"name"_s, u"Sauces"_s}}));
+    EXPECT_TRUE(dialogs().confirmRequests[0].danger);
+    EXPECT_EQ(scalar(u"SELECT is_active FROM addon_groups"_s).toInt(), 1);
+    EXPECT_TRUE(notifications().isEmpty());
+
+    dialogs().confirmAnswers.enqueue(true);
+    test::await(controller().setAddonGroupActive(sauces, false));
+    EXPECT_EQ(scalar(u"SELECT is_active FROM addon_groups"_s).toInt(), 0);
+    EXPECT_EQ(lastNotification().message,
+        trKey(u"products.addons.notify.deactivated"_s, {{u"name"_s, u"Sauces"_s}}));
+    // With inactive groups hidden, the reload that the change brings drops the row.
+    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups.value().isEmpty(); }));
+    settle();
+
+    test::await(controller().setAddonGroupActive(sauces, true));
+    EXPECT_EQ(dialogs().confirmRequests.size(), 2);
+    EXPECT_EQ(scalar(u"SELECT is_active FROM addon_groups"_s).toInt(), 1);
+    EXPECT_EQ(
+        lastNotification().message, trKey(u"products.addons.notify.restored"_s, {{u"name"_s, u"Sauces"_s}}));
+    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups.value().size() == 1; }));
+    settle();
+}
+
+TEST_F(ProductsControllerTest, GroupSearchAndShowInactiveReloadTheFirstPage)
+{
+    saveGroup(u"Sauces"_s);
+    saveGroup(u"Syrups"_s);
+    saveGroup(u"Old sauces"_s, false);
+    openAndLoad();
+    settle();
+    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Sauces"_s, u"Syrups"_s}));
+
+    test::await(controller().searchAddonGroups(u"  sauce "_s));
+    EXPECT_EQ(controller().addonGroupsSearch.value(), u"sauce"_s);
+    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Sauces"_s}));
+    test::await(controller().setAddonGroupsShowInactive(true));
+    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Old sauces"_s, u"Sauces"_s}));
+    EXPECT_EQ(controller().addonGroupsPage.value(), 1);
+    test::await(controller().searchAddonGroups(QString()));
+    EXPECT_EQ(controller().addonGroupsTotal.value(), 3);
+}
+
+TEST_F(ProductsControllerTest, TheProductFormGetsActiveGroupsAndTheLinkedOnesInLinkOrder)
+{
+    const AddonGroup sauces = saveGroup(u"Sauces"_s);
+    const AddonGroup syrups = saveGroup(u"Syrups"_s);
+    const AddonGroup old = saveGroup(u"Old"_s, false);
+    const Product tea = addProduct(u"Tea"_s);
+    test::await(AddonRepository().setGroupsForProduct(tea.id, {syrups.id, old.id}));
+
+    const std::optional<ProductAddonGroups> forTea = test::await(controller().loadProductAddonGroups(tea.id));
+    ASSERT_TRUE(forTea.has_value());
+    EXPECT_EQ(groupNames(forTea->available), (QStringList{u"Sauces"_s, u"Syrups"_s}));
+    EXPECT_EQ(groupNames(forTea->attached), (QStringList{u"Syrups"_s, u"Old"_s}));
+    EXPECT_FALSE(forTea->attached[1].isActive);
+    ASSERT_EQ(forTea->attached[1].addons.size(), 1);
+
+    const std::optional<ProductAddonGroups> forNew
+        = test::await(controller().loadProductAddonGroups(std::nullopt));
+    ASSERT_TRUE(forNew.has_value());
+    EXPECT_EQ(forNew->available.size(), 2);
+    EXPECT_TRUE(forNew->attached.isEmpty());
+    (void)sauces;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 
 namespace zavod {
 
@@ -197,6 +198,20 @@ ProductStatusCell::ProductStatusCell(bool active, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     row->addStretch(1);
+}
+
+QToolButton* makeRowActionButton(IconGlyph glyph, const QString& key, bool enabled, bool danger)
+{
+    const ColorScheme& scheme = activeTheme().scheme;
+    auto* button = new QToolButton;
+    button->setObjectName(key);
+    button->setIcon(glyphIcon(glyph, danger ? scheme.error : scheme.onSurfaceVariant));
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(trKey(key));
+    button->setAutoRaise(true);
+    button->setEnabled(enabled);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace zavod

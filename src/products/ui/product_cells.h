@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/icon_glyph.h"
 #include "products/product.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+
+class QToolButton;
 
 namespace zavod {
 
@@ -74,5 +77,9 @@ private:
 
 // The "LOW" badge of the stock cell and the variants' table.
 QLabel* makeLowBadge();
+
+// An icon button of a table row's actions, named and with the tooltip of the translation `key`;
+// the glyph in the error colour for a `danger` action.
+QToolButton* makeRowActionButton(IconGlyph glyph, const QString& key, bool enabled, bool danger = false);
 
 } // namespace zavod

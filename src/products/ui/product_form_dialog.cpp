@@ -9,11 +9,14 @@
 #include "core/ui/labeled_field.h"
 #include "core/ui/product_thumbnail.h"
 #include "core/ui/theme.h"
+#include "products/product_addon_links.h"
 #include "products/product_form_state.h"
 #include "products/product_image_service.h"
 #include "products/product_units.h"
 #include "products/products_controller.h"
+#include "products/ui/addon_group_form_dialog.h"
 #include "products/ui/form_error_banner.h"
+#include "products/ui/product_addons_section.h"
 #include "products/ui/product_form_category_dialog.h"
 #include "products/ui/product_form_expiry_field.h"
 
@@ -157,6 +160,9 @@ ProductFormDialog::ProductFormDialog(
     column->addLayout(pairRow(unitField, m_expiry));
     column->addLayout(pairRow(m_lowStock, stock));
     column->addWidget(descriptionField);
+    m_addons = new ProductAddonsSection(&m_state->addonLinks(), [this] { newAddonGroup(); });
+    m_addons->setEditable(controller && controller->canManageProducts.value());
+    column->addWidget(m_addons);
 
     // Under the scrolling fields, so that it stays in sight beside the buttons.
     m_banner = new FormErrorBanner;
@@ -183,6 +189,11 @@ ProductFormDialog::ProductFormDialog(
     m_watches.push_back(m_state->categoryId.addNotifier([this] { renderCategories(); }));
     m_watches.push_back(m_state->savedProduct.addNotifier([this] { renderMode(); }));
     m_watches.push_back(m_state->errorText.addNotifier([this] { renderError(); }));
+    m_watches.push_back(m_state->addonsLoading.addNotifier([this] {
+        m_addons->setLoading(m_state->addonsLoading.value());
+        fitToWindow();
+    }));
+    connect(&m_state->addonLinks(), &ProductAddonLinks::changed, this, [this] { fitToWindow(); });
     if (controller) {
         m_watches.push_back(controller->categories.addNotifier([this] { renderCategories(); }));
     }
@@ -192,6 +203,8 @@ ProductFormDialog::ProductFormDialog(
     renderMode();
     renderError();
     reserveMessageSpace(1);
+    m_addons->setLoading(m_state->addonsLoading.value());
+    runDetached(u"ProductFormState.loadAddonLinks"_s, m_state->loadAddonLinks());
 }
 
 QWidget* ProductFormDialog::buildPictureRow()
@@ -299,6 +312,22 @@ void ProductFormDialog::addCategory()
         }
     };
     runDetached(u"ProductFormDialog.addCategory"_s, run(QPointer<ProductFormDialog>(this), m_controller));
+}
+
+void ProductFormDialog::newAddonGroup()
+{
+    if (!m_controller) {
+        return;
+    }
+    auto run
+        = [](QPointer<ProductFormDialog> self, QPointer<ProductsController> controller) -> QCoro::Task<> {
+        const std::optional<AddonGroup> created
+            = co_await AddonGroupFormDialog::run(controller, std::nullopt, self);
+        if (self && created) {
+            self->m_state->addonLinks().attachCreatedGroup(*created);
+        }
+    };
+    runDetached(u"ProductFormDialog.newAddonGroup"_s, run(QPointer<ProductFormDialog>(this), m_controller));
 }
 
 void ProductFormDialog::renderPicture()

@@ -20,6 +20,7 @@ namespace zavod {
 class AppButton;
 class FormErrorBanner;
 class LabeledField;
+class ProductAddonsSection;
 class ProductFormExpiryField;
 class ProductFormState;
 class ProductThumbnail;
@@ -27,7 +28,8 @@ class ProductsController;
 
 // Creates a product or edits one: picture, name, barcode (with an in-store code generator),
 // category (with a quick new category), prices, unit, expiry day, low-stock threshold, the
-// opening stock of a new product or the current stock of a stored one, and the description.
+// opening stock of a new product or the current stock of a stored one, the description and the
+// add-on groups attached to the product.
 // The fields are checked when the user saves; the save runs through the products controller,
 // and a failure stays in the banner under the fields. A save that created the product and then
 // failed turns the dialog into the edit form of that product.
@@ -59,6 +61,7 @@ public:
     LabeledField* currentStockField() const { return m_currentStock; }
     QPlainTextEdit* descriptionEdit() const { return m_description; }
     FormErrorBanner* errorBanner() const { return m_banner; }
+    ProductAddonsSection* addonsSection() const { return m_addons; }
 
     // Closing without saving also deletes a picture chosen here that no product refers to.
     void reject() override;
@@ -72,6 +75,8 @@ private:
     QWidget* buildCategoryRow();
     void bindText(LabeledField* field, QProperty<QString>& value);
     void addCategory();
+    // Opens the add-on group form for a new group and attaches the group it creates.
+    void newAddonGroup();
     void renderPicture();
     void renderCategories();
     void renderUnits();
@@ -98,6 +103,7 @@ private:
     LabeledField* m_currentStock;
     QPlainTextEdit* m_description;
     FormErrorBanner* m_banner;
+    ProductAddonsSection* m_addons;
     // A category created here, offered until the controller's list holds it.
     std::optional<Category> m_createdCategory;
     bool m_addingCategory = false;

@@ -5,6 +5,7 @@
 #include "core/ui/theme.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
+#include "products/ui/addons_tab.h"
 #include "products/ui/categories_tab.h"
 
 #include <QTabBar>
@@ -58,7 +59,9 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
     m_catalogue = new ProductsTable(controller, openForm);
     m_categories = new CategoriesTab(controller);
     m_tabs->addTab(m_catalogue, trKey(u"products.tab.catalog"_s));
+    m_addons = new AddonsTab(controller);
     m_tabs->addTab(m_categories, trKey(u"products.tab.categories"_s));
+    m_tabs->addTab(m_addons, trKey(u"products.tab.addons"_s));
     m_tabs->setCurrentIndex(0);
     column->addWidget(m_tabs);
 

@@ -10,12 +10,13 @@ class QTabWidget;
 namespace zavod {
 
 class AppButton;
+class AddonsTab;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with "New product" and the tabs of the catalogue and the
-// categories. Creating and editing a product open the product form that is installed with
-// `setProductFormOpener`; until one is installed, nothing offers them.
+// The products screen: the header with "New product" and the tabs of the catalogue, the
+// categories and the add-on groups. Creating and editing a product open the product form that is
+// installed with `setProductFormOpener`; until one is installed, nothing offers them.
 class ProductsPage : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     ProductsTable* catalogue() const { return m_catalogue; }
     CategoriesTab* categoriesTab() const { return m_categories; }
+    AddonsTab* addonsTab() const { return m_addons; }
     // Null while no product form is installed.
     AppButton* newProductButton() const { return m_newProduct; }
 
@@ -39,6 +41,7 @@ private:
     QTabWidget* m_tabs;
     ProductsTable* m_catalogue;
     CategoriesTab* m_categories;
+    AddonsTab* m_addons;
     AppButton* m_newProduct = nullptr;
     QPropertyNotifier m_permissionWatch;
 };

@@ -41,20 +41,6 @@ constexpr int kExpiryWidth = 132;
 constexpr int kStatusWidth = 96;
 constexpr int kActionsWidth = 200;
 
-QToolButton* actionButton(IconGlyph glyph, const QString& key, bool enabled, bool danger = false)
-{
-    const ColorScheme& scheme = activeTheme().scheme;
-    auto* button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(glyphIcon(glyph, danger ? scheme.error : scheme.onSurfaceVariant));
-    button->setIconSize(QSize(18, 18));
-    button->setToolTip(trKey(key));
-    button->setAutoRaise(true);
-    button->setEnabled(enabled);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QCoro::Task<> openCopy(QPointer<ProductsController> controller, Product source, ProductFormOpener openForm,
     QPointer<QWidget> parent)
 {
@@ -192,7 +178,7 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
     row->setSpacing(2);
     QPointer<ProductsController> controller = m_controller;
     if (m_openForm) {
-        QToolButton* edit = actionButton(IconGlyph::edit, u"products.rowAction.edit"_s, canManage);
+        QToolButton* edit = makeRowActionButton(IconGlyph::edit, u"products.rowAction.edit"_s, canManage);
         connect(edit, &QToolButton::clicked, this, [this, product] {
             if (m_controller && m_openForm) {
                 m_openForm(m_controller, product, this);
@@ -200,18 +186,20 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
         });
         row->addWidget(edit);
     }
-    QToolButton* duplicate = actionButton(IconGlyph::copy, u"products.rowAction.duplicate"_s, canManage);
+    QToolButton* duplicate
+        = makeRowActionButton(IconGlyph::copy, u"products.rowAction.duplicate"_s, canManage);
     connect(duplicate, &QToolButton::clicked, this, [this, controller, product] {
         runDetached(u"ProductsController.duplicateProduct"_s,
             openCopy(controller, product, m_openForm, QPointer<QWidget>(this)));
     });
     row->addWidget(duplicate);
-    QToolButton* adjust = actionButton(IconGlyph::warehouse, u"products.rowAction.adjustStock"_s, true);
+    QToolButton* adjust
+        = makeRowActionButton(IconGlyph::warehouse, u"products.rowAction.adjustStock"_s, true);
     connect(adjust, &QToolButton::clicked, this, [product] { openStockAdjustment(product); });
     row->addWidget(adjust);
     if (product.isActive) {
         QToolButton* deactivate
-            = actionButton(IconGlyph::block, u"products.rowAction.deactivate"_s, canManage, true);
+            = makeRowActionButton(IconGlyph::block, u"products.rowAction.deactivate"_s, canManage, true);
         connect(deactivate, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
                 runDetached(
@@ -220,7 +208,8 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
         });
         row->addWidget(deactivate);
     } else {
-        QToolButton* restore = actionButton(IconGlyph::restore, u"products.rowAction.restore"_s, canManage);
+        QToolButton* restore
+            = makeRowActionButton(IconGlyph::restore, u"products.rowAction.restore"_s, canManage);
         connect(restore, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
                 runDetached(u"ProductsController.restoreProduct"_s, controller->restoreProduct(product));

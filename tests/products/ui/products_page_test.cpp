@@ -77,14 +77,15 @@ public:
     ProductsPage* m_page = nullptr;
 };
 
-TEST_F(ProductsPageTest, ShowsTheCatalogueAndCategoriesTabsAndNoProductFormUntilOneIsInstalled)
+TEST_F(ProductsPageTest, ShowsTheCatalogueCategoriesAndAddOnsTabsAndNoProductFormUntilOneIsInstalled)
 {
     signInAsOwner();
     addProduct(u"Apple"_s);
     ProductsPage& page = openPage();
-    ASSERT_EQ(page.tabs()->count(), 2);
+    ASSERT_EQ(page.tabs()->count(), 3);
     EXPECT_EQ(page.tabs()->tabText(0), u"Catalog"_s);
     EXPECT_EQ(page.tabs()->tabText(1), u"Categories"_s);
+    EXPECT_EQ(page.tabs()->tabText(2), u"Add-ons"_s);
     EXPECT_EQ(page.tabs()->currentIndex(), 0);
     EXPECT_EQ(page.newProductButton(), nullptr);
     EXPECT_EQ(page.catalogue()->rowAction(0, u"products.rowAction.edit"_s), nullptr);
