@@ -13,9 +13,9 @@ class AppButton;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with "New product" and the tabs of the catalogue and the
-// categories. Creating and editing a product open the product form that is installed with
-// `setProductFormOpener`; until one is installed, nothing offers them.
+// The products screen: the header with "Print labels" (outside café mode) and "New product", and
+// the tabs of the catalogue and the categories. Creating and editing a product open the product form that is
+// installed with `setProductFormOpener`; until one is installed, nothing offers them.
 class ProductsPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     CategoriesTab* categoriesTab() const { return m_categories; }
     // Null while no product form is installed.
     AppButton* newProductButton() const { return m_newProduct; }
+    // Null while the café features are on.
+    AppButton* printLabelsButton() const { return m_printLabels; }
 
 private:
     void renderPermission();
@@ -40,6 +42,7 @@ private:
     ProductsTable* m_catalogue;
     CategoriesTab* m_categories;
     AppButton* m_newProduct = nullptr;
+    AppButton* m_printLabels = nullptr;
     QPropertyNotifier m_permissionWatch;
 };
 
