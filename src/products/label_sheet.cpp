@@ -33,6 +33,7 @@ constexpr qreal kCellRadius = 4;
 constexpr qreal kSymbolWidth = 150;
 constexpr qreal kSymbolHeight = 38;
 constexpr int kTitleLines = 2;
+constexpr int kQuietModules = 10;
 
 const PdfLabelTextStyle kHeaderStyle{7, true, QColor(97, 97, 97)};
 const PdfLabelTextStyle kTitleStyle{9, true, Qt::black};
@@ -107,7 +108,10 @@ void drawSymbol(QPainter& painter, const QString& code, const std::optional<QFon
         area.center().x() - kSymbolWidth / 2, area.center().y() - height / 2, kSymbolWidth, height);
     const std::optional<RasterBarcode> barcode = sheetBarcode(code);
     if (barcode && !barcode->modules.isEmpty()) {
-        const qreal module = kSymbolWidth / static_cast<qreal>(barcode->modules.size());
+        // The quiet zones are part of the symbol's width: a short code stretched edge to edge
+        // would leave its bars too little white on either side to be scanned.
+        const qreal module = kSymbolWidth / static_cast<qreal>(barcode->modules.size() + 2 * kQuietModules);
+        const qreal barsLeft = symbol.left() + kQuietModules * module;
         const qreal barHeight = std::max<qreal>(height - captionHeight, 1);
         painter.save();
         painter.setPen(Qt::NoPen);
@@ -119,7 +123,7 @@ void drawSymbol(QPainter& painter, const QString& code, const std::optional<QFon
                 ++end;
             }
             if (modules[start]) {
-                painter.drawRect(QRectF(symbol.left() + module * static_cast<qreal>(start), symbol.top(),
+                painter.drawRect(QRectF(barsLeft + module * static_cast<qreal>(start), symbol.top(),
                     module * static_cast<qreal>(end - start), barHeight));
             }
             start = end;
@@ -220,8 +224,10 @@ QByteArray printLabelSheet(const QList<LabelPrintLine>& lines, const LabelText& 
             if (index > 0 && onPage == 0) {
                 writer.newPage();
             }
-            const qreal x = (onPage % columns) * (kCellWidth + kCellGap);
-            const qreal y = static_cast<qreal>(onPage / columns) * (kCellHeight + kCellGap);
+            const int column = onPage % columns;
+            const int row = onPage / columns;
+            const qreal x = column * (kCellWidth + kCellGap);
+            const qreal y = row * (kCellHeight + kCellGap);
             drawCell(painter, *cells[index], text, labelFont, QRectF(x, y, kCellWidth, kCellHeight), &writer);
         }
         painter.end();

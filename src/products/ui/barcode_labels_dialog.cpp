@@ -403,8 +403,8 @@ QCoro::Task<> BarcodeLabelsDialog::printSheet()
                 throw std::runtime_error("no dialog service to print the label sheet");
             }
             const QByteArray pdf = printLabelSheet(lines, text);
-            co_await dialogs->printPdf(
-                trKey(u"products.labels.pdfJobName"_s), [pdf](const QPageLayout&) { return pdf; });
+            co_await dialogs->printPdf(trKey(u"products.labels.pdfJobName"_s),
+                [pdf](const QPageLayout&) { return QByteArray(pdf); });
         },
         trKey(u"products.labels.printErrorTitle"_s), busy.get());
 }
