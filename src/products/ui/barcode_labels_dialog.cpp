@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
+#include "core/text_direction.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -264,7 +266,11 @@ QWidget* BarcodeLabelsDialog::buildRow(const LabelPrintItem& item)
     controls.row = row;
     row->setObjectName(item.variant ? u"labelVariantRow"_s : u"labelProductRow"_s);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(item.variant ? kVariantIndent : 0, 4, 4, 4);
+    // Layout margins are not mirrored: the indent goes on the side the screen starts from.
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    const int indent = item.variant ? kVariantIndent : 0;
+    line->setContentsMargins(
+        direction == Qt::RightToLeft ? 4 : indent, 4, direction == Qt::RightToLeft ? indent : 4, 4);
     line->setSpacing(10);
     line->addWidget(controls.check);
 
@@ -277,6 +283,10 @@ QWidget* BarcodeLabelsDialog::buildRow(const LabelPrintItem& item)
     title->setObjectName(u"labelRowTitle"_s);
     auto* subtitle = textLabel(subtitleOf(item), 12, QFont::Normal, subtitleInk);
     subtitle->setObjectName(u"labelRowSubtitle"_s);
+    // On the screen's start side whichever way the name reads.
+    const Qt::Alignment start = resolveTextAlign(std::nullopt, direction) | Qt::AlignVCenter;
+    title->setAlignment(start);
+    subtitle->setAlignment(start);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);

@@ -113,7 +113,7 @@ TEST_F(BarcodeLabelsDialogTest, VariantRowsComeIndentedAndSelectAllSkipsThoseWit
     ASSERT_EQ(
         dialog.rowKeys(), (QList<QString>{m_mug.id, variantKey(m_large), variantKey(m_small), m_tea.id}));
     const auto indent = [&dialog](const QString& key) {
-        return dialog.rowControls(key).row->layout()->contentsMargins().left();
+        return dialog.rowControls(key).row->layout()->contentsMargins().left(); // English: left to right
     };
     EXPECT_EQ(indent(m_mug.id), 0);
     EXPECT_EQ(indent(variantKey(m_large)), BarcodeLabelsDialog::kVariantIndent);

@@ -1,11 +1,13 @@
 #include "../products_screen_fixture.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
+#include "products/label_sheet.h"
 #include "products/ui/barcode_labels_dialog.h"
 #include "products/ui/products_page.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,12 @@ TEST_P(LabelsGallery, LabelDialog)
     }
     dialog->priceChip()->click();
     save(u"labels_dialog_chosen"_s);
+
+    // The sheet of what is chosen, with the price shown again.
+    dialog->priceChip()->click();
+    QFile sheet(kFolder + u"/labels_sheet_"_s + language() + u".pdf"_s);
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write(printLabelSheet(dialog->state().chosenLabelLines(), {u"Corner shop"_s, true, true}));
     dialog->close();
 }
 
