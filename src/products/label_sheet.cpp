@@ -33,7 +33,7 @@ constexpr qreal kCellRadius = 4;
 constexpr qreal kSymbolWidth = 150;
 constexpr qreal kSymbolHeight = 38;
 constexpr int kTitleLines = 2;
-constexpr int kQuietModules = 10;
+constexpr qsizetype kQuietModules = 10;
 
 const PdfLabelTextStyle kHeaderStyle{7, true, QColor(97, 97, 97)};
 const PdfLabelTextStyle kTitleStyle{9, true, Qt::black};
@@ -110,7 +110,7 @@ void drawSymbol(QPainter& painter, const QString& code, const std::optional<QFon
     if (barcode && !barcode->modules.isEmpty()) {
         // The quiet zones are part of the symbol's width: a short code stretched edge to edge
         // would leave its bars too little white on either side to be scanned.
-        const qreal module = kSymbolWidth / static_cast<qreal>(barcode->modules.size() + 2 * kQuietModules);
+        const qreal module = kSymbolWidth / static_cast<qreal>(barcode->modules.size() + (2 * kQuietModules));
         const qreal barsLeft = symbol.left() + kQuietModules * module;
         const qreal barHeight = std::max<qreal>(height - captionHeight, 1);
         painter.save();

@@ -45,8 +45,8 @@ QByteArray withoutPictures(const QByteArray& job)
     const QByteArray head("\x1d\x76\x30\x00", 4);
     for (qsizetype at = out.indexOf(head); at >= 0; at = out.indexOf(head, at)) {
         const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(out.at(i)); };
-        const qsizetype size
-            = (byteAt(at + 4) | (byteAt(at + 5) << 8)) * (byteAt(at + 6) | (byteAt(at + 7) << 8));
+        const qsizetype widthBytes = byteAt(at + 4) | (byteAt(at + 5) << 8);
+        const qsizetype size = widthBytes * (byteAt(at + 6) | (byteAt(at + 7) << 8));
         out.remove(at, 8 + size);
     }
     return out;
