@@ -362,14 +362,23 @@ void BarcodeLabelsDialog::renderBusy()
     m_printToPrinter->setLoading(busy);
 }
 
-QCoro::Task<> BarcodeLabelsDialog::printToPrinter()
+std::optional<QList<LabelPrintLine>> BarcodeLabelsDialog::linesToPrint() const
 {
-    const QList<LabelPrintLine> lines = m_state.chosenLabelLines();
+    QList<LabelPrintLine> lines = m_state.chosenLabelLines();
     if (lines.isEmpty()) {
         notifyError(trKey(u"products.labels.errorTitle"_s), trKey(u"products.labels.selectAtLeastOne"_s));
-        co_return;
+        return std::nullopt;
     }
     if (m_busy->value()) {
+        return std::nullopt;
+    }
+    return lines;
+}
+
+QCoro::Task<> BarcodeLabelsDialog::printToPrinter()
+{
+    const std::optional<QList<LabelPrintLine>> lines = linesToPrint();
+    if (!lines) {
         co_return;
     }
     const int count = m_state.labelCount();
@@ -379,7 +388,7 @@ QCoro::Task<> BarcodeLabelsDialog::printToPrinter()
     const std::shared_ptr<QProperty<bool>> busy = m_busy;
     const bool sent = co_await guard(
         u"ProductsController"_s,
-        [printer, lines, text]() -> QCoro::Task<> {
+        [printer, lines = *lines, text]() -> QCoro::Task<> {
             if (!printer) {
                 throw std::runtime_error("no printer service is registered");
             }
@@ -395,19 +404,15 @@ QCoro::Task<> BarcodeLabelsDialog::printToPrinter()
 
 QCoro::Task<> BarcodeLabelsDialog::printSheet()
 {
-    const QList<LabelPrintLine> lines = m_state.chosenLabelLines();
-    if (lines.isEmpty()) {
-        notifyError(trKey(u"products.labels.errorTitle"_s), trKey(u"products.labels.selectAtLeastOne"_s));
-        co_return;
-    }
-    if (m_busy->value()) {
+    const std::optional<QList<LabelPrintLine>> lines = linesToPrint();
+    if (!lines) {
         co_return;
     }
     const LabelText text = labelText();
     const std::shared_ptr<QProperty<bool>> busy = m_busy;
     co_await guard(
         u"ProductsController"_s,
-        [lines, text]() -> QCoro::Task<> {
+        [lines = *lines, text]() -> QCoro::Task<> {
             DialogService* dialogs = services().find<DialogService>();
             if (!dialogs) {
                 throw std::runtime_error("no dialog service to print the label sheet");

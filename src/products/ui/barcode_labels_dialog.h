@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -68,6 +69,8 @@ public:
 
 private:
     QCoro::Task<> loadVariants();
+    // The chosen lines, or nothing while a print runs or after telling that nothing is chosen.
+    std::optional<QList<LabelPrintLine>> linesToPrint() const;
     QCoro::Task<> printToPrinter();
     QCoro::Task<> printSheet();
     LabelText labelText() const;
