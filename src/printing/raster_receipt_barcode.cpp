@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zavod {
@@ -19,6 +20,29 @@ bool moduleIsSet(const zint_symbol& symbol, int row, int column)
     return ((symbol.encoded_data[row][column >> 3] >> (column & 0x07)) & 1) != 0;
 }
 
+// The first row of the encoder's symbol of `data`, or nothing when it refuses the data.
+std::optional<QList<bool>> encodeModules(int symbology, const QString& data)
+{
+    const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol) {
+        return std::nullopt;
+    }
+    symbol->symbology = symbology;
+    symbol->input_mode = DATA_MODE;
+    const QByteArray bytes = data.toLatin1();
+    const int status = ZBarcode_Encode(symbol.get(),
+        reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<int>(bytes.size()));
+    if (status >= ZINT_ERROR || symbol->rows < 1 || symbol->width < 1) {
+        return std::nullopt;
+    }
+    QList<bool> modules;
+    modules.reserve(symbol->width);
+    for (int column = 0; column < symbol->width; ++column) {
+        modules.append(moduleIsSet(*symbol, 0, column));
+    }
+    return modules;
+}
+
 } // namespace
 
 std::optional<RasterBarcode> rasterBarcode(const QString& text)
@@ -32,25 +56,26 @@ std::optional<RasterBarcode> rasterBarcode(const QString& text)
             return std::nullopt;
         }
     }
-    const std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
-    if (!symbol) {
-        return std::nullopt;
-    }
     // Printable ASCII only, so the encoder needs no set A: it chooses between sets B and C.
-    symbol->symbology = BARCODE_CODE128;
-    symbol->input_mode = DATA_MODE;
-    const QByteArray data = value.toLatin1();
-    const int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-        static_cast<int>(data.size()));
-    if (status >= ZINT_ERROR || symbol->rows < 1 || symbol->width < 1) {
+    std::optional<QList<bool>> modules = encodeModules(BARCODE_CODE128, value);
+    if (!modules) {
         return std::nullopt;
     }
-    RasterBarcode barcode{value, {}};
-    barcode.modules.reserve(symbol->width);
-    for (int column = 0; column < symbol->width; ++column) {
-        barcode.modules.append(moduleIsSet(*symbol, 0, column));
+    return RasterBarcode{value, std::move(*modules)};
+}
+
+std::optional<RasterBarcode> ean13Barcode(const QString& digits)
+{
+    if (digits.size() != 13
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        return std::nullopt;
     }
-    return barcode;
+    // The encoder checks the last digit against the first twelve and refuses a wrong one.
+    std::optional<QList<bool>> modules = encodeModules(BARCODE_EANX, digits);
+    if (!modules) {
+        return std::nullopt;
+    }
+    return RasterBarcode{digits, std::move(*modules)};
 }
 
 int barcodeModuleWidth(const RasterBarcode& barcode, int width)

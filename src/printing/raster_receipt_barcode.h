@@ -17,6 +17,10 @@ struct RasterBarcode {
 // character outside 32..126, or when the encoder refuses it.
 std::optional<RasterBarcode> rasterBarcode(const QString& text);
 
+// The EAN-13 symbol (guard bars included) of exactly 13 digits whose last is their check digit;
+// nothing for anything else.
+std::optional<RasterBarcode> ean13Barcode(const QString& digits);
+
 // Dots per module on a picture `width` dots wide: 3, 2 or 1, or 0 when the symbol does not fit.
 int barcodeModuleWidth(const RasterBarcode& barcode, int width);
 

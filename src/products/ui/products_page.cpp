@@ -6,7 +6,9 @@
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
 #include "products/ui/addons_tab.h"
+#include "products/ui/barcode_labels_dialog.h"
 #include "products/ui/categories_tab.h"
+#include "settings/business_mode_service.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -42,6 +44,13 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
 {
     const ProductFormOpener openForm = installedOpener();
     QList<QWidget*> actions;
+    // Labels go on the receipt printer or an A4 sheet; a café does not label its goods.
+    if (!cafeFeaturesEnabled()) {
+        m_printLabels = new AppButton(trKey(u"products.action.printLabels"_s), AppButtonVariant::secondary);
+        m_printLabels->setGlyph(IconGlyph::barcode);
+        m_printLabels->setOnPressed([this] { showBarcodeLabelsDialog(m_controller, this); });
+        actions << m_printLabels;
+    }
     if (openForm) {
         m_newProduct = new AppButton(trKey(u"products.action.newProduct"_s));
         m_newProduct->setGlyph(IconGlyph::add);

@@ -14,9 +14,10 @@ class AddonsTab;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with "New product" and the tabs of the catalogue, the
-// categories and the add-on groups. Creating and editing a product open the product form that is
-// installed with `setProductFormOpener`; until one is installed, nothing offers them.
+// The products screen: the header with "Print labels" (outside café mode) and "New product", and
+// the tabs of the catalogue, the categories and the add-on groups. Creating and editing a product
+// open the product form that is installed with `setProductFormOpener`; until one is installed,
+// nothing offers them.
 class ProductsPage : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     AddonsTab* addonsTab() const { return m_addons; }
     // Null while no product form is installed.
     AppButton* newProductButton() const { return m_newProduct; }
+    // Null while the café features are on.
+    AppButton* printLabelsButton() const { return m_printLabels; }
 
 private:
     void renderPermission();
@@ -43,6 +46,7 @@ private:
     CategoriesTab* m_categories;
     AddonsTab* m_addons;
     AppButton* m_newProduct = nullptr;
+    AppButton* m_printLabels = nullptr;
     QPropertyNotifier m_permissionWatch;
 };
 
