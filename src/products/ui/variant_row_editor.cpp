@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zavod {

@@ -115,7 +115,6 @@ TEST_P(ProductFormGallery, VariationsSection)
 
     // Stored now: removing a value sets its rows aside (the stale note shows until they are
     // generated again) and a value brought back returns them.
-    tee = *form->state().editedProduct();
     tee.hasVariants = true;
     auto* again = new ProductFormDialog(&controller(), tee, window());
     FormDialog::present(again);
