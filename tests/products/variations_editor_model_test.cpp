@@ -1,8 +1,6 @@
 #include "core/errors.h"
 #include "products/variations_editor_model.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,6 +62,18 @@ int optionKey(const VariationsEditorModel& model, const QString& name)
     return -1;
 }
 
+// Counts the model's change notices.
+struct ChangeCount {
+    explicit ChangeCount(VariationsEditorModel& model)
+    {
+        QObject::connect(&model, &VariationsEditorModel::changed, &model, [this] { ++m_count; });
+    }
+    int count() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
 // Size {S, M} × Color {Red, Blue}, all four stored with stock 1..4.
 std::unique_ptr<VariationsEditorModel> storedSizeAndColor()
 {
@@ -76,7 +86,7 @@ std::unique_ptr<VariationsEditorModel> storedSizeAndColor()
 TEST(VariationsEditorModel, GeneratesTheCombinationsFirstOptionSlowestAndNewRowsTakeTheDefaults)
 {
     VariationsEditorModel model;
-    QSignalSpy changes(&model, &VariationsEditorModel::changed);
+    ChangeCount changes(model);
     ASSERT_TRUE(model.addOption(u" Size "_s, {u"S"_s, u" M "_s, u""_s, u"s"_s}));
     ASSERT_TRUE(model.addOption(u"Color"_s, {u"Red"_s, u"Blue"_s}));
     EXPECT_EQ(model.optionRows().first().name, u"Size"_s);
@@ -226,7 +236,7 @@ TEST(VariationsEditorModel, TypedValuesSplitAtSeparatorsAndStopAtThirty)
 {
     VariationsEditorModel model;
     const int size = model.addOption(u"Size"_s)->key;
-    QSignalSpy changes(&model, &VariationsEditorModel::changed);
+    ChangeCount changes(model);
     EXPECT_EQ(model.addValues(size, u"XL, XXL; xl"_s), 2);
     EXPECT_EQ(model.addValues(size, u"M\u060C L\n ,;"_s), 2);
     EXPECT_EQ(model.addValues(size, u"m"_s), 0);

@@ -251,6 +251,10 @@ QCoro::Task<> VariationsEditor::generate()
     if (QWidget* focused = QApplication::focusWidget()) {
         focused->clearFocus();
     }
+    // The same for a field that types without holding the focus (a window not yet active).
+    for (OptionRowEditor* editor : optionEditors()) {
+        editor->commitTypedValues(false);
+    }
     QPointer<VariationsEditor> self(this);
     co_await nextEventLoopTurn();
     if (!self || !self->m_model || !self->showsContent()) {

@@ -141,7 +141,7 @@ TEST_F(VariationsEditorTest, TheListShowsSevenRowsAtATimeAndTheSummaryCountsThem
         model(form).addOption(u"N"_s, values);
         ASSERT_EQ(model(form).regenerateRows(u"1"_s, u""_s), std::nullopt);
         EXPECT_EQ(editor->rowEditors().size(), values.size());
-        EXPECT_EQ(editor->variantsList()->height(), shown * VariantRowEditor::kHeight + 4);
+        EXPECT_EQ(editor->variantsList()->maximumHeight(), shown * VariantRowEditor::kHeight + 4);
     }
     model(form).updateRowTexts(
         model(form).variantRows()[0].key, VariationsEditorModel::RowTexts{{}, {}, {}, u"2.5"_s});
