@@ -247,7 +247,7 @@ TEST(VariationsEditorModel, TypedValuesSplitAtSeparatorsAndStopAtThirty)
     for (int i = 0; i < 30; ++i) {
         many << QString::number(i);
     }
-    EXPECT_EQ(model.addValues(size, many.join(u','), 26);
+    EXPECT_EQ(model.addValues(size, many.join(u',')), 26);
     EXPECT_EQ(model.optionRow(size)->values.size(), 30);
     EXPECT_EQ(model.addValues(size, u"31st"_s), 0);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "products/variations_editor_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,6 @@ namespace zavod {
 class FlowLayout;
 class OptionValueInput;
 class TooltipIconButton;
-class VariationsEditorModel;
 
 // One option of the variations section: its name, its values as chips (each with a menu to
 // rename or move it and a mark to remove it), the field new values are typed or pasted into, and

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/ui/form_dialog.h"
+#include "products/variations_editor_model.h"
 
 #include <QPointer>
 
 namespace zavod {
 
 class LabeledField;
-class VariationsEditorModel;
 
 // Renames one value of an option; the rows that carry it are re-spelled with it. A refusal (an
 // empty text, a value the option holds already) stays under the field.

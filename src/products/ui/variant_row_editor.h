@@ -1,5 +1,7 @@
 #pragma once
 
+#include "products/variations_editor_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +14,6 @@ class OptionValueInput;
 class SmallTagChip;
 class ToggleSwitch;
 class TooltipIconButton;
-class VariationsEditorModel;
 
 // One row of the variants table: the combination's name (with its error mark and a "New" tag
 // for an unsaved row), price, cost, barcode with a code generator, the initial stock of a new

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "products/ui/form_section_card.h"
+#include "products/variations_editor_model.h"
 
 #include <QHash>
 #include <QList>
@@ -25,7 +26,6 @@ class FormHintNote;
 class OptionRowEditor;
 class ToggleSwitch;
 class VariantRowEditor;
-class VariationsEditorModel;
 
 // The variations section of the product form: a card with the on/off switch and, while
 // variations are on, the quick-add presets, one editor per option, the generate button with its
