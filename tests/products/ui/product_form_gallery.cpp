@@ -12,6 +12,8 @@
 #include "products_ui_fixture.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,16 @@ TEST_P(ProductFormGallery, ProductForm)
     test::drainEvents();
 }
 
+// Scrolls the form so that its variations section starts at the top of the view.
+void scrollToVariations(ProductFormDialog* form)
+{
+    VariationsEditor* editor = form->variationsEditor();
+    auto* scroll = qobject_cast<QScrollArea*>(form->findChild<QScrollArea*>(u"dialogFormScroll"_s));
+    ASSERT_NE(scroll, nullptr);
+    test::drainEvents();
+    scroll->verticalScrollBar()->setValue(editor->mapTo(scroll->widget(), QPoint(0, 0)).y());
+}
+
 TEST_P(ProductFormGallery, VariationsSection)
 {
     openAndLoad();
@@ -108,6 +120,7 @@ TEST_P(ProductFormGallery, VariationsSection)
     ASSERT_EQ(model.regenerateRows(form->state().salePriceText.value(), form->state().costText.value()),
         std::nullopt);
     model.setRowActive(model.variantRows()[3].key, false);
+    scrollToVariations(form);
     save(u"variations_two_options"_s);
     ASSERT_TRUE(test::await(form->state().save()));
     form->reject();
@@ -122,8 +135,10 @@ TEST_P(ProductFormGallery, VariationsSection)
         test::waitFor([&] { return again->isVisible() && !again->state().variationsLoading.value(); }));
     VariationsEditorModel& stored = *again->state().variations();
     stored.removeValue(stored.optionRows().first().key, 2);
+    scrollToVariations(again);
     save(u"variations_stale"_s);
     ASSERT_EQ(stored.regenerateRows(u"1"_s, u""_s), std::nullopt);
+    scrollToVariations(again);
     save(u"variations_set_aside"_s);
     again->reject();
     test::drainEvents();
