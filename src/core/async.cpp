@@ -1,6 +1,9 @@
 #include "core/async.h"
 
 #include <QDebug>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace zavod {
 
@@ -28,6 +31,14 @@ void runDetached(const QString& what, QCoro::Task<> task)
 {
     // QCoro tasks start eagerly; the wrapper's frame frees itself when the task ends.
     detail::runDetachedImpl(what, std::move(task));
+}
+
+QCoro::Task<> nextEventLoopTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await qCoro(&timer, &QTimer::timeout);
 }
 
 } // namespace zavod

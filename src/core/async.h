@@ -80,6 +80,10 @@ QCoro::Task<> runDetachedImpl(QString what, QCoro::Task<> task);
 // "<Class>.<method>" form.
 void runDetached(const QString& what, QCoro::Task<> task);
 
+// Resumes after the events already queued have been handled: for work that must see what a
+// focus change just committed.
+QCoro::Task<> nextEventLoopTurn();
+
 // True when `object` still exists after a wait. Coroutines hold a QPointer to their owner and
 // test it after every co_await that the owner may not survive.
 template <typename T> bool stillAlive(const QPointer<T>& object)

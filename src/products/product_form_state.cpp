@@ -93,6 +93,7 @@ ProductFormState::ProductFormState(
     , m_controller(controller)
     , m_product(std::move(product))
     , m_addonLinks(new ProductAddonLinks(this))
+    , m_variations(new VariationsEditorModel(this))
 {
     // Typing into the form must not be taken for a scanner burst.
     m_scanner = services().find<ScannerInputService>();
@@ -116,6 +117,10 @@ ProductFormState::ProductFormState(
         picture = m_product->imagePath;
         if (m_product->imagePath) {
             m_storedPictures.insert(*m_product->imagePath);
+        }
+        if (m_product->hasVariants) {
+            variationsLoading = true;
+            variationsLoaded = false;
         }
     }
 }
@@ -166,7 +171,7 @@ FieldErrors ProductFormState::validate() const
             validateMaxLength(
                 description.value(), kMaxDescriptionLength, label(u"products.form.descriptionLabel"))},
     };
-    if (!isEditing()) {
+    if (!isEditing() && !variationsOn()) {
         errors.set(QString::fromUtf16(kOpeningStockField),
             validateNonNegativeNumber(openingStockText.value(), label(u"products.form.initialStockLabel")));
     }
@@ -208,7 +213,7 @@ Product ProductFormState::buildProduct(const QDateTime& now) const
 
 double ProductFormState::openingStock() const
 {
-    if (isEditing()) {
+    if (isEditing() || (variationsLoaded.value() && variationsOn())) {
         return 0;
     }
     return parsePlainNumber(openingStockText.value()).value_or(0);
@@ -250,6 +255,10 @@ QCoro::Task<bool> ProductFormState::save()
     if (!controller) {
         co_return false;
     }
+    const bool prepared = co_await prepareVariations();
+    if (!stillAlive(self) || !prepared) {
+        co_return false;
+    }
     errorText = std::nullopt;
     Product product;
     try {
@@ -261,8 +270,10 @@ QCoro::Task<bool> ProductFormState::save()
     }
     saving = true;
     const std::optional<Product> edited = editedProduct();
-    const ProductSaveResult result
-        = co_await controller->saveProduct(addonIdsToSave(), edited, product, openingStock());
+    // A model that did not load is not handed over: the stored variations and prices stay.
+    QPointer<VariationsEditorModel> variations = variationsLoaded.value() ? m_variations : nullptr;
+    const ProductSaveResult result = co_await controller->saveProduct(
+        addonIdsToSave(), edited, product, openingStock(), std::move(variations));
     if (!stillAlive(self)) {
         co_return result.ok;
     }
@@ -281,6 +292,126 @@ QCoro::Task<bool> ProductFormState::save()
         }
     }
     co_return false;
+}
+
+QCoro::Task<> ProductFormState::loadSections()
+{
+    QPointer<ProductFormState> self(this);
+    co_await loadVariations();
+    if (stillAlive(self)) {
+        co_await loadAddonLinks();
+    }
+}
+
+QCoro::Task<> ProductFormState::loadVariations()
+{
+    const std::optional<Product> edited = editedProduct();
+    if (!edited || !edited->hasVariants || !variationsLoading.value()) {
+        co_return;
+    }
+    QPointer<ProductFormState> self(this);
+    QPointer<ProductsController> controller = m_controller;
+    if (!controller) {
+        variationsLoading = false;
+        co_return;
+    }
+    const std::optional<StoredVariations> stored = co_await controller->loadVariationsEditor(edited->id);
+    if (!stillAlive(self)) {
+        co_return;
+    }
+    if (stored) {
+        VariationsEditorModel* replaced = m_variations;
+        m_variations = VariationsEditorModel::fromProduct(stored->options, stored->variants, this);
+        variationsLoaded = true;
+        Q_EMIT variationsReplaced();
+        replaced->deleteLater();
+    }
+    variationsLoading = false;
+}
+
+QCoro::Task<> ProductFormState::toggleVariations(bool on)
+{
+    QPointer<ProductFormState> self(this);
+    if (!on && m_variations->enabled() && m_variations->hadStoredVariations()
+        && m_variations->activeVariantCount() > 0) {
+        const int count = m_variations->activeVariantCount();
+        const QString quantity
+            = formatDecimal(m_variations->activeVariantStockTotal()) + u' ' + unitLabel(unit.value());
+        const bool confirmed = co_await confirm(ConfirmRequest{trKey(u"products.variations.removeTitle"_s),
+            trKey(u"products.variations.removeMessage"_s,
+                {{u"variants"_s, trPlural(u"variants.count"_s, count)}, {u"qty"_s, quantity}}),
+            trKey(u"products.variations.removeConfirm"_s), std::nullopt, true});
+        if (!stillAlive(self) || !confirmed) {
+            co_return;
+        }
+    }
+    m_variations->setEnabled(on);
+    errorText = std::nullopt;
+}
+
+double ProductFormState::currentStock() const
+{
+    const std::optional<Product> edited = editedProduct();
+    if (!edited) {
+        return 0;
+    }
+    if (!edited->hasVariants || !variationsLoaded.value()) {
+        return edited->stockQty;
+    }
+    return m_variations->activeVariantStockTotal();
+}
+
+double ProductFormState::stockMovedToVariants() const
+{
+    const std::optional<Product> edited = editedProduct();
+    return edited && !edited->hasVariants ? edited->stockQty : 0;
+}
+
+QString ProductFormState::stockLossList(const QList<VariantRow>& rows)
+{
+    constexpr int kListed = 5;
+    QStringList labels;
+    for (qsizetype i = 0; i < rows.size() && i < kListed; ++i) {
+        labels << VariationsEditorModel::droppedRowLabel(rows[i]);
+    }
+    QString list = labels.join(u", "_s);
+    if (rows.size() > kListed) {
+        list += u", …"_s;
+    }
+    return list;
+}
+
+QCoro::Task<bool> ProductFormState::confirm(ConfirmRequest request)
+{
+    DialogService* dialogs = services().find<DialogService>();
+    if (!dialogs) {
+        qWarning() << "ProductFormState: no dialog service to confirm with; nothing changed";
+        co_return false;
+    }
+    co_return co_await dialogs->confirm(std::move(request));
+}
+
+QCoro::Task<bool> ProductFormState::prepareVariations()
+{
+    QPointer<VariationsEditorModel> model = m_variations;
+    if (!variationsLoaded.value() || !model->enabled()) {
+        co_return true;
+    }
+    if (model->isStale()) {
+        if (std::optional<QString> refusal = model->regenerateRows(salePriceText.value(), costText.value())) {
+            errorText = refusal;
+            co_return false;
+        }
+    }
+    const QList<VariantRow> dropped = model->droppedRowsWithStock();
+    if (dropped.isEmpty()) {
+        co_return true;
+    }
+    QPointer<ProductFormState> self(this);
+    const bool confirmed = co_await confirm(ConfirmRequest{trKey(u"products.variations.stockLossTitle"_s),
+        trKey(u"products.variations.stockLossMessage"_s, {{u"list"_s, stockLossList(dropped)}}),
+        trKey(u"products.variations.stockLossConfirm"_s), std::nullopt, true});
+    co_return stillAlive(self) && confirmed;
 }
 
 void ProductFormState::generateBarcode()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/dialog_service.h"
 #include "core/field_errors.h"
 #include "products/category.h"
 #include "products/expiry.h"
 #include "products/product.h"
+#include "products/variations_editor_model.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -80,6 +82,29 @@ public:
     QProperty<std::optional<Product>> savedProduct;
     // True until the add-on groups of the form have loaded or failed to.
     QProperty<bool> addonsLoading{true};
+    // The stored variations of an edited product with variants are being read.
+    QProperty<bool> variationsLoading{false};
+    // False while they load and after they failed to load; a save then leaves them as stored.
+    QProperty<bool> variationsLoaded{true};
+
+    // The variations section's state: an empty switched-off model, replaced by the stored
+    // variations once they loaded (`variationsReplaced`).
+    VariationsEditorModel* variations() const { return m_variations; }
+    bool variationsOn() const { return m_variations->enabled(); }
+    // Reads what the sections show: the stored variations of an edited product with variants,
+    // then the add-on groups; the form calls it once.
+    QCoro::Task<> loadSections();
+    // The variations switch: turning stored variations off asks first. Nothing is written until
+    // the product is saved.
+    QCoro::Task<> toggleVariations(bool on);
+    // The stock a form shows as the current stock of an edited product: the product's own, or
+    // that of its stored active variants once they loaded.
+    double currentStock() const;
+    // The stock that turning variations on moves to the first variant: the edited product's own
+    // while it has no variants, else 0.
+    double stockMovedToVariants() const;
+    // "S / Red (4), M / Red (2)": the first five rows, then ", …" when there are more.
+    static QString stockLossList(const QList<VariantRow>& rows);
 
     ProductsController* controller() const;
     // The saved product when there is one, else the product the form was opened with.
@@ -94,7 +119,8 @@ public:
     // creation time and has-variants flag, or those of a fresh product. ValidationException when
     // a price text that passed its check is still no amount.
     Product buildProduct(const QDateTime& now) const;
-    // Only a new product gets one: the opening stock text as a number, 0 when it is not one.
+    // Only a new product without variations gets one: the opening stock text as a number, 0 when
+    // it is not one.
     double openingStock() const;
     std::optional<QStringList> addonIdsToSave() const;
     // Takes the place of `addonLinks` as the source of the ids a save writes.
@@ -138,8 +164,16 @@ public:
     // the id, then its position + 1.
     static int categoryChoiceIndex(const QList<Category>& categories, const std::optional<QString>& id);
 
+Q_SIGNALS:
+    void variationsReplaced();
+
 private:
+    QCoro::Task<> loadVariations();
     void discardPicture(const std::optional<QString>& name);
+    QCoro::Task<bool> confirm(ConfirmRequest request);
+    // Before the save: rows regenerated when the options changed, and stock about to be
+    // stranded confirmed. False stops the save.
+    QCoro::Task<bool> prepareVariations();
 
     QPointer<ProductsController> m_controller;
     std::optional<Product> m_product;
@@ -147,6 +181,7 @@ private:
     ProductAddonLinks* m_addonLinks;
     // Pictures some stored product refers to: never deleted by the form.
     QSet<QString> m_storedPictures;
+    VariationsEditorModel* m_variations;
     QPointer<ScannerInputService> m_scanner;
     bool m_scannerWasPaused = false;
 };

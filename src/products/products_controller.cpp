@@ -637,8 +637,22 @@ QCoro::Task<Product> ProductsController::reloadProduct(Product fallback)
     co_return co_await reloadWith(m_products, std::move(fallback));
 }
 
+QCoro::Task<std::optional<StoredVariations>> ProductsController::loadVariationsEditor(QString productId)
+{
+    co_return co_await guard(
+        this,
+        [repository = m_variants, productId]() -> QCoro::Task<StoredVariations> {
+            StoredVariations stored;
+            stored.options = co_await repository.optionsForProduct(productId);
+            stored.variants = co_await repository.listForProduct(productId, true);
+            co_return stored;
+        },
+        trKey(u"products.error.products"_s));
+}
+
 QCoro::Task<ProductSaveResult> ProductsController::saveProduct(std::optional<QStringList> addonGroupIds,
-    std::optional<Product> edited, Product product, double openingStock)
+    std::optional<Product> edited, Product product, double openingStock,
+    QPointer<VariationsEditorModel> variations)
 {
     if (!ensureCanManageProducts()) {
         co_return ProductSaveResult{};
@@ -646,15 +660,15 @@ QCoro::Task<ProductSaveResult> ProductsController::saveProduct(std::optional<QSt
     // Nothing below touches the controller: the form may outlive the screen that opened it.
     const ProductRepository repository = m_products;
     const bool isNew = !edited;
-    ProductSaver saver(m_products, m_addons);
+    ProductSaver saver(m_products, m_variants, m_addons);
     std::optional<Product> written;
     std::optional<QString> refusal;
     QString unexpected;
     try {
         // Through a local: assigning an awaited value straight into an optional loses it with
         // this compiler.
-        Product stored
-            = co_await saver.write(std::move(edited), std::move(product), std::move(addonGroupIds));
+        Product stored = co_await saver.write(
+            std::move(edited), std::move(product), std::move(addonGroupIds), std::move(variations));
         written = std::move(stored);
     } catch (const AppException& error) {
         refusal = error.message();

@@ -14,11 +14,13 @@
 #include "products/product_sort.h"
 #include "products/variant.h"
 #include "products/variant_repository.h"
+#include "products/variations_editor_model.h"
 
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QProperty>
 #include <QString>
 #include <QStringList>
@@ -181,12 +183,18 @@ public:
     QCoro::Task<Product> reloadProduct(Product fallback);
     // Writes the product of the product form: the product row (created, or updated when `edited`
     // is given), then the add-on group links when `addonGroupIds` is given, then for a new product
-    // the opening stock as an "in" movement "Initial stock" when it is above 0. Never throws: a
+    // the opening stock as an "in" movement "Initial stock" when it is above 0. With a variations
+    // model, its variations are written as well (or removed when it is switched off); without
+    // one they stay as stored. Never throws: a
     // failure gives its message ("Unexpected error" for anything but an AppException, logged) and
     // the stored product when the row was written; a failed opening stock is reported on its own
     // and the save still succeeds. The success notification names the product.
     QCoro::Task<ProductSaveResult> saveProduct(std::optional<QStringList> addonGroupIds,
-        std::optional<Product> edited, Product product, double openingStock);
+        std::optional<Product> edited, Product product, double openingStock,
+        QPointer<VariationsEditorModel> variations = {});
+    // The stored options and variants (inactive ones too) of a product, for its variations
+    // editor; none when they could not be read (the failure was shown under "Products").
+    QCoro::Task<std::optional<StoredVariations>> loadVariationsEditor(QString productId);
 
     // "<name> copy", or the first of "<name> copy 2", "<name> copy 3" … that no product (inactive
     // ones included) holds in any letter case.

@@ -78,6 +78,15 @@ QVBoxLayout* FormDialog::addForm(int width, int spacing)
     return column;
 }
 
+void FormDialog::setFormWidth(int width)
+{
+    if (!m_form || m_form->minimumWidth() == width) {
+        return;
+    }
+    m_form->setFixedWidth(width);
+    fitToWindow();
+}
+
 LabeledField* FormDialog::registerField(const QString& name, LabeledField* field)
 {
     m_fields.insert(name, field);

@@ -61,6 +61,8 @@ protected:
     // The form under the title, `width` pixels wide, as a column to add the fields to; it scrolls
     // when the window is too low for it.
     QVBoxLayout* addForm(int width, int spacing);
+    // For a form whose content changes its width (a section switched on); sizes the dialog again.
+    void setFormWidth(int width);
     // Names `field` for `validate` and `showFieldErrors`; the first named field has the focus
     // when the dialog opens. Gives `field` back.
     LabeledField* registerField(const QString& name, LabeledField* field);

@@ -70,6 +70,11 @@ void LabeledField::setText(const QString& text)
     }
 }
 
+void LabeledField::setLabel(const QString& label)
+{
+    m_label->setText(label);
+}
+
 void LabeledField::setHint(const QString& hint)
 {
     if (m_edit) {

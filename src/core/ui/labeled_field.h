@@ -28,6 +28,7 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     QString text() const;
     void setText(const QString& text);
+    void setLabel(const QString& label);
     void setHint(const QString& hint);
     void setHelper(const QString& helper);
     QString helper() const;

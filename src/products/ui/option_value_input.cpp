@@ -1,5 +1,6 @@
 #include "products/ui/option_value_input.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace zavod {
@@ -22,11 +23,6 @@ OptionValueInput::OptionValueInput(const QString& hint, QWidget* parent)
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_onChange) {
             m_onChange(text);
-        }
-    });
-    connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (m_onSubmit) {
-            m_onSubmit(text());
         }
     });
 }
@@ -70,6 +66,16 @@ void OptionValueInput::focusOutEvent(QFocusEvent* event)
     if (m_onFocus) {
         m_onFocus(false);
     }
+}
+
+void OptionValueInput::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onSubmit) {
+        event->accept();
+        m_onSubmit(text());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 } // namespace zavod

@@ -31,6 +31,8 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // With a submit action Enter stays here instead of also pressing the form's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void(const QString&)> m_onChange;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/formatting.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/icons.h"
@@ -19,6 +20,8 @@
 #include "products/ui/product_addons_section.h"
 #include "products/ui/product_form_category_dialog.h"
 #include "products/ui/product_form_expiry_field.h"
+#include "products/ui/variations_editor.h"
+#include "products/variations_editor_model.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -132,11 +135,15 @@ ProductFormDialog::ProductFormDialog(
     m_currentStock = new LabeledField(trKey(u"products.form.currentStockLabel"_s));
     m_currentStock->lineEdit()->setReadOnly(true);
     m_currentStock->setHelper(trKey(u"products.form.currentStockHelper"_s));
+    m_totalStock = new LabeledField(trKey(u"products.variations.totalStock"_s));
+    m_totalStock->lineEdit()->setReadOnly(true);
+    m_totalStock->setHelper(trKey(u"products.variations.totalStockHelper"_s));
     auto* stock = new QWidget;
     auto* stockColumn = new QVBoxLayout(stock);
     stockColumn->setContentsMargins(0, 0, 0, 0);
     stockColumn->addWidget(m_openingStock);
     stockColumn->addWidget(m_currentStock);
+    stockColumn->addWidget(m_totalStock);
 
     m_description = new QPlainTextEdit;
     m_description->setFixedHeight(kDescriptionHeight);
@@ -160,6 +167,13 @@ ProductFormDialog::ProductFormDialog(
     column->addLayout(pairRow(unitField, m_expiry));
     column->addLayout(pairRow(m_lowStock, stock));
     column->addWidget(descriptionField);
+    m_variations = new VariationsEditor;
+    m_variations->setOnToggle([this](bool on) {
+        runDetached(u"ProductFormState.toggleVariations"_s, m_state->toggleVariations(on));
+    });
+    m_variations->setDefaultTexts(
+        [this] { return m_state->salePriceText.value(); }, [this] { return m_state->costText.value(); });
+    column->addWidget(m_variations);
     m_addons = new ProductAddonsSection(&m_state->addonLinks(), [this] { newAddonGroup(); });
     m_addons->setEditable(controller && controller->canManageProducts.value());
     column->addWidget(m_addons);
@@ -171,7 +185,19 @@ ProductFormDialog::ProductFormDialog(
 
     addButtonRow(trKey(m_state->isEditing() ? u"products.form.save"_s : u"products.form.create"_s),
         trKey(u"products.form.cancel"_s));
-    setSave(controller, [this] { return m_state->save(); });
+    setSave(controller, [this]() -> QCoro::Task<bool> {
+        // A value still being typed into the variations section is committed when its field
+        // loses the focus.
+        if (QWidget* focused = focusWidget()) {
+            focused->clearFocus();
+        }
+        QPointer<ProductFormDialog> self(this);
+        co_await nextEventLoopTurn();
+        if (!self) {
+            co_return false;
+        }
+        co_return co_await m_state->save();
+    });
 
     connect(m_unit, &QComboBox::activated, this,
         [this](int index) { m_state->unit = m_unit->itemData(index).toString(); });
@@ -185,7 +211,16 @@ ProductFormDialog::ProductFormDialog(
         renderPicture();
         renderSaveAvailability();
     }));
-    m_watches.push_back(m_state->unit.addNotifier([this] { renderUnits(); }));
+    m_watches.push_back(m_state->unit.addNotifier([this] {
+        renderUnits();
+        renderVariations();
+    }));
+    m_watches.push_back(m_state->variationsLoading.addNotifier([this] {
+        renderVariations();
+        renderSaveAvailability();
+    }));
+    m_watches.push_back(m_state->variationsLoaded.addNotifier([this] { renderVariations(); }));
+    connect(m_state, &ProductFormState::variationsReplaced, this, [this] { watchVariations(); });
     m_watches.push_back(m_state->categoryId.addNotifier([this] { renderCategories(); }));
     m_watches.push_back(m_state->savedProduct.addNotifier([this] { renderMode(); }));
     m_watches.push_back(m_state->errorText.addNotifier([this] { renderError(); }));
@@ -202,9 +237,10 @@ ProductFormDialog::ProductFormDialog(
     renderCategories();
     renderMode();
     renderError();
+    watchVariations();
     reserveMessageSpace(1);
     m_addons->setLoading(m_state->addonsLoading.value());
-    runDetached(u"ProductFormState.loadAddonLinks"_s, m_state->loadAddonLinks());
+    runDetached(u"ProductFormState.loadSections"_s, m_state->loadSections());
 }
 
 QWidget* ProductFormDialog::buildPictureRow()
@@ -386,10 +422,44 @@ void ProductFormDialog::renderMode()
         if (primaryButton()) {
             primaryButton()->setText(trKey(u"products.form.save"_s));
         }
-        m_currentStock->setText(quantityText(edited->stockQty));
     }
-    m_openingStock->setVisible(!edited);
-    m_currentStock->setVisible(edited.has_value());
+    renderVariations();
+}
+
+void ProductFormDialog::watchVariations()
+{
+    VariationsEditorModel* model = m_state->variations();
+    disconnect(m_variationsWatch);
+    m_variationsWatch = connect(model, &VariationsEditorModel::changed, this, [this] { renderVariations(); });
+    m_variations->setModel(model);
+    renderVariations();
+}
+
+void ProductFormDialog::renderVariations()
+{
+    const bool on = m_state->variationsOn();
+    const std::optional<Product> edited = m_state->editedProduct();
+    m_variations->setLoading(m_state->variationsLoading.value());
+    m_variations->setLoadFailed(!m_state->variationsLoading.value() && !m_state->variationsLoaded.value());
+    m_variations->setProductStock(m_state->stockMovedToVariants());
+    m_variations->setUnit(m_state->unit.value());
+
+    m_cost->setLabel(trKey(on ? u"products.variations.defaultCost"_s : u"products.form.costPriceLabel"_s));
+    m_salePrice->setLabel(
+        trKey(on ? u"products.variations.defaultPrice"_s : u"products.form.salePriceLabel"_s));
+    m_salePrice->setHelper(on ? trKey(u"products.variations.priceHelper"_s) : QString());
+    m_barcode->setHelper(on ? trKey(u"products.variations.barcodeHelper"_s) : QString());
+    m_lowStock->setHelper(on ? trKey(u"products.variations.lowStockHelper"_s) : QString());
+
+    m_openingStock->setVisible(!on && !edited);
+    m_currentStock->setVisible(!on && edited.has_value());
+    if (edited) {
+        m_currentStock->setText(quantityText(m_state->currentStock()));
+    }
+    m_totalStock->setVisible(on);
+    m_totalStock->setText(ltrIsolate(formatDecimal(m_state->variations()->totalStock())) + u' '
+        + unitLabel(m_state->unit.value()));
+    setFormWidth(on ? kVariationsFormWidth : kFormWidth);
 }
 
 void ProductFormDialog::renderError()
@@ -403,7 +473,7 @@ void ProductFormDialog::renderSaveAvailability()
     if (!primaryButton()) {
         return;
     }
-    if (m_state->importingPicture.value()) {
+    if (m_state->importingPicture.value() || m_state->variationsLoading.value()) {
         primaryButton()->setOnPressed({});
     } else {
         primaryButton()->setOnPressed([this] { submit(); });

@@ -25,11 +25,13 @@ class ProductFormExpiryField;
 class ProductFormState;
 class ProductThumbnail;
 class ProductsController;
+class VariationsEditor;
 
 // Creates a product or edits one: picture, name, barcode (with an in-store code generator),
 // category (with a quick new category), prices, unit, expiry day, low-stock threshold, the
 // opening stock of a new product or the current stock of a stored one, the description and the
-// add-on groups attached to the product.
+// variations section (the form widens while variations are on) and the add-on groups attached to
+// the product.
 // The fields are checked when the user saves; the save runs through the products controller,
 // and a failure stays in the banner under the fields. A save that created the product and then
 // failed turns the dialog into the edit form of that product.
@@ -37,6 +39,7 @@ class ProductFormDialog : public FormDialog {
     Q_OBJECT
 public:
     static constexpr int kFormWidth = 560;
+    static constexpr int kVariationsFormWidth = 920;
 
     ProductFormDialog(ProductsController* controller, std::optional<Product> product, QWidget* parent);
 
@@ -62,6 +65,9 @@ public:
     QPlainTextEdit* descriptionEdit() const { return m_description; }
     FormErrorBanner* errorBanner() const { return m_banner; }
     ProductAddonsSection* addonsSection() const { return m_addons; }
+    VariationsEditor* variationsEditor() const { return m_variations; }
+    // Shown instead of the stock fields while variations are on.
+    LabeledField* totalStockField() const { return m_totalStock; }
 
     // Closing without saving also deletes a picture chosen here that no product refers to.
     void reject() override;
@@ -83,6 +89,8 @@ private:
     void renderMode();
     void renderError();
     void renderSaveAvailability();
+    void renderVariations();
+    void watchVariations();
 
     QPointer<ProductsController> m_controller;
     ProductFormState* m_state;
@@ -104,6 +112,9 @@ private:
     QPlainTextEdit* m_description;
     FormErrorBanner* m_banner;
     ProductAddonsSection* m_addons;
+    VariationsEditor* m_variations;
+    LabeledField* m_totalStock;
+    QMetaObject::Connection m_variationsWatch;
     // A category created here, offered until the controller's list holds it.
     std::optional<Category> m_createdCategory;
     bool m_addingCategory = false;

@@ -7,9 +7,13 @@
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
+#include "products/ui/variations_editor.h"
+#include "products/variations_editor_model.h"
 #include "products_ui_fixture.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,56 @@ TEST_P(ProductFormGallery, ProductForm)
     ASSERT_TRUE(test::waitFor([&] { return edit->isVisible(); }));
     save(u"product_form_edit"_s);
     edit->reject();
+    test::drainEvents();
+}
+
+// Scrolls the form so that its variations section starts at the top of the view.
+void scrollToVariations(ProductFormDialog* form)
+{
+    VariationsEditor* editor = form->variationsEditor();
+    auto* scroll = qobject_cast<QScrollArea*>(form->findChild<QScrollArea*>(u"dialogFormScroll"_s));
+    ASSERT_NE(scroll, nullptr);
+    test::drainEvents();
+    scroll->verticalScrollBar()->setValue(editor->mapTo(scroll->widget(), QPoint(0, 0)).y());
+}
+
+TEST_P(ProductFormGallery, VariationsSection)
+{
+    openAndLoad();
+    show(new ProductsPage(controller()));
+    Product tee = addProduct(u"T-shirt"_s, 6);
+    auto* form = new ProductFormDialog(&controller(), tee, window());
+    FormDialog::present(form);
+    ASSERT_TRUE(test::waitFor([&] { return form->isVisible(); }));
+    VariationsEditorModel& model = *form->state().variations();
+    test::await(form->state().toggleVariations(true));
+    model.applyPreset(VariationPreset::size);
+    model.addOption(language() == u"ar"_s ? u"اللون"_s : u"Color"_s,
+        language() == u"ar"_s ? QStringList{u"أحمر"_s, u"أزرق"_s} : QStringList{u"Red"_s, u"Blue"_s});
+    ASSERT_EQ(model.regenerateRows(form->state().salePriceText.value(), form->state().costText.value()),
+        std::nullopt);
+    model.setRowActive(model.variantRows()[3].key, false);
+    scrollToVariations(form);
+    save(u"variations_two_options"_s);
+    ASSERT_TRUE(test::await(form->state().save()));
+    form->reject();
+    test::drainEvents();
+
+    // Stored now: removing a value sets its rows aside (the stale note shows until they are
+    // generated again) and a value brought back returns them.
+    tee.hasVariants = true;
+    auto* again = new ProductFormDialog(&controller(), tee, window());
+    FormDialog::present(again);
+    ASSERT_TRUE(
+        test::waitFor([&] { return again->isVisible() && !again->state().variationsLoading.value(); }));
+    VariationsEditorModel& stored = *again->state().variations();
+    stored.removeValue(stored.optionRows().first().key, 2);
+    scrollToVariations(again);
+    save(u"variations_stale"_s);
+    ASSERT_EQ(stored.regenerateRows(u"1"_s, u""_s), std::nullopt);
+    scrollToVariations(again);
+    save(u"variations_set_aside"_s);
+    again->reject();
     test::drainEvents();
 }
 
