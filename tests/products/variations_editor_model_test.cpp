@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/translations.h"
 #include "products/variations_editor_model.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,12 @@ int optionKey(const VariationsEditorModel& model, const QString& name)
     return -1;
 }
 
+// Presets and messages are read in English whichever suite ran before.
+class VariationsEditorModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
+};
+
 // Counts the model's change notices.
 struct ChangeCount {
     explicit ChangeCount(VariationsEditorModel& model)
@@ -83,7 +90,7 @@ std::unique_ptr<VariationsEditorModel> storedSizeAndColor()
             variant(u"v3"_s, {u"M"_s, u"Red"_s}, 3), variant(u"v4"_s, {u"M"_s, u"Blue"_s}, 4)}));
 }
 
-TEST(VariationsEditorModel, GeneratesTheCombinationsFirstOptionSlowestAndNewRowsTakeTheDefaults)
+TEST_F(VariationsEditorModelTest, GeneratesTheCombinationsFirstOptionSlowestAndNewRowsTakeTheDefaults)
 {
     VariationsEditorModel model;
     ChangeCount changes(model);
@@ -114,7 +121,7 @@ TEST(VariationsEditorModel, GeneratesTheCombinationsFirstOptionSlowestAndNewRows
     EXPECT_EQ(changes.count(), 3);
 }
 
-TEST(VariationsEditorModel, AThirdOptionKeepsTheStoredRowsAsItsFirstValue)
+TEST_F(VariationsEditorModelTest, AThirdOptionKeepsTheStoredRowsAsItsFirstValue)
 {
     auto model = storedSizeAndColor();
     EXPECT_TRUE(model->enabled());
@@ -135,7 +142,7 @@ TEST(VariationsEditorModel, AThirdOptionKeepsTheStoredRowsAsItsFirstValue)
     EXPECT_TRUE(model->setAsideRows().isEmpty());
 }
 
-TEST(VariationsEditorModel, RemovingAnOptionSetsRowsAsideAndListsTheStockedOnesAsDropped)
+TEST_F(VariationsEditorModelTest, RemovingAnOptionSetsRowsAsideAndListsTheStockedOnesAsDropped)
 {
     auto model = storedSizeAndColor();
     model->removeOption(optionKey(*model, u"Color"_s));
@@ -163,7 +170,7 @@ TEST(VariationsEditorModel, RemovingAnOptionSetsRowsAsideAndListsTheStockedOnesA
     EXPECT_EQ(model->activeRowCount(), 1);
 }
 
-TEST(VariationsEditorModel, AValueRemovedAndAddedAgainBringsItsRowsBackAndRevivesStoredInactiveOnes)
+TEST_F(VariationsEditorModelTest, AValueRemovedAndAddedAgainBringsItsRowsBackAndRevivesStoredInactiveOnes)
 {
     std::unique_ptr<VariationsEditorModel> model(
         VariationsEditorModel::fromProduct({option(u"Size"_s, {u"S"_s, u"L"_s})},
@@ -193,7 +200,7 @@ TEST(VariationsEditorModel, AValueRemovedAndAddedAgainBringsItsRowsBackAndRevive
     EXPECT_TRUE(model->setAsideRows().isEmpty());
 }
 
-TEST(VariationsEditorModel, LoadingShowsActiveVariantsFirstAndDropsActiveOnesThatDoNotFit)
+TEST_F(VariationsEditorModelTest, LoadingShowsActiveVariantsFirstAndDropsActiveOnesThatDoNotFit)
 {
     std::unique_ptr<VariationsEditorModel> model(
         VariationsEditorModel::fromProduct({option(u"Size"_s, {u"S"_s, u"M"_s})},
@@ -210,7 +217,7 @@ TEST(VariationsEditorModel, LoadingShowsActiveVariantsFirstAndDropsActiveOnesTha
     EXPECT_FALSE(none->hadStoredVariations());
 }
 
-TEST(VariationsEditorModel, RenamingAValueRespellsEveryRowWithoutMakingThemStale)
+TEST_F(VariationsEditorModelTest, RenamingAValueRespellsEveryRowWithoutMakingThemStale)
 {
     auto model = storedSizeAndColor();
     const int color = optionKey(*model, u"Color"_s);
@@ -232,7 +239,7 @@ TEST(VariationsEditorModel, RenamingAValueRespellsEveryRowWithoutMakingThemStale
     EXPECT_EQ(model->optionRow(color)->values, (QStringList{u"crimson"_s, u"Blue"_s}));
 }
 
-TEST(VariationsEditorModel, TypedValuesSplitAtSeparatorsAndStopAtThirty)
+TEST_F(VariationsEditorModelTest, TypedValuesSplitAtSeparatorsAndStopAtThirty)
 {
     VariationsEditorModel model;
     const int size = model.addOption(u"Size"_s)->key;
@@ -256,7 +263,7 @@ TEST(VariationsEditorModel, TypedValuesSplitAtSeparatorsAndStopAtThirty)
     EXPECT_EQ(model.optionRow(size)->values.mid(0, 2), (QStringList{u"XXL"_s, u"XL"_s}));
 }
 
-TEST(VariationsEditorModel, OptionsStopAtFourAndPresetsMergeIntoTheirOption)
+TEST_F(VariationsEditorModelTest, OptionsStopAtFourAndPresetsMergeIntoTheirOption)
 {
     VariationsEditorModel model;
     EXPECT_TRUE(model.applyPreset(VariationPreset::size));
@@ -283,7 +290,7 @@ TEST(VariationsEditorModel, OptionsStopAtFourAndPresetsMergeIntoTheirOption)
     EXPECT_EQ(model.optionRows()[1].key, first);
 }
 
-TEST(VariationsEditorModel, MoreThanThreeHundredCombinationsAreRefusedAndTheRowsStay)
+TEST_F(VariationsEditorModelTest, MoreThanThreeHundredCombinationsAreRefusedAndTheRowsStay)
 {
     VariationsEditorModel model;
     const int a = model.addOption(u"A"_s, {u"1"_s, u"2"_s, u"3"_s, u"4"_s})->key;
@@ -320,7 +327,7 @@ struct DraftCase {
     int failingRow; // 0 = S, 1 = M, -1 = none
 };
 
-TEST(VariationsEditorModel, ToDraftReportsTheFirstFaultInOrderAndMarksItsRow)
+TEST_F(VariationsEditorModelTest, ToDraftReportsTheFirstFaultInOrderAndMarksItsRow)
 {
     using Texts = VariationsEditorModel::RowTexts;
     const DraftCase cases[] = {
@@ -406,7 +413,7 @@ TEST(VariationsEditorModel, ToDraftReportsTheFirstFaultInOrderAndMarksItsRow)
     }
 }
 
-TEST(VariationsEditorModel, TheDraftCarriesParsedRowsAndEditsClearAnErrorMark)
+TEST_F(VariationsEditorModelTest, TheDraftCarriesParsedRowsAndEditsClearAnErrorMark)
 {
     std::unique_ptr<VariationsEditorModel> model(
         VariationsEditorModel::fromProduct({option(u"Size"_s, {u"S"_s})}, {variant(u"v1"_s, {u"s"_s}, 4)}));
@@ -446,7 +453,7 @@ TEST(VariationsEditorModel, TheDraftCarriesParsedRowsAndEditsClearAnErrorMark)
     EXPECT_EQ(model->variantRow(stored)->costText, u"2"_s);
 }
 
-TEST(VariationsEditorModel, SavedVariantsGiveTheRowsTheirIdsAndMakeTheModelCurrent)
+TEST_F(VariationsEditorModelTest, SavedVariantsGiveTheRowsTheirIdsAndMakeTheModelCurrent)
 {
     auto model = storedSizeAndColor();
     model->removeOption(optionKey(*model, u"Color"_s));
@@ -472,7 +479,7 @@ TEST(VariationsEditorModel, SavedVariantsGiveTheRowsTheirIdsAndMakeTheModelCurre
     EXPECT_TRUE(model->droppedRowsWithStock().isEmpty());
 }
 
-TEST(VariationPresets, NamesAndTranslatedValuesInTheirOrder)
+TEST_F(VariationsEditorModelTest, PresetsHaveNamesAndTranslatedValuesInTheirOrder)
 {
     const std::pair<VariationPreset, QString> texts[] = {
         {VariationPreset::size, u"VariationPreset.size"_s},
