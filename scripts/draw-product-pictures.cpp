@@ -268,7 +268,8 @@ void pancakes(QPainter& p)
         p.setBrush(QColor(235, 180, 110));
         p.drawEllipse(QPointF(256, 314 - i * 26), 136, 30);
     }
-    dots(p, QRectF(170, 210, 170, 36), 16, 13, {QColor(63, 81, 181), QColor(123, 31, 162), QColor(211, 47, 47)}, 12);
+    dots(p, QRectF(170, 210, 170, 36), 16, 13,
+        {QColor(63, 81, 181), QColor(123, 31, 162), QColor(211, 47, 47)}, 12);
 }
 
 void waffle(QPainter& p)
@@ -339,15 +340,16 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets/products");
-    const QList<std::function<void(QPainter&)>> pictures{smoothie, lentilSoup, chiaCooler, grilledFish, frappe,
-        coconutShrimp, beanStew, biryani, chickenStrips, pancakes, waffle, donut};
+    const QList<std::function<void(QPainter&)>> pictures{smoothie, lentilSoup, chiaCooler, grilledFish,
+        frappe, coconutShrimp, beanStew, biryani, chickenStrips, pancakes, waffle, donut};
     for (int i = 0; i < pictures.size(); ++i) {
         QImage image(kSide, kSide, QImage::Format_RGB32);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         pictures.at(i)(painter);
         painter.end();
-        const QString path = QStringLiteral("%1/product_%2.jpg").arg(folder).arg(i + 1, 2, 10, QLatin1Char('0'));
+        const QString path
+            = QStringLiteral("%1/product_%2.jpg").arg(folder).arg(i + 1, 2, 10, QLatin1Char('0'));
         if (!image.save(path, "JPEG", 85)) {
             qCritical("could not write %s", qPrintable(path));
             return 1;

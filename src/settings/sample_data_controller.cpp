@@ -135,7 +135,8 @@ QCoro::Task<> SampleDataController::importActivity()
     if (!stillAlive(self) || !result) {
         co_return;
     }
-    notifySuccess(notifyTitle(), trPlural(u"demoData.importDone"_s, result->products, {{u"activity"_s, name}}));
+    notifySuccess(
+        notifyTitle(), trPlural(u"demoData.importDone"_s, result->products, {{u"activity"_s, name}}));
 }
 
 QCoro::Task<> SampleDataController::removeActivity()
@@ -148,9 +149,9 @@ QCoro::Task<> SampleDataController::removeActivity()
         co_return;
     }
     QPointer<SampleDataController> self(this);
-    const bool confirmed = co_await ask(ConfirmRequest{trKey(u"demoData.confirm.removeTitle"_s),
-        trKey(u"demoData.confirm.removeMessage"_s), trKey(u"demoData.confirm.removeAction"_s), std::nullopt,
-        true});
+    const bool confirmed = co_await ask(
+        ConfirmRequest{trKey(u"demoData.confirm.removeTitle"_s), trKey(u"demoData.confirm.removeMessage"_s),
+            trKey(u"demoData.confirm.removeAction"_s), std::nullopt, true});
     if (!confirmed || !stillAlive(self) || !canManage()) {
         co_return;
     }

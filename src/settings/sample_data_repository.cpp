@@ -13,8 +13,8 @@ namespace {
 
 // The tables whose rows keep a product: deleting it would break their history (or, for café
 // order lines, fail on the foreign key and undo the whole removal).
-const QStringList kUsingTables{u"sale_items"_s, u"return_items"_s, u"purchase_items"_s,
-    u"inventory_audit_items"_s, u"order_items"_s};
+const QStringList kUsingTables{
+    u"sale_items"_s, u"return_items"_s, u"purchase_items"_s, u"inventory_audit_items"_s, u"order_items"_s};
 
 bool anyRow(Connection& c, const QString& sql, const SqlArgs& args)
 {
@@ -136,7 +136,8 @@ void removeGroups(Connection& tx, const QList<SampleDataImportRecord>& records, 
         if (!active) {
             return;
         }
-        if (created && !anyRow(tx, u"SELECT 1 FROM product_addon_groups WHERE group_id = ? LIMIT 1"_s, {id})) {
+        if (created
+            && !anyRow(tx, u"SELECT 1 FROM product_addon_groups WHERE group_id = ? LIMIT 1"_s, {id})) {
             tx.remove(u"addon_groups"_s, u"id = ?"_s, {id});
             ++result.groupsDeleted;
         } else if (!anyRow(tx,
@@ -164,11 +165,11 @@ QString removalDetails(const SampleDataRemoveResult& r)
 {
     return u"Demo data removed: %1 products deleted, %2 deactivated (used), %3 categories deleted, "
            u"%4 deactivated, %5 add-on groups deleted, %6 deactivated"_s.arg(r.productsDeleted)
-        .arg(r.productsDeactivated)
-        .arg(r.categoriesDeleted)
-        .arg(r.categoriesDeactivated)
-        .arg(r.groupsDeleted)
-        .arg(r.groupsDeactivated);
+               .arg(r.productsDeactivated)
+               .arg(r.categoriesDeleted)
+               .arg(r.categoriesDeactivated)
+               .arg(r.groupsDeleted)
+               .arg(r.groupsDeactivated);
 }
 
 } // namespace
@@ -213,14 +214,16 @@ std::optional<QString> SampleDataRepository::nextFreeSampleBarcode(
 std::optional<NamedRow> SampleDataRepository::findCategoryByName(Connection& c, const QString& name)
 {
     // trim() drops the column's NOCASE collation, so the comparison is exact.
-    return firstNamedRow(
-        c, u"SELECT id, is_active FROM categories WHERE trim(name) = ? ORDER BY rowid LIMIT 1"_s, name.trimmed());
+    return firstNamedRow(c,
+        u"SELECT id, is_active FROM categories WHERE trim(name) = ? ORDER BY rowid LIMIT 1"_s,
+        name.trimmed());
 }
 
 std::optional<NamedRow> SampleDataRepository::findAddonGroupByName(Connection& c, const QString& name)
 {
     return firstNamedRow(c,
-        u"SELECT id, is_active FROM addon_groups WHERE name = ? COLLATE BINARY ORDER BY rowid LIMIT 1"_s, name);
+        u"SELECT id, is_active FROM addon_groups WHERE name = ? COLLATE BINARY ORDER BY rowid LIMIT 1"_s,
+        name);
 }
 
 int SampleDataRepository::countActiveProducts(Connection& c, const QStringList& ids)
@@ -234,8 +237,8 @@ int SampleDataRepository::countActiveProducts(Connection& c, const QStringList& 
             marks.append(u"?"_s);
             args.append(id);
         }
-        Result result = c.select(
-            u"SELECT COUNT(*) AS n FROM products WHERE is_active = 1 AND id IN ("_s + marks.join(u", "_s) + u")"_s,
+        Result result = c.select(u"SELECT COUNT(*) AS n FROM products WHERE is_active = 1 AND id IN ("_s
+                + marks.join(u", "_s) + u")"_s,
             args);
         total += int(firstIntOrZero(result, u"n"));
     }

@@ -59,8 +59,8 @@ QCoro::Task<> writeLog(Repositories r, SampleDataImportLog log)
                 InsertMode::orReplace);
         }
     });
-    co_await BaseRepository::announce(
-        WriteNotice{QString(), QString(), QString(), std::nullopt, {{DataDomain::settings, kSettingsUpdate, key}}});
+    co_await BaseRepository::announce(WriteNotice{
+        QString(), QString(), QString(), std::nullopt, {{DataDomain::settings, kSettingsUpdate, key}}});
 }
 
 QCoro::Task<QString> languageOf(Repositories r)
@@ -77,7 +77,7 @@ QCoro::Task<int> decimalsOf(Repositories r)
     const std::optional<QString> stored = co_await r.settings.get(u"currency_decimal_places"_s);
     bool ok = false;
     const int decimals = stored ? stored->trimmed().toInt(&ok) : 0;
-    co_return ok && decimals >= 0 && decimals <= 4 ? decimals : currentMoneySettings().decimals;
+    co_return ok&& decimals >= 0 && decimals <= 4 ? decimals : currentMoneySettings().decimals;
 }
 
 // The stored picture name, or none: a missing asset or a failed store only costs the picture.
@@ -127,8 +127,8 @@ QList<QList<const SampleOptionValue*>> combinationsOf(const QList<SampleOption>&
 
 // Saves the product's options and variants, then books each variant's opening stock. Returns the
 // number of variants.
-QCoro::Task<int> importVariants(Repositories r, const SampleActivity* activity, int index, QString productId,
-    ImportSettings settings)
+QCoro::Task<int> importVariants(
+    Repositories r, const SampleActivity* activity, int index, QString productId, ImportSettings settings)
 {
     const SampleProduct& sample = activity->products.at(index);
     QList<ProductOption> options;
@@ -175,8 +175,8 @@ QCoro::Task<int> importVariants(Repositories r, const SampleActivity* activity, 
         const QString name = drafts.at(v).name();
         for (const ProductVariant& variant : saved) {
             if (variant.name == name) {
-                co_await r.products.changeStock(StockChange{
-                    u"in"_s, productId, stock, variant.id, settings.stockNote, false, std::nullopt, kReferenceType});
+                co_await r.products.changeStock(StockChange{u"in"_s, productId, stock, variant.id,
+                    settings.stockNote, false, std::nullopt, kReferenceType});
                 break;
             }
         }
@@ -184,7 +184,8 @@ QCoro::Task<int> importVariants(Repositories r, const SampleActivity* activity, 
     co_return count;
 }
 
-QCoro::Task<ResolvedGroup> resolveAddonGroup(Repositories r, const SampleAddonGroup* group, ImportSettings settings)
+QCoro::Task<ResolvedGroup> resolveAddonGroup(
+    Repositories r, const SampleAddonGroup* group, ImportSettings settings)
 {
     const QString name = sampleText(group->nameEn, group->nameAr, settings.arabic);
     const std::optional<NamedRow> existing = co_await r.sampleData.db().run(
@@ -247,13 +248,14 @@ QCoro::Task<SampleDataImportResult> importFlow(Repositories r, QString key)
     }
     SampleDataImportLog log = co_await readLog(r);
     if (log.contains(key)) {
-        throw ValidationException(trKey(
-            u"demoData.alreadyImported"_s, {{u"activity"_s, trKey(u"demoData.activity."_s + key)}}));
+        throw ValidationException(
+            trKey(u"demoData.alreadyImported"_s, {{u"activity"_s, trKey(u"demoData.activity."_s + key)}}));
     }
     ImportSettings settings;
     settings.arabic = co_await languageOf(r) == u"ar"_s;
     settings.decimals = co_await decimalsOf(r);
-    settings.stockNote = settings.arabic ? u"رصيد افتتاحي (بيانات تجريبية)"_s : u"Opening stock (demo data)"_s;
+    settings.stockNote
+        = settings.arabic ? u"رصيد افتتاحي (بيانات تجريبية)"_s : u"Opening stock (demo data)"_s;
     const QDate today = Clock::current().now().toLocalTime().date();
 
     SampleDataImportRecord record;
@@ -264,8 +266,10 @@ QCoro::Task<SampleDataImportResult> importFlow(Repositories r, QString key)
     std::exception_ptr failure;
     try {
         const QString categoryName = sampleText(activity->categoryEn, activity->categoryAr, settings.arabic);
-        const std::optional<NamedRow> category = co_await r.sampleData.db().run(
-            [categoryName](Connection& c) { return SampleDataRepository::findCategoryByName(c, categoryName); });
+        const std::optional<NamedRow> category
+            = co_await r.sampleData.db().run([categoryName](Connection& c) {
+                  return SampleDataRepository::findCategoryByName(c, categoryName);
+              });
         if (category) {
             record.category = category->id;
             if (!category->isActive) {

@@ -46,7 +46,8 @@ QWidget* noteBox()
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto* icon = new GlyphView(IconGlyph::info, 20, [](const AppTheme& theme) { return theme.scheme.primary; });
+    auto* icon
+        = new GlyphView(IconGlyph::info, 20, [](const AppTheme& theme) { return theme.scheme.primary; });
     auto* text = new QLabel(trKey(u"demoData.note"_s));
     text->setWordWrap(true);
     text->setFont(activeTheme().font(13));
@@ -137,7 +138,8 @@ SampleDataCard::SampleDataCard(QWidget* parent)
     body()->addLayout(row);
 
     SampleDataController& c = *m_controller;
-    followFields(this, {&c.chosenActivity, &c.importedActivities, &c.activeImportedProducts, &c.importing, &c.removing},
+    followFields(this,
+        {&c.chosenActivity, &c.importedActivities, &c.activeImportedProducts, &c.importing, &c.removing},
         [this] { render(); });
 }
 
@@ -164,10 +166,9 @@ void SampleDataCard::render()
     m_remove->setLoading(c.removing.value());
     m_import->setEnabled(c.canImport());
     m_remove->setEnabled(c.canRemove());
-    m_import->setToolTip(c.isChosenImported()
-            ? trKey(u"demoData.alreadyImported"_s,
-                {{u"activity"_s, trKey(u"demoData.activity."_s + c.chosenActivity.value())}})
-            : QString());
+    m_import->setToolTip(c.isChosenImported() ? trKey(u"demoData.alreadyImported"_s,
+                             {{u"activity"_s, trKey(u"demoData.activity."_s + c.chosenActivity.value())}})
+                                              : QString());
 }
 
 } // namespace zavod
