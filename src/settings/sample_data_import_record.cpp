@@ -23,7 +23,8 @@ QJsonArray textArray(const QStringList& texts)
 QStringList textsOf(const QJsonValue& value)
 {
     QStringList texts;
-    for (const QJsonValue& element : value.toArray()) {
+    const QJsonArray array = value.toArray();
+    for (const auto& element : array) {
         if (element.isString()) {
             texts.append(element.toString());
         }

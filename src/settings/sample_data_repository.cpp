@@ -186,7 +186,7 @@ QString SampleDataRepository::nextDemoBarcode(Connection& c, int activityNumber,
 {
     const QString stem = u"2999"_s + twoDigits(activityNumber) + twoDigits(productIndex);
     for (int counter = 0; counter <= 9999; ++counter) {
-        const QString code = appendEan13CheckDigit(stem + u"%1"_s.arg(counter, 4, 10, QLatin1Char('0')));
+        QString code = appendEan13CheckDigit(stem + u"%1"_s.arg(counter, 4, 10, QLatin1Char('0')));
         if (!barcodeExistsAnywhere(c, code)) {
             return code;
         }
@@ -203,7 +203,7 @@ std::optional<QString> SampleDataRepository::nextFreeSampleBarcode(
     const QString stem
         = u"2999"_s + twoDigits(activityNumber) + twoDigits(50 + productIndex) + twoDigits(variantIndex);
     for (int attempt = 0; attempt <= 99; ++attempt) {
-        const QString code = appendEan13CheckDigit(stem + twoDigits(attempt));
+        QString code = appendEan13CheckDigit(stem + twoDigits(attempt));
         if (!barcodeExistsAnywhere(c, code)) {
             return code;
         }

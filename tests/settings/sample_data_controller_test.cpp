@@ -1,4 +1,5 @@
 #include "core/translations.h"
+#include "data/seed.h"
 #include "sample_data_fixture.h"
 #include "settings/sample_data_controller.h"
 #include "support/wait_for.h"
@@ -17,6 +18,7 @@ public:
     void SetUp() override
     {
         SampleDataTest::SetUp();
+        await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
         controller = std::make_unique<SampleDataController>();
         controller->open();
         settle();
@@ -36,6 +38,7 @@ public:
 
     void signInAsCashier()
     {
+        await(session().logout());
         createUser(u"cathy"_s, UserRole::cashier, u"secret1"_s);
         await(session().signInWithPassword(u"cathy"_s, u"secret1"_s));
     }

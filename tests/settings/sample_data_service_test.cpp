@@ -278,7 +278,11 @@ TEST_F(SampleDataServiceTest, RemovalDeactivatesWhatWasUsedAndDeletesTheRest)
     for (const ValueRow& row : kept) {
         EXPECT_EQ(row.value(u"is_active"_s).toInt(), 0) << row.value(u"name"_s).toString().toStdString();
     }
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM categories WHERE is_active = 1"_s).toInt(), 0);
+    EXPECT_EQ(
+        scalar(
+            u"SELECT COUNT(*) FROM categories WHERE is_active = 1 AND name IN ('Café', 'Restaurant menu')"_s)
+            .toInt(),
+        0);
     EXPECT_EQ(
         scalar(u"SELECT COUNT(*) FROM stock_movements WHERE product_id NOT IN (SELECT id FROM products)"_s)
             .toInt(),
