@@ -74,22 +74,16 @@ void SampleDataTest::sell(const Product& product)
 QStringList SampleDataTest::stockMismatches()
 {
     QStringList mismatches;
-    const ValueRows products
-        = rows(u"SELECT p.id, p.name, p.stock_qty, p.has_variants, "
-               u"(SELECT COALESCE(SUM(qty), 0) FROM stock_movements m WHERE m.product_id = p.id) "
-               u"AS journal FROM products p"_s);
-    for (const ValueRow& row : products) {
-        if (qAbs(row.value(u"stock_qty"_s).toDouble() - row.value(u"journal"_s).toDouble()) > 1e-9) {
-            mismatches.append(row.value(u"name"_s).toString());
-        }
-    }
-    const ValueRows variants
-        = rows(u"SELECT v.name, v.stock_qty, "
-               u"(SELECT COALESCE(SUM(qty), 0) FROM stock_movements m WHERE m.variant_id = v.id) "
-               u"AS journal FROM product_variants v"_s);
-    for (const ValueRow& row : variants) {
-        if (qAbs(row.value(u"stock_qty"_s).toDouble() - row.value(u"journal"_s).toDouble()) > 1e-9) {
-            mismatches.append(row.value(u"name"_s).toString());
+    // Products against all their journal rows, variants against theirs.
+    for (const QString& sql :
+        {u"SELECT p.name, p.stock_qty, (SELECT COALESCE(SUM(qty), 0) FROM stock_movements m "
+         u"WHERE m.product_id = p.id) AS journal FROM products p"_s,
+            u"SELECT v.name, v.stock_qty, (SELECT COALESCE(SUM(qty), 0) FROM stock_movements m "
+            u"WHERE m.variant_id = v.id) AS journal FROM product_variants v"_s}) {
+        for (const ValueRow& row : rows(sql)) {
+            if (qAbs(row.value(u"stock_qty"_s).toDouble() - row.value(u"journal"_s).toDouble()) > 1e-9) {
+                mismatches.append(row.value(u"name"_s).toString());
+            }
         }
     }
     return mismatches;

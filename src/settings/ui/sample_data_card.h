@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/sample_data_controller.h"
 #include "settings/ui/settings_blocks.h"
 
 #include <QList>
@@ -13,7 +14,6 @@ class QLabel;
 namespace zavod {
 
 class AppButton;
-class SampleDataController;
 
 // One business activity to choose; once imported, its icon gives way to a check mark.
 class DemoActivityTile : public OptionCard {
