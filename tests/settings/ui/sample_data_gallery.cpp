@@ -52,8 +52,10 @@ TEST_P(SampleDataGallery, AllFourActivities)
         test::await(service.importActivity(activity.key));
     }
     openAndLoad();
-    show(new ProductsPage(controller()));
+    auto* products = new ProductsPage(controller());
+    show(products);
     save(u"products_demo_catalogue"_s);
+    delete products;
 
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
