@@ -173,6 +173,12 @@ OptionCard::OptionCard(IconGlyph glyph, const QString& title, const QString& sub
     setSizePolicy(policy);
 }
 
+void OptionCard::setGlyph(IconGlyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
 QSize OptionCard::sizeHint() const
 {
     return {360, heightForWidth(360)};

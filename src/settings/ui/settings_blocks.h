@@ -85,6 +85,9 @@ class OptionCard : public QAbstractButton {
 public:
     OptionCard(IconGlyph glyph, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
+    IconGlyph glyph() const { return m_glyph; }
+    void setGlyph(IconGlyph glyph);
+
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -12,6 +12,7 @@
 #include "settings/settings_controller.h"
 #include "settings/ui/logo_picker.h"
 #include "settings/ui/receipt_logo_size_control.h"
+#include "settings/ui/sample_data_card.h"
 #include "settings/ui/settings_bindings.h"
 #include "settings/ui/settings_blocks.h"
 
@@ -394,7 +395,7 @@ QWidget* buildLanguageSection(SettingsController& controller)
 
 QWidget* buildDataSection(SettingsController& /*controller*/)
 {
-    return new SettingsSectionCard(trKey(u"demoData.title"_s), trKey(u"demoData.description"_s));
+    return new SampleDataCard;
 }
 
 QWidget* buildPrinterSection(SettingsController& controller)
