@@ -14,6 +14,8 @@
 #include "inventory/inventory_controller.h"
 #include "inventory/ui/inventory_page.h"
 #include "navigation/ui/main_layout.h"
+#include "pos/pos_binding.h"
+#include "pos/ui/product_options_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
@@ -115,6 +117,19 @@ AppRoute shiftsRoute()
         [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
 }
 
+// The till's controller runs while "/pos" is open; the options dialog is the one it shows.
+AppRoute posRoute()
+{
+    PosBinding::setProductOptionsOpener(
+        [](ProductOptionsRequest request) { return showProductOptions(std::move(request)); });
+    const QString path = u"/pos"_s;
+    const QString titleKey = u"core.nav.pos"_s;
+    RouteDefinition definition{path, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
+    return AppRoute{std::move(definition), [path, titleKey](const RouteEntry&) -> QWidget* {
+                        return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
+                    }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -131,7 +146,7 @@ QList<AppRoute> appRoutes()
     return {
         loginRoute(),
         screenWithController<DashboardController, DashboardView>(u"/dashboard"_s),
-        placeholder(u"/pos"_s, u"core.nav.pos"_s),
+        posRoute(),
         productsRoute(),
         inventoryRoute(),
         screenWithController<CustomersController, CustomersView>(u"/customers"_s),

@@ -1,0 +1,42 @@
+#include "pos/pos_binding.h"
+
+#include "core/service_registry.h"
+#include "pos/pos_session_state.h"
+
+#include <memory>
+#include <utility>
+
+namespace zavod {
+
+namespace {
+
+ShowProductOptions& opener()
+{
+    static ShowProductOptions show;
+    return show;
+}
+
+} // namespace
+
+PosController& PosBinding::bind(const QString& scope)
+{
+    PosController& controller
+        = services().registerScoped(scope, std::make_shared<PosController>(sessionState(), opener()));
+    controller.onInit();
+    return controller;
+}
+
+PosSessionState& PosBinding::sessionState()
+{
+    if (PosSessionState* state = services().find<PosSessionState>()) {
+        return *state;
+    }
+    return services().registerPermanent(std::make_shared<PosSessionState>());
+}
+
+void PosBinding::setProductOptionsOpener(ShowProductOptions show)
+{
+    opener() = std::move(show);
+}
+
+} // namespace zavod

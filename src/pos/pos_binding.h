@@ -1,0 +1,24 @@
+#pragma once
+
+#include "pos/pos_controller.h"
+
+#include <QString>
+
+namespace zavod {
+
+class PosSessionState;
+
+// The route binding of "/pos": opens the till's controller, made with fresh repositories and the
+// program's options dialog, registered under the route's registry scope (whose removal closes
+// it, storing the sale). The session state it hands over is registered once and kept while the
+// program runs. UI thread only.
+class PosBinding {
+public:
+    static PosController& bind(const QString& scope);
+    // The registered session state; registered on first use.
+    static PosSessionState& sessionState();
+    // What controllers opened from now on show the options dialog with; the interface sets it.
+    static void setProductOptionsOpener(ShowProductOptions opener);
+};
+
+} // namespace zavod

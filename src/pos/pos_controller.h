@@ -1,0 +1,203 @@
+#pragma once
+
+#include "cafe/delivery_details.h"
+#include "cafe/order.h"
+#include "core/change_reloader.h"
+#include "core/load_sequence.h"
+#include "customers/customer.h"
+#include "customers/customer_repository.h"
+#include "data/settings_repository.h"
+#include "pos/cart_line.h"
+#include "pos/cart_totals.h"
+#include "pos/held_order.h"
+#include "pos/held_order_repository.h"
+#include "pos/options_selection.h"
+#include "pos/pos_catalogue.h"
+#include "products/addon_group.h"
+#include "products/addon_repository.h"
+#include "products/category.h"
+#include "products/category_repository.h"
+#include "products/product.h"
+#include "products/product_options_request.h"
+#include "products/product_repository.h"
+#include "products/variant.h"
+#include "products/variant_repository.h"
+#include "settings/business_mode_service.h"
+#include "shifts/shift.h"
+#include "shifts/shift_repository.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QProperty>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace zavod {
+
+class PosSessionState;
+
+// Shows the product options dialog for a request; completes with the choice, or with none when
+// the dialog was dismissed.
+using ShowProductOptions
+    = std::function<QCoro::Task<std::optional<ProductOptionsResult>>(ProductOptionsRequest request)>;
+
+// The keys of the selling page that act on the controller.
+enum class PosShortcut {
+    focusSearch, // F2
+    pay, // F4
+    holdOrSave, // F6
+};
+
+// The till: the product page of the grid with its search and category, the cart with its
+// customer and sale discount, the cashier's open shift, the held carts and the settings the
+// screen follows. Loads that state, reloads it on change events, turns scanned codes and taps
+// into cart lines (through the product options dialog when a product needs choices) and keeps
+// the sale in `PosSessionState` while "/pos" is closed. Created when "/pos" opens (`PosBinding`),
+// closed when it leaves. UI thread only.
+class PosController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = PosCatalogue::kPageSize;
+
+    explicit PosController(
+        PosSessionState& session, ShowProductOptions showProductOptions = {}, QObject* parent = nullptr);
+    ~PosController() override;
+
+    // Follows the change events, the scanner and the pending hand-off, takes the sale back from
+    // the session state, then reloads.
+    void onInit();
+    // Stores the sale in the session state and cancels every subscription; loads under way are
+    // dropped when they end.
+    void onClose();
+    // The registry's closing step: `onClose`.
+    void close() { onClose(); }
+
+    // The dialog the options are chosen in; tests give their own.
+    void setShowProductOptions(ShowProductOptions show) { m_showOptions = std::move(show); }
+
+    QProperty<bool> loading{false};
+    QProperty<QList<Product>> products;
+    QProperty<int> productTotal{0};
+    QProperty<int> page{1};
+    QProperty<QString> searchText; // trimmed
+    QProperty<std::optional<QString>> category;
+    QProperty<QList<Category>> categories;
+    QProperty<QList<CartLine>> cart;
+    QProperty<std::optional<Customer>> customer;
+    QProperty<qint64> saleDiscount{0}; // as entered; `totals` caps it
+    QProperty<std::optional<Shift>> shift;
+    QProperty<bool> checkoutBusy{false};
+    QProperty<QList<HeldOrder>> heldOrders;
+    QProperty<CheckoutMode> checkoutMode{CheckoutMode::direct};
+    QProperty<QString> businessMode{QStringLiteral("cafe")};
+    QProperty<QString> orderType{QStringLiteral("takeaway")};
+    QProperty<std::optional<Order>> currentOrder;
+    QProperty<DeliveryDetails> deliveryDetails;
+    // What the search field shows. A scanned code is written here; the page puts the cursor at
+    // its end.
+    QProperty<QString> searchFieldText;
+
+    // Product id → whether the product offers add-ons, for the products of the page without
+    // variants; no entry for the others.
+    const QHash<QString, bool>& addonMarks() const { return m_addonMarks; }
+    bool addonGroupsExist() const { return m_addonGroupsExist; }
+    const QString& defaultOrderType() const { return m_defaultOrderType; }
+    bool orderTypeChosen() const { return m_orderTypeChosen; }
+    bool optionsDialogOpen() const { return m_optionsDialogOpen; }
+    bool isCafeMode() const { return isCafeBusinessMode(businessMode.value()); }
+
+    // --- loads ---
+    // Every loading step under the loading flag, then a pending hand-off. A failing step ends
+    // the loading (shown as an error); what was loaded before it stays.
+    QCoro::Task<> reload();
+    // The same steps without the loading flag and without the hand-off.
+    QCoro::Task<> reloadOnEvent();
+    // Reads one grid page (1 for a page below 1; the last page for one past the end) and shows it
+    // unless a newer page load began meanwhile. Throws what the read throws.
+    QCoro::Task<> loadProducts(int pageNumber);
+    // The trimmed text, when it differs from the current search, becomes the search and page 1 is
+    // loaded.
+    QCoro::Task<> search(QString text);
+    QCoro::Task<> goToProductPage(int pageNumber);
+    QCoro::Task<> selectCategory(std::optional<QString> categoryId);
+
+    // --- the cart ---
+    // A code from the scanner: shown in the search field and searched, then added as the product
+    // or variant it names (through the options dialog when one is needed).
+    QCoro::Task<> onScan(QString code);
+    // Opens the options dialog when the product needs choices and adds what was chosen; a
+    // product that needs none is added at once. Ignored while the dialog is already open.
+    QCoro::Task<> openOptions(Product product, std::optional<QList<AddonGroup>> groups = std::nullopt,
+        std::optional<ProductVariant> variant = std::nullopt);
+    // Whether a tap on the product or a scan of its barcode opens the options dialog.
+    QCoro::Task<bool> productHasAddons(Product product);
+    // Refusals (quantity, a missing, foreign or inactive variant) are error notifications.
+    void addProduct(const Product& product, double qty = 1,
+        const std::optional<ProductVariant>& variant = std::nullopt, const QList<LineAddon>& addons = {});
+    void addProductQty1(const Product& product);
+    // Merges the line into an equal one or appends it; the first line of an expired product warns.
+    void addToCart(const Product& product, const CartLine& line);
+    void warnIfExpired(const Product& product);
+    CartTotals totals() const;
+    // Empties the cart, the customer, the discount and the order details, returns the order type
+    // to the default and empties the session state.
+    void resetSale();
+
+    // --- hand-offs and keys ---
+    // Takes the pending hand-off. Outside café mode it is refused with "pos.cafe.modeOff".
+    void applyOpenRequest();
+    // F2 asks the page to focus the search; F4 asks for the payment while the cart has lines and
+    // no checkout runs; F6 outside café mode asks for the hold dialog while the cart has lines
+    // and no checkout runs.
+    void onShortcut(PosShortcut key);
+
+Q_SIGNALS:
+    void searchFocusRequested();
+    void payRequested();
+    void holdRequested();
+
+private:
+    QCoro::Task<> loadingSteps();
+    QCoro::Task<> loadCheckoutMode();
+    QCoro::Task<> loadSettings();
+    QCoro::Task<> refreshShift();
+    QCoro::Task<> reloadHeldOrders();
+    QCoro::Task<> refreshCustomer();
+    QCoro::Task<> checkAddonGroups();
+    QCoro::Task<> scanSteps(QString code);
+    // `loadProducts(page)` under the loading flag; the flag stays up until the last of
+    // overlapping loads has ended.
+    QCoro::Task<> loadUnderFlag(int pageNumber);
+    void storeSession();
+
+    PosSessionState& m_session;
+    ShowProductOptions m_showOptions;
+    ProductRepository m_products;
+    VariantRepository m_variants;
+    AddonRepository m_addons;
+    CategoryRepository m_categories;
+    CustomerRepository m_customers;
+    HeldOrderRepository m_heldOrders;
+    ShiftRepository m_shifts;
+    SettingsRepository m_settings;
+    ChangeReloader m_changes;
+    QMetaObject::Connection m_scanner;
+    QPropertyNotifier m_handOff;
+    // The newest page load wins: an older one that ends later drops its page.
+    LoadSequence m_productLoads;
+    // Counts the loads that show the loading flag.
+    LoadSequence m_flaggedLoads{&loading};
+    QHash<QString, bool> m_addonMarks;
+    bool m_addonGroupsExist = false;
+    QString m_defaultOrderType = QStringLiteral("takeaway");
+    bool m_orderTypeChosen = false;
+    bool m_optionsDialogOpen = false;
+};
+
+} // namespace zavod
