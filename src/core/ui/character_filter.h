@@ -5,6 +5,9 @@
 #include <QString>
 #include <QValidator>
 
+#include <optional>
+#include <utility>
+
 class QLineEdit;
 
 namespace zavod {
@@ -25,9 +28,18 @@ public:
     State validate(QString& input, int& pos) const override;
 
 private:
+    // The edit's state after each change, which is the state before the next one.
+    void remember();
+    // Where the inserted part of `input` begins and how long it is; nothing for a change that
+    // inserted nothing.
+    std::optional<std::pair<qsizetype, qsizetype>> insertedPart(const QString& input) const;
+
     QPointer<QLineEdit> m_edit;
     QRegularExpression m_allowed;
-    QString m_accepted; // the edit's text before the change being checked
+    QString m_accepted;
+    int m_cursor = 0;
+    int m_selectionStart = -1; // -1 without a selection
+    qsizetype m_selectionLength = 0;
 };
 
 } // namespace zavod

@@ -56,10 +56,10 @@ protected:
         test::drainEvents();
     }
 
+    // Types at the edit's cursor, over its selection when it has one.
     static void type(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
-        edit->end(false);
         QTest::keyClicks(edit, text);
     }
 
@@ -116,6 +116,11 @@ TEST_F(PaymentDialogTest, ThePrefilledAmountCanBeEditedAndOnlyDigitsAndThePointG
     QTest::keyClick(amount, Qt::Key_Backspace);
     QTest::keyClick(amount, Qt::Key_Backspace);
     type(amount, u"75"_s);
+    EXPECT_EQ(amount->text(), u"1,250.75"_s);
+    amount->setCursorPosition(1);
+    type(amount, u",9"_s);
+    EXPECT_EQ(amount->text(), u"19,250.75"_s) << "typed in the middle";
+    QTest::keyClick(amount, Qt::Key_Backspace);
     EXPECT_EQ(amount->text(), u"1,250.75"_s);
     EXPECT_EQ(dialog->changeText(), u"$0.75"_s);
 
