@@ -262,7 +262,7 @@ PaymentDialog::RowWidgets PaymentDialog::buildRow(int index)
         if (row.reference) {
             widgets.reference->setText(*row.reference);
         }
-        connect(widgets.reference, &QLineEdit::textEdited, this,
+        connect(widgets.reference, &QLineEdit::textChanged, this,
             [this, index](const QString& text) { m_state.setReference(index, text); });
         referenceColumn->addWidget(widgets.reference);
         line->addLayout(referenceColumn, 2);
@@ -296,6 +296,8 @@ void PaymentDialog::rebuildRows()
     for (int i = 0; i < int(m_state.rows().size()); ++i) {
         RowWidgets row = buildRow(i);
         m_rowsColumn->addWidget(row.frame);
+        // Shown now rather than when the open dialog gets round to it, so the height below counts it.
+        row.frame->show();
         m_rows.append(row);
     }
     m_rowsHost->adjustSize();
