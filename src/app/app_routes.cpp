@@ -15,6 +15,8 @@
 #include "inventory/ui/inventory_page.h"
 #include "navigation/ui/main_layout.h"
 #include "pos/pos_binding.h"
+#include "pos/ui/open_shift_dialog.h"
+#include "pos/ui/payment_dialog.h"
 #include "pos/ui/product_options_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
@@ -117,11 +119,14 @@ AppRoute shiftsRoute()
         [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
 }
 
-// The till's controller runs while "/pos" is open; the options dialog is the one it shows.
+// The till's controller runs while "/pos" is open, with the dialogs it shows.
 AppRoute posRoute()
 {
     PosBinding::setProductOptionsOpener(
         [](ProductOptionsRequest request) { return showProductOptions(std::move(request)); });
+    PosBinding::setPaymentDialogOpener(
+        [](PosController& controller) { return showPaymentDialog(controller); });
+    PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
     const QString path = u"/pos"_s;
     const QString titleKey = u"core.nav.pos"_s;
     RouteDefinition definition{path, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};

@@ -16,12 +16,26 @@ ShowProductOptions& opener()
     return show;
 }
 
+ShowPaymentDialog& paymentOpener()
+{
+    static ShowPaymentDialog show;
+    return show;
+}
+
+AskOpenShift& shiftPrompt()
+{
+    static AskOpenShift ask;
+    return ask;
+}
+
 } // namespace
 
 PosController& PosBinding::bind(const QString& scope)
 {
     PosController& controller
         = services().registerScoped(scope, std::make_shared<PosController>(sessionState(), opener()));
+    controller.setShowPaymentDialog(paymentOpener());
+    controller.setAskOpenShift(shiftPrompt());
     controller.onInit();
     return controller;
 }
@@ -37,6 +51,16 @@ PosSessionState& PosBinding::sessionState()
 void PosBinding::setProductOptionsOpener(ShowProductOptions show)
 {
     opener() = std::move(show);
+}
+
+void PosBinding::setPaymentDialogOpener(ShowPaymentDialog show)
+{
+    paymentOpener() = std::move(show);
+}
+
+void PosBinding::setOpenShiftPrompt(AskOpenShift prompt)
+{
+    shiftPrompt() = std::move(prompt);
 }
 
 } // namespace zavod

@@ -9,7 +9,7 @@ namespace zavod {
 class PosSessionState;
 
 // The route binding of "/pos": opens the till's controller, made with fresh repositories and the
-// program's options dialog, registered under the route's registry scope (whose removal closes
+// program's dialogs, registered under the route's registry scope (whose removal closes
 // it, storing the sale). The session state it hands over is registered once and kept while the
 // program runs. UI thread only.
 class PosBinding {
@@ -19,6 +19,9 @@ public:
     static PosSessionState& sessionState();
     // What controllers opened from now on show the options dialog with; the interface sets it.
     static void setProductOptionsOpener(ShowProductOptions opener);
+    // The same for the payment dialog and the open-shift prompt.
+    static void setPaymentDialogOpener(ShowPaymentDialog opener);
+    static void setOpenShiftPrompt(AskOpenShift prompt);
 };
 
 } // namespace zavod

@@ -12,7 +12,9 @@
 #include "pos/held_order.h"
 #include "pos/held_order_repository.h"
 #include "pos/options_selection.h"
+#include "pos/payment_draft.h"
 #include "pos/pos_catalogue.h"
+#include "printing/receipt.h"
 #include "products/addon_group.h"
 #include "products/addon_repository.h"
 #include "products/category.h"
@@ -22,6 +24,10 @@
 #include "products/product_repository.h"
 #include "products/variant.h"
 #include "products/variant_repository.h"
+#include "sales/sale.h"
+#include "sales/sale_item.h"
+#include "sales/sale_payment.h"
+#include "sales/sale_repository.h"
 #include "settings/business_mode_service.h"
 #include "shifts/shift.h"
 #include "shifts/shift_repository.h"
@@ -46,6 +52,14 @@ class PosSessionState;
 // the dialog was dismissed.
 using ShowProductOptions
     = std::function<QCoro::Task<std::optional<ProductOptionsResult>>(ProductOptionsRequest request)>;
+
+class PosController;
+
+// Shows the payment dialog for the controller and completes when it has closed; the dialog runs
+// the checkout itself.
+using ShowPaymentDialog = std::function<QCoro::Task<>(PosController& controller)>;
+// Shows the open-shift prompt for the controller; completes with whether a shift was opened.
+using AskOpenShift = std::function<QCoro::Task<bool>(PosController& controller)>;
 
 // The keys of the selling page that act on the controller.
 enum class PosShortcut {
@@ -80,6 +94,9 @@ public:
 
     // The dialog the options are chosen in; tests give their own.
     void setShowProductOptions(ShowProductOptions show) { m_showOptions = std::move(show); }
+    // The payment dialog and the open-shift prompt; tests give their own.
+    void setShowPaymentDialog(ShowPaymentDialog show) { m_showPayment = std::move(show); }
+    void setAskOpenShift(AskOpenShift ask) { m_askOpenShift = std::move(ask); }
 
     QProperty<bool> loading{false};
     QProperty<QList<Product>> products;
@@ -149,17 +166,47 @@ public:
     // to the default and empties the session state.
     void resetSale();
 
+    // --- checkout ---
+    qint64 amountDue() const { return totals().amountDue; }
+    // The pay button and F4: one cash payment of the amount due in direct mode, the payment
+    // dialog in the other.
+    QCoro::Task<> pay();
+    // Checks out with one cash payment of the amount due; none when the cart is empty, a
+    // checkout runs already, or the checkout failed.
+    QCoro::Task<std::optional<Sale>> payAllCash();
+    QCoro::Task<> openPaymentDialog();
+    // `completeSale` under the checkout busy flag; a refusal or failure is an error notification
+    // and gives none, leaving the cart as it was.
+    QCoro::Task<std::optional<Sale>> checkout(QList<PaymentDraft> payments);
+    // Checks the sale in a fixed order (permission, cart, shift, cashier, payments, the
+    // customer's credit, coverage) and throws the first refusal; then saves it, prints the
+    // receipt, opens the drawer when cash was taken, resets the sale and announces the invoice.
+    QCoro::Task<Sale> completeSale(QList<PaymentDraft> payments);
+    // The receipt of a saved sale; `settings` is the whole settings table.
+    Receipt buildReceipt(const Sale& sale, const QList<SaleItem>& items, const QList<SalePayment>& payments,
+        qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order) const;
+    // Prints the receipt when the printer prints on sale, then opens the drawer when cash was
+    // taken and the printer opens it on sale. A failure of either is a notification only.
+    QCoro::Task<> printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
+        qint64 change, bool cashTaken, std::optional<Order> order);
+
+    // --- the cashier's shift ---
+    // Shows the open-shift prompt; whether a shift was opened.
+    QCoro::Task<bool> askOpenShift();
+    // Opens the signed-in user's shift with the opening cash under the checkout busy flag; a
+    // refusal is an error notification and gives false.
+    QCoro::Task<bool> openShiftWithCash(qint64 amount);
+
     // --- hand-offs and keys ---
     // Takes the pending hand-off. Outside café mode it is refused with "pos.cafe.modeOff".
     void applyOpenRequest();
-    // F2 asks the page to focus the search; F4 asks for the payment while the cart has lines and
-    // no checkout runs; F6 outside café mode asks for the hold dialog while the cart has lines
-    // and no checkout runs.
+    // F2 asks the page to focus the search; F4 pays while the cart has lines and no checkout
+    // runs; F6 outside café mode asks for the hold dialog while the cart has lines and no
+    // checkout runs.
     void onShortcut(PosShortcut key);
 
 Q_SIGNALS:
     void searchFocusRequested();
-    void payRequested();
     void holdRequested();
 
 private:
@@ -175,9 +222,12 @@ private:
     // overlapping loads has ended.
     QCoro::Task<> loadUnderFlag(int pageNumber);
     void storeSession();
+    QCoro::Task<bool> openShiftSteps(qint64 amount);
 
     PosSessionState& m_session;
     ShowProductOptions m_showOptions;
+    ShowPaymentDialog m_showPayment;
+    AskOpenShift m_askOpenShift;
     ProductRepository m_products;
     VariantRepository m_variants;
     AddonRepository m_addons;
@@ -186,6 +236,7 @@ private:
     HeldOrderRepository m_heldOrders;
     ShiftRepository m_shifts;
     SettingsRepository m_settings;
+    SaleRepository m_sales;
     ChangeReloader m_changes;
     QMetaObject::Connection m_scanner;
     QPropertyNotifier m_handOff;

@@ -80,6 +80,33 @@ ReceiptLine receiptLine(const QString& name, double qty, qint64 unitPrice, qint6
 
 } // namespace
 
+QList<ReceiptLine> receiptLinesOf(const QList<SaleItem>& items)
+{
+    QList<ReceiptLine> lines;
+    for (const SaleItem& item : items) {
+        lines.append(receiptLine(item.productName, item.qty, item.unitPrice,
+            item.lineTotal + item.discountAmount, item.variantName, item.addons));
+    }
+    return lines;
+}
+
+ReceiptPayments receiptPaymentsOf(
+    const QList<SalePayment>& payments, const std::function<QString(const QString&)>& labelOf)
+{
+    ReceiptPayments rows;
+    for (const SalePayment& payment : payments) {
+        const QString label = labelOf(payment.method);
+        const auto row = std::find_if(
+            rows.begin(), rows.end(), [&label](const auto& entry) { return entry.first == label; });
+        if (row == rows.end()) {
+            rows.append({label, payment.amount});
+        } else {
+            row->second += payment.amount;
+        }
+    }
+    return rows;
+}
+
 SalesReprints::SalesReprints(DatabaseService& db)
     : m_db(db)
 {
@@ -116,20 +143,8 @@ Receipt SalesReprints::saleReceipt(const Sale& sale, const ReprintSource& source
     Receipt receipt = commonReceipt(source);
     receipt.number = sale.invoiceNo;
     receipt.date = sale.createdAt;
-    for (const SaleItem& item : source.saleItems) {
-        receipt.lines.append(receiptLine(item.productName, item.qty, item.unitPrice,
-            item.lineTotal + item.discountAmount, item.variantName, item.addons));
-    }
-    for (const SalePayment& payment : source.payments) {
-        const QString label = salesHistoryMethodLabel(payment.method);
-        const auto row = std::find_if(receipt.payments.begin(), receipt.payments.end(),
-            [&label](const auto& entry) { return entry.first == label; });
-        if (row == receipt.payments.end()) {
-            receipt.payments.append({label, payment.amount});
-        } else {
-            row->second += payment.amount;
-        }
-    }
+    receipt.lines = receiptLinesOf(source.saleItems);
+    receipt.payments = receiptPaymentsOf(source.payments, &salesHistoryMethodLabel);
     receipt.subtotal = sale.subtotal + sale.taxAmount;
     receipt.discount = sale.discountAmount;
     receipt.total = sale.total;

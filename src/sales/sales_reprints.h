@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace zavod {
@@ -40,6 +41,12 @@ struct ReprintSource {
     QList<SaleReturnItem> returnItems; // returns only
     std::optional<QString> originalInvoiceNo; // returns only: none when the sale is gone
 };
+
+// One receipt row per sale line, in order, each at its amount before discounts.
+QList<ReceiptLine> receiptLinesOf(const QList<SaleItem>& items);
+// The payments summed per label of their method, in the order each label first appears.
+ReceiptPayments receiptPaymentsOf(
+    const QList<SalePayment>& payments, const std::function<QString(const QString&)>& labelOf);
 
 // Prints a stored sale or return again, rebuilt from the database and never from a saved print.
 // Stores nothing and needs no permission.

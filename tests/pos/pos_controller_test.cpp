@@ -382,7 +382,12 @@ TEST_F(PosControllerTest, TheKeysOfTheTillAskOnlyWhatTheCartAllows)
     int pay = 0;
     int hold = 0;
     QObject::connect(&pos(), &PosController::searchFocusRequested, &pos(), [&focus] { ++focus; });
-    QObject::connect(&pos(), &PosController::payRequested, &pos(), [&pay] { ++pay; });
+    // F4 pays; with the payment dialog chosen, that shows the dialog.
+    pos().checkoutMode = CheckoutMode::selectPayment;
+    pos().setShowPaymentDialog([&pay](PosController&) -> QCoro::Task<> {
+        ++pay;
+        co_return;
+    });
     QObject::connect(&pos(), &PosController::holdRequested, &pos(), [&hold] { ++hold; });
     for (PosShortcut key : {PosShortcut::focusSearch, PosShortcut::pay, PosShortcut::holdOrSave}) {
         pos().onShortcut(key);
