@@ -700,13 +700,13 @@ QCoro::Task<> InventoryController::loadLowStock(int page)
         if (lastSuppliers.value().contains(key)) {
             continue;
         }
-        std::optional<QString> supplier
+        const std::optional<QString> supplier
             = co_await m_valuations.lastSupplierOf(item.productId, item.variantId);
         if (!stillAlive(self) || !ticket.isCurrent()) {
             co_return;
         }
         QHash<QString, std::optional<QString>> known = lastSuppliers.value();
-        known.insert(key, std::move(supplier));
+        known.insert(key, supplier);
         lastSuppliers = std::move(known);
     }
 }

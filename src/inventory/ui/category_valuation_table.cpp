@@ -59,10 +59,9 @@ QFrame* divider()
 } // namespace
 
 CategoryValuationTable::CategoryValuationTable(const QList<CategoryStockValue>& rows, QWidget* parent)
-    : QWidget(parent)
+    : QFrame(parent)
 {
     setStyleRole(this, u"card"_s);
-    setAttribute(Qt::WA_StyledBackground);
     const AppTheme& theme = activeTheme();
     const QFont headerFont = theme.font(12, QFont::DemiBold);
     const QFont plain = theme.font(theme.dataTable.cellTextSize);

@@ -2,8 +2,8 @@
 
 #include "inventory/stock_valuation.h"
 
+#include <QFrame>
 #include <QList>
-#include <QWidget>
 
 #include <array>
 
@@ -12,7 +12,7 @@ namespace zavod {
 // The valuation by category as a card: a header row and every category's row at once, each
 // underlined by a thin divider. Category, products, units, cost, retail and profit share the
 // width 3 : 2 : 2 : 3 : 3 : 3.
-class CategoryValuationTable : public QWidget {
+class CategoryValuationTable : public QFrame {
     Q_OBJECT
 public:
     static constexpr std::array<int, 6> kShares{3, 2, 2, 3, 3, 3};
