@@ -35,6 +35,7 @@ constexpr int kSuppliers = 300;
 constexpr int kReceived = 20'000;
 constexpr int kCancelled = 1'000;
 constexpr int kCash = 1'000;
+constexpr unsigned kSpanSeconds = 730U * 24U * 3600U;
 
 // Purchases of random stock items over the two years before the catalogue's day, one to six
 // lines each.
@@ -61,7 +62,7 @@ void generatePurchases(Connection& c)
         const bool cash = i >= kReceived + kCancelled;
         const QString status = i >= kReceived && !cash ? u"cancelled"_s : u"received"_s;
         const QString received
-            = dateParam(catalogueNow().addSecs(-static_cast<qint64>(random() % (730U * 24 * 3600))));
+            = dateParam(catalogueNow().addSecs(-static_cast<qint64>(random() % kSpanSeconds)));
         c.insert(u"purchases"_s,
             {{u"id"_s, id}, {u"purchase_no"_s, u"PO-%1"_s.arg(i)},
                 {u"supplier_id"_s, cash ? QVariant() : QVariant(u"sup-%1"_s.arg(random() % kSuppliers))},

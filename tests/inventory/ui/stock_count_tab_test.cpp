@@ -346,9 +346,13 @@ TEST_F(StockCountTabTest, DialogsClosedWithoutAChoiceLeaveTheCountRunning)
     view->toolbar()->cancelButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return (confirm = openDialog<ConfirmDialog>()) != nullptr; }));
     confirm->confirmButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return startPanel(tab) != nullptr && !controller().busy.value(); }));
+    // The notice comes after the reload that follows the cancel, which may still be out when the
+    // start panel is back.
+    ASSERT_TRUE(test::waitFor([&] {
+        return startPanel(tab) != nullptr && !controller().busy.value()
+            && lastNotification().message == trKey(u"inventory.msg.auditCancelled"_s);
+    }));
     EXPECT_EQ(auditRowStatus(running), u"cancelled"_s);
-    EXPECT_EQ(lastNotification().message, trKey(u"inventory.msg.auditCancelled"_s));
 }
 
 TEST_F(StockCountTabTest, EachStatusChipHasItsLabelAndColours)
