@@ -83,6 +83,7 @@ InventoryController::InventoryController(DatabaseService& db, QObject* parent)
     , m_categories(db)
     , m_actions(db)
     , m_audits(db)
+    , m_valuations(db)
 {
     bindPermission(canManageInventory, Permission::manageInventory);
 }
@@ -134,6 +135,8 @@ void InventoryController::close()
     m_movementLoads.invalidate();
     m_historyLoads.invalidate();
     m_lineLoads.invalidate();
+    m_valuationLoads.invalidate();
+    m_lowStockLoads.invalidate();
 }
 
 QCoro::Task<> InventoryController::loadCategories()
@@ -176,6 +179,8 @@ QCoro::Task<> InventoryController::loadStart()
 QCoro::Task<> InventoryController::reloadOnChange()
 {
     refreshTick = refreshTick.value() + 1;
+    // A purchase received since shows on the next load.
+    forgetLastSuppliers();
     co_await guard(
         this, [this] { return loadCategoriesAndTab(); }, title(u"inventory.notify.inventory"_s));
 }
@@ -199,11 +204,15 @@ QCoro::Task<> InventoryController::loadTab(InventoryTab tab)
     case InventoryTab::audit:
         co_await loadAudits();
         break;
+    case InventoryTab::valuation:
+        co_await loadValuation();
+        break;
+    case InventoryTab::lowStock:
+        co_await loadLowStock(m_lowStockWanted);
+        break;
     case InventoryTab::adjustment:
     case InventoryTab::transfer:
     case InventoryTab::damage:
-    case InventoryTab::valuation:
-    case InventoryTab::lowStock:
         // The action forms load their own item; the valuation and low-stock tabs bring their
         // loads with them.
         break;
@@ -660,6 +669,77 @@ void InventoryController::clearAuditLines()
     linesTotal = 0;
     linesPage = 1;
     m_linesWanted = 1;
+}
+
+QCoro::Task<> InventoryController::loadValuation()
+{
+    QPointer<InventoryController> self(this);
+    const LoadTicket ticket = m_valuationLoads.begin();
+    const StockValuation totals = co_await m_valuations.stockValuationTotals();
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    valuation = totals;
+    QList<CategoryStockValue> rows = co_await m_valuations.valuationByCategory();
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    categoryValues = std::move(rows);
+}
+
+QCoro::Task<> InventoryController::loadLowStock(int page)
+{
+    QPointer<InventoryController> self(this);
+    const LoadTicket ticket = m_lowStockLoads.begin();
+    m_lowStockWanted = page;
+    auto fetch = [items = m_items, search = trimmedOrNone(lowStockSearch.value())](int p) {
+        return items.listStockItems(kLowStockPageSize, p, u"stock_qty"_s, true, search);
+    };
+    PagedResult<StockItem> result
+        = co_await fetchPageOrLast<PagedResult<StockItem>>(fetch, page, kLowStockPageSize);
+    if (!stillAlive(self) || !ticket.isCurrent()) {
+        co_return;
+    }
+    lowStockTotal = result.total;
+    lowStockPage = result.page;
+    m_lowStockWanted = result.page;
+    lowStockItems = result.items;
+    // One lookup at a time, so that the rows fill in from the top and a newer load stops the rest.
+    for (const StockItem& item : std::as_const(result.items)) {
+        const QString key = item.key();
+        if (lastSuppliers.value().contains(key)) {
+            continue;
+        }
+        const std::optional<QString> supplier
+            = co_await m_valuations.lastSupplierOf(item.productId, item.variantId);
+        if (!stillAlive(self) || !ticket.isCurrent()) {
+            co_return;
+        }
+        QHash<QString, std::optional<QString>> known = lastSuppliers.value();
+        known.insert(key, supplier);
+        lastSuppliers = std::move(known);
+    }
+}
+
+QCoro::Task<> InventoryController::goToLowStockPage(int page)
+{
+    co_await guard(
+        this, [this, page] { return loadLowStock(page); }, title(u"inventory.notify.lowStock"_s));
+}
+
+QCoro::Task<> InventoryController::setLowStockSearch(QString text)
+{
+    lowStockSearch = std::move(text);
+    // At once, so that a change-event reload starting before this page arrives reads page 1 too.
+    lowStockPage = 1;
+    co_await goToLowStockPage(1);
+}
+
+void InventoryController::forgetLastSuppliers()
+{
+    // A lookup still under way would store what it read before the change.
+    m_lowStockLoads.invalidate();
+    lastSuppliers = QHash<QString, std::optional<QString>>{};
 }
 
 } // namespace zavod

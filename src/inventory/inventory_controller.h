@@ -9,6 +9,8 @@
 #include "inventory/stock_action_repository.h"
 #include "inventory/stock_item.h"
 #include "inventory/stock_item_repository.h"
+#include "inventory/stock_valuation.h"
+#include "inventory/stock_valuation_repository.h"
 #include "products/category.h"
 #include "products/category_repository.h"
 #include "products/product_repository.h"
@@ -65,8 +67,8 @@ std::optional<std::pair<QString, QString>> adjustProductOf(const QVariantMap& ar
 
 // The state and actions of the inventory screen as a whole: its tabs, the stock journal with
 // its filters and pages, the categories, the manual stock actions (count adjustment, damage
-// write-off, transfer) and the stock counts, each checked, run under `guard` and announced by
-// notification. Follows
+// write-off, transfer), the stock counts, the stock valuation and the low-stock list, each checked,
+// run under `guard` and announced by notification. Follows
 // the stock, products, categories and suppliers changes. Created with fresh repositories when the
 // screen opens, closed when it leaves. UI thread only.
 class InventoryController : public QObject {
@@ -74,6 +76,7 @@ class InventoryController : public QObject {
 public:
     static constexpr int kSearchPageSize = 50;
     static constexpr int kHistoryPageSize = 50;
+    static constexpr int kLowStockPageSize = 50;
 
     explicit InventoryController(QObject* parent = nullptr);
     explicit InventoryController(DatabaseService& db, QObject* parent = nullptr);
@@ -123,6 +126,19 @@ public:
     QProperty<QString> lineSearch;
     QProperty<bool> uncountedOnly{false};
 
+    // --- valuation and low stock ---
+    // Of the last valuation load; none before the first.
+    QProperty<std::optional<StockValuation>> valuation;
+    QProperty<QList<CategoryStockValue>> categoryValues;
+    // One page of the active items at or under their low-stock level, lowest stock first.
+    QProperty<QList<StockItem>> lowStockItems;
+    QProperty<int> lowStockTotal{0};
+    QProperty<int> lowStockPage{1};
+    QProperty<QString> lowStockSearch;
+    // `StockItem::key` → the supplier of the item's latest received purchase, none when there is
+    // none. A row without an entry is still being looked up; every change event empties the map.
+    QProperty<QHash<QString, std::optional<QString>>> lastSuppliers;
+
     // --- loads; each reports its own failure ---
     QCoro::Task<> loadInitial();
     QCoro::Task<> reloadOnChange();
@@ -169,6 +185,17 @@ public:
     QCoro::Task<> setAuditSearch(QString text);
     QCoro::Task<> setUncountedOnly(bool on);
 
+    // The totals, then the rows by category; each keeps what it had when its own query fails.
+    // Throws; the callers guard. The newest request wins.
+    QCoro::Task<> loadValuation();
+    // The page (the last one when it lies past the end), then, one row after another, the last
+    // supplier of each row not yet in the map. A failed lookup ends the load, leaving the rows
+    // after it pending. Throws; the callers guard. The newest request wins.
+    QCoro::Task<> loadLowStock(int page);
+    QCoro::Task<> goToLowStockPage(int page);
+    // Stores the text and shows the matching rows from page 1.
+    QCoro::Task<> setLowStockSearch(QString text);
+
 private:
     // Throws; the callers guard.
     QCoro::Task<> loadTab(InventoryTab tab);
@@ -182,6 +209,7 @@ private:
     QCoro::Task<> fetchAuditHistory(int page);
     QCoro::Task<> fetchAuditLines(int page);
     void clearAuditLines();
+    void forgetLastSuppliers();
 
     ProductRepository m_products;
     StockItemRepository m_items;
@@ -189,6 +217,7 @@ private:
     CategoryRepository m_categories;
     StockActionRepository m_actions;
     InventoryAuditRepository m_audits;
+    StockValuationRepository m_valuations;
     ChangeReloader m_changes;
     // The newest movement request writes the rows and names; an older answer is dropped.
     LoadSequence m_movementLoads;
@@ -199,6 +228,10 @@ private:
     int m_movementsWanted = 1;
     int m_historyWanted = 1;
     int m_linesWanted = 1;
+    int m_lowStockWanted = 1;
+    LoadSequence m_valuationLoads;
+    // Also drops the supplier answers of a page no longer shown.
+    LoadSequence m_lowStockLoads;
 };
 
 } // namespace zavod

@@ -50,8 +50,7 @@ QString stockItemDetails(const StockItem& item, const QString& stockLabelKey)
 {
     const QString barcode
         = item.barcode && !item.barcode->isEmpty() ? *item.barcode : trKey(u"inventory.common.noBarcode"_s);
-    return barcode + u" \u00B7 "_s + trKey(stockLabelKey) + u' ' + ltrIsolate(quantityText(item.stockQty))
-        + u' ' + unitLabel(item.unit);
+    return barcode + u" \u00B7 "_s + trKey(stockLabelKey) + u' ' + stockWithUnit(item);
 }
 
 QString movementProductLabel(const StockMovement& movement, const QHash<QString, QString>& names)
@@ -61,6 +60,18 @@ QString movementProductLabel(const StockMovement& movement, const QHash<QString,
         label += u" — "_s + *movement.variantName;
     }
     return label;
+}
+
+std::optional<double> lowStockShortfall(const StockItem& item)
+{
+    constexpr double kScale = 1e9;
+    const double missing = std::round((item.lowStockThreshold - item.stockQty) * kScale) / kScale;
+    return missing > 0 ? std::optional(missing) : std::nullopt;
+}
+
+QString stockWithUnit(const StockItem& item)
+{
+    return ltrIsolate(quantityText(item.stockQty)) + u' ' + unitLabel(item.unit);
 }
 
 } // namespace zavod

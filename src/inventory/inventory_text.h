@@ -31,4 +31,11 @@ QString stockItemDetails(const StockItem& item, const QString& stockLabelKey);
 // as for a product removed since), then " — " and the variant's name when the row has one.
 QString movementProductLabel(const StockMovement& movement, const QHash<QString, QString>& names);
 
+// How much a low item lacks to reach its low-stock level: the level minus the stock when that is
+// above 0, rounded to 1e-9 so that the difference of two decimals does not show binary noise;
+// none otherwise.
+std::optional<double> lowStockShortfall(const StockItem& item);
+// The stock of the low-stock list's rows: the isolated quantity, a space and the unit's label.
+QString stockWithUnit(const StockItem& item);
+
 } // namespace zavod

@@ -1,5 +1,6 @@
 #include "inventory_fixture.h"
 
+#include "core/clock.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "data/seed.h"
@@ -74,6 +75,23 @@ void InventoryTest::setProductColumns(const QString& productId, const QVariantMa
         [productId, values](Connection& c) { c.update(u"products"_s, values, u"id = ?"_s, {productId}); }));
 }
 
+QString InventoryTest::addCategory(const QString& name, bool active)
+{
+    const QString id = newId();
+    await(DatabaseService::instance().run([id, name, active](Connection& c) {
+        const QString now = nowIso();
+        c.insert(u"categories"_s,
+            {{u"id"_s, id}, {u"name"_s, name}, {u"is_active"_s, active ? 1 : 0}, {u"created_at"_s, now},
+                {u"updated_at"_s, now}});
+    }));
+    return id;
+}
+
+void InventoryTest::setCategory(const QString& productId, const QString& categoryId)
+{
+    setProductColumns(productId, {{u"category_id"_s, categoryId}});
+}
+
 QString InventoryTest::addMovement(const QString& productId, const QString& type, const QDateTime& createdAt,
     std::optional<QString> variantId)
 {
@@ -131,6 +149,58 @@ int InventoryTest::movementCount()
 int InventoryTest::auditCount(const QString& action)
 {
     return scalar(u"SELECT COUNT(*) FROM audit_logs WHERE action = ?"_s, {action}).toInt();
+}
+
+QString InventoryTest::addSupplier(const QString& name)
+{
+    const QString id = newId();
+    await(DatabaseService::instance().run([id, name](Connection& c) {
+        const QString now = nowIso();
+        c.insert(u"suppliers"_s,
+            {{u"id"_s, id}, {u"name"_s, name}, {u"created_at"_s, now}, {u"updated_at"_s, now}});
+    }));
+    return id;
+}
+
+QString InventoryTest::addPurchase(std::optional<QString> supplierId, const QDateTime& receivedAt,
+    const QList<PurchaseLine>& lines, const QString& status)
+{
+    const QString id = newId();
+    const QString userId = owner().id;
+    await(DatabaseService::instance().transaction([=](Connection& tx) {
+        const QString now = nowIso();
+        tx.insert(u"purchases"_s,
+            {{u"id"_s, id}, {u"purchase_no"_s, u"PO-"_s + id.left(8)},
+                {u"supplier_id"_s, supplierId ? QVariant(*supplierId) : QVariant()}, {u"user_id"_s, userId},
+                {u"status"_s, status}, {u"subtotal"_s, 0}, {u"total"_s, 0},
+                {u"payment_method"_s, supplierId ? u"credit"_s : u"cash"_s},
+                {u"received_at"_s, dateParam(receivedAt)}, {u"created_at"_s, now}, {u"updated_at"_s, now}});
+        for (const auto& [productId, variantId] : lines) {
+            tx.insert(u"purchase_items"_s,
+                {{u"id"_s, newId()}, {u"purchase_id"_s, id}, {u"product_id"_s, productId}, {u"qty"_s, 1.0},
+                    {u"unit_cost"_s, 100}, {u"line_total"_s, 100}, {u"created_at"_s, now},
+                    {u"variant_id"_s, variantId ? QVariant(*variantId) : QVariant()}});
+        }
+    }));
+    return id;
+}
+
+void InventoryTest::setVariantColumns(const QString& variantId, const QVariantMap& values)
+{
+    await(DatabaseService::instance().run([variantId, values](Connection& c) {
+        c.update(u"product_variants"_s, values, u"id = ?"_s, {variantId});
+    }));
+}
+
+QString InventoryTest::addPriced(
+    const QString& name, qint64 cost, qint64 price, double stock, double threshold)
+{
+    // Written after the product, so that any stock, negative too, is taken as it is.
+    const QString id = addProduct(name).id;
+    setProductColumns(id,
+        {{u"cost_price"_s, cost}, {u"sale_price"_s, price}, {u"stock_qty"_s, stock},
+            {u"low_stock_threshold"_s, threshold}});
+    return id;
 }
 
 Notification InventoryTest::lastNotification() const

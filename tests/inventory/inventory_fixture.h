@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zavod::test {
 
@@ -33,9 +34,21 @@ public:
     QString addVariant(const QString& productId, const QString& name, double stock, bool active = true,
         std::optional<QString> barcode = std::nullopt);
     void setProductColumns(const QString& productId, const QVariantMap& values);
+    QString addCategory(const QString& name, bool active = true);
+    void setCategory(const QString& productId, const QString& categoryId);
     // A journal row written as it stands (no stock change), for list tests.
     QString addMovement(const QString& productId, const QString& type, const QDateTime& createdAt,
         std::optional<QString> variantId = std::nullopt);
+
+    // Suppliers and purchases as rows, for the valuation and the low-stock hints.
+    using PurchaseLine = std::pair<QString, std::optional<QString>>; // product id, variant id
+    QString addSupplier(const QString& name);
+    // A purchase of the initial owner; no supplier for a cash purchase.
+    QString addPurchase(std::optional<QString> supplierId, const QDateTime& receivedAt,
+        const QList<PurchaseLine>& lines, const QString& status = QStringLiteral("received"));
+    void setVariantColumns(const QString& variantId, const QVariantMap& values);
+    // A product without variants with these figures (any stock, negative too), with no event.
+    QString addPriced(const QString& name, qint64 cost, qint64 price, double stock, double threshold = 0);
 
     // The stock_items row of a product or variant.
     StockItem item(const QString& productId, std::optional<QString> variantId = std::nullopt);

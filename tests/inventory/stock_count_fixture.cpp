@@ -12,23 +12,6 @@ void StockCountTest::SetUp()
     ownerUser = signInAsOwner();
 }
 
-QString StockCountTest::addCategory(const QString& name)
-{
-    const QString id = newId();
-    await(DatabaseService::instance().run([id, name](Connection& c) {
-        const QString now = nowIso();
-        c.insert(u"categories"_s,
-            {{u"id"_s, id}, {u"name"_s, name}, {u"is_active"_s, 1}, {u"created_at"_s, now},
-                {u"updated_at"_s, now}});
-    }));
-    return id;
-}
-
-void StockCountTest::setCategory(const QString& productId, const QString& categoryId)
-{
-    setProductColumns(productId, {{u"category_id"_s, categoryId}});
-}
-
 QStringList StockCountTest::addProducts(int count, const QString& prefix, std::optional<QString> categoryId)
 {
     QStringList ids;

@@ -12,15 +12,13 @@
 namespace zavod::test {
 
 // The inventory fixture with the owner signed in and the helpers of the stock count tests:
-// categories, many products at once, counts started through the repository, and their rows.
+// many products at once, counts started through the repository, and their rows.
 class StockCountTest : public InventoryTest {
 public:
     void SetUp() override;
 
     InventoryAuditRepository& audits() { return m_audits; }
 
-    QString addCategory(const QString& name);
-    void setCategory(const QString& productId, const QString& categoryId);
     // `count` active products without variants in one transaction, named "<prefix> 0001" and on,
     // each with stock 1; gives their ids in name order.
     QStringList addProducts(

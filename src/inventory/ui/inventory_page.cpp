@@ -1,15 +1,16 @@
 #include "inventory/ui/inventory_page.h"
 
 #include "core/translations.h"
-#include "core/ui/empty_state_view.h"
 #include "core/ui/theme.h"
 #include "inventory/inventory_controller.h"
 #include "inventory/ui/damage_write_off_form.h"
 #include "inventory/ui/inventory_tab_strip.h"
+#include "inventory/ui/low_stock_tab.h"
 #include "inventory/ui/movements_tab.h"
 #include "inventory/ui/stock_adjustment_form.h"
 #include "inventory/ui/stock_count_tab.h"
 #include "inventory/ui/stock_transfer_form.h"
+#include "inventory/ui/stock_valuation_tab.h"
 #include "navigation/ui/main_layout.h"
 
 #include <QFrame>
@@ -18,17 +19,6 @@
 namespace zavod {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The valuation and low-stock tabs come with their own screens; until then the body names the
-// tab.
-QWidget* plainTab(IconGlyph glyph, const QString& titleKey)
-{
-    return new EmptyStateView(glyph, trKey(titleKey));
-}
-
-} // namespace
 
 InventoryPage::InventoryPage(InventoryController& controller, QWidget* parent)
     : QWidget(parent)
@@ -88,10 +78,10 @@ void InventoryPage::showTab(InventoryTab tab)
         body = new StockCountTab(controller);
         break;
     case InventoryTab::valuation:
-        body = plainTab(IconGlyph::wallet, u"inventory.tab.valuation"_s);
+        body = new StockValuationTab(controller);
         break;
     case InventoryTab::lowStock:
-        body = plainTab(IconGlyph::warning, u"inventory.tab.lowStock"_s);
+        body = new LowStockTab(controller);
         break;
     }
     // The old body goes at once, with its selection, its entries and its subscriptions.

@@ -5,13 +5,13 @@
 #include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/app_data_table.h"
-#include "core/ui/auto_direction_text.h"
 #include "core/ui/theme.h"
 #include "inventory/inventory_controller.h"
 #include "inventory/inventory_text.h"
 #include "inventory/ui/movement_type_chip.h"
 #include "inventory/ui/movements_filter_bar.h"
 #include "inventory/ui/signed_qty_text.h"
+#include "inventory/ui/table_cell_text.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -32,30 +32,6 @@ QList<DataColumn> movementColumns()
         {trKey(u"inventory.movements.colStockAfter"_s), ColumnSize::small, true},
         {trKey(u"inventory.movements.colReason"_s), ColumnSize::large},
     };
-}
-
-// A cell text that asks for a little more than its measured width: the measure of a shaped
-// Arabic name falls a few pixels short of the wrapped layout, which would break it in two.
-class CellText : public AutoDirectionText {
-public:
-    using AutoDirectionText::AutoDirectionText;
-
-    QSize sizeHint() const override
-    {
-        QSize size = AutoDirectionText::sizeHint();
-        size.rwidth() += QFontMetrics(font()).averageCharWidth();
-        return size;
-    }
-};
-
-QWidget* textCell(const QString& text, int maxLines)
-{
-    auto* cell = new CellText(text);
-    cell->setFont(activeTheme().font(activeTheme().dataTable.cellTextSize));
-    cell->setMaxLines(maxLines);
-    cell->setElide(true);
-    cell->setToolTip(text);
-    return cell;
 }
 
 } // namespace
@@ -114,12 +90,12 @@ void MovementsTab::render()
         row << DataCell(formatDateTime(movement.createdAt));
         row << DataCell::ofWidget([type = movement.type] { return new MovementTypeChip(type); });
         const QString product = movementProductLabel(movement, names);
-        row << DataCell::ofWidget([product] { return textCell(product, 2); });
+        row << DataCell::ofWidget([product] { return new TableCellText(product, 2); });
         row << DataCell::ofWidget([qty = movement.qty] { return new SignedQtyText(qty); });
         row << DataCell(quantityText(movement.stockAfter));
         const QString reason
             = movement.reason && !movement.reason->isEmpty() ? *movement.reason : u"\u2014"_s;
-        row << DataCell::ofWidget([reason] { return textCell(reason, 1); });
+        row << DataCell::ofWidget([reason] { return new TableCellText(reason, 1); });
         return row;
     });
     m_table->setPage(m_controller->movementsPage.value(), m_controller->movementsTotal.value());

@@ -1,32 +1,10 @@
 #include "shifts/ui/shift_stat_grid.h"
 
-#include "core/ui/stat_card.h"
-
-#include <QResizeEvent>
-
-#include <algorithm>
-
 namespace zavod {
 
 ShiftStatGrid::ShiftStatGrid(QWidget* parent)
-    : QWidget(parent)
+    : StatCardGrid(&ShiftStatGrid::columnsFor, kFiveFrom, parent)
 {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void ShiftStatGrid::setCards(const QList<StatCard*>& cards)
-{
-    qDeleteAll(m_cards);
-    m_cards = cards;
-    for (StatCard* card : m_cards) {
-        card->setParent(this);
-        card->show();
-    }
-    m_columns = 0;
-    place();
-    updateGeometry();
 }
 
 int ShiftStatGrid::columnsFor(int width)
@@ -35,63 +13,6 @@ int ShiftStatGrid::columnsFor(int width)
         return 5;
     }
     return width >= kThreeFrom ? 3 : 2;
-}
-
-int ShiftStatGrid::cardWidthFor(int width)
-{
-    const int columns = columnsFor(width);
-    return std::max(0, (width - (columns - 1) * kGap) / columns);
-}
-
-int ShiftStatGrid::cardHeight() const
-{
-    return m_cards.isEmpty() ? 0 : m_cards.first()->sizeHint().height();
-}
-
-int ShiftStatGrid::heightForWidth(int width) const
-{
-    if (m_cards.isEmpty()) {
-        return 0;
-    }
-    const int columns = columnsFor(width);
-    const auto rows = static_cast<int>((m_cards.size() + columns - 1) / columns);
-    return rows * cardHeight() + (rows - 1) * kGap;
-}
-
-QSize ShiftStatGrid::sizeHint() const
-{
-    return {kFiveFrom, heightForWidth(width() > 0 ? width() : kFiveFrom)};
-}
-
-QSize ShiftStatGrid::minimumSizeHint() const
-{
-    return {0, heightForWidth(width())};
-}
-
-void ShiftStatGrid::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void ShiftStatGrid::place()
-{
-    const int columns = columnsFor(width());
-    const int cardWidth = cardWidthFor(width());
-    const int height = cardHeight();
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    for (int i = 0; i < m_cards.size(); ++i) {
-        const int column = i % columns;
-        const int row = i / columns;
-        const int offset = column * (cardWidth + kGap);
-        const int x = rightToLeft ? width() - offset - cardWidth : offset;
-        m_cards[i]->setGeometry(x, row * (height + kGap), cardWidth, height);
-    }
-    if (columns != m_columns) {
-        m_columns = columns;
-        // The number of rows changed with the width: the height the panel gives us too.
-        updateGeometry();
-    }
 }
 
 } // namespace zavod

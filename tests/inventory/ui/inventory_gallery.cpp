@@ -228,6 +228,48 @@ TEST_P(InventoryGallery, StockCount)
     test::drainEvents();
 }
 
+TEST_P(InventoryGallery, ValuationAndLowStock)
+{
+    signInAsOwner();
+    const QString drinks = addCategory(u"Drinks"_s);
+    const QString dairy = addCategory(u"\u0623\u0644\u0628\u0627\u0646"_s);
+    const QString seasonal = addCategory(u"Seasonal (retired)"_s, false);
+    const QString cola = addPriced(u"Cola 330 ml"_s, 150, 250, 48, 12);
+    setCategory(cola, drinks);
+    setCategory(addPriced(u"Water 1.5 l"_s, 60, 100, 3, 10), drinks);
+    const QString milk = addPriced(
+        u"\u062D\u0644\u064A\u0628 \u0637\u0627\u0632\u062C 1 \u0644\u062A\u0631"_s, 420, 650, 0, 6);
+    setCategory(milk, dairy);
+    const QString laban = addPriced(u"Laban 200 ml"_s, 90, 150, -2, 0);
+    setCategory(laban, dairy);
+    setCategory(addPriced(u"Lantern"_s, 3500, 6000, 4.5, 1), seasonal);
+    const QString tea = addPriced(u"Green tea"_s, 0, 0, 0, 5);
+    const QString mint = addVariant(tea, u"Mint"_s, 2, true, u"6221000000024"_s);
+    const QString lemon = addVariant(tea, u"Lemon"_s, 9);
+    setVariantColumns(mint, {{u"cost_price"_s, 300}, {u"sale_price"_s, 500}});
+    setVariantColumns(lemon, {{u"cost_price"_s, 300}, {u"sale_price"_s, 500}});
+    addPriced(u"Paper bags"_s, 5, 0, 1.5, 20);
+    const QString watania = addSupplier(u"Al Watania Trading"_s);
+    const QString local = addSupplier(u"\u0645\u0624\u0633\u0633\u0629 \u0627\u0644\u0646\u0648\u0631"_s);
+    const QDateTime now = Clock::current().now();
+    addPurchase(watania, now.addDays(-20), {{tea, mint}, {milk, std::nullopt}});
+    addPurchase(local, now.addDays(-4), {{laban, std::nullopt}});
+
+    InventoryPage* page = showPage();
+    open<QWidget>(page, InventoryTab::valuation);
+    save(u"12_valuation"_s);
+
+    open<QWidget>(page, InventoryTab::lowStock);
+    test::waitFor([&] {
+        return controller().lastSuppliers.value().size() == controller().lowStockItems.value().size();
+    });
+    // One row as it looks while its supplier is still being looked up.
+    QHash<QString, std::optional<QString>> known = controller().lastSuppliers.value();
+    known.remove(controller().lowStockItems.value().last().key());
+    controller().lastSuppliers = known;
+    save(u"13_low_stock"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, InventoryGallery,
     ::testing::Combine(::testing::Values("en", "ar"), ::testing::Values(QSize(1280, 800), QSize(1024, 700))));
 

@@ -4,7 +4,6 @@
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/auto_direction_text.h"
-#include "core/ui/empty_state_view.h"
 #include "core/ui/theme.h"
 #include "inventory/ui/damage_write_off_form.h"
 #include "inventory/ui/inventory_action_panel.h"
@@ -12,6 +11,7 @@
 #include "inventory/ui/inventory_permission_banner.h"
 #include "inventory/ui/inventory_tab_button.h"
 #include "inventory/ui/inventory_tab_strip.h"
+#include "inventory/ui/low_stock_tab.h"
 #include "inventory/ui/movement_type_chip.h"
 #include "inventory/ui/movements_filter_bar.h"
 #include "inventory/ui/movements_tab.h"
@@ -19,6 +19,7 @@
 #include "inventory/ui/stock_adjustment_form.h"
 #include "inventory/ui/stock_count_tab.h"
 #include "inventory/ui/stock_transfer_form.h"
+#include "inventory/ui/stock_valuation_tab.h"
 #include "inventory_ui_fixture.h"
 
 #include <QComboBox>
@@ -72,14 +73,10 @@ TEST_F(InventoryScreenTest, TheStripShowsTheSevenTabsInOrderAndEachTabBuildsItsO
     EXPECT_TRUE(qobject_cast<DamageWriteOffForm*>(page->body()));
     choose(page, InventoryTab::audit);
     EXPECT_TRUE(qobject_cast<StockCountTab*>(page->body()));
-    const std::pair<InventoryTab, QString> plain[]
-        = {{InventoryTab::valuation, u"Valuation"_s}, {InventoryTab::lowStock, u"Low stock"_s}};
-    for (const auto& [tab, title] : plain) {
-        choose(page, tab);
-        auto* named = qobject_cast<EmptyStateView*>(page->body());
-        ASSERT_TRUE(named) << title.toStdString();
-        EXPECT_EQ(named->title(), title);
-    }
+    choose(page, InventoryTab::valuation);
+    EXPECT_TRUE(qobject_cast<StockValuationTab*>(page->body()));
+    choose(page, InventoryTab::lowStock);
+    EXPECT_TRUE(qobject_cast<LowStockTab*>(page->body()));
     choose(page, InventoryTab::movements);
     EXPECT_TRUE(movementsTab(page));
 }
