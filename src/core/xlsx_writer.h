@@ -8,9 +8,10 @@
 
 namespace zavod {
 
-// Writes a one-sheet xlsx workbook through a temporary file and hands back its bytes. Rows are
-// streamed to disk as they are written, so a large sheet needs little memory; write them top to
-// bottom. Every write after a failure does nothing, and `finish` then gives none. Any thread.
+// Writes a one-sheet xlsx workbook (inline strings, a bold style) and hands back its bytes. Rows
+// are compressed as they are written, so only the packed workbook is held; write them top to
+// bottom, after the column widths. A write out of order, a number that is not finite or a
+// packing failure makes `finish` give none. Any thread.
 class XlsxWriter {
 public:
     explicit XlsxWriter(const QString& sheetName);

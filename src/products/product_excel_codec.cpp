@@ -298,18 +298,20 @@ QByteArray ProductExcelCodec::encode(const QList<Product>& products, const QHash
     int row = 0;
     for (int column = 0; column < int(std::size(kColumns)); ++column) {
         out.setColumnWidth(column, kColumns[column].width);
+    }
+    for (int column = 0; column < int(std::size(kColumns)); ++column) {
         out.writeText(row, column, QString::fromUtf16(kColumns[column].title), true);
     }
     for (const Product& product : products) {
         const QString category = product.categoryId ? categoryNames.value(*product.categoryId) : QString();
         const QString expiry = product.expiryDate ? product.expiryDate->toString(u"yyyy-MM-dd"_s) : QString();
         const QString description = product.description.value_or(QString());
+        const QList<ProductVariant> given
+            = product.hasVariants ? variantsByProduct.value(product.id) : QList<ProductVariant>{};
         QList<const ProductVariant*> variants;
-        if (product.hasVariants) {
-            for (const ProductVariant& variant : variantsByProduct.value(product.id)) {
-                if (variant.isActive) {
-                    variants << &variant;
-                }
+        for (const ProductVariant& variant : given) {
+            if (variant.isActive) {
+                variants << &variant;
             }
         }
         if (variants.isEmpty()) {

@@ -1,11 +1,13 @@
 #include "products/ui/products_page.h"
 
+#include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/theme.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
 #include "products/ui/categories_tab.h"
+#include "products/ui/product_import_result_dialog.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,6 +43,11 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
 {
     const ProductFormOpener openForm = installedOpener();
     QList<QWidget*> actions;
+    m_export = new AppButton(trKey(u"products.exportExcel"_s), AppButtonVariant::secondary);
+    m_export->setGlyph(IconGlyph::table);
+    m_import = new AppButton(trKey(u"products.importExcel"_s), AppButtonVariant::secondary);
+    m_import->setGlyph(IconGlyph::cloudUpload);
+    actions << m_export << m_import;
     if (openForm) {
         m_newProduct = new AppButton(trKey(u"products.action.newProduct"_s));
         m_newProduct->setGlyph(IconGlyph::add);
@@ -67,12 +74,39 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
     frame->addWidget(new MainLayout(trKey(u"products.title"_s), body, actions));
 
     m_permissionWatch = controller.canManageProducts.addNotifier([this] { renderPermission(); });
+    m_exportingWatch = controller.exporting.addNotifier(
+        [this] { m_export->setLoading(m_controller && m_controller->exporting.value()); });
+    m_importingWatch = controller.importing.addNotifier(
+        [this] { m_import->setLoading(m_controller && m_controller->importing.value()); });
+    connect(&controller, &ProductsController::importFinished, this,
+        [this](const ProductImportResult& result, const QList<ProductImportRow>& invalidRows) {
+            ProductImportResultDialog::open(result, invalidRows, this);
+        });
     renderPermission();
 }
 
 void ProductsPage::renderPermission()
 {
-    if (!m_newProduct || !m_controller) {
+    if (!m_controller) {
+        return;
+    }
+    const bool allowed = m_controller->canManageProducts.value();
+    const QString refusal = allowed ? QString() : trKey(u"products.tooltip.noManagePermission"_s);
+    m_export->setEnabled(allowed);
+    m_export->setToolTip(refusal);
+    m_import->setEnabled(allowed);
+    m_import->setToolTip(refusal);
+    m_export->setOnPressed([this] {
+        if (m_controller) {
+            runDetached(u"ProductsController.exportExcel"_s, m_controller->exportExcel());
+        }
+    });
+    m_import->setOnPressed([this] {
+        if (m_controller) {
+            runDetached(u"ProductsController.importExcel"_s, m_controller->importExcel());
+        }
+    });
+    if (!m_newProduct) {
         return;
     }
     if (m_controller->canManageProducts.value()) {

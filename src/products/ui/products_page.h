@@ -13,7 +13,7 @@ class AppButton;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with "New product" and the tabs of the catalogue and the
+// The products screen: the header with the spreadsheet export and import and "New product", and the tabs of the catalogue and the
 // categories. Creating and editing a product open the product form that is installed with
 // `setProductFormOpener`; until one is installed, nothing offers them.
 class ProductsPage : public QWidget {
@@ -31,6 +31,8 @@ public:
     CategoriesTab* categoriesTab() const { return m_categories; }
     // Null while no product form is installed.
     AppButton* newProductButton() const { return m_newProduct; }
+    AppButton* exportButton() const { return m_export; }
+    AppButton* importButton() const { return m_import; }
 
 private:
     void renderPermission();
@@ -40,7 +42,11 @@ private:
     ProductsTable* m_catalogue;
     CategoriesTab* m_categories;
     AppButton* m_newProduct = nullptr;
+    AppButton* m_export;
+    AppButton* m_import;
     QPropertyNotifier m_permissionWatch;
+    QPropertyNotifier m_exportingWatch;
+    QPropertyNotifier m_importingWatch;
 };
 
 } // namespace zavod
