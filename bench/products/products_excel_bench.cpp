@@ -75,8 +75,8 @@ int baselineReadPages(Statements& s)
     QStringList withVariants;
     const ProductQuerySql sql = ProductRepository::findPageSql({}, catalogueNow());
     const QString where = sql.where.isEmpty() ? QString() : u" WHERE "_s + sql.where;
-    sqlite3_stmt* page
-        = s.get(u"SELECT * FROM \"products\""_s + where + u" ORDER BY "_s + sql.orderBy + u" LIMIT ? OFFSET ?"_s);
+    sqlite3_stmt* page = s.get(
+        u"SELECT * FROM \"products\""_s + where + u" ORDER BY "_s + sql.orderBy + u" LIMIT ? OFFSET ?"_s);
     for (int number = 1; number <= kExportPages; ++number) {
         bindAll(page, sql.args + SqlArgs{kExportPageSize, (number - 1) * kExportPageSize});
         while (sqlite3_step(page) == SQLITE_ROW) {
@@ -93,8 +93,9 @@ int baselineReadPages(Statements& s)
         sqlite3_step(count);
         sqlite3_reset(count);
     }
-    sqlite3_stmt* variants = s.get(u"SELECT * FROM \"product_variants\" WHERE product_id = ? AND is_active = 1 "
-                                   "ORDER BY position ASC, name ASC LIMIT ?"_s);
+    sqlite3_stmt* variants
+        = s.get(u"SELECT * FROM \"product_variants\" WHERE product_id = ? AND is_active = 1 "
+                "ORDER BY position ASC, name ASC LIMIT ?"_s);
     for (const QString& id : std::as_const(withVariants)) {
         bindAll(variants, {id, 300});
         while (sqlite3_step(variants) == SQLITE_ROW) {
@@ -125,8 +126,8 @@ QByteArray importSheet(const Catalogue& catalogue)
             p.hasVariants = true;
             variants.insert(p.id,
                 {ProductVariant{u"v"_s, p.id, u"Size"_s, {u"Size"_s},
-                    catalogue.variantBarcodes.at(i * 3 % catalogue.variantBarcodes.size()), 200, 80, double(i % 11),
-                    true}});
+                    catalogue.variantBarcodes.at(i * 3 % catalogue.variantBarcodes.size()), 200, 80,
+                    double(i % 11), true}});
         }
         products << p;
     }
@@ -159,9 +160,10 @@ private:
         const qint64 cost = ProductImporter::minorUnits(row.costPrice.value_or(0), 2);
         const double stock = row.stockQty.value_or(0);
         if (row.barcode) {
-            sqlite3_stmt* v = m_s.get(u"SELECT v.id, v.product_id, v.stock_qty, v.is_active, p.is_active AS "
-                                      "product_active, p.has_variants FROM product_variants v JOIN products p ON "
-                                      "p.id = v.product_id WHERE v.barcode = ? LIMIT 1"_s);
+            sqlite3_stmt* v
+                = m_s.get(u"SELECT v.id, v.product_id, v.stock_qty, v.is_active, p.is_active AS "
+                          "product_active, p.has_variants FROM product_variants v JOIN products p ON "
+                          "p.id = v.product_id WHERE v.barcode = ? LIMIT 1"_s);
             bindAll(v, {*row.barcode});
             if (sqlite3_step(v) == SQLITE_ROW) {
                 const QString id = textAt(v, 0);
@@ -173,7 +175,8 @@ private:
                 if (!usable) {
                     return;
                 }
-                run(u"UPDATE \"product_variants\" SET \"cost_price\" = ?, \"sale_price\" = ?, \"updated_at\" = ? "
+                run(u"UPDATE \"product_variants\" SET \"cost_price\" = ?, \"sale_price\" = ?, \"updated_at\" "
+                    u"= ? "
                     "WHERE id = ?"_s,
                     {cost, sale, now, id});
                 if (std::abs(stock - was) > kStockTolerance) {
@@ -188,8 +191,8 @@ private:
             return;
         }
         if (row.barcode) {
-            sqlite3_stmt* p
-                = m_s.get(u"SELECT id, stock_qty, has_variants FROM products WHERE barcode = ? AND is_active = 1 LIMIT 1"_s);
+            sqlite3_stmt* p = m_s.get(
+                u"SELECT id, stock_qty, has_variants FROM products WHERE barcode = ? AND is_active = 1 LIMIT 1"_s);
             bindAll(p, {*row.barcode});
             if (sqlite3_step(p) == SQLITE_ROW) {
                 const QString id = textAt(p, 0);
@@ -197,16 +200,19 @@ private:
                 const bool hasVariants = sqlite3_column_int64(p, 2) != 0;
                 sqlite3_reset(p);
                 if (hasVariants) {
-                    run(u"UPDATE \"products\" SET \"category_id\" = ?, \"description\" = ?, \"low_stock_threshold\" = "
+                    run(u"UPDATE \"products\" SET \"category_id\" = ?, \"description\" = ?, "
+                        u"\"low_stock_threshold\" = "
                         "?, \"name\" = ?, \"tax_rate\" = ?, \"unit\" = ?, \"updated_at\" = ? WHERE id = ?"_s,
-                        {QVariant(), QVariant(), row.lowStockThreshold.value_or(0), *row.name, 0.0, *row.unit, now,
-                            id});
+                        {QVariant(), QVariant(), row.lowStockThreshold.value_or(0), *row.name, 0.0, *row.unit,
+                            now, id});
                 } else {
-                    run(u"UPDATE \"products\" SET \"category_id\" = ?, \"cost_price\" = ?, \"description\" = ?, "
-                        "\"low_stock_threshold\" = ?, \"name\" = ?, \"sale_price\" = ?, \"tax_rate\" = ?, \"unit\" "
+                    run(u"UPDATE \"products\" SET \"category_id\" = ?, \"cost_price\" = ?, \"description\" = "
+                        u"?, "
+                        "\"low_stock_threshold\" = ?, \"name\" = ?, \"sale_price\" = ?, \"tax_rate\" = ?, "
+                        "\"unit\" "
                         "= ?, \"updated_at\" = ? WHERE id = ?"_s,
-                        {QVariant(), cost, QVariant(), row.lowStockThreshold.value_or(0), *row.name, sale, 0.0,
-                            *row.unit, now, id});
+                        {QVariant(), cost, QVariant(), row.lowStockThreshold.value_or(0), *row.name, sale,
+                            0.0, *row.unit, now, id});
                     if (std::abs(stock - was) > kStockTolerance) {
                         changeProductStock(id, stock - was, u"adjustment"_s, u"Excel import"_s, now);
                     }
@@ -217,35 +223,41 @@ private:
         }
         const QString id = newId();
         run(u"INSERT INTO \"products\" (\"barcode\", \"category_id\", \"cost_price\", \"created_at\", "
-            "\"description\", \"expiry_date\", \"id\", \"image_path\", \"is_active\", \"low_stock_threshold\", "
+            "\"description\", \"expiry_date\", \"id\", \"image_path\", \"is_active\", "
+            "\"low_stock_threshold\", "
             "\"name\", \"sale_price\", \"stock_qty\", \"tax_rate\", \"unit\", \"updated_at\") VALUES "
             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {row.barcode ? QVariant(*row.barcode) : QVariant(), QVariant(), cost, now, QVariant(), QVariant(), id,
-                QVariant(), 1, row.lowStockThreshold.value_or(0), *row.name, sale, 0.0, 0.0, *row.unit, now});
+            {row.barcode ? QVariant(*row.barcode) : QVariant(), QVariant(), cost, now, QVariant(), QVariant(),
+                id, QVariant(), 1, row.lowStockThreshold.value_or(0), *row.name, sale, 0.0, 0.0, *row.unit,
+                now});
         if (stock > 0) {
             changeProductStock(id, stock, u"in"_s, u"Excel import (initial stock)"_s, now);
         }
     }
 
-    void changeProductStock(const QString& id, double qty, const QString& type, const QString& reason, const QString& now)
+    void changeProductStock(
+        const QString& id, double qty, const QString& type, const QString& reason, const QString& now)
     {
-        sqlite3_stmt* read = m_s.get(u"SELECT stock_qty, name, has_variants FROM \"products\" WHERE id = ? LIMIT 1"_s);
+        sqlite3_stmt* read
+            = m_s.get(u"SELECT stock_qty, name, has_variants FROM \"products\" WHERE id = ? LIMIT 1"_s);
         bindAll(read, {id});
         sqlite3_step(read);
         const double after = sqlite3_column_double(read, 0) + qty;
         sqlite3_reset(read);
-        run(u"UPDATE \"products\" SET \"stock_qty\" = ?, \"updated_at\" = ? WHERE id = ?"_s, {after, now, id});
+        run(u"UPDATE \"products\" SET \"stock_qty\" = ?, \"updated_at\" = ? WHERE id = ?"_s,
+            {after, now, id});
         movement(id, QVariant(), type, qty, after, reason, now);
     }
 
     void changeVariantStock(const QString& product, const QString& variant, double qty, const QString& now)
     {
-        sqlite3_stmt* read = m_s.get(u"SELECT stock_qty, name, has_variants FROM \"products\" WHERE id = ? LIMIT 1"_s);
+        sqlite3_stmt* read
+            = m_s.get(u"SELECT stock_qty, name, has_variants FROM \"products\" WHERE id = ? LIMIT 1"_s);
         bindAll(read, {product});
         sqlite3_step(read);
         sqlite3_reset(read);
-        sqlite3_stmt* v
-            = m_s.get(u"SELECT stock_qty, name FROM \"product_variants\" WHERE id = ? AND product_id = ? LIMIT 1"_s);
+        sqlite3_stmt* v = m_s.get(
+            u"SELECT stock_qty, name FROM \"product_variants\" WHERE id = ? AND product_id = ? LIMIT 1"_s);
         bindAll(v, {variant, product});
         sqlite3_step(v);
         const double after = sqlite3_column_double(v, 0) + qty;
@@ -268,27 +280,31 @@ private:
         sqlite3_step(sum);
         const double total = sqlite3_column_double(sum, 0);
         sqlite3_reset(sum);
-        sqlite3_stmt* cheapest = m_s.get(u"SELECT sale_price, cost_price FROM \"product_variants\" WHERE product_id = "
-                                         "? AND is_active = 1 ORDER BY sale_price ASC, position ASC LIMIT 1"_s);
+        sqlite3_stmt* cheapest
+            = m_s.get(u"SELECT sale_price, cost_price FROM \"product_variants\" WHERE product_id = "
+                      "? AND is_active = 1 ORDER BY sale_price ASC, position ASC LIMIT 1"_s);
         bindAll(cheapest, {product});
         if (sqlite3_step(cheapest) == SQLITE_ROW) {
             const qint64 sale = sqlite3_column_int64(cheapest, 0);
             const qint64 cost = sqlite3_column_int64(cheapest, 1);
             sqlite3_reset(cheapest);
-            run(u"UPDATE \"products\" SET \"cost_price\" = ?, \"sale_price\" = ?, \"stock_qty\" = ?, \"updated_at\" "
+            run(u"UPDATE \"products\" SET \"cost_price\" = ?, \"sale_price\" = ?, \"stock_qty\" = ?, "
+                u"\"updated_at\" "
                 "= ? WHERE id = ?"_s,
                 {cost, sale, total, now, product});
             return;
         }
         sqlite3_reset(cheapest);
-        run(u"UPDATE \"products\" SET \"stock_qty\" = ?, \"updated_at\" = ? WHERE id = ?"_s, {total, now, product});
+        run(u"UPDATE \"products\" SET \"stock_qty\" = ?, \"updated_at\" = ? WHERE id = ?"_s,
+            {total, now, product});
     }
 
-    void movement(const QString& product, const QVariant& variant, const QString& type, double qty, double after,
-        const QString& reason, const QString& now)
+    void movement(const QString& product, const QVariant& variant, const QString& type, double qty,
+        double after, const QString& reason, const QString& now)
     {
         run(u"INSERT INTO \"stock_movements\" (\"created_at\", \"id\", \"product_id\", \"qty\", \"reason\", "
-            "\"reference_id\", \"reference_type\", \"stock_after\", \"type\", \"user_id\", \"variant_id\") VALUES "
+            "\"reference_id\", \"reference_type\", \"stock_after\", \"type\", \"user_id\", \"variant_id\") "
+            "VALUES "
             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {now, newId(), product, qty, reason, QVariant(), u"import"_s, after, type, QVariant(), variant});
     }
@@ -324,11 +340,13 @@ int run()
             "products_excel_export_10k",
             [&] {
                 const ExportRead pages = readPages(c);
-                require(!ProductExcelCodec::encode(pages.products, {}, pages.variants).isEmpty(), "no workbook");
+                require(
+                    !ProductExcelCodec::encode(pages.products, {}, pages.variants).isEmpty(), "no workbook");
             },
             [&] { baselineReadPages(statements); }, kTiming);
-        measureAlone("products_excel_encode_10k",
-            [&] { require(!ProductExcelCodec::encode(read.products, {}, read.variants).isEmpty(), "no workbook"); });
+        measureAlone("products_excel_encode_10k", [&] {
+            require(!ProductExcelCodec::encode(read.products, {}, read.variants).isEmpty(), "no workbook");
+        });
     }
 
     const QByteArray sheet = importSheet(catalogue);
@@ -348,10 +366,9 @@ int run()
     require(result.created + result.updated + result.skipped == kSheetRows, "rows went missing");
     BaselineImport baseline(handle);
     measure(
-        "products_excel_import_10k", [&] { applyOurs(rows); },
-        [&] { baseline.apply(rows, now); }, kTiming);
-    measureAlone(
-        "products_excel_decode_10k", [&] { require(ProductExcelCodec::decode(sheet).size() == kSheetRows, "rows"); });
+        "products_excel_import_10k", [&] { applyOurs(rows); }, [&] { baseline.apply(rows, now); }, kTiming);
+    measureAlone("products_excel_decode_10k",
+        [&] { require(ProductExcelCodec::decode(sheet).size() == kSheetRows, "rows"); });
     return 0;
 }
 

@@ -277,7 +277,8 @@ std::optional<std::vector<QString>> readSharedStrings(QuaZip& zip, const QString
 
 NumberFormat builtInFormat(int id)
 {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58)) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36)
+        || (id >= 50 && id <= 58)) {
         return NumberFormat::date;
     }
     if (id == 22) {
@@ -345,7 +346,8 @@ std::optional<std::vector<NumberFormat>> readStyles(QuaZip& zip, const QString& 
             continue;
         }
         if (xml.name() == u"numFmt") {
-            custom.insert(attribute(xml, "numFmtId"_L1).toInt(), classifyFormatCode(attribute(xml, "formatCode"_L1)));
+            custom.insert(
+                attribute(xml, "numFmtId"_L1).toInt(), classifyFormatCode(attribute(xml, "formatCode"_L1)));
         } else if (xml.name() == u"cellXfs") {
             inCellXfs = true;
         } else if (inCellXfs && xml.name() == u"xf") {

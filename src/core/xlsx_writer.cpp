@@ -20,7 +20,8 @@ namespace {
 
 const QString kMain = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main"_s;
 const QString kRelationships = u"http://schemas.openxmlformats.org/package/2006/relationships"_s;
-const QString kDocumentRelationships = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_s;
+const QString kDocumentRelationships
+    = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_s;
 // A spreadsheet shows a column of n characters about this much wider than n.
 constexpr double kWidthPadding = 0.7109375;
 
@@ -37,7 +38,8 @@ QByteArray contentTypes()
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
            "<Override PartName=\"/xl/workbook.xml\" "
            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
@@ -79,9 +81,11 @@ QByteArray styles()
            "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
            "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
            "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+           "borderId=\"0\"/></cellStyleXfs>"
            "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-           "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
+           "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyFont=\"1\"/></cellXfs>"
            "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
            "</styleSheet>";
 }
@@ -142,7 +146,8 @@ struct XlsxWriter::State {
     {
         started = true;
         if (!zip.open(QuaZip::mdCreate) || !writePart(u"[Content_Types].xml"_s, contentTypes())
-            || !writePart(u"_rels/.rels"_s, rootRelationships()) || !writePart(u"xl/workbook.xml"_s, workbook())
+            || !writePart(u"_rels/.rels"_s, rootRelationships())
+            || !writePart(u"xl/workbook.xml"_s, workbook())
             || !writePart(u"xl/_rels/workbook.xml.rels"_s, workbookRelationships())
             || !writePart(u"xl/styles.xml"_s, styles())
             || !sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(u"xl/worksheets/sheet1.xml"_s))) {
@@ -183,7 +188,8 @@ struct XlsxWriter::State {
                 xml.writeAttribute(u"s"_s, u"1"_s);
             }
             if (cell.number) {
-                xml.writeTextElement(kMain, u"v"_s, QString::number(cell.value, 'g', QLocale::FloatingPointShortest));
+                xml.writeTextElement(
+                    kMain, u"v"_s, QString::number(cell.value, 'g', QLocale::FloatingPointShortest));
             } else {
                 xml.writeAttribute(u"t"_s, u"inlineStr"_s);
                 xml.writeStartElement(kMain, u"is"_s);

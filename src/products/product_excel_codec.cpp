@@ -291,7 +291,8 @@ ProductImportRow readRow(const XlsxRow& row, const HeaderMap& header, const Mone
 
 } // namespace
 
-QByteArray ProductExcelCodec::encode(const QList<Product>& products, const QHash<QString, QString>& categoryNames,
+QByteArray ProductExcelCodec::encode(const QList<Product>& products,
+    const QHash<QString, QString>& categoryNames,
     const QHash<QString, QList<ProductVariant>>& variantsByProduct, const MoneySettings& money)
 {
     XlsxWriter out(QString::fromLatin1(kSheetName));

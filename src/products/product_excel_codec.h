@@ -34,7 +34,8 @@ public:
     // The data rows of the first sheet below its header, valid and invalid, in sheet order; empty
     // for bytes that are no readable workbook and for a sheet without a header. Never throws for
     // bad content.
-    static QList<ProductImportRow> decode(const QByteArray& bytes, const MoneySettings& money = currentMoneySettings());
+    static QList<ProductImportRow> decode(
+        const QByteArray& bytes, const MoneySettings& money = currentMoneySettings());
 
     // A day from a date cell, a serial day number or one of the written forms; none otherwise and
     // for days outside 1900 to 2200.

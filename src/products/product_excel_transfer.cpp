@@ -17,7 +17,8 @@ ExportCatalogue readExportCatalogue(Connection& c, const QDateTime& now)
 {
     ExportCatalogue catalogue;
     for (int page = 1; page <= kLastPage; ++page) {
-        PagedResult<Product> found = ProductRepository::findPage(c, kExportPageSize, page, ProductQuery{}, now);
+        PagedResult<Product> found
+            = ProductRepository::findPage(c, kExportPageSize, page, ProductQuery{}, now);
         const qsizetype read = found.items.size();
         catalogue.products.append(std::move(found.items));
         if (read == 0 || catalogue.products.size() >= found.total || read < kExportPageSize) {

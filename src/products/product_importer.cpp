@@ -107,10 +107,11 @@ struct VariantMatch {
 
 std::optional<VariantMatch> findVariant(Connection& tx, const QString& barcode)
 {
-    Result found = tx.select(u"SELECT v.id, v.product_id, v.stock_qty, v.is_active, p.is_active AS product_active, "
-                             "p.has_variants FROM product_variants v JOIN products p ON p.id = v.product_id "
-                             "WHERE v.barcode = ? LIMIT 1"_s,
-        {barcode});
+    Result found
+        = tx.select(u"SELECT v.id, v.product_id, v.stock_qty, v.is_active, p.is_active AS product_active, "
+                    "p.has_variants FROM product_variants v JOIN products p ON p.id = v.product_id "
+                    "WHERE v.barcode = ? LIMIT 1"_s,
+            {barcode});
     const int id = found.column(u"id");
     const int product = found.column(u"product_id");
     const int stock = found.column(u"stock_qty");
@@ -134,7 +135,8 @@ struct ProductMatch {
 std::optional<ProductMatch> findProduct(Connection& tx, const QString& barcode)
 {
     Result found = tx.select(
-        u"SELECT id, stock_qty, has_variants FROM products WHERE barcode = ? AND is_active = 1 LIMIT 1"_s, {barcode});
+        u"SELECT id, stock_qty, has_variants FROM products WHERE barcode = ? AND is_active = 1 LIMIT 1"_s,
+        {barcode});
     const int id = found.column(u"id");
     const int stock = found.column(u"stock_qty");
     const int hasVariants = found.column(u"has_variants");
@@ -172,7 +174,8 @@ RowOutcome applyRow(Connection& tx, const ProductImportRow& row, const QHash<QSt
                 {{u"sale_price"_s, v.sale}, {u"cost_price"_s, v.cost}, {u"updated_at"_s, now}}, u"id = ?"_s,
                 {variant->id});
             if (const double difference = v.stock - variant->stock; differs(difference)) {
-                StockChange change = importChange(u"adjustment"_s, variant->productId, difference, kImportReason);
+                StockChange change
+                    = importChange(u"adjustment"_s, variant->productId, difference, kImportReason);
                 change.variantId = variant->id;
                 ProductRepository::changeStock(tx, change, actor, now);
             }
@@ -196,7 +199,8 @@ RowOutcome applyRow(Connection& tx, const ProductImportRow& row, const QHash<QSt
                 values.insert(u"expiry_date"_s, v.expiry);
             }
             tx.update(u"products"_s, values, u"id = ?"_s, {product->id});
-            if (const double difference = v.stock - product->stock; differs(difference) && !product->hasVariants) {
+            if (const double difference = v.stock - product->stock;
+                differs(difference) && !product->hasVariants) {
                 ProductRepository::changeStock(
                     tx, importChange(u"adjustment"_s, product->id, difference, kImportReason), actor, now);
             }
@@ -209,10 +213,11 @@ RowOutcome applyRow(Connection& tx, const ProductImportRow& row, const QHash<QSt
             {u"description"_s, orNull(v.description)}, {u"category_id"_s, orNull(v.categoryId)},
             {u"cost_price"_s, v.cost}, {u"sale_price"_s, v.sale}, {u"stock_qty"_s, 0.0},
             {u"low_stock_threshold"_s, v.threshold}, {u"tax_rate"_s, 0.0}, {u"unit"_s, v.unit},
-            {u"image_path"_s, QVariant()}, {u"is_active"_s, 1}, {u"created_at"_s, now}, {u"updated_at"_s, now},
-            {u"expiry_date"_s, v.expiry}});
+            {u"image_path"_s, QVariant()}, {u"is_active"_s, 1}, {u"created_at"_s, now},
+            {u"updated_at"_s, now}, {u"expiry_date"_s, v.expiry}});
     if (v.stock > 0) {
-        ProductRepository::changeStock(tx, importChange(u"in"_s, id, v.stock, kInitialStockReason), actor, now);
+        ProductRepository::changeStock(
+            tx, importChange(u"in"_s, id, v.stock, kInitialStockReason), actor, now);
     }
     return RowOutcome::created;
 }

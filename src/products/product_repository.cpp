@@ -481,10 +481,10 @@ QCoro::Task<ProductImportResult> ProductRepository::importRows(QList<ProductImpo
     const int decimals = currentMoneySettings().decimals;
     const Actor actor = currentActor();
     const QString now = nowIso();
-    const ProductImportResult result = co_await db().transaction([rows, categoryIds, decimals, actor, now](
-                                                                     Connection& tx) {
-        return ProductImporter::applyRows(tx, rows, categoryIds, decimals, actor, now);
-    });
+    const ProductImportResult result
+        = co_await db().transaction([rows, categoryIds, decimals, actor, now](Connection& tx) {
+              return ProductImporter::applyRows(tx, rows, categoryIds, decimals, actor, now);
+          });
     if (result.created + result.updated > 0) {
         co_await announce(WriteNotice{u"product.import"_s,
             u"Product import: %1 created, %2 updated, %3 skipped"_s.arg(result.created)

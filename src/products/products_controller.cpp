@@ -849,8 +849,9 @@ QCoro::Task<> ProductsController::runExport()
     if (!dialogs) {
         co_return;
     }
-    const std::optional<QString> path = co_await dialogs->pickSaveFile(FileRequest{
-        trKey(u"products.exportExcel"_s), productExportFileName(now.toLocalTime().date()), kSpreadsheetFilter});
+    const std::optional<QString> path
+        = co_await dialogs->pickSaveFile(FileRequest{trKey(u"products.exportExcel"_s),
+            productExportFileName(now.toLocalTime().date()), kSpreadsheetFilter});
     if (!path || path->trimmed().isEmpty()) {
         co_return;
     }
@@ -874,17 +875,19 @@ QCoro::Task<> ProductsController::runImport()
     if (!dialogs) {
         co_return;
     }
-    const std::optional<QString> path
-        = co_await dialogs->pickOpenFile(FileRequest{trKey(u"products.importExcel"_s), QString(), kSpreadsheetFilter});
+    const std::optional<QString> path = co_await dialogs->pickOpenFile(
+        FileRequest{trKey(u"products.importExcel"_s), QString(), kSpreadsheetFilter});
     if (!self || !path || path->trimmed().isEmpty()) {
         co_return;
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(("cannot read " + path->toStdString() + ": " + file.errorString().toStdString()));
+        throw std::runtime_error(
+            ("cannot read " + path->toStdString() + ": " + file.errorString().toStdString()));
     }
-    const QList<ProductImportRow> rows
-        = file.size() > kMaxImportFileBytes ? QList<ProductImportRow>{} : ProductExcelCodec::decode(file.readAll());
+    const QList<ProductImportRow> rows = file.size() > kMaxImportFileBytes
+        ? QList<ProductImportRow>{}
+        : ProductExcelCodec::decode(file.readAll());
     QList<ProductImportRow> valid;
     QList<ProductImportRow> invalid;
     for (const ProductImportRow& row : rows) {

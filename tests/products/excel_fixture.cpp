@@ -76,7 +76,8 @@ std::optional<QString> runPython(const QString& script, const QStringList& argum
     }
     QProcess python;
     python.start(kPython, QStringList{u"-c"_s, script} + arguments);
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit
+        || python.exitCode() != 0) {
         throw std::runtime_error("python failed: " + python.readAllStandardError().toStdString());
     }
     return QString::fromUtf8(python.readAllStandardOutput());

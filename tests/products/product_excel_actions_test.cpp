@@ -76,7 +76,8 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
 
     ASSERT_EQ(dialogs().fileRequests.size(), 2);
     EXPECT_EQ(dialogs().fileRequests[0].title, u"Export Excel"_s);
-    EXPECT_EQ(dialogs().fileRequests[0].suggestedName, u"products_"_s + today().toString(u"yyyyMMdd"_s) + u".xlsx"_s);
+    EXPECT_EQ(dialogs().fileRequests[0].suggestedName,
+        u"products_"_s + today().toString(u"yyyyMMdd"_s) + u".xlsx"_s);
     EXPECT_EQ(lastNotification().message, u"Catalog exported to "_s + path);
     EXPECT_FALSE(controller().exporting.value());
     const QStringList names = [&] {
@@ -93,7 +94,8 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->result, (ProductImportResult{1, 2, 1, 1}));
     EXPECT_TRUE(finished->invalid.isEmpty());
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM stock_movements"_s).toInt(), movements + 1); // the copied nuts' stock
+    EXPECT_EQ(
+        scalar(u"SELECT COUNT(*) FROM stock_movements"_s).toInt(), movements + 1); // the copied nuts' stock
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products WHERE name = 'Loose nuts'"_s).toInt(), 2);
     EXPECT_EQ(scalar(u"SELECT expiry_date FROM products WHERE barcode = '111'"_s).toString().left(10),
         u"2030-01-02"_s);
@@ -147,7 +149,8 @@ TEST_F(ProductExcelActionsTest, CancelledDialogsAndMissingPermissionDoNothing)
     EXPECT_TRUE(notifications().isEmpty());
 
     signInAsCashier();
-    const QString path = writeFile(u"one.xlsx"_s, test::workbookOf({{u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, 2.0}}));
+    const QString path
+        = writeFile(u"one.xlsx"_s, test::workbookOf({{u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, 2.0}}));
     EXPECT_TRUE(importFile(path) == std::nullopt);
     test::await(controller().exportExcel());
     ASSERT_EQ(notifications().size(), 2);

@@ -1,7 +1,6 @@
-#include "excel_fixture.h"
-
 #include "core/translations.h"
 #include "core/xlsx_reader.h"
+#include "excel_fixture.h"
 #include "products/product_excel_codec.h"
 #include "support/test_environment.h"
 
@@ -12,11 +11,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
-
-#include <gtest/gtest.h>
 
 namespace zavod {
 void PrintTo(const ProductImportRow& r, std::ostream* os)
@@ -88,13 +86,14 @@ Catalogue sampleCatalogue()
         {ProductVariant{u"v1"_s, u"p2"_s, u"Small"_s, {u"Small"_s}, u"221"_s, 300, 100, 4, true},
             ProductVariant{u"v2"_s, u"p2"_s, u"Old"_s, {u"Old"_s}, u"222"_s, 300, 100, 4, false},
             ProductVariant{u"v3"_s, u"p2"_s, u"Large"_s, {u"Large"_s}, std::nullopt, 450, 150, 0, true}});
-    c.variants.insert(u"p3"_s, {ProductVariant{u"v4"_s, u"p3"_s, u"Cup"_s, {u"Cup"_s}, u"331"_s, 1, 1, 1, false}});
+    c.variants.insert(
+        u"p3"_s, {ProductVariant{u"v4"_s, u"p3"_s, u"Cup"_s, {u"Cup"_s}, u"331"_s, 1, 1, 1, false}});
     return c;
 }
 
-ProductImportRow expectedRow(int number, QString name, std::optional<QString> variant, std::optional<QString> barcode,
-    std::optional<QString> category, double cost, double sale, double stock, std::optional<QDate> expiry,
-    std::optional<QString> description)
+ProductImportRow expectedRow(int number, QString name, std::optional<QString> variant,
+    std::optional<QString> barcode, std::optional<QString> category, double cost, double sale, double stock,
+    std::optional<QDate> expiry, std::optional<QString> description)
 {
     ProductImportRow row;
     row.rowNumber = number;
@@ -116,10 +115,11 @@ ProductImportRow expectedRow(int number, QString name, std::optional<QString> va
 TEST_F(ProductExcelCodecTest, EncodedCatalogueDecodesToTheSameRows)
 {
     const Catalogue c = sampleCatalogue();
-    const QList<ProductImportRow> rows
-        = ProductExcelCodec::decode(ProductExcelCodec::encode(c.products, c.categories, c.variants, kMoney), kMoney);
+    const QList<ProductImportRow> rows = ProductExcelCodec::decode(
+        ProductExcelCodec::encode(c.products, c.categories, c.variants, kMoney), kMoney);
     const QList<ProductImportRow> expected{
-        expectedRow(2, u"Cola"_s, {}, u"111"_s, u"Drinks"_s, 0.8, 12.5, 12.5, QDate(2025, 3, 7), u"Cold, 330 ml"_s),
+        expectedRow(
+            2, u"Cola"_s, {}, u"111"_s, u"Drinks"_s, 0.8, 12.5, 12.5, QDate(2025, 3, 7), u"Cold, 330 ml"_s),
         expectedRow(3, u"Tea"_s, u"Small"_s, u"221"_s, {}, 1, 3, 4, {}, {}),
         expectedRow(4, u"Tea"_s, u"Large"_s, {}, {}, 1.5, 4.5, 0, {}, {}),
         expectedRow(5, u"Soup"_s, {}, {}, {}, 0.8, 5, 12.5, {}, {}),
@@ -217,10 +217,12 @@ QList<std::pair<QString, QByteArray>> handWrittenParts(const QByteArray& sheetXm
 {
     const QByteArray sheets = withSheet ? "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/>" : "";
     return {
-        {u"[Content_Types].xml"_s, "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {u"[Content_Types].xml"_s,
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
         {u"_rels/.rels"_s,
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
             "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {u"xl/workbook.xml"_s,
             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -228,7 +230,8 @@ QList<std::pair<QString, QByteArray>> handWrittenParts(const QByteArray& sheetXm
                 + sheets + "</sheets></workbook>"},
         {u"xl/_rels/workbook.xml.rels"_s,
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "<Relationship Id=\"rId7\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
             "worksheet\" Target=\"/xl/worksheets/data.xml\"/></Relationships>"},
         {kSheetPart, sheetXml},
     };
@@ -241,11 +244,12 @@ QByteArray handWrittenWorkbook(const QByteArray& sheetXml, bool withSheet = true
 
 TEST_F(ProductExcelCodecTest, InlineStringsAndCellsWithoutReferencesAreRead)
 {
-    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                             "<row><c t=\"inlineStr\"><is><t>Name</t></is></c><c t=\"inlineStr\"><is><r><t>Sale</t></r>"
-                             "<r><t xml:space=\"preserve\"> price</t></r></is></c></row>"
-                             "<row r=\"3\"><c r=\"B3\"><v>4.25</v></c><c r=\"A3\" t=\"inlineStr\"><is><t>Jam</t>"
-                             "<rPh><t>ignored</t></rPh></is></c></row></sheetData></worksheet>";
+    const QByteArray sheet
+        = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+          "<row><c t=\"inlineStr\"><is><t>Name</t></is></c><c t=\"inlineStr\"><is><r><t>Sale</t></r>"
+          "<r><t xml:space=\"preserve\"> price</t></r></is></c></row>"
+          "<row r=\"3\"><c r=\"B3\"><v>4.25</v></c><c r=\"A3\" t=\"inlineStr\"><is><t>Jam</t>"
+          "<rPh><t>ignored</t></rPh></is></c></row></sheetData></worksheet>";
     const QList<ProductImportRow> rows = ProductExcelCodec::decode(handWrittenWorkbook(sheet), kMoney);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].rowNumber, 3);
@@ -265,17 +269,19 @@ TEST_F(ProductExcelCodecTest, HeaderRowIsFoundByItsTitles)
     };
     const QDate day(2025, 3, 7);
     const Case cases[] = {
-        {"header on row 3", {{u"Price list"_s}, {u"March"_s}, {u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, 2.0}}, 1,
-            u"Jam"_s, {}},
+        {"header on row 3", {{u"Price list"_s}, {u"March"_s}, {u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, 2.0}},
+            1, u"Jam"_s, {}},
         {"only Name is no header", {{u"Name"_s, u"Colour"_s}, {u"Jam"_s, u"red"_s}}, 0, {}, {}},
-        {"first of two Name columns", {{u"Name"_s, u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, u"Honey"_s, 2.0}}, 1,
-            u"Jam"_s, {}},
+        {"first of two Name columns", {{u"Name"_s, u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, u"Honey"_s, 2.0}},
+            1, u"Jam"_s, {}},
         {"letter case and doubled blanks",
             {{u"  nAmE "_s, u"COST  PRICE"_s, u"Sale Price"_s}, {u"Jam"_s, 1.0, 2.0}}, 1, u"Jam"_s, {}},
-        {"Expiry", {{u"Name"_s, u"Sale Price"_s, u"Expiry"_s}, {u"Jam"_s, 2.0, u"2025-03-07"_s}}, 1, u"Jam"_s, day},
-        {"Best before", {{u"Name"_s, u"Sale Price"_s, u"Best before"_s}, {u"Jam"_s, 2.0, u"7.3.25"_s}}, 1, u"Jam"_s,
+        {"Expiry", {{u"Name"_s, u"Sale Price"_s, u"Expiry"_s}, {u"Jam"_s, 2.0, u"2025-03-07"_s}}, 1, u"Jam"_s,
             day},
-        {"Arabic expiry", {{u"Name"_s, u"Sale Price"_s, u"تاريخ الانتهاء"_s}, {u"Jam"_s, 2.0, u"٠٧/٠٣/٢٠٢٥"_s}}, 1,
+        {"Best before", {{u"Name"_s, u"Sale Price"_s, u"Best before"_s}, {u"Jam"_s, 2.0, u"7.3.25"_s}}, 1,
+            u"Jam"_s, day},
+        {"Arabic expiry",
+            {{u"Name"_s, u"Sale Price"_s, u"تاريخ الانتهاء"_s}, {u"Jam"_s, 2.0, u"٠٧/٠٣/٢٠٢٥"_s}}, 1,
             u"Jam"_s, day},
         {"Tax is known and not read", {{u"Name"_s, u"Tax"_s}, {u"Jam"_s, u"lots"_s}}, 1, u"Jam"_s, {}},
         {"blank rows are passed over", {{u"Name"_s, u"Sale Price"_s}, {}, {u""_s, u" "_s}}, 0, {}, {}},

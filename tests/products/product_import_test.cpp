@@ -1,5 +1,4 @@
 #include "catalogue_fixture.h"
-
 #include "core/clock.h"
 #include "products/category_repository.h"
 #include "products/product_importer.h"
@@ -30,7 +29,10 @@ class ProductImportTest : public CatalogueTest {
 protected:
     ProductImportResult import(const QList<ProductImportRow>& rows) { return await(repo.importRows(rows)); }
     int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
-    int importAudits() { return scalar(u"SELECT COUNT(*) FROM audit_logs WHERE action = 'product.import'"_s).toInt(); }
+    int importAudits()
+    {
+        return scalar(u"SELECT COUNT(*) FROM audit_logs WHERE action = 'product.import'"_s).toInt();
+    }
 };
 
 TEST_F(ProductImportTest, RowsThatMatchNothingUsableAreSkipped)
@@ -79,7 +81,8 @@ TEST_F(ProductImportTest, MatchedProductTakesTheSheetAndItsStockDifference)
     EXPECT_EQ(stored.value(u"sale_price"_s).toLongLong(), 450);
     EXPECT_EQ(stored.value(u"unit"_s).toString(), u"can"_s);
     EXPECT_TRUE(stored.value(u"expiry_date"_s).isNull());
-    const ValueRows journal = rows(u"SELECT type, qty, stock_after, reason, reference_type FROM stock_movements"_s);
+    const ValueRows journal
+        = rows(u"SELECT type, qty, stock_after, reason, reference_type FROM stock_movements"_s);
     ASSERT_EQ(journal.size(), 1);
     EXPECT_EQ(journal[0],
         (ValueRow{{u"type"_s, u"adjustment"_s}, {u"qty"_s, -7.0}, {u"stock_after"_s, 0.0},
@@ -94,11 +97,13 @@ TEST_F(ProductImportTest, MatchedVariantTakesPricesAndStockAndTheProductFollows)
 
     EXPECT_EQ(import({sheetRow(u"Anything"_s, u"200"_s, 10, u"Small"_s)}), (ProductImportResult{0, 1, 0, 0}));
     const ValueRow variant
-        = rows(u"SELECT sale_price, cost_price, stock_qty FROM product_variants WHERE id = ?"_s, {small}).first();
+        = rows(u"SELECT sale_price, cost_price, stock_qty FROM product_variants WHERE id = ?"_s, {small})
+              .first();
     EXPECT_EQ(variant,
         (ValueRow{{u"sale_price"_s, qint64(450)}, {u"cost_price"_s, qint64(200)}, {u"stock_qty"_s, 10.0}}));
     const ValueRow product = rows(u"SELECT name, stock_qty, sale_price FROM products"_s).first();
-    EXPECT_EQ(product, (ValueRow{{u"name"_s, u"Tea"_s}, {u"stock_qty"_s, 12.0}, {u"sale_price"_s, qint64(450)}}));
+    EXPECT_EQ(
+        product, (ValueRow{{u"name"_s, u"Tea"_s}, {u"stock_qty"_s, 12.0}, {u"sale_price"_s, qint64(450)}}));
     EXPECT_EQ(scalar(u"SELECT qty FROM stock_movements WHERE variant_id = ?"_s, {small}).toDouble(), 7);
 }
 
@@ -114,16 +119,19 @@ TEST_F(ProductImportTest, NewProductsWithCategoriesAndOpeningStock)
     const ValueRows categories = rows(u"SELECT id, name FROM categories WHERE lower(name) = 'drinks'"_s);
     ASSERT_EQ(categories.size(), 1);
     EXPECT_EQ(categories[0].value(u"name"_s).toString(), u"drinks"_s);
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products WHERE category_id = ?"_s, {categories[0].value(u"id"_s)}).toInt(),
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products WHERE category_id = ?"_s, {categories[0].value(u"id"_s)})
+                  .toInt(),
         2);
-    const ValueRow juice = rows(u"SELECT stock_qty, unit, expiry_date FROM products WHERE name = 'Juice'"_s).first();
+    const ValueRow juice
+        = rows(u"SELECT stock_qty, unit, expiry_date FROM products WHERE name = 'Juice'"_s).first();
     EXPECT_EQ(juice.value(u"stock_qty"_s).toDouble(), 4);
     EXPECT_EQ(juice.value(u"unit"_s).toString(), u"pcs"_s);
     EXPECT_EQ(juice.value(u"expiry_date"_s).toString(), expiryDateText(QDate(2026, 5, 1)));
     EXPECT_EQ(rows(u"SELECT type, reason FROM stock_movements"_s),
         (ValueRows{{{u"type"_s, u"in"_s}, {u"reason"_s, u"Excel import (initial stock)"_s}}}));
 
-    const ValueRows audit = rows(u"SELECT details, entity, entity_id FROM audit_logs WHERE action = 'product.import'"_s);
+    const ValueRows audit
+        = rows(u"SELECT details, entity, entity_id FROM audit_logs WHERE action = 'product.import'"_s);
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit[0].value(u"details"_s).toString(), u"Product import: 2 created, 0 updated, 0 skipped"_s);
     EXPECT_EQ(audit[0].value(u"entity"_s).toString(), u"product"_s);

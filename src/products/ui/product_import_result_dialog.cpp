@@ -104,8 +104,8 @@ ProductImportResultDialog::ProductImportResultDialog(
 
     if (result.variantsSkipped > 0) {
         content()->addSpacing(14);
-        m_variantsNote = new QLabel(
-            trKey(u"products.import.variantsSkipped"_s, {{u"count"_s, QString::number(result.variantsSkipped)}}));
+        m_variantsNote = new QLabel(trKey(
+            u"products.import.variantsSkipped"_s, {{u"count"_s, QString::number(result.variantsSkipped)}}));
         m_variantsNote->setWordWrap(true);
         m_variantsNote->setFixedWidth(kContentWidth);
         m_variantsNote->setFont(theme.font(13));

@@ -92,20 +92,21 @@ void ProductsPage::renderPermission()
     }
     const bool allowed = m_controller->canManageProducts.value();
     const QString refusal = allowed ? QString() : trKey(u"products.tooltip.noManagePermission"_s);
-    m_export->setEnabled(allowed);
-    m_export->setToolTip(refusal);
-    m_import->setEnabled(allowed);
-    m_import->setToolTip(refusal);
-    m_export->setOnPressed([this] {
+    // A button without an action is disabled.
+    m_export->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
             runDetached(u"ProductsController.exportExcel"_s, m_controller->exportExcel());
         }
-    });
-    m_import->setOnPressed([this] {
+    })
+                                   : std::function<void()>());
+    m_import->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
             runDetached(u"ProductsController.importExcel"_s, m_controller->importExcel());
         }
-    });
+    })
+                                   : std::function<void()>());
+    m_export->setToolTip(refusal);
+    m_import->setToolTip(refusal);
     if (!m_newProduct) {
         return;
     }

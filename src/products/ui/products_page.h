@@ -13,9 +13,9 @@ class AppButton;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with the spreadsheet export and import and "New product", and the tabs of the catalogue and the
-// categories. Creating and editing a product open the product form that is installed with
-// `setProductFormOpener`; until one is installed, nothing offers them.
+// The products screen: the header with the spreadsheet export and import and "New product", and the tabs of
+// the catalogue and the categories. Creating and editing a product open the product form that is installed
+// with `setProductFormOpener`; until one is installed, nothing offers them.
 class ProductsPage : public QWidget {
     Q_OBJECT
 public:
