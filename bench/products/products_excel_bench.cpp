@@ -42,6 +42,7 @@ void measureAlone(const std::string& name, const std::function<void()>& work)
 {
     work();
     std::vector<double> samples;
+    samples.reserve(size_t(kTiming.minSamples));
     for (int i = 0; i < kTiming.minSamples; ++i) {
         samples.push_back(elapsedMs(work));
     }
@@ -121,13 +122,13 @@ QByteArray importSheet(const Catalogue& catalogue)
         p.stockQty = double(i % 37);
         p.lowStockThreshold = 2;
         if (i % 5 < 3) {
-            p.barcode = catalogue.productBarcodes.at(i * 7 % catalogue.productBarcodes.size());
+            p.barcode = catalogue.productBarcodes.at(qsizetype(i) * 7 % catalogue.productBarcodes.size());
         } else if (i % 5 == 3) {
             p.hasVariants = true;
             variants.insert(p.id,
                 {ProductVariant{u"v"_s, p.id, u"Size"_s, {u"Size"_s},
-                    catalogue.variantBarcodes.at(i * 3 % catalogue.variantBarcodes.size()), 200, 80,
-                    double(i % 11), true}});
+                    catalogue.variantBarcodes.at(qsizetype(i) * 3 % catalogue.variantBarcodes.size()), 200,
+                    80, double(i % 11), true}});
         }
         products << p;
     }
@@ -334,7 +335,8 @@ int run()
     {
         Statements statements(handle);
         const ExportRead read = readPages(c);
-        require(read.products.size() == kExportPages * kExportPageSize, "the export pages are not full");
+        require(read.products.size() == qsizetype(kExportPages) * kExportPageSize,
+            "the export pages are not full");
         require(baselineReadPages(statements) == read.products.size(), "the baseline reads other pages");
         measure(
             "products_excel_export_10k",

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kChunkSize = 64 * 1024;
+constexpr qint64 kChunkSize = qint64(64) * 1024;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 
