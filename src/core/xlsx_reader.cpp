@@ -20,6 +20,9 @@ namespace {
 constexpr qint64 kChunkSize = qint64(64) * 1024;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
+// Cells kept of one sheet: ten times a 100,000-product export. Tiny cells cost far more held
+// than written, so the byte limit alone would let a sheet take gigabytes.
+constexpr qint64 kMaxCells = 11'000'000;
 
 enum class NumberFormat { number, date, dateTime };
 
@@ -490,6 +493,7 @@ std::optional<std::vector<XlsxRow>> readRows(
     std::vector<XlsxRow> rows;
     int lastRow = 0;
     int lastColumn = -1;
+    qint64 cellCount = 0;
     XlsxRow* current = nullptr;
     for (;;) {
         const QXmlStreamReader::TokenType token = stream.next();
@@ -522,6 +526,9 @@ std::optional<std::vector<XlsxRow>> readRows(
             lastColumn = column;
             XlsxCell cell = readCell(stream, context, column);
             if (column < kMaxColumns && cell.kind != XlsxCellKind::empty) {
+                if (++cellCount > kMaxCells) {
+                    return std::nullopt;
+                }
                 current->cells.push_back(std::move(cell));
             }
         }

@@ -45,7 +45,8 @@ public:
 
     explicit XlsxReader(qint64 partLimit = kDefaultPartLimit);
 
-    // None when the bytes are no zip, a part is damaged or missing, or one passes the limit.
+    // None when the bytes are no zip, a part is damaged or missing, or one passes the limit (or
+    // the sheet holds more than about ten times the cells of such an export).
     std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes) const;
 
 private:
