@@ -148,7 +148,12 @@ public:
         exec(m_s.db(), "BEGIN IMMEDIATE");
         for (const ProductImportRow& row : rows) {
             exec(m_s.db(), "SAVEPOINT import_row");
-            applyRow(row, now);
+            try {
+                applyRow(row, now);
+            } catch (const std::exception&) {
+                // A barcode of an inactive product: the insert breaks the unique index.
+                exec(m_s.db(), "ROLLBACK TO import_row");
+            }
             exec(m_s.db(), "RELEASE import_row");
         }
         exec(m_s.db(), "ROLLBACK");
