@@ -13,7 +13,7 @@ packages=(
     libboost-dev libcups2-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
-    xvfb xauth zbar-tools poppler-utils
+    xvfb xauth zbar-tools poppler-utils python3-openpyxl
     cups-daemon cups-client
 )
 

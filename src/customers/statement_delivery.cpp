@@ -9,7 +9,6 @@
 #include "customers/statement_names.h"
 
 #include <QDebug>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -34,26 +33,6 @@ QString statementTitle()
 }
 
 } // namespace
-
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    const auto failed = [&path](const QString& reason) {
-        return AppException(u"Could not save "_s + path + u": "_s + reason);
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw failed(file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw failed(reason);
-    }
-    // commit() flushes and syncs the temporary file before it takes the target's place.
-    if (!file.commit()) {
-        throw failed(file.errorString());
-    }
-}
 
 QCoro::Task<> saveCustomerStatement(QByteArray pdf, Customer customer, QDateTime made)
 {

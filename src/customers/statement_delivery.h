@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/atomic_file.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -19,9 +21,5 @@ struct Customer;
 QCoro::Task<> saveCustomerStatement(QByteArray pdf, Customer customer, QDateTime made);
 // Hands the bytes to the print dialog as "Statement-<name part>"; says so when it printed.
 QCoro::Task<> printCustomerStatement(QByteArray pdf, Customer customer);
-
-// Writes `bytes` to `path` whole or not at all: an existing file stays as it was on failure.
-// AppException with the reason otherwise.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace zavod

@@ -3,7 +3,10 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/formatting.h"
+#include "core/money.h"
 #include "core/translations.h"
+#include "products/category_repository.h"
+#include "products/product_importer.h"
 #include "products/product_sort.h"
 #include "products/stock_movement_repository.h"
 #include "users/current_actor.h"
@@ -466,6 +469,32 @@ QCoro::Task<StockMovement> ProductRepository::changeStock(StockChange change) co
                 {{DataDomain::stock, u"stock.adjust"_s, id}, {DataDomain::products, u"stock.adjust"_s, id}}};
         });
     co_return result.movement;
+}
+
+QCoro::Task<ProductImportResult> ProductRepository::importRows(QList<ProductImportRow> rows) const
+{
+    if (rows.isEmpty()) {
+        co_return ProductImportResult{};
+    }
+    const QHash<QString, QString> categoryIds
+        = co_await ProductImporter::prepareCategories(CategoryRepository(db()), rows);
+    const int decimals = currentMoneySettings().decimals;
+    const Actor actor = currentActor();
+    const QString now = nowIso();
+    const ProductImportResult result
+        = co_await db().transaction([rows, categoryIds, decimals, actor, now](Connection& tx) {
+              return ProductImporter::applyRows(tx, rows, categoryIds, decimals, actor, now);
+          });
+    if (result.created + result.updated > 0) {
+        co_await announce(WriteNotice{u"product.import"_s,
+            u"Product import: %1 created, %2 updated, %3 skipped"_s.arg(result.created)
+                .arg(result.updated)
+                .arg(result.skipped),
+            u"product"_s, std::nullopt,
+            {{DataDomain::products, u"product.import"_s, std::nullopt},
+                {DataDomain::stock, u"product.import"_s, std::nullopt}}});
+    }
+    co_return result;
 }
 
 } // namespace zavod

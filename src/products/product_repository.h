@@ -3,6 +3,7 @@
 #include "data/base_repository.h"
 #include "products/expiry.h"
 #include "products/product.h"
+#include "products/product_import.h"
 #include "products/stock_movement.h"
 
 #include <QDateTime>
@@ -132,6 +133,11 @@ public:
     QCoro::Task<> reactivate(QString id) const;
     // Audit "stock.adjust", then the stock and products events. Returns the journal row.
     QCoro::Task<StockMovement> changeStock(StockChange change) const;
+    // Applies the valid rows of a sheet (see `ProductImporter`): first the categories they name,
+    // each created by itself, then all rows in one transaction; afterwards, when anything was
+    // created or updated, the audit entry "product.import" and the products and stock events.
+    // No rows: the empty result and nothing written.
+    QCoro::Task<ProductImportResult> importRows(QList<ProductImportRow> rows) const;
 };
 
 } // namespace zavod

@@ -9,6 +9,7 @@
 #include "products/category_repository.h"
 #include "products/expiry.h"
 #include "products/product.h"
+#include "products/product_import.h"
 #include "products/product_repository.h"
 #include "products/product_saver.h"
 #include "products/product_sort.h"
@@ -196,6 +197,13 @@ public:
     // editor; none when they could not be read (the failure was shown under "Products").
     QCoro::Task<std::optional<StoredVariations>> loadVariationsEditor(QString productId);
 
+    // Saves the active catalogue as a workbook where the user chooses (the file is always written
+    // whole, replacing what was there), then says where it went. A cancelled dialog ends quietly.
+    QCoro::Task<> exportExcel();
+    // Reads the workbook the user chooses, applies its valid rows and then announces the outcome
+    // with `importFinished`, also when nothing could be read. A cancelled dialog ends quietly.
+    QCoro::Task<> importExcel();
+
     // "<name> copy", or the first of "<name> copy 2", "<name> copy 3" … that no product (inactive
     // ones included) holds in any letter case.
     QCoro::Task<QString> uniqueCopyName(QString name);
@@ -203,12 +211,16 @@ public:
 Q_SIGNALS:
     // A scanned code was written into the search: the search field shows it, the cursor after it.
     void searchFieldWritten(const QString& text);
+    // An import ended: its counts and the rows not imported, in sheet order.
+    void importFinished(const ProductImportResult& result, const QList<ProductImportRow>& invalidRows);
 
 private:
     QCoro::Task<bool> confirmDeactivation(QString kind, QString name);
     QCoro::Task<bool> confirmDanger(QString title, QString message);
     ProductQuery currentQuery() const;
     QCoro::Task<> reloadAfterChange();
+    QCoro::Task<> runExport();
+    QCoro::Task<> runImport();
 
     ProductRepository m_products;
     VariantRepository m_variants;

@@ -1,5 +1,6 @@
 #include "products/ui/products_page.h"
 
+#include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/theme.h"
@@ -9,6 +10,7 @@
 #include "products/ui/barcode_labels_dialog.h"
 #include "products/ui/categories_tab.h"
 #include "settings/business_mode_service.h"
+#include "products/ui/product_import_result_dialog.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +53,11 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
         m_printLabels->setOnPressed([this] { showBarcodeLabelsDialog(m_controller, this); });
         actions << m_printLabels;
     }
+    m_export = new AppButton(trKey(u"products.exportExcel"_s), AppButtonVariant::secondary);
+    m_export->setGlyph(IconGlyph::table);
+    m_import = new AppButton(trKey(u"products.importExcel"_s), AppButtonVariant::secondary);
+    m_import->setGlyph(IconGlyph::cloudUpload);
+    actions << m_export << m_import;
     if (openForm) {
         m_newProduct = new AppButton(trKey(u"products.action.newProduct"_s));
         m_newProduct->setGlyph(IconGlyph::add);
@@ -79,12 +86,40 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
     frame->addWidget(new MainLayout(trKey(u"products.title"_s), body, actions));
 
     m_permissionWatch = controller.canManageProducts.addNotifier([this] { renderPermission(); });
+    m_exportingWatch = controller.exporting.addNotifier(
+        [this] { m_export->setLoading(m_controller && m_controller->exporting.value()); });
+    m_importingWatch = controller.importing.addNotifier(
+        [this] { m_import->setLoading(m_controller && m_controller->importing.value()); });
+    connect(&controller, &ProductsController::importFinished, this,
+        [this](const ProductImportResult& result, const QList<ProductImportRow>& invalidRows) {
+            ProductImportResultDialog::open(result, invalidRows, this);
+        });
     renderPermission();
 }
 
 void ProductsPage::renderPermission()
 {
-    if (!m_newProduct || !m_controller) {
+    if (!m_controller) {
+        return;
+    }
+    const bool allowed = m_controller->canManageProducts.value();
+    const QString refusal = allowed ? QString() : trKey(u"products.tooltip.noManagePermission"_s);
+    // A button without an action is disabled.
+    m_export->setOnPressed(allowed ? std::function<void()>([this] {
+        if (m_controller) {
+            runDetached(u"ProductsController.exportExcel"_s, m_controller->exportExcel());
+        }
+    })
+                                   : std::function<void()>());
+    m_import->setOnPressed(allowed ? std::function<void()>([this] {
+        if (m_controller) {
+            runDetached(u"ProductsController.importExcel"_s, m_controller->importExcel());
+        }
+    })
+                                   : std::function<void()>());
+    m_export->setToolTip(refusal);
+    m_import->setToolTip(refusal);
+    if (!m_newProduct) {
         return;
     }
     if (m_controller->canManageProducts.value()) {

@@ -14,10 +14,10 @@ class AddonsTab;
 class CategoriesTab;
 class ProductsController;
 
-// The products screen: the header with "Print labels" (outside café mode) and "New product", and
-// the tabs of the catalogue, the categories and the add-on groups. Creating and editing a product
-// open the product form that is installed with `setProductFormOpener`; until one is installed,
-// nothing offers them.
+// The products screen: the header with "Print labels" (outside café mode), the spreadsheet export
+// and import and "New product", and the tabs of the catalogue, the categories and the add-on
+// groups. Creating and editing a product open the product form that is installed with
+// `setProductFormOpener`; until one is installed, nothing offers them.
 class ProductsPage : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +36,8 @@ public:
     AppButton* newProductButton() const { return m_newProduct; }
     // Null while the café features are on.
     AppButton* printLabelsButton() const { return m_printLabels; }
+    AppButton* exportButton() const { return m_export; }
+    AppButton* importButton() const { return m_import; }
 
 private:
     void renderPermission();
@@ -47,7 +49,11 @@ private:
     AddonsTab* m_addons;
     AppButton* m_newProduct = nullptr;
     AppButton* m_printLabels = nullptr;
+    AppButton* m_export;
+    AppButton* m_import;
     QPropertyNotifier m_permissionWatch;
+    QPropertyNotifier m_exportingWatch;
+    QPropertyNotifier m_importingWatch;
 };
 
 } // namespace zavod

@@ -1,9 +1,11 @@
 #include "core/clock.h"
+#include "core/translations.h"
 #include "core/ui/labeled_field.h"
 #include "data/database_service.h"
 #include "products/product_repository.h"
 #include "products/products_controller.h"
 #include "products/ui/category_form_dialog.h"
+#include "products/ui/product_import_result_dialog.h"
 #include "products/ui/product_variants_dialog.h"
 #include "products/ui/products_page.h"
 #include "products_ui_fixture.h"
@@ -125,6 +127,29 @@ TEST_P(ProductsGallery, ProductsScreen)
     dialog->show();
     save(u"products_variant_stock"_s);
     dialog->close();
+}
+
+TEST_P(ProductsGallery, ImportResult)
+{
+    signInAsOwner();
+    openAndLoad();
+    show(new ProductsPage(controller()));
+    QList<ProductImportRow> invalid;
+    const QList<QStringList> errors{{trKey(u"products.excel.nameRequired"_s)},
+        {trKey(u"products.excel.required"_s, {{u"field"_s, trKey(u"products.excel.field.salePrice"_s)}}),
+            trKey(u"products.excel.min"_s,
+                {{u"field"_s, trKey(u"products.excel.field.stockQty"_s)}, {u"min"_s, u"0"_s}})},
+        {trKey(u"expiry.excel.invalid"_s, {{u"value"_s, u"31/04/2025"_s}})},
+        {trKey(u"products.excel.notNumber"_s,
+            {{u"field"_s, trKey(u"products.excel.field.costPrice"_s)}, {u"value"_s, u"free"_s}})}};
+    for (int i = 0; i < errors.size(); ++i) {
+        ProductImportRow row;
+        row.rowNumber = 4 + i * 3;
+        row.errors = errors[i];
+        invalid << row;
+    }
+    ProductImportResultDialog::open(ProductImportResult{12, 30, 6, 2}, invalid, window());
+    save(u"products_import_result"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProductsGallery, ::testing::Values("en", "ar"));
