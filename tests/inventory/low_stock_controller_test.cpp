@@ -185,7 +185,10 @@ TEST_F(LowStockControllerTest, AFailedLookupLeavesTheRemainingRowsPending)
     EXPECT_EQ(notifications().first().title, trKey(u"inventory.notify.lowStock"_s));
 }
 
-TEST_F(LowStockControllerTest, AReloadBegunWhileAPageIsOutWinsAndTheOlderPagesSuppliersAreDropped)
+// A change-event reload asks for the page last asked for, not the page on show, and wins over the
+// request that was out: the user stays on the page chosen, and the suppliers the reload emptied are
+// read again for that page's rows only.
+TEST_F(LowStockControllerTest, AReloadBegunWhileAPageIsOutAsksForThatPageAndWins)
 {
     const QStringList ids = addLow(60, u"Low"_s);
     openOnLowStock();
@@ -202,13 +205,13 @@ TEST_F(LowStockControllerTest, AReloadBegunWhileAPageIsOutWinsAndTheOlderPagesSu
     test::await(std::move(held));
     test::await(std::move(older));
     test::await(std::move(newer));
-    EXPECT_TRUE(pagesShown.isEmpty()) << "the reload reads page 1, which was already shown";
-    EXPECT_EQ(controller().lowStockPage.value(), 1);
-    EXPECT_EQ(controller().lowStockItems.value().size(), 50);
+    EXPECT_EQ(pagesShown, QList<int>{2}) << "one answer shown: the reload's";
+    EXPECT_EQ(controller().lowStockPage.value(), 2);
+    EXPECT_EQ(controller().lowStockItems.value().size(), 10);
     const Suppliers known = controller().lastSuppliers.value();
-    EXPECT_EQ(known.size(), 50);
-    for (const QString& id : ids.mid(50)) {
-        EXPECT_FALSE(known.contains(id)) << "a row of page 2";
+    EXPECT_EQ(known.size(), 10);
+    for (const QString& id : ids.mid(0, 50)) {
+        EXPECT_FALSE(known.contains(id)) << "a row of page 1, emptied by the reload";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/database_service.h"
 #include "shifts_screen_fixture.h"
 #include "support/loopback_printer.h"
+#include "support/wait_for.h"
 
 #include <QSemaphore>
 #include <QSet>
@@ -227,7 +228,8 @@ TEST_F(ShiftsControllerTest, RefusedActionsAreShownUnderTheirTitlesAndWriteNothi
         EXPECT_EQ(lastNotification().kind, NotificationKind::error);
         EXPECT_EQ(lastTitle(), c.title);
         EXPECT_EQ(lastMessage(), c.message);
-        EXPECT_FALSE(controller().busy.value());
+        // The refusal leaves nothing running; a reload the sign-in switch brought may still end.
+        EXPECT_TRUE(test::waitFor([this] { return !controller().busy.value(); }));
         EXPECT_EQ(auditCount(), audits);
     }
     EXPECT_TRUE(stored(adminsShift.id)->isOpen());

@@ -9,8 +9,8 @@
 #include "products/ui/addons_tab.h"
 #include "products/ui/barcode_labels_dialog.h"
 #include "products/ui/categories_tab.h"
-#include "settings/business_mode_service.h"
 #include "products/ui/product_import_result_dialog.h"
+#include "settings/business_mode_service.h"
 
 #include <QTabBar>
 #include <QTabWidget>

@@ -37,8 +37,8 @@ void SmallTagChip::setText(const QString& text)
 
 void SmallTagChip::setColors(std::optional<QColor> background, std::optional<QColor> text)
 {
-    m_background = std::move(background);
-    m_ink = std::move(text);
+    m_background = background;
+    m_ink = text;
     update();
 }
 

@@ -40,7 +40,7 @@ void TooltipIconButton::setAction(std::function<void()> action)
 
 void TooltipIconButton::setColor(std::optional<QColor> color)
 {
-    m_color = std::move(color);
+    m_color = color;
     updateIcon();
 }
 
