@@ -411,6 +411,12 @@ void AppDataTable::setLoading(bool loading)
     m_overlay->setLoading(loading);
 }
 
+QPropertyNotifier AppDataTable::followLoading(QProperty<bool>& loading)
+{
+    setLoading(loading.value());
+    return loading.addNotifier([this, &loading] { setLoading(loading.value()); });
+}
+
 void AppDataTable::enableSearch(std::optional<QString> hint, const QString& initialText)
 {
     if (!m_search) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QProperty>
 #include <QWidget>
 
 #include <functional>
@@ -95,6 +96,9 @@ public:
     void setSelectedRow(std::optional<int> row);
     std::optional<int> selectedRow() const;
     void setLoading(bool loading);
+    // Shows `loading` now and whenever it changes; the table follows it while the returned
+    // notifier lives (a screen keeps it with its other watches).
+    [[nodiscard]] QPropertyNotifier followLoading(QProperty<bool>& loading);
     // Shows the search field in the toolbar; it starts with `initialText` and reports through
     // `searchChanged`. The caller may write into `searchField()` afterwards.
     void enableSearch(std::optional<QString> hint = std::nullopt, const QString& initialText = {});

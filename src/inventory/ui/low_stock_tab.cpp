@@ -107,12 +107,7 @@ LowStockTab::LowStockTab(InventoryController& controller, QWidget* parent)
     m_watches = onAnyChange({&controller.lowStockItems, &controller.lowStockTotal, &controller.lowStockPage,
                                 &controller.lastSuppliers},
         [this] { scheduleRender(); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 

@@ -65,12 +65,7 @@ MovementsTab::MovementsTab(InventoryController& controller, QWidget* parent)
     m_watches = onAnyChange({&controller.movements, &controller.movementsTotal, &controller.movementsPage,
                                 &controller.productNames},
         [this] { scheduleRender(); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 

@@ -61,12 +61,7 @@ StockCountHistoryTable::StockCountHistoryTable(InventoryController& controller, 
     });
     m_watches = onAnyChange({&controller.auditHistory, &controller.historyTotal, &controller.historyPage},
         [this] { m_render.run([this] { render(); }); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 

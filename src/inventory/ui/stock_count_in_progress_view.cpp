@@ -116,12 +116,7 @@ StockCountInProgressView::StockCountInProgressView(InventoryController& controll
             m_uncounted->setChecked(m_controller->uncountedOnly.value());
         }
     }));
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 

@@ -129,12 +129,7 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
             &controller.categories, &controller.expiryWindowDays, &controller.sort, &controller.ascending,
             &controller.search, &controller.canManageProducts},
         [this] { scheduleRender(); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 

@@ -133,13 +133,8 @@ QWidget* AuditLogsView::buildList(AuditLogController& controller)
                                 &controller.search, &controller.userFilter, &controller.entityFilter,
                                 &controller.actionFilter, &controller.from, &controller.to},
         [this] { scheduleRender(); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
+    m_watches.push_back(m_table->followLoading(controller.busy));
     m_watches.push_back(controller.selectedEntry.addNotifier([this] { showSelected(); }));
-    m_table->setLoading(controller.busy.value());
     render();
     return list;
 }

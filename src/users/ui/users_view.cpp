@@ -116,12 +116,7 @@ UsersView::UsersView(UsersController& controller, QWidget* parent)
         = onAnyChange({&controller.users, &controller.total, &controller.page, &controller.search,
                           &controller.showInactive, &controller.currentUser, &controller.canManageUsers},
             [this] { scheduleRender(); });
-    m_watches.push_back(controller.busy.addNotifier([this] {
-        if (m_controller) {
-            m_table->setLoading(m_controller->busy.value());
-        }
-    }));
-    m_table->setLoading(controller.busy.value());
+    m_watches.push_back(m_table->followLoading(controller.busy));
     render();
 }
 
