@@ -4,8 +4,6 @@
 #include "core/ui/theme.h"
 #include "inventory/inventory_audit.h"
 
-#include <QPainter>
-
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -20,12 +18,9 @@ const QColor kDoneFill(0xE8, 0xF5, 0xE9);
 } // namespace
 
 StockCountStatusChip::StockCountStatusChip(const QString& status, QWidget* parent)
-    : QWidget(parent)
+    : PillLabel(labelFor(status), parent)
     , m_status(status)
-    , m_label(labelFor(status))
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(m_label);
 }
 
 QString StockCountStatusChip::labelFor(const QString& status)
@@ -52,38 +47,6 @@ StockCountStatusChip::Colors StockCountStatusChip::colorsFor(const QString& stat
     }
     const ColorScheme& scheme = activeTheme().scheme;
     return {scheme.onSurfaceVariant, scheme.surfaceContainerHighest};
-}
-
-QFont StockCountStatusChip::labelFont() const
-{
-    return activeTheme().font(activeTheme().surfaces.chipTextSize, QFont::Bold);
-}
-
-QSize StockCountStatusChip::sizeHint() const
-{
-    const SurfaceStyle& surfaces = activeTheme().surfaces;
-    const QFontMetrics metrics(labelFont());
-    return {2 * surfaces.chipPaddingHorizontal + metrics.horizontalAdvance(m_label),
-        2 * surfaces.chipPaddingVertical + metrics.height()};
-}
-
-void StockCountStatusChip::paintEvent(QPaintEvent*)
-{
-    const Colors tint = colors();
-    const qreal radius = activeTheme().surfaces.chipRadius;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QSize size = sizeHint().boundedTo(this->size());
-    QRect box(QPoint(0, (height() - size.height()) / 2), size);
-    if (layoutDirection() == Qt::RightToLeft) {
-        box.moveRight(width() - 1);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint.fill);
-    painter.drawRoundedRect(QRectF(box), radius, radius);
-    painter.setPen(tint.text);
-    painter.setFont(labelFont());
-    painter.drawText(box, Qt::AlignCenter, m_label);
 }
 
 } // namespace zavod

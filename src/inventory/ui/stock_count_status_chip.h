@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QColor>
+#include "inventory/ui/pill_label.h"
+
 #include <QString>
-#include <QWidget>
 
 namespace zavod {
 
 // A stock count's status as a small rounded label: amber while in progress, green once completed,
 // the neutral surface colours when cancelled. An unknown stored value shows itself, neutral.
-class StockCountStatusChip : public QWidget {
+class StockCountStatusChip : public PillLabel {
     Q_OBJECT
 public:
-    struct Colors {
-        QColor text;
-        QColor fill;
-
-        bool operator==(const Colors&) const = default;
-    };
+    using Colors = PillColors;
 
     explicit StockCountStatusChip(const QString& status, QWidget* parent = nullptr);
 
@@ -24,20 +19,13 @@ public:
     static QString labelFor(const QString& status);
     static Colors colorsFor(const QString& status);
 
-    QString label() const { return m_label; }
     Colors colors() const { return colorsFor(m_status); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    PillColors pillColors() const override { return colors(); }
 
 private:
-    QFont labelFont() const;
-
     QString m_status;
-    QString m_label;
 };
 
 } // namespace zavod
