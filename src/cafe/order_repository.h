@@ -6,6 +6,9 @@
 #include "cafe/order_item.h"
 #include "data/base_repository.h"
 #include "pos/cart_line.h"
+#include "sales/sale.h"
+#include "sales/sale_item.h"
+#include "sales/sale_payment.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +56,21 @@ struct ProductLineRequest {
 struct OrderWrite {
     Order order;
     QString details;
+};
+
+// What a café sale pays: a saved order (with the revision the cashier loaded, none to skip the
+// check) or a cart never saved (its header and lines). Exactly one of `orderId` and `draft`.
+struct CheckoutTarget {
+    std::optional<QString> orderId;
+    std::optional<qint64> expectedRevision;
+    std::optional<OrderDraft> draft;
+    QList<CartLine> lines;
+};
+
+// What a café sale wrote: its order, closed and re-read with its lines, and the stored sale.
+struct OrderCheckout {
+    Order order;
+    Sale sale;
 };
 
 // The café orders and their lines (orders, order_items), short of payment. Every write checks the
@@ -162,6 +180,23 @@ public:
     static QCoro::Task<> auditOrder(Actor actor, QString action, QString details, Order order);
     // orders with the order id; for a dine-in order also tables with its table id.
     static void emitOrderChanged(const QString& action, const Order& order);
+
+    // --- payment: the sale and its order in one transaction ---
+    // Inside the sale's transaction, with the stored sale: closes the open order `orderId` (its
+    // revision checked when one is expected) or writes the never-saved cart as a closed order of
+    // that id, then copies the sale's totals onto it. OrderChangedException, OrderClosedException,
+    // NotFoundException, TableOccupiedException; the sale rolls back with it.
+    static void closeForSale(Connection& tx, const QString& orderId, const CheckoutTarget& target,
+        const Sale& stored, const Actor& actor);
+    // subtotal = the sum of the line totals, discount = the sale's discount beyond the lines'
+    // own (never below 0), total = the sale's; revision and updated_at stay.
+    static void applySaleTotals(Connection& tx, const QString& orderId, const Sale& stored);
+    // The sale through `SaleRepository::createSale` with `closeForSale` as its last step, then the
+    // audit entry "order.close" and the order's events. std::invalid_argument unless exactly one
+    // of an order id and a draft is given; the draft and its lines are checked before anything is
+    // queued.
+    QCoro::Task<OrderCheckout> checkout(Actor actor, CheckoutTarget target, QList<SalePayment> payments,
+        Sale sale, QList<SaleItem> items) const;
 
 private:
     // Runs `core` in one transaction, then audits and announces what it returned under `action`.

@@ -119,7 +119,9 @@ void PosController::onInit()
     m_handOff = pendingPosOpenRequest().addNotifier([this] {
         // Taken after the notification: the request is cleared by writing the same property.
         if (pendingPosOpenRequest().value()) {
-            QMetaObject::invokeMethod(this, &PosController::applyOpenRequest, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { runDetached(u"PosController.applyOpenRequest"_s, applyOpenRequest()); },
+                Qt::QueuedConnection);
         }
     });
     if (!m_session.lines.isEmpty()) {
@@ -129,6 +131,7 @@ void PosController::onInit()
     customer = m_session.customer;
     currentOrder = m_session.currentOrder;
     deliveryDetails = m_session.deliveryDetails;
+    pendingCall = m_session.pendingCall;
     if (m_session.orderType) {
         orderType = *m_session.orderType;
     }
@@ -143,6 +146,7 @@ void PosController::storeSession()
     m_session.currentOrder = currentOrder.value();
     m_session.orderType = orderType.value();
     m_session.deliveryDetails = deliveryDetails.value();
+    m_session.pendingCall = pendingCall.value();
 }
 
 void PosController::onClose()
@@ -163,7 +167,7 @@ QCoro::Task<> PosController::reload()
             this, [this] { return loadingSteps(); }, posTitle());
     }
     if (stillAlive(self)) {
-        applyOpenRequest();
+        co_await applyOpenRequest();
     }
 }
 
@@ -238,6 +242,7 @@ QCoro::Task<> PosController::loadSettings()
     if (!isCafeMode() && currentOrder.value()) {
         resetSale();
     }
+    co_await loadCafeSettings();
 }
 
 QCoro::Task<> PosController::refreshShift()
@@ -453,6 +458,10 @@ void PosController::addProductQty1(const Product& product)
 
 void PosController::addToCart(const Product& product, const CartLine& line)
 {
+    if (currentOrder.value()) {
+        runDetached(u"PosController.addToOrder"_s, addToOrder(product, line));
+        return;
+    }
     const CartAddition added = cart::addToCart(cart.value(), line);
     cart = added.lines;
     if (added.firstLineOfProduct && product.isExpiredOn(Clock::current().now())) {
@@ -479,23 +488,29 @@ void PosController::resetSale()
     deliveryDetails = DeliveryDetails();
     orderType = m_defaultOrderType;
     m_orderTypeChosen = false;
+    pendingCall = std::nullopt;
     m_session.clear();
 }
 
-void PosController::applyOpenRequest()
+QCoro::Task<> PosController::applyOpenRequest()
 {
-    // A café hand-off stays pending in café mode: table service applies it.
-    if (isCafeMode()) {
-        return;
+    std::optional<PosOpenRequest> request = takePendingPosOpenRequest();
+    if (!request) {
+        co_return;
     }
-    if (!takePendingPosOpenRequest()) {
-        return;
+    if (!isCafeMode()) {
+        notifyInfo(trKey(u"pos.cafe.title"_s), trKey(u"pos.cafe.modeOff"_s));
+        co_return;
     }
-    notifyInfo(trKey(u"pos.cafe.title"_s), trKey(u"pos.cafe.modeOff"_s));
+    co_await applyCafeRequest(*std::move(request));
 }
 
 QCoro::Task<> PosController::pay()
 {
+    QPointer<PosController> self(this);
+    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
+        co_return;
+    }
     if (checkoutMode.value() == CheckoutMode::selectPayment) {
         co_await openPaymentDialog();
     } else {
@@ -515,6 +530,10 @@ QCoro::Task<> PosController::openPaymentDialog()
 {
     if (!m_showPayment) {
         qWarning() << "PosController.openPaymentDialog: no payment dialog to show";
+        co_return;
+    }
+    QPointer<PosController> self(this);
+    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
         co_return;
     }
     co_await m_showPayment(*this);
@@ -546,6 +565,9 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
     }
     if (payments.isEmpty()) {
         throw ValidationException(trKey(u"pos.val.addPayment"_s));
+    }
+    if (isCafeMode()) {
+        refuseCafeCartWithoutTarget();
     }
     const qint64 due = amountDue();
     qint64 paid = 0;
@@ -580,14 +602,22 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
         buyer ? std::optional(buyer->id) : std::nullopt, cashier->id, openShift->id};
     const CheckoutSale built = buildCheckoutSale(cart.value(), saleDiscount.value(), payments, context,
         Clock::current().now().toUTC(), [] { return newId(); });
-    // Retail road: the sale alone. A café cart is saved with its order by table service.
+    // A café sale is written with its order; a shop sale alone.
     QPointer<PosController> self(this);
-    const Sale saved = co_await m_sales.createSale(built.items, built.payments, built.sale);
+    Sale saved;
+    std::optional<Order> closedOrder;
+    if (isCafeMode()) {
+        OrderCheckout done = co_await saveCafeSale(built.sale, built.items, built.payments);
+        saved = std::move(done.sale);
+        closedOrder = std::move(done.order);
+    } else {
+        saved = co_await m_sales.createSale(built.items, built.payments, built.sale);
+    }
     if (!stillAlive(self)) {
         co_return saved;
     }
     co_await printAndOpenDrawer(
-        saved, built.items, built.payments, saved.changeAmount, cashTaken, std::nullopt);
+        saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder);
     if (!stillAlive(self)) {
         co_return saved;
     }
@@ -720,6 +750,9 @@ void PosController::onShortcut(PosShortcut key)
         }
         break;
     case PosShortcut::holdOrSave:
+        if (isCafeMode() && !checkoutBusy.value() && (!cart.value().isEmpty() || currentOrder.value())) {
+            runDetached(u"PosController.saveOrder"_s, saveOrder());
+        }
         if (!isCafeMode() && !cart.value().isEmpty() && !checkoutBusy.value()) {
             Q_EMIT holdRequested();
         }

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "cafe/delivery_details.h"
+#include "cafe/cafe_table_repository.h"
 #include "cafe/order.h"
+#include "cafe/order_repository.h"
+#include "cafe/table_with_order.h"
+#include "cafe/waiter.h"
+#include "cafe/waiter_repository.h"
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
 #include "customers/customer.h"
@@ -12,8 +17,11 @@
 #include "pos/held_order.h"
 #include "pos/held_order_repository.h"
 #include "pos/options_selection.h"
+#include "phone_server/call_log_repository.h"
+#include "phone_server/incoming_call.h"
 #include "pos/payment_draft.h"
 #include "pos/pos_catalogue.h"
+#include "pos/pos_open_request.h"
 #include "printing/receipt.h"
 #include "products/addon_group.h"
 #include "products/addon_repository.h"
@@ -198,12 +206,68 @@ public:
     QCoro::Task<bool> openShiftWithCash(qint64 amount);
 
     // --- hand-offs and keys ---
-    // Takes the pending hand-off. Outside café mode it is refused with "pos.cafe.modeOff".
-    void applyOpenRequest();
+    // Takes the pending hand-off. Outside café mode it is refused with "pos.cafe.modeOff"; in
+    // café mode the cart's draft action runs first, then the order, the table or the new order.
+    QCoro::Task<> applyOpenRequest();
     // F2 asks the page to focus the search; F4 pays while the cart has lines and no checkout
     // runs; F6 outside café mode asks for the hold dialog while the cart has lines and no
     // checkout runs.
     void onShortcut(PosShortcut key);
+
+    // --- café: the cart as a café order ---
+    // Shows the table chooser (with `move`, to move the current order) and completes when it
+    // has closed, after the pick it ran has finished.
+    using ShowTableChooser = std::function<QCoro::Task<>(PosController& controller, bool move)>;
+    // Shows the delivery details dialog (the phone required with `requirePhone`); completes with
+    // whether the details were saved.
+    using ShowDeliveryDetails = std::function<QCoro::Task<bool>(PosController& controller, bool requirePhone)>;
+    void setShowTableChooser(ShowTableChooser show) { m_showTableChooser = std::move(show); }
+    void setShowDeliveryDetails(ShowDeliveryDetails show) { m_showDeliveryDetails = std::move(show); }
+
+    QProperty<std::optional<IncomingCall>> pendingCall; // the answered call the cart came from
+    QProperty<QList<Order>> openOrders; // open takeaway and delivery orders, newest first
+    QProperty<QList<Waiter>> waiters; // active
+    QProperty<QList<TableWithOrder>> tables; // reloaded while the table chooser is open
+    bool tablesPanelOpen() const { return m_tablesPanelOpen; }
+
+    // Resets the sale and starts a new order of the request's type for its customer and call.
+    void startOrderFromRequest(const PosOpenRequest& request);
+    // Opens the table's order with the cart: a free table gets its dine-in order with the cart's
+    // lines, an occupied one takes them; a cart showing a saved order carries nothing.
+    QCoro::Task<> openTable(TableWithOrder table);
+    // The order's type, details and lines become the cart's.
+    void loadOrder(const Order& order);
+    // `loadOrder` with the sale discount 0 and the order's customer chosen.
+    QCoro::Task<> loadOrderWithCustomer(Order order);
+    // Loads a still open order; refused with "pos.cafe.orderNotOpen" otherwise.
+    QCoro::Task<> openOrder(QString orderId);
+    // F6: a dine-in cart without an order goes to the table chooser, a delivery cart without a
+    // phone to the details first; then `saveCartToOrder`.
+    QCoro::Task<> saveOrder(bool print = false);
+    // Keeps a loaded order (its lines are stored as they change) or writes the cart as a new one;
+    // the cart is emptied either way. None when nothing was saved.
+    QCoro::Task<std::optional<Order>> saveCartToOrder(bool print = false);
+    // Before a hand-off opens another order: a cart without an order is saved as takeaway unless
+    // it is a delivery cart with a phone.
+    QCoro::Task<std::optional<Order>> keepCartAsOrder();
+    // The bill of the current order at the printer; the order becomes "billed".
+    QCoro::Task<> printBill();
+    // The bill of a just-saved order; its state stays. A failure is a notification.
+    QCoro::Task<> printNewOrder(Order order);
+    // Marks the call handled with the chosen customer and the order; a failure is only logged.
+    QCoro::Task<> linkCallToOrder(IncomingCall call, QString orderId);
+    // Reloads the current order, or drops it when it was paid or cancelled elsewhere.
+    QCoro::Task<> refreshCurrentOrder();
+    // Runs an order write; its result is loaded when it is still the cart's order. A failure is
+    // shown and the stored order reloaded; gives whether the action succeeded.
+    QCoro::Task<bool> applyOrderAction(std::function<QCoro::Task<Order>()> action);
+    // The chooser's list, marked live so that reloads refresh it.
+    QCoro::Task<> refreshTables();
+    QCoro::Task<bool> editDeliveryDetails(bool requirePhone = false);
+    QCoro::Task<> chooseTable(bool move = false);
+    // Whether the café cart may be paid or saved: a dine-in cart without an order needs a table
+    // (the chooser is shown), a delivery cart without a phone the details.
+    QCoro::Task<bool> ensureOrderTarget();
 
 Q_SIGNALS:
     void searchFocusRequested();
@@ -249,6 +313,28 @@ private:
     QString m_defaultOrderType = QStringLiteral("takeaway");
     bool m_orderTypeChosen = false;
     bool m_optionsDialogOpen = false;
+
+    // --- café ---
+    QCoro::Task<> loadCafeSettings();
+    QCoro::Task<> applyCafeRequest(PosOpenRequest request);
+    QCoro::Task<> openTableSteps(TableWithOrder table);
+    QCoro::Task<> openOrderSteps(QString orderId);
+    QCoro::Task<Order> createOrderFromCart(bool print);
+    QCoro::Task<> printBillSteps(Order shown);
+    QCoro::Task<> addToOrder(Product product, CartLine line);
+    // Step 6 of the checkout: a cart without an order needs a table (dine-in) or a phone
+    // (delivery).
+    void refuseCafeCartWithoutTarget() const;
+    // The café road of the checkout: the sale with its order, then the answered call linked.
+    QCoro::Task<OrderCheckout> saveCafeSale(Sale sale, QList<SaleItem> items, QList<SalePayment> payments);
+
+    ShowTableChooser m_showTableChooser;
+    ShowDeliveryDetails m_showDeliveryDetails;
+    OrderRepository m_orders;
+    CafeTableRepository m_cafeTables;
+    WaiterRepository m_waiters;
+    CallLogRepository m_callLogs;
+    bool m_tablesPanelOpen = false;
 };
 
 } // namespace zavod

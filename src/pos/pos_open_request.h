@@ -1,6 +1,7 @@
 #pragma once
 
 #include "customers/customer.h"
+#include "phone_server/incoming_call.h"
 
 #include <QProperty>
 #include <QString>
@@ -21,6 +22,7 @@ struct PosOpenRequest {
     std::optional<Customer> customer;
     std::optional<QString> phone;
     DraftAction draftAction = DraftAction::keep;
+    std::optional<IncomingCall> call; // the answered call a new order is started from
 
     bool operator==(const PosOpenRequest&) const = default;
 };

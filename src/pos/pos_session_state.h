@@ -3,6 +3,7 @@
 #include "cafe/delivery_details.h"
 #include "cafe/order.h"
 #include "customers/customer.h"
+#include "phone_server/incoming_call.h"
 #include "pos/cart_line.h"
 
 #include <QList>
@@ -23,8 +24,9 @@ public:
     std::optional<Order> currentOrder;
     std::optional<QString> orderType; // none until a sale fixed or left one
     DeliveryDetails deliveryDetails;
+    std::optional<IncomingCall> pendingCall;
 
-    // Back to the start: no lines, discount 0, no customer, order or order type, no details.
+    // Back to the start: no lines, discount 0, no customer, order or order type, no details, no call.
     void clear();
 };
 

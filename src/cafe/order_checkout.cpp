@@ -1,0 +1,143 @@
+#include "cafe/order_repository.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/text_normalize.h"
+#include "core/translations.h"
+#include "data/row_values.h"
+#include "sales/sale_repository.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
+{
+    return emptyToNull(text.value_or(QString()));
+}
+
+NotFoundException orderGone()
+{
+    return NotFoundException(
+        trWithFallback(u"orders.error.notFound"_s, u"This order does not exist any more."_s));
+}
+
+// A cart paid without ever being saved: written at once as a closed order of the sale.
+void insertClosedOrder(Connection& tx, const QString& orderId, const OrderDraft& draft, const Sale& stored,
+    const Actor& actor, const QString& now)
+{
+    if (draft.tableId) {
+        OrderRepository::ensureTableFree(tx, *draft.tableId);
+    }
+    const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
+    const std::optional<QString> customerId = stored.customerId ? stored.customerId : draft.customerId;
+    tx.insert(u"orders"_s,
+        {
+            {u"id"_s, orderId},
+            {u"order_no"_s, OrderRepository::nextOrderNumber(tx, now)},
+            {u"order_type"_s, draft.orderType},
+            {u"status"_s, u"closed"_s},
+            {u"table_id"_s, optionalValue(draft.tableId)},
+            {u"waiter_id"_s, optionalValue(draft.waiterId)},
+            {u"customer_id"_s, optionalValue(customerId)},
+            {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
+            {u"customer_phone"_s, optionalValue(phone)},
+            {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
+            {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
+            {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
+            {u"guests"_s, std::max(draft.guests, 0)},
+            {u"source"_s, draft.source},
+            {u"created_by_type"_s, actor.type},
+            {u"created_by_id"_s, optionalValue(actor.id)},
+            {u"created_by_name"_s, actor.name},
+            {u"revision"_s, 0},
+            {u"opened_at"_s, now},
+            {u"closed_at"_s, now},
+            {u"created_at"_s, now},
+            {u"updated_at"_s, now},
+            {u"sale_id"_s, stored.id},
+        });
+}
+
+} // namespace
+
+void OrderRepository::closeForSale(
+    Connection& tx, const QString& orderId, const CheckoutTarget& target, const Sale& stored, const Actor& actor)
+{
+    // The sale's own time: the order closes at the instant the sale was written.
+    const QString now = dateParam(stored.createdAt);
+    if (target.draft) {
+        insertClosedOrder(tx, orderId, *target.draft, stored, actor, now);
+        upsertItems(tx, orderId, target.lines, actor, now);
+    } else {
+        const Order order = loadOpenOrder(tx, orderId);
+        if (target.expectedRevision && *target.expectedRevision != order.revision) {
+            throw OrderChangedException();
+        }
+        const std::optional<QString> customerId = stored.customerId ? stored.customerId : order.customerId;
+        updateOrderRow(tx, orderId,
+            {{u"status"_s, u"closed"_s}, {u"sale_id"_s, stored.id}, {u"closed_at"_s, now},
+                {u"customer_id"_s, optionalValue(customerId)}},
+            now);
+    }
+    applySaleTotals(tx, orderId, stored);
+}
+
+void OrderRepository::applySaleTotals(Connection& tx, const QString& orderId, const Sale& stored)
+{
+    Result sums = tx.select(u"SELECT COALESCE(SUM(line_total), 0) AS subtotal, "
+                            u"COALESCE(SUM(discount_amount), 0) AS line_discounts "
+                            u"FROM order_items WHERE order_id = ?"_s,
+        {orderId});
+    qint64 subtotal = 0;
+    qint64 lineDiscounts = 0;
+    if (sums.next()) {
+        subtotal = sums.row().int64(sums.row().column(u"subtotal"));
+        lineDiscounts = sums.row().int64(sums.row().column(u"line_discounts"));
+    }
+    tx.execute(u"UPDATE orders SET subtotal = ?, discount_amount = ?, total = ? WHERE id = ?"_s,
+        {subtotal, std::max<qint64>(0, stored.discountAmount - lineDiscounts), stored.total, orderId});
+}
+
+QCoro::Task<OrderCheckout> OrderRepository::checkout(
+    Actor actor, CheckoutTarget target, QList<SalePayment> payments, Sale sale, QList<SaleItem> items) const
+{
+    if (target.orderId.has_value() == target.draft.has_value()) {
+        throw std::invalid_argument("checkout needs exactly one of orderId / draft");
+    }
+    if (target.draft) {
+        validateDraft(*target.draft);
+        validateLines(target.lines);
+        sale.orderType = target.draft->orderType;
+    } else {
+        const std::optional<Order> order = co_await getOrder(*target.orderId, false);
+        if (!order) {
+            throw orderGone();
+        }
+        sale.orderType = order->orderType;
+    }
+    const QString orderId = target.orderId.value_or(newId());
+    SaleTransactionHook close = [orderId, target, actor](Connection& tx, const Sale& stored) {
+        closeForSale(tx, orderId, target, stored, actor);
+    };
+    const Sale stored = co_await SaleRepository(db()).createSale(
+        std::move(items), std::move(payments), std::move(sale), std::move(close));
+    std::optional<Order> closed = co_await getOrder(orderId, true);
+    if (!closed) {
+        // Only a delete between the commit and this read gets here; the sale stands.
+        throw orderGone();
+    }
+    co_await auditOrder(actor, u"order.close"_s,
+        closed->orderNo + u" paid \u2014 invoice "_s + stored.invoiceNo + u", total "_s
+            + QString::number(stored.total),
+        *closed);
+    emitOrderChanged(u"order.close"_s, *closed);
+    co_return OrderCheckout{*std::move(closed), stored};
+}
+
+} // namespace zavod
