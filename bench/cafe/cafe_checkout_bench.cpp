@@ -54,17 +54,20 @@ CheckoutSale saleOf(const Fixture& f)
 }
 
 // The checkout's transaction and its re-read of the order, rolled back.
-int checkoutRolledBack(Connection& c, const CheckoutTarget& target, const QString& orderId, const CheckoutSale& sale,
-    const Fixture& f)
+int checkoutRolledBack(Connection& c, const CheckoutTarget& target, const QString& orderId,
+    const CheckoutSale& sale, const Fixture& f)
 {
     c.execute(u"BEGIN IMMEDIATE"_s);
     Sale forOrder = sale.sale;
     forOrder.orderType = target.draft ? target.draft->orderType : f.saved.orderType;
-    SaleRepository::createSale(c, sale.items, sale.payments, forOrder, f.actor, f.now,
-        [&](Connection& tx, const Sale& stored) { OrderRepository::closeForSale(tx, orderId, target, stored, f.actor); });
+    SaleRepository::createSale(
+        c, sale.items, sale.payments, forOrder, f.actor, f.now, [&](Connection& tx, const Sale& stored) {
+            OrderRepository::closeForSale(tx, orderId, target, stored, f.actor);
+        });
     const std::optional<Order> closed = OrderRepository::getOrder(c, orderId, true);
     c.execute(u"ROLLBACK"_s);
-    require(closed && closed->status == u"closed"_s && closed->items.size() == 5, "a closed order of five lines");
+    require(
+        closed && closed->status == u"closed"_s && closed->items.size() == 5, "a closed order of five lines");
     return static_cast<int>(closed->items.size());
 }
 
@@ -99,13 +102,15 @@ int run()
             f.lines << line;
         }
         c.execute(u"BEGIN IMMEDIATE"_s);
-        f.saved = OrderRepository::createOrder(c, {.orderType = u"takeaway"_s}, f.lines, f.actor, f.now).order;
+        f.saved
+            = OrderRepository::createOrder(c, {.orderType = u"takeaway"_s}, f.lines, f.actor, f.now).order;
         c.execute(u"COMMIT"_s);
     }));
     require(f.lines.size() == 5 && f.saved.items.size() == 5, "five lines");
 
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
         throw std::runtime_error("cannot open the baseline connection");
     }
     {
@@ -127,7 +132,8 @@ int run()
         };
         for (const Checkout& k : checkouts) {
             const auto ours = [&] {
-                awaitBlocking(db.run([&](Connection& c) { checkoutRolledBack(c, k.target, k.orderId, k.sale, f); }));
+                awaitBlocking(
+                    db.run([&](Connection& c) { checkoutRolledBack(c, k.target, k.orderId, k.sale, f); }));
             };
             const QStringList traced = traceOf(db, ours);
             const int rows = replay(statements, traced);

@@ -1,5 +1,4 @@
 #include "cafe/order_repository.h"
-
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/text_normalize.h"
@@ -66,8 +65,8 @@ void insertClosedOrder(Connection& tx, const QString& orderId, const OrderDraft&
 
 } // namespace
 
-void OrderRepository::closeForSale(
-    Connection& tx, const QString& orderId, const CheckoutTarget& target, const Sale& stored, const Actor& actor)
+void OrderRepository::closeForSale(Connection& tx, const QString& orderId, const CheckoutTarget& target,
+    const Sale& stored, const Actor& actor)
 {
     // The sale's own time: the order closes at the instant the sale was written.
     const QString now = dateParam(stored.createdAt);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cafe/delivery_details.h"
 #include "cafe/cafe_table_repository.h"
+#include "cafe/delivery_details.h"
 #include "cafe/order.h"
 #include "cafe/order_repository.h"
 #include "cafe/table_with_order.h"
@@ -12,13 +12,13 @@
 #include "customers/customer.h"
 #include "customers/customer_repository.h"
 #include "data/settings_repository.h"
+#include "phone_server/call_log_repository.h"
+#include "phone_server/incoming_call.h"
 #include "pos/cart_line.h"
 #include "pos/cart_totals.h"
 #include "pos/held_order.h"
 #include "pos/held_order_repository.h"
 #include "pos/options_selection.h"
-#include "phone_server/call_log_repository.h"
-#include "phone_server/incoming_call.h"
 #include "pos/payment_draft.h"
 #include "pos/pos_catalogue.h"
 #include "pos/pos_open_request.h"
@@ -220,7 +220,8 @@ public:
     using ShowTableChooser = std::function<QCoro::Task<>(PosController& controller, bool move)>;
     // Shows the delivery details dialog (the phone required with `requirePhone`); completes with
     // whether the details were saved.
-    using ShowDeliveryDetails = std::function<QCoro::Task<bool>(PosController& controller, bool requirePhone)>;
+    using ShowDeliveryDetails
+        = std::function<QCoro::Task<bool>(PosController& controller, bool requirePhone)>;
     void setShowTableChooser(ShowTableChooser show) { m_showTableChooser = std::move(show); }
     void setShowDeliveryDetails(ShowDeliveryDetails show) { m_showDeliveryDetails = std::move(show); }
 

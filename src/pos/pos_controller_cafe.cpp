@@ -471,8 +471,8 @@ QCoro::Task<> PosController::refreshTables()
 {
     m_tablesPanelOpen = true;
     QPointer<PosController> self(this);
-    const std::optional<QList<TableWithOrder>> read
-        = co_await guard(this, [this] { return m_cafeTables.listTablesWithOrders(); }, cafeTitle());
+    const std::optional<QList<TableWithOrder>> read = co_await guard(
+        this, [this] { return m_cafeTables.listTablesWithOrders(); }, cafeTitle());
     if (stillAlive(self) && read) {
         tables = *read;
     }
@@ -532,9 +532,8 @@ QCoro::Task<> PosController::addToOrder(Product product, CartLine line)
     const bool firstOfProduct = std::none_of(lines.cbegin(), lines.cend(),
         [&line](const CartLine& shown) { return shown.productId == line.productId; });
     QPointer<PosController> self(this);
-    const bool added = co_await applyOrderAction([this, orderId = order->id, line] {
-        return m_orders.addItems(orderId, {line}, currentActor());
-    });
+    const bool added = co_await applyOrderAction(
+        [this, orderId = order->id, line] { return m_orders.addItems(orderId, {line}, currentActor()); });
     if (stillAlive(self) && added && firstOfProduct && product.isExpiredOn(Clock::current().now())) {
         warnIfExpired(product);
     }
@@ -562,9 +561,8 @@ QCoro::Task<OrderCheckout> PosController::saveCafeSale(
         target.expectedRevision = order->revision;
     } else {
         const std::optional<Customer> buyer = customer.value();
-        target.draft = OrderDraft::fromPos(orderType.value(),
-            buyer ? std::optional(buyer->id) : std::nullopt, deliveryDetails.value(),
-            pendingCall.value().has_value());
+        target.draft = OrderDraft::fromPos(orderType.value(), buyer ? std::optional(buyer->id) : std::nullopt,
+            deliveryDetails.value(), pendingCall.value().has_value());
         target.lines = cart.value();
     }
     QPointer<PosController> self(this);

@@ -40,8 +40,9 @@ protected:
         std::optional<QString> customerId = std::nullopt)
     {
         const qint64 due = cart::totals(lines, saleDiscount).amountDue;
-        return buildCheckoutSale(lines, saleDiscount, {cash(due)}, {std::move(customerId), owner().id, shiftId},
-            Clock::current().now().toUTC(), [] { return newId(); });
+        return buildCheckoutSale(lines, saleDiscount, {cash(due)},
+            {std::move(customerId), owner().id, shiftId}, Clock::current().now().toUTC(),
+            [] { return newId(); });
     }
 
     OrderCheckout pay(const CheckoutTarget& target, const CheckoutSale& sale)
@@ -64,15 +65,10 @@ protected:
         return {.draft = OrderDraft{.orderType = type}, .lines = lines};
     }
 
-    Customer addCustomer(const QString& name)
+    int count(const QString& table)
     {
-        Customer customer;
-        customer.id = newId();
-        customer.name = name;
-        return test::await(CustomerRepository().create(customer));
+        return rows(u"SELECT COUNT(*) AS n FROM "_s + table).value(0).value(u"n"_s).toInt();
     }
-
-    int count(const QString& table) { return rows(u"SELECT COUNT(*) AS n FROM "_s + table).value(0).value(u"n"_s).toInt(); }
 
     static QString today() { return Clock::current().now().toLocalTime().toString(u"yyyyMMdd"_s); }
 
@@ -210,7 +206,8 @@ TEST_F(CafeCheckoutTest, TheSalesCustomerWinsAndNoneKeepsTheOrders)
         SCOPED_TRACE(c.what);
         const Order order = test::await(orders.createOrder(
             currentActor(), OrderDraft{.orderType = u"takeaway"_s, .customerId = dina.id}, {lineOf(tea, 1)}));
-        const OrderCheckout done = pay(ofOrder(order, order.revision), saleOf({lineOf(tea, 1)}, 0, c.saleCustomer));
+        const OrderCheckout done
+            = pay(ofOrder(order, order.revision), saleOf({lineOf(tea, 1)}, 0, c.saleCustomer));
         EXPECT_EQ(done.order.customerId, c.expected);
     }
 }
@@ -337,7 +334,8 @@ TEST_F(CafeCheckoutTest, PayingADineInCartAsksForATableFirst)
             EXPECT_FALSE(pos().currentOrder.value());
         } else {
             EXPECT_TRUE(pos().cart.value().isEmpty());
-            EXPECT_EQ(rows(u"SELECT status, table_id FROM orders"_s).value(0).value(u"status"_s), u"closed"_s);
+            EXPECT_EQ(
+                rows(u"SELECT status, table_id FROM orders"_s).value(0).value(u"status"_s), u"closed"_s);
             EXPECT_EQ(rows(u"SELECT order_type FROM sales"_s).value(0).value(u"order_type"_s), u"dine_in"_s);
         }
     }

@@ -3,6 +3,7 @@
 #include "cafe/cafe_table_repository.h"
 #include "core/actor.h"
 #include "core/notification_sink.h"
+#include "customers/customer_repository.h"
 #include "data/database_service.h"
 #include "shifts/shift_repository.h"
 #include "support/wait_for.h"
@@ -59,6 +60,16 @@ CafeTable CafePosTest::addTable(const QString& name)
     CafeTable table;
     table.name = name;
     return await(CafeTableRepository().create(table));
+}
+
+Customer CafePosTest::addCustomer(const QString& name, std::optional<QString> phone)
+{
+    Customer customer;
+    customer.id = newId();
+    customer.name = name;
+    customer.phone = std::move(phone);
+    customer.address = u"Nile St. 4"_s;
+    return await(CustomerRepository().create(customer));
 }
 
 Order CafePosTest::saveTakeaway(const QList<CartLine>& lines)

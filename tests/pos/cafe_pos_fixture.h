@@ -1,9 +1,9 @@
 #pragma once
 
+#include "cafe/cafe_fixture.h"
 #include "cafe/cafe_table.h"
 #include "cafe/order.h"
 #include "cafe/order_repository.h"
-#include "cafe/cafe_fixture.h"
 #include "checkout_fixture.h"
 #include "data/row.h"
 
@@ -30,6 +30,8 @@ public:
     void waitIdleTill();
 
     CafeTable addTable(const QString& name);
+    // A stored customer at "Nile St. 4".
+    Customer addCustomer(const QString& name, std::optional<QString> phone = std::nullopt);
     // A saved takeaway order with the lines, by the owner through the order store.
     Order saveTakeaway(const QList<CartLine>& lines);
     static CartLine lineOf(const Product& product, double qty, qint64 discount = 0);

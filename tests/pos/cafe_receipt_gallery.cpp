@@ -18,8 +18,7 @@ using namespace Qt::StringLiterals;
 
 const QString kFolder = u"/tmp/zavod_cafe_receipt"_s;
 
-class CafeReceiptGallery : public test::CafePosTest, public ::testing::WithParamInterface<const char*> {
-};
+class CafeReceiptGallery : public test::CafePosTest, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(CafeReceiptGallery, DineInReceipt)
 {
@@ -42,7 +41,8 @@ TEST_P(CafeReceiptGallery, DineInReceipt)
     test::await(pos().openTable(*test::await(CafeTableRepository().getTableWithOrder(table.id))));
     pos().addProductQty1(tea);
     pos().addProductQty1(cake);
-    ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().size() == 2 && pos().cart.value()[1].orderItemId; }));
+    ASSERT_TRUE(test::waitFor(
+        [this] { return pos().cart.value().size() == 2 && pos().cart.value()[1].orderItemId; }));
     waitIdleTill();
     ASSERT_TRUE(test::await(pos().payAllCash()));
     ASSERT_TRUE(printer.waitForJobs(2));

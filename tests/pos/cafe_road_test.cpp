@@ -51,7 +51,10 @@ protected:
         ScreensTest::TearDown();
     }
 
-    QString setting(const QString& key) { return test::await(SettingsRepository().get(key)).value_or(QString()); }
+    QString setting(const QString& key)
+    {
+        return test::await(SettingsRepository().get(key)).value_or(QString());
+    }
 
     ValueRows rows(const QString& sql, const SqlArgs& args = {})
     {
@@ -75,9 +78,9 @@ protected:
 
     void usePrinter(quint16 port)
     {
-        test::await(SettingsRepository().setMany({{u"printer_mode"_s, u"lan"_s}, {u"printer_ip"_s, u"127.0.0.1"_s},
-            {u"printer_port"_s, QString::number(port)}, {u"auto_print_receipt"_s, u"1"_s},
-            {u"open_drawer_on_sale"_s, u"0"_s}}));
+        test::await(SettingsRepository().setMany({{u"printer_mode"_s, u"lan"_s},
+            {u"printer_ip"_s, u"127.0.0.1"_s}, {u"printer_port"_s, QString::number(port)},
+            {u"auto_print_receipt"_s, u"1"_s}, {u"open_drawer_on_sale"_s, u"0"_s}}));
         m_printer = std::make_shared<PrinterService>(std::make_shared<FakeSpooler>());
         test::await(m_printer->reloadConfig());
         services().registerScoped(u"cafe-road-printer"_s, m_printer);
@@ -96,7 +99,8 @@ protected:
             test::await(DatabaseService::instance().run([](Connection&) {}));
             test::drainEvents();
         }
-        ASSERT_TRUE(test::waitFor([this] { return !m_pos->loading.value() && !m_pos->checkoutBusy.value(); }));
+        ASSERT_TRUE(
+            test::waitFor([this] { return !m_pos->loading.value() && !m_pos->checkoutBusy.value(); }));
     }
 
     PosController& pos() { return *m_pos; }
@@ -166,8 +170,8 @@ TEST_F(CafeRoadTest, ATakeawayAndATableAreSoldOnAFreshDatabase)
     test::await(pos().pay());
     EXPECT_TRUE(pos().cart.value().isEmpty());
     EXPECT_FALSE(pos().currentOrder.value());
-    const ValueRows secondSale
-        = rows(u"SELECT id, invoice_no, order_type FROM sales WHERE invoice_no = ?"_s, {u"INV-"_s + day + u"-0002"_s});
+    const ValueRows secondSale = rows(u"SELECT id, invoice_no, order_type FROM sales WHERE invoice_no = ?"_s,
+        {u"INV-"_s + day + u"-0002"_s});
     ASSERT_EQ(secondSale.size(), 1);
     EXPECT_EQ(secondSale[0].value(u"order_type"_s), u"dine_in"_s);
     const std::optional<Order> closed = test::await(OrderRepository().getOrder(opened.id));

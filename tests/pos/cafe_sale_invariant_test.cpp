@@ -6,9 +6,9 @@
 #include "customers/customer_repository.h"
 #include "pos/checkout_sale.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 #include <random>
 
@@ -43,10 +43,12 @@ protected:
                          u"GROUP BY sale_id HAVING COUNT(*) > 1)"_s),
             0)
             << "a sale closing two orders";
-        EXPECT_EQ(scalar(u"SELECT COUNT(*) AS n FROM orders WHERE sale_id IS NOT NULL AND status != 'closed'"_s), 0);
+        EXPECT_EQ(
+            scalar(u"SELECT COUNT(*) AS n FROM orders WHERE sale_id IS NOT NULL AND status != 'closed'"_s),
+            0);
         for (const Product& product : products) {
-            const double sold = rows(u"SELECT COALESCE(SUM(qty), 0) AS q FROM sale_items WHERE product_id = ?"_s,
-                {product.id})
+            const double sold = rows(
+                u"SELECT COALESCE(SUM(qty), 0) AS q FROM sale_items WHERE product_id = ?"_s, {product.id})
                                     .value(0)
                                     .value(u"q"_s)
                                     .toDouble();
@@ -58,8 +60,10 @@ protected:
             0)
             << "a closed order's totals differ from its sale and its lines";
         for (const QString& id : paidSaved) {
-            const QVariantMap order = rows(u"SELECT subtotal, discount_amount, total FROM orders WHERE id = ?"_s, {id}).value(0);
-            EXPECT_EQ(order.value(u"subtotal"_s).toLongLong() - order.value(u"discount_amount"_s).toLongLong(),
+            const QVariantMap order
+                = rows(u"SELECT subtotal, discount_amount, total FROM orders WHERE id = ?"_s, {id}).value(0);
+            EXPECT_EQ(
+                order.value(u"subtotal"_s).toLongLong() - order.value(u"discount_amount"_s).toLongLong(),
                 order.value(u"total"_s).toLongLong());
         }
         EXPECT_EQ(scalar(u"SELECT COUNT(*) AS n FROM sales s WHERE (SELECT COALESCE(SUM(amount), 0) FROM "
@@ -78,9 +82,10 @@ protected:
     QList<QString> openOrderIds(bool dineIn)
     {
         QList<QString> ids;
-        for (const QVariantMap& row : rows(u"SELECT id FROM orders WHERE status IN ('open','bill_requested','billed') "
-                                           u"AND (order_type = 'dine_in') = ? ORDER BY order_no"_s,
-                 {dineIn ? 1 : 0})) {
+        for (const QVariantMap& row :
+            rows(u"SELECT id FROM orders WHERE status IN ('open','bill_requested','billed') "
+                 u"AND (order_type = 'dine_in') = ? ORDER BY order_no"_s,
+                {dineIn ? 1 : 0})) {
             ids << row.value(u"id"_s).toString();
         }
         return ids;
@@ -91,7 +96,8 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
 {
     QList<Product> products;
     for (int i = 0; i < 4; ++i) {
-        products << addProduct(u"Item "_s + QString::number(i), 150 + 70 * i, std::nullopt, std::nullopt, kStartStock);
+        products << addProduct(
+            u"Item "_s + QString::number(i), 150 + 70 * i, std::nullopt, std::nullopt, kStartStock);
     }
     QList<CafeTable> tableList;
     for (int i = 1; i <= 3; ++i) {
@@ -123,7 +129,8 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
         const qint64 due = pos().amountDue();
         switch (pick(3)) {
         case 0:
-            return test::await(pos().checkout({PaymentDraft{u"cash"_s, due + pick(2) * 500, std::nullopt}})).has_value();
+            return test::await(pos().checkout({PaymentDraft{u"cash"_s, due + pick(2) * 500, std::nullopt}}))
+                .has_value();
         case 1:
             return test::await(pos().checkout({PaymentDraft{u"card"_s, due, std::nullopt}})).has_value();
         default:
@@ -203,16 +210,18 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
             break;
         }
         case 6: { // paid twice
-            const QList<QVariantMap> closed = rows(u"SELECT id, revision FROM orders WHERE status = 'closed'"_s);
+            const QList<QVariantMap> closed
+                = rows(u"SELECT id, revision FROM orders WHERE status = 'closed'"_s);
             if (closed.isEmpty()) {
                 continue;
             }
             what = u"paid twice"_s;
             const QVariantMap order = closed[pick(closed.size())];
             const QList<CartLine> lines{lineOf(products[1], 1)};
-            const CheckoutSale sale = buildCheckoutSale(lines, 0, {PaymentDraft{u"cash"_s, 220, std::nullopt}},
-                {std::nullopt, owner().id, pos().shift.value()->id}, Clock::current().now().toUTC(),
-                [] { return newId(); });
+            const CheckoutSale sale
+                = buildCheckoutSale(lines, 0, {PaymentDraft{u"cash"_s, 220, std::nullopt}},
+                    {std::nullopt, owner().id, pos().shift.value()->id}, Clock::current().now().toUTC(),
+                    [] { return newId(); });
             EXPECT_FALSE(test::failureOf(orders.checkout(currentActor(),
                                              {.orderId = order.value(u"id"_s).toString(),
                                                  .expectedRevision = order.value(u"revision"_s).toLongLong()},

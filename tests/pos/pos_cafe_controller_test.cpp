@@ -1,8 +1,8 @@
+#include "cafe/cafe_table_repository.h"
 #include "cafe_pos_fixture.h"
 #include "core/actor.h"
 #include "core/clock.h"
 #include "core/notification_sink.h"
-#include "cafe/cafe_table_repository.h"
 #include "customers/customer_repository.h"
 #include "pos/checkout_sale.h"
 #include "pos/pos_open_request.h"
@@ -27,16 +27,6 @@ protected:
         tea = addProduct(u"Tea"_s, 300, std::nullopt, std::nullopt, 20);
         cake = addProduct(u"Cake"_s, 500, std::nullopt, std::nullopt, 20);
         milk = addProduct(u"Milk"_s, 200, std::nullopt, std::nullopt, 20);
-    }
-
-    Customer addCustomer(const QString& name, std::optional<QString> phone)
-    {
-        Customer customer;
-        customer.id = newId();
-        customer.name = name;
-        customer.phone = std::move(phone);
-        customer.address = u"Nile St. 4"_s;
-        return test::await(CustomerRepository().create(customer));
     }
 
     // Hands the request over while the till is open and waits for it to be applied.
@@ -90,9 +80,16 @@ TEST_F(PosCafeControllerTest, AHandOffAppliesItsDraftActionThenOpensWhatItNames)
         PosOpenRequest request;
         std::function<void()> check;
     };
+    const auto savedAsTakeaway = [&] {
+        EXPECT_TRUE(pos().cart.value().isEmpty());
+        EXPECT_EQ(rows(u"SELECT order_type FROM orders ORDER BY rowid DESC LIMIT 1"_s)
+                      .value(0)
+                      .value(u"order_type"_s),
+            u"takeaway"_s);
+    };
     const QList<Case> cases{
-        {"discard with a loaded order changes nothing",
-            [&] { test::await(pos().openOrder(waiting.id)); }, {.draftAction = DraftAction::discard},
+        {"discard with a loaded order changes nothing", [&] { test::await(pos().openOrder(waiting.id)); },
+            {.draftAction = DraftAction::discard},
             [&] {
                 ASSERT_TRUE(pos().currentOrder.value());
                 EXPECT_EQ(pos().currentOrder.value()->id, waiting.id);
@@ -103,31 +100,14 @@ TEST_F(PosCafeControllerTest, AHandOffAppliesItsDraftActionThenOpensWhatItNames)
                 pos().orderType = u"dine_in"_s;
                 pos().addProductQty1(tea);
             },
-            {.draftAction = DraftAction::save},
-            [&] {
-                EXPECT_TRUE(pos().cart.value().isEmpty());
-                EXPECT_EQ(rows(u"SELECT order_type FROM orders ORDER BY rowid DESC LIMIT 1"_s)
-                              .value(0)
-                              .value(u"order_type"_s),
-                    u"takeaway"_s);
-            }},
+            {.draftAction = DraftAction::save}, savedAsTakeaway},
         {"save keeps a delivery cart without a phone as takeaway",
             [&] {
                 pos().orderType = u"delivery"_s;
                 pos().addProductQty1(tea);
             },
-            {.draftAction = DraftAction::save},
-            [&] {
-                EXPECT_TRUE(pos().cart.value().isEmpty());
-                EXPECT_EQ(rows(u"SELECT order_type FROM orders ORDER BY rowid DESC LIMIT 1"_s)
-                              .value(0)
-                              .value(u"order_type"_s),
-                    u"takeaway"_s);
-            }},
-        {"a save that fails stops the hand-off",
-            [&] {
-                pos().cart = QList<CartLine>{lineOf(tea, 1, 900)};
-            },
+            {.draftAction = DraftAction::save}, savedAsTakeaway},
+        {"a save that fails stops the hand-off", [&] { pos().cart = QList<CartLine>{lineOf(tea, 1, 900)}; },
             {.orderId = waiting.id, .draftAction = DraftAction::save},
             [&] {
                 EXPECT_FALSE(pos().currentOrder.value());
@@ -143,7 +123,8 @@ TEST_F(PosCafeControllerTest, AHandOffAppliesItsDraftActionThenOpensWhatItNames)
         {"a closed order is not opened", [] {}, {.orderId = closed.id},
             [&] {
                 EXPECT_FALSE(pos().currentOrder.value());
-                EXPECT_EQ(messagesOf(NotificationKind::error), QStringList{u"This order is not open any more."_s});
+                EXPECT_EQ(
+                    messagesOf(NotificationKind::error), QStringList{u"This order is not open any more."_s});
             }},
         {"a table id opens the table", [&] { pos().addProductQty1(cake); }, {.tableId = t1.id},
             [&] {
@@ -180,8 +161,11 @@ TEST_F(PosCafeControllerTest, ANewOrderHandOffTakesTheCustomersPhoneUnlessItIsBl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pos().addProductQty1(tea);
-        handOver({.orderType = u"delivery"_s, .customer = c.customer, .phone = u"0100 555 1234"_s,
-            .draftAction = DraftAction::discard, .call = call});
+        handOver({.orderType = u"delivery"_s,
+            .customer = c.customer,
+            .phone = u"0100 555 1234"_s,
+            .draftAction = DraftAction::discard,
+            .call = call});
         EXPECT_TRUE(pos().cart.value().isEmpty());
         EXPECT_EQ(pos().orderType.value(), u"delivery"_s);
         EXPECT_TRUE(pos().orderTypeChosen());
@@ -205,8 +189,7 @@ TEST_F(PosCafeControllerTest, OpeningATableCarriesOnlyACartWithoutAnOrder)
     };
     const QList<Case> cases{
         {"a free table with three cart lines", false, false, {u"Tea x1"_s, u"Cake x1"_s, u"Milk x1"_s}},
-        {"an occupied table takes the lines", true, false,
-            {u"Milk x2"_s, u"Tea x1"_s, u"Cake x1"_s}},
+        {"an occupied table takes the lines", true, false, {u"Milk x2"_s, u"Tea x1"_s, u"Cake x1"_s}},
         {"a saved order loaded carries nothing to a free table", false, true, {}},
         {"a saved order loaded carries nothing to an occupied table", true, true, {u"Milk x1"_s}},
     };
@@ -226,7 +209,8 @@ TEST_F(PosCafeControllerTest, OpeningATableCarriesOnlyACartWithoutAnOrder)
             }
         }
         pos().saleDiscount = 70;
-        const std::optional<TableWithOrder> picked = test::await(CafeTableRepository().getTableWithOrder(table.id));
+        const std::optional<TableWithOrder> picked
+            = test::await(CafeTableRepository().getTableWithOrder(table.id));
         ASSERT_TRUE(picked);
         test::await(pos().openTable(*picked));
         ASSERT_TRUE(pos().currentOrder.value());
@@ -287,7 +271,8 @@ TEST_F(PosCafeControllerTest, PrintingTheBillNeedsAnOpenOrderWithLines)
     test::LoopbackPrinter printer;
     usePrinter(printer.port(), false, false);
     openCafePos();
-    const Order empty = test::await(orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}));
+    const Order empty
+        = test::await(orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}));
     const Order cancelled = saveTakeaway({lineOf(tea, 1)});
     const Order full = saveTakeaway({lineOf(tea, 2)});
     struct Case {
@@ -307,6 +292,8 @@ TEST_F(PosCafeControllerTest, PrintingTheBillNeedsAnOpenOrderWithLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::await(pos().openOrder(c.order.id));
+        // The reloads of the orders written above have run, so none sees the change below first.
+        settle();
         c.elsewhere();
         clearNotifications();
         test::await(pos().printBill());
@@ -357,13 +344,14 @@ TEST_F(PosCafeControllerTest, AnOrderPaidOnAnotherDeviceLeavesTheCartAtTheNextOr
     const CheckoutSale sale = buildCheckoutSale(lines, 0, {PaymentDraft{u"card"_s, 300, std::nullopt}},
         {std::nullopt, owner().id, pos().shift.value()->id}, Clock::current().now().toUTC(),
         [] { return newId(); });
-    test::await(orders.checkout(
-        currentActor(), {.orderId = order.id, .expectedRevision = order.revision}, sale.payments, sale.sale, sale.items));
+    test::await(orders.checkout(currentActor(), {.orderId = order.id, .expectedRevision = order.revision},
+        sale.payments, sale.sale, sale.items));
     settle();
     ASSERT_TRUE(test::waitFor([this] { return !pos().currentOrder.value(); }));
     EXPECT_TRUE(pos().cart.value().isEmpty());
     EXPECT_EQ(messagesOf(NotificationKind::info),
-        QStringList{u"Order "_s + shortOrderNumber(order.orderNo) + u" was paid or cancelled on another device."_s});
+        QStringList{
+            u"Order "_s + shortOrderNumber(order.orderNo) + u" was paid or cancelled on another device."_s});
 }
 
 TEST_F(PosCafeControllerTest, AProductAddedToALoadedOrderBecomesAnOrderLineAtOnce)
