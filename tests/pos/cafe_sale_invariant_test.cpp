@@ -118,10 +118,11 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
     openCafePos();
 
     std::mt19937 random(20261216);
-    const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const auto pick
+        = [&random](qsizetype n) { return std::uniform_int_distribution<qsizetype>(0, n - 1)(random); };
     const auto fillCart = [&] {
-        const int lines = 1 + pick(3);
-        for (int i = 0; i < lines; ++i) {
+        const qsizetype lines = 1 + pick(3);
+        for (qsizetype i = 0; i < lines; ++i) {
             pos().addProductQty1(products[pick(products.size())]);
         }
     };
@@ -129,7 +130,8 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
         const qint64 due = pos().amountDue();
         switch (pick(3)) {
         case 0:
-            return test::await(pos().checkout({PaymentDraft{u"cash"_s, due + pick(2) * 500, std::nullopt}}))
+            return test::await(
+                pos().checkout({PaymentDraft{u"cash"_s, due + pick(2) * qint64(500), std::nullopt}}))
                 .has_value();
         case 1:
             return test::await(pos().checkout({PaymentDraft{u"card"_s, due, std::nullopt}})).has_value();
@@ -199,7 +201,7 @@ TEST_F(CafeSaleInvariantTest, RandomCafeCartsAndOrdersAlwaysKeepOneClosedOrderPe
                 continue;
             }
             what = u"paid stale"_s;
-            const QString id = ids[pick(ids.size())];
+            const QString& id = ids[pick(ids.size())];
             test::await(pos().openOrder(id));
             test::await(orders.addItems(id, {lineOf(products[0], 1)}, waiterActor));
             EXPECT_FALSE(payCart());

@@ -40,7 +40,7 @@ protected:
 
     QString callRow(const QString& status = u"ringing"_s)
     {
-        const QString id = newId();
+        QString id = newId();
         const QString now = nowIso();
         rows(u"INSERT INTO call_logs (id, phone, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?)"_s,
             {id, u"0100 555 1234"_s, status, now, now});
