@@ -100,6 +100,8 @@ int run()
             line.costPrice = row.value(u"cost_price"_s).toLongLong();
             line.qty = 1;
             f.lines << line;
+            // The generated products hold no stock; a sale takes from it.
+            c.execute(u"UPDATE products SET stock_qty = 1000 WHERE id = ?"_s, {line.productId});
         }
         c.execute(u"BEGIN IMMEDIATE"_s);
         f.saved
