@@ -1,0 +1,73 @@
+#include "pos_page_fixture.h"
+
+#include "core/service_registry.h"
+#include "pos/scanner_input_service.h"
+#include "pos/ui/open_shift_dialog.h"
+#include "pos/ui/payment_dialog.h"
+#include "pos/ui/pos_body.h"
+#include "pos/ui/pos_view.h"
+#include "pos/ui/product_grid.h"
+#include "pos/ui/product_tile.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace zavod::test {
+
+using namespace Qt::StringLiterals;
+
+void PosPageTest::SetUp()
+{
+    TillDialogTest::SetUp();
+    m_scanner = &services().registerPermanent(std::make_shared<ScannerInputService>());
+}
+
+void PosPageTest::TearDown()
+{
+    m_view = nullptr;
+    TillDialogTest::TearDown();
+}
+
+PosView& PosPageTest::showPage(PosPageActions actions)
+{
+    openPos();
+    pos().setShowPaymentDialog([](PosController& controller) { return showPaymentDialog(controller); });
+    pos().setAskOpenShift([](PosController& controller) { return askOpenShift(controller); });
+    m_view = new PosView(pos(), std::move(actions));
+    window().show(m_view);
+    render();
+    return *m_view;
+}
+
+void PosPageTest::render()
+{
+    drainEvents();
+    drainEvents();
+}
+
+bool PosPageTest::pressKey(int key, const QString& text, QWidget* target)
+{
+    const auto focused = [this] {
+        if (QWidget* widget = QApplication::focusWidget()) {
+            return widget;
+        }
+        return QApplication::activeWindow() ? QApplication::activeWindow() : window().widget();
+    };
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target ? target : focused(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focused(), &release);
+    drainEvents();
+    return press.isAccepted();
+}
+
+QStringList PosPageTest::tileNames() const
+{
+    QStringList names;
+    for (const ProductTile* tile : m_view->body()->grid()->tileGrid()->tiles()) {
+        names << tile->nameText();
+    }
+    return names;
+}
+
+} // namespace zavod::test
