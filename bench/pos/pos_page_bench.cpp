@@ -82,21 +82,21 @@ private:
     QTcpServer m_server;
 };
 
-void sendKey(int key, const QString& text)
+void sendKey(QWidget& window, int key, const QString& text)
 {
-    QWidget* target = QApplication::focusWidget();
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
 }
 
-void typeBurst(const QString& code)
+void typeBurst(QWidget& window, const QString& code)
 {
     for (QChar c : code) {
-        sendKey(c.toUpper().unicode(), QString(c));
+        sendKey(window, c.toUpper().unicode(), QString(c));
     }
-    sendKey(Qt::Key_Return, u"\r"_s);
+    sendKey(window, Qt::Key_Return, u"\r"_s);
 }
 
 // The writes of a traced checkout's transaction, with each id it made replaced by a fresh one per
@@ -191,7 +191,8 @@ int run()
     auto* view = new PosView(controller, PosPageActions{});
     layout->addWidget(view);
     window.show();
-    spinUntil([&] { return QApplication::focusWidget() == view->body(); });
+    window.activateWindow();
+    spinUntil([&] { return window.focusWidget() == view->body(); });
     const CartPanel& cart = *view->body()->cartPanel();
 
     int next = 0;
@@ -202,7 +203,7 @@ int run()
             spinUntil([&] { return cart.showsEmptyCart(); });
         }
         const QString code = codes.at(next++ % codes.size());
-        typeBurst(code);
+        typeBurst(window, code);
         spinUntil([&] { return cart.rows().size() == 1 && !controller.loading.value(); });
     };
     scanOnce();

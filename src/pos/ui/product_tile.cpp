@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zavod {
@@ -54,7 +55,6 @@ ProductTile::ProductTile(const Product& product, const ProductGridLayout& layout
     m_price->setObjectName(u"tilePrice"_s);
     m_price->setFont(till::font(ProductGridLayout::kPriceFontPx, QFont::Bold));
     m_price->setStyleSheet(u"color: %1;"_s.arg(activeTheme().scheme.primary.name()));
-    m_price->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_price->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this, [tap = std::move(onTap)] {
         if (tap) {
@@ -113,11 +113,17 @@ void ProductTile::placeParts()
             = rtl ? picture.right() + 1 - kBadgeInset - mark.width() : picture.left() + kBadgeInset;
         m_mark->setGeometry(QRect(QPoint(startX, picture.top() + kBadgeInset), mark));
     }
+    // The name takes two lines of its font, which runs taller than the name box; the price
+    // follows it, inside the tile's bottom inner space when it must.
     const int nameTop = picture.bottom() + 1 + kNameGap;
-    const int nameHeight = int(std::ceil(m_layout.nameBoxHeight));
+    const int priceHeight = int(std::ceil(m_layout.priceBoxHeight));
+    const int room = height() - nameTop - kPriceGap - priceHeight - 1;
+    const int nameHeight = std::max(int(std::ceil(m_layout.nameBoxHeight)),
+        std::min(2 * QFontMetrics(m_name->font()).lineSpacing(), room));
     m_name->setGeometry(inset, nameTop, inner, nameHeight);
-    m_price->setGeometry(
-        inset, nameTop + nameHeight + kPriceGap, inner, int(std::ceil(m_layout.priceBoxHeight)));
+    m_price->setGeometry(inset, nameTop + nameHeight + kPriceGap, inner, priceHeight);
+    // The price keeps to the start side even though its digits read left to right.
+    m_price->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute);
 }
 
 void ProductTile::paintEvent(QPaintEvent*)

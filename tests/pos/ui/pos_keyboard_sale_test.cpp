@@ -5,6 +5,7 @@
 #include "pos/ui/pos_body.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_grid.h"
+#include "pos/ui/scanner_key_filter.h"
 #include "pos_page_fixture.h"
 
 #include <QApplication>
@@ -36,7 +37,10 @@ TEST_F(PosKeyboardSaleTest, ACashierSellsWithTheKeyboardAlone)
     setSetting(u"checkout_mode"_s, u"select_payment"_s);
     openOwnerShift();
     showPage();
-    ASSERT_EQ(QApplication::focusWidget(), view().body()) << "the till takes the keys when it opens";
+    // As the root application does: every key of the window is shown to the scanner first, so a
+    // focused search box does not swallow a burst.
+    ScannerKeyFilter keys(view().window(), scanner());
+    ASSERT_EQ(focusedWidget(), view().body()) << "the till takes the keys when it opens";
 
     scan(u"4006381333931"_s);
     ASSERT_TRUE(test::waitFor([this] { return view().body()->cartPanel()->rows().size() == 1; }));
@@ -47,7 +51,7 @@ TEST_F(PosKeyboardSaleTest, ACashierSellsWithTheKeyboardAlone)
 
     // F2 goes to the search box; a scan from there still reaches the cart, not the box.
     pressKey(Qt::Key_F2);
-    ASSERT_EQ(QApplication::focusWidget(), view().body()->grid()->searchField());
+    ASSERT_EQ(focusedWidget(), view().body()->grid()->searchField());
     clock->advanceMs(1000);
     scan(u"2000000000015"_s);
     ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().size() == 2; }));
@@ -58,13 +62,13 @@ TEST_F(PosKeyboardSaleTest, ACashierSellsWithTheKeyboardAlone)
     ASSERT_TRUE(test::waitFor([this] { return window().openDialog<PaymentDialog>() != nullptr; }));
     PaymentDialog* dialog = window().openDialog<PaymentDialog>();
     // The dialog opens with no field focused; the first Tab enters it.
-    if (!QApplication::focusWidget() || !dialog->isAncestorOf(QApplication::focusWidget())) {
+    if (!focusedWidget() || !dialog->isAncestorOf(focusedWidget())) {
         pressKey(Qt::Key_Tab, {}, dialog);
     }
-    for (int tab = 0; tab < 30 && QApplication::focusWidget() != dialog->completeButton(); ++tab) {
+    for (int tab = 0; tab < 30 && focusedWidget() != dialog->completeButton(); ++tab) {
         pressKey(Qt::Key_Tab);
     }
-    ASSERT_EQ(QApplication::focusWidget(), dialog->completeButton());
+    ASSERT_EQ(focusedWidget(), dialog->completeButton());
     pressKey(Qt::Key_Return, u"\r"_s);
     ASSERT_TRUE(test::waitFor([this] { return !storedSales().isEmpty() && pos().cart.value().isEmpty(); }));
 

@@ -47,18 +47,24 @@ void PosPageTest::render()
 
 bool PosPageTest::pressKey(int key, const QString& text, QWidget* target)
 {
-    const auto focused = [this] {
-        if (QWidget* widget = QApplication::focusWidget()) {
-            return widget;
-        }
-        return QApplication::activeWindow() ? QApplication::activeWindow() : window().widget();
-    };
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target ? target : focused(), &press);
+    QApplication::sendEvent(target ? target : focusedWidget(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(focused(), &release);
+    QApplication::sendEvent(focusedWidget(), &release);
     drainEvents();
     return press.isAccepted();
+}
+
+QWidget* PosPageTest::focusedWidget() const
+{
+    if (QWidget* widget = QApplication::focusWidget()) {
+        return widget;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal->focusWidget() ? modal->focusWidget() : modal;
+    }
+    QWidget* top = m_view ? m_view->window() : nullptr;
+    return top && top->focusWidget() ? top->focusWidget() : top;
 }
 
 QStringList PosPageTest::tileNames() const

@@ -28,6 +28,9 @@ public:
     // A key press and release sent where the focus is (or to `target`), as the keyboard sends
     // it; whether the press was taken.
     bool pressKey(int key, const QString& text = {}, QWidget* target = nullptr);
+    // The widget that keys go to: the focused one of the application, of an open dialog or of
+    // the test window.
+    QWidget* focusedWidget() const;
     // The visible product tiles' names.
     QStringList tileNames() const;
 

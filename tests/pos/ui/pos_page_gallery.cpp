@@ -85,7 +85,6 @@ public:
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
             window().widget()->resize(size);
             render();
-            test::waitFor([] { return false; }, std::chrono::milliseconds(150));
             render();
             const QString path = folder() + u'/' + shot + u'_' + language() + u'_'
                 + QString::number(size.width()) + u".png"_s;

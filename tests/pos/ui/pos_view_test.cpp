@@ -100,7 +100,7 @@ TEST_F(PosViewTest, AnEmptyCartOffersNothingToPayHoldOrClearAndItsKeysDoNothing)
     EXPECT_EQ(totals.countText(), u"0 items · 0 units"_s);
 
     // F4 and F6 with nothing to sell: no sale, no hold dialog, no payment dialog.
-    EXPECT_EQ(QApplication::focusWidget(), view().body());
+    EXPECT_EQ(focusedWidget(), view().body());
     EXPECT_TRUE(pressKey(Qt::Key_F4));
     EXPECT_TRUE(pressKey(Qt::Key_F6));
     render();
@@ -308,23 +308,31 @@ TEST_F(PosViewTest, TheGridShowsTilesByTheLayoutAndTheSelectedChipIsNoToggle)
     EXPECT_EQ(variants->shownPrice(), ProductTile::priceText(variants->product()));
     EXPECT_TRUE(variants->shownPrice().contains(u"From"_s, Qt::CaseInsensitive));
 
-    QList<CategoryChip*> chips = grid().categoryBar()->chips();
-    ASSERT_EQ(chips.size(), 2);
-    EXPECT_TRUE(chips[0]->isSelected());
-    QTest::mouseClick(chips[1], Qt::LeftButton);
+    const auto chipOf = [this](const std::optional<QString>& id) -> CategoryChip* {
+        for (CategoryChip* chip : grid().categoryBar()->chips()) {
+            if (chip->categoryId() == id) {
+                return chip;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(chipOf(drinks.id), nullptr);
+    EXPECT_EQ(grid().categoryBar()->chips().first(), chipOf(std::nullopt));
+    EXPECT_TRUE(chipOf(std::nullopt)->isSelected());
+    QTest::mouseClick(chipOf(drinks.id), Qt::LeftButton);
     waitIdle();
     render();
     EXPECT_EQ(tileNames(), QStringList{u"Tea"_s});
-    chips = grid().categoryBar()->chips();
-    EXPECT_TRUE(chips[1]->isSelected());
+    EXPECT_TRUE(chipOf(drinks.id)->isSelected());
+    EXPECT_FALSE(chipOf(std::nullopt)->isSelected());
 
     // Written without an event: only a new load would bring it in.
     addProduct(u"Cola"_s, 90, std::nullopt, drinks.id);
-    QTest::mouseClick(chips[1], Qt::LeftButton);
+    QTest::mouseClick(chipOf(drinks.id), Qt::LeftButton);
     waitIdle();
     render();
     EXPECT_EQ(tileNames(), QStringList{u"Tea"_s});
-    EXPECT_TRUE(grid().categoryBar()->chips()[1]->isSelected());
+    EXPECT_TRUE(chipOf(drinks.id)->isSelected());
 
     // A search that finds nothing says so with its text; a tap on a tile adds it.
     test::await(pos().search(u"zzz"_s));
