@@ -81,13 +81,7 @@ void CartPanel::rebuildLines()
     if (!m_controller) {
         return;
     }
-    while (QLayoutItem* item = m_linesLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    till::clearLayout(*m_linesLayout);
     m_rows.clear();
     const QList<CartLine> lines = m_controller->cart.value();
     for (int i = 0; i < lines.size(); ++i) {

@@ -94,13 +94,7 @@ void CategoryBar::render()
     if (!m_controller) {
         return;
     }
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    till::clearLayout(*m_row);
     m_chips.clear();
     const std::optional<QString> selected = m_controller->category.value();
     m_chips << new CategoryChip(trKey(u"pos.categoryAll"_s), std::nullopt, !selected, m_content);

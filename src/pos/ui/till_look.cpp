@@ -3,6 +3,7 @@
 #include "core/ui/theme.h"
 
 #include <QFrame>
+#include <QLayout>
 
 namespace zavod::till {
 
@@ -23,6 +24,17 @@ QWidget* divider(bool vertical, QWidget* parent)
     }
     setStyleRole(line, u"divider"_s);
     return line;
+}
+
+void clearLayout(QLayout& layout)
+{
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QColor mutedInk()

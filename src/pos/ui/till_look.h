@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLayout;
 class QWidget;
 
 namespace zavod {
@@ -26,6 +27,9 @@ inline const QColor kInStockFill{0xE8, 0xF5, 0xE9};
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 // A 1 px line in the divider colour, horizontal unless `vertical`.
 QWidget* divider(bool vertical = false, QWidget* parent = nullptr);
+// Takes every item out of `layout`; their widgets are hidden and deleted once control returns to
+// the event loop (one of them may be the sender of what is being handled).
+void clearLayout(QLayout& layout);
 // The muted text colour of the active theme.
 QColor mutedInk();
 
