@@ -17,6 +17,7 @@
 #include "pos/pos_binding.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
+#include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
@@ -127,11 +128,9 @@ AppRoute posRoute()
     PosBinding::setPaymentDialogOpener(
         [](PosController& controller) { return showPaymentDialog(controller); });
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
-    const QString path = u"/pos"_s;
-    const QString titleKey = u"core.nav.pos"_s;
-    RouteDefinition definition{path, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
-    return AppRoute{std::move(definition), [path, titleKey](const RouteEntry&) -> QWidget* {
-                        return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
+    RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
+    return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
+                        return new PosView(services().get<PosController>(), PosPageActions{});
                     }};
 }
 

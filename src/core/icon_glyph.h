@@ -62,6 +62,12 @@ enum class IconGlyph {
     copy,
     history,
     filterOff,
+    minus,
+    cart,
+    trash,
+    tag,
+    tune,
+    note,
 };
 
 } // namespace zavod

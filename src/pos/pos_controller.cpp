@@ -340,6 +340,10 @@ QCoro::Task<> PosController::goToProductPage(int pageNumber)
 
 QCoro::Task<> PosController::selectCategory(std::optional<QString> categoryId)
 {
+    // A selected chip is not a toggle: choosing it again keeps the page as it is.
+    if (categoryId == category.value()) {
+        co_return;
+    }
     category = std::move(categoryId);
     co_await loadUnderFlag(1);
 }
@@ -757,6 +761,100 @@ void PosController::onShortcut(PosShortcut key)
             Q_EMIT holdRequested();
         }
         break;
+    }
+}
+
+std::optional<CartLine> PosController::localLineAt(qsizetype index, const char* operation) const
+{
+    const QList<CartLine>& lines = cart.value();
+    if (index < 0 || index >= lines.size()) {
+        return std::nullopt;
+    }
+    if (orderItemIdOf(lines.at(index))) {
+        qWarning("PosController.%s: a line of a café order changes through the order", operation);
+        return std::nullopt;
+    }
+    return lines.at(index);
+}
+
+void PosController::incrementLine(qsizetype index)
+{
+    if (localLineAt(index, "incrementLine")) {
+        cart = cart::incrementLine(cart.value(), index);
+    }
+}
+
+void PosController::decrementLine(qsizetype index)
+{
+    if (localLineAt(index, "decrementLine")) {
+        cart = cart::decrementLine(cart.value(), index);
+    }
+}
+
+void PosController::removeLine(qsizetype index)
+{
+    if (localLineAt(index, "removeLine")) {
+        cart = cart::removeLine(cart.value(), index);
+    }
+}
+
+qsizetype PosController::lineCount() const
+{
+    return cart::lineCount(cart.value());
+}
+
+double PosController::unitCount() const
+{
+    return cart::unitCount(cart.value());
+}
+
+std::optional<QString> PosController::orderItemIdOf(const CartLine& line) const
+{
+    if (!currentOrder.value()) {
+        return std::nullopt;
+    }
+    return line.orderItemId;
+}
+
+std::optional<bool> PosController::productNeedsOptions(const Product& product) const
+{
+    if (product.hasVariants) {
+        return true;
+    }
+    if (!m_addonGroupsExist) {
+        return false;
+    }
+    const auto mark = m_addonMarks.constFind(product.id);
+    if (mark == m_addonMarks.cend()) {
+        return std::nullopt;
+    }
+    return *mark;
+}
+
+bool PosController::showsOptionsMark(const Product& product) const
+{
+    return product.hasVariants || m_addonMarks.value(product.id, false);
+}
+
+QCoro::Task<> PosController::onProductTap(Product product)
+{
+    std::optional<bool> needs = productNeedsOptions(product);
+    if (needs == false) {
+        addProductQty1(product);
+        co_return;
+    }
+    QPointer<PosController> self(this);
+    if (!needs) {
+        needs = co_await guard(
+            this, [this, product] { return productHasAddons(product); }, posTitle());
+        if (!stillAlive(self) || !needs) {
+            co_return;
+        }
+    }
+    if (*needs) {
+        co_await openOptions(product);
+    } else {
+        addProductQty1(product);
     }
 }
 

@@ -269,6 +269,26 @@ public:
     // Whether the café cart may be paid or saved: a dine-in cart without an order needs a table
     // (the chooser is shown), a delivery cart without a phone the details.
     QCoro::Task<bool> ensureOrderTarget();
+    // --- the cart panel's line controls ---
+    // An index outside the cart does nothing. A line of a loaded café order is the order's: it
+    // is left as it is here and changes through the order.
+    void incrementLine(qsizetype index);
+    // One less; at 0 or below the line goes.
+    void decrementLine(qsizetype index);
+    void removeLine(qsizetype index);
+    qsizetype lineCount() const;
+    double unitCount() const;
+    // The line's order item while a café order is loaded, else none.
+    std::optional<QString> orderItemIdOf(const CartLine& line) const;
+
+    // --- the product grid ---
+    // True for a product with variants; false while no add-on group exists; else its add-on
+    // mark, none when the page brought no mark for it.
+    std::optional<bool> productNeedsOptions(const Product& product) const;
+    bool showsOptionsMark(const Product& product) const;
+    // A tap on a tile: one unit into the cart, or the options dialog when the product needs
+    // choices (asking the database only when the page brought no mark for it).
+    QCoro::Task<> onProductTap(Product product);
 
 Q_SIGNALS:
     void searchFocusRequested();
@@ -288,6 +308,8 @@ private:
     QCoro::Task<> loadUnderFlag(int pageNumber);
     void storeSession();
     QCoro::Task<bool> openShiftSteps(qint64 amount);
+    // The line at `index` when it is a local line (not one of a loaded café order).
+    std::optional<CartLine> localLineAt(qsizetype index, const char* operation) const;
 
     PosSessionState& m_session;
     ShowProductOptions m_showOptions;

@@ -406,6 +406,38 @@ GlyphShape shapeOf(IconGlyph glyph)
         p.closeSubpath();
         p.addPath(polyline({{3.5, 3.5}, {20.5, 20.5}}));
         break;
+    case IconGlyph::minus:
+        p = polyline({{5.0, 12.0}, {19.0, 12.0}});
+        break;
+    case IconGlyph::cart:
+        p = polyline({{2.5, 4.0}, {5.0, 4.0}, {7.5, 15.0}, {18.0, 15.0}, {20.5, 7.5}, {6.2, 7.5}});
+        s.filled.addPath(dot({9.0, 19.0}, 1.6));
+        s.filled.addPath(dot({16.5, 19.0}, 1.6));
+        break;
+    case IconGlyph::trash:
+        p = polyline({{4.0, 6.5}, {20.0, 6.5}});
+        p.addPath(polyline({{9.5, 6.5}, {9.5, 4.0}, {14.5, 4.0}, {14.5, 6.5}}));
+        p.addPath(polyline({{6.0, 6.5}, {7.0, 20.0}, {17.0, 20.0}, {18.0, 6.5}}));
+        p.addPath(polyline({{10.0, 10.5}, {10.0, 16.5}}));
+        p.addPath(polyline({{14.0, 10.5}, {14.0, 16.5}}));
+        break;
+    case IconGlyph::tag:
+        p = polyline({{3.5, 3.5}, {11.5, 3.5}, {20.5, 12.5}, {12.5, 20.5}, {3.5, 11.5}});
+        p.closeSubpath();
+        s.filled.addPath(dot({8.0, 8.0}, 1.6));
+        break;
+    case IconGlyph::tune:
+        p = polyline({{4.0, 7.0}, {20.0, 7.0}});
+        p.addPath(polyline({{4.0, 17.0}, {20.0, 17.0}}));
+        s.filled.addPath(dot({9.0, 7.0}, 2.6));
+        s.filled.addPath(dot({15.0, 17.0}, 2.6));
+        break;
+    case IconGlyph::note:
+        p = polyline({{5.0, 3.5}, {14.5, 3.5}, {19.0, 8.0}, {19.0, 20.5}, {5.0, 20.5}});
+        p.closeSubpath();
+        p.addPath(polyline({{8.5, 11.0}, {15.5, 11.0}}));
+        p.addPath(polyline({{8.5, 15.0}, {13.5, 15.0}}));
+        break;
     }
     return s;
 }

@@ -1,0 +1,291 @@
+// The till as a cashier uses it, on the generated catalogue of 100,000 products, with the selling
+// page shown off screen: (a) a scanner burst typed into the page until its cart line is shown, and
+// (b) pressing pay until the page shows the empty cart again, the receipt sent to a printer on a
+// loopback port. Medians over 100 sales. The baselines run the same statements straight on the
+// SQLite C API: for (a) the product queries the scan ran, as SQLite traced them; for (b) the sale's
+// writes, in one transaction, with fresh ids each time.
+#include "bench_harness.h"
+#include "catalogue_dataset.h"
+#include "core/async.h"
+#include "core/await_blocking.h"
+#include "core/notification_sink.h"
+#include "core/service_registry.h"
+#include "data/database_service.h"
+#include "data/settings_repository.h"
+#include "pos/pos_binding.h"
+#include "pos/pos_controller.h"
+#include "pos/scanner_input_service.h"
+#include "pos/ui/cart_panel.h"
+#include "pos/ui/pos_body.h"
+#include "pos/ui/pos_view.h"
+#include "printing/printer_service.h"
+#include "shifts/shift_repository.h"
+#include "sqlite_baseline.h"
+#include "statement_trace.h"
+#include "users/session_service.h"
+#include "users/user_repository.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace zavod::bench;
+
+const MeasureOptions kSales{.samples = 100, .warmups = 2};
+const QString kPassword = u"bench-cashier-1"_s;
+
+class QuietSink final : public NotificationSink {
+public:
+    void show(const Notification&) override { }
+};
+
+void spinUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// A receipt printer that takes every byte and says nothing.
+class LoopbackPrinter : public QObject {
+public:
+    LoopbackPrinter()
+    {
+        if (!m_server.listen(QHostAddress::LocalHost)) {
+            throw std::runtime_error("no loopback port for the printer");
+        }
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket,
+                    [socket] { m_bytes += socket->readAll().size(); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    static inline qint64 m_bytes = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+void sendKey(QWidget& window, int key, const QString& text)
+{
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void typeBurst(QWidget& window, const QString& code)
+{
+    for (QChar c : code) {
+        sendKey(window, c.toUpper().unicode(), QString(c));
+    }
+    sendKey(window, Qt::Key_Return, u"\r"_s);
+}
+
+// The writes of a traced checkout's transaction, with each id it made replaced by a fresh one per
+// run.
+class SaleWrites {
+public:
+    SaleWrites(const QStringList& traced, const QStringList& madeIds)
+        : m_ids(madeIds)
+    {
+        for (const QString& sql : traced) {
+            // The audit entry is written after the sale's transaction, not in it.
+            const QString head = sql.trimmed().left(6).toUpper();
+            if ((head == u"INSERT"_s || head == u"UPDATE"_s) && !sql.contains(u"audit_logs"_s)) {
+                m_writes << sql;
+            }
+        }
+    }
+    qsizetype size() const { return m_writes.size(); }
+
+    void run(sqlite3* db)
+    {
+        ++m_round;
+        exec(db, "BEGIN IMMEDIATE");
+        for (QString sql : std::as_const(m_writes)) {
+            for (const QString& id : std::as_const(m_ids)) {
+                sql.replace(id, id + u"-b"_s + QString::number(m_round));
+            }
+            exec(db, sql.toUtf8().constData());
+        }
+        exec(db, "COMMIT");
+    }
+
+private:
+    QStringList m_writes;
+    QStringList m_ids;
+    int m_round = 0;
+};
+
+int run()
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    DatabaseService& db = DatabaseService::instance();
+    awaitBlocking(db.database());
+    awaitBlocking(db.run([](Connection& c) {
+        generateCatalogue(c);
+        refreshPlannerStatistics(c);
+    }));
+    // Codes of plain products that go straight into the cart: no variants, no expiry warning.
+    const QStringList codes = awaitBlocking(db.run([](Connection& c) {
+        QStringList found;
+        for (const QVariantMap& row :
+            c.rawQuery(u"SELECT barcode FROM products WHERE barcode IS NOT NULL AND has_variants = 0"
+                       " AND expiry_date IS NULL AND is_active = 1 ORDER BY id LIMIT 400"_s)) {
+            found << row.value(u"barcode"_s).toString();
+        }
+        return found;
+    }));
+    require(codes.size() >= 300, "enough plain product barcodes");
+    std::printf("generated %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
+
+    services().registerPermanent<NotificationSink>(std::make_shared<QuietSink>());
+    auto& session = services().registerPermanent(std::make_shared<SessionService>());
+    User cashier;
+    cashier.username = u"bench_cashier"_s;
+    cashier.fullName = u"Bench Cashier"_s;
+    cashier.role = UserRole::manager;
+    cashier = awaitBlocking(UserRepository().create(cashier, kPassword, std::nullopt));
+    awaitBlocking(session.signInWithPassword(cashier.username, kPassword));
+    awaitBlocking(ShiftRepository().openShift(0, cashier.id));
+
+    LoopbackPrinter printerPort;
+    awaitBlocking(
+        SettingsRepository().setMany({{u"printer_mode"_s, u"lan"_s}, {u"printer_ip"_s, u"127.0.0.1"_s},
+            {u"printer_port"_s, QString::number(printerPort.port())}, {u"auto_print_receipt"_s, u"1"_s},
+            {u"open_drawer_on_sale"_s, u"0"_s}, {u"checkout_mode"_s, u"direct"_s}}));
+    auto printer = std::make_shared<PrinterService>();
+    awaitBlocking(printer->reloadConfig());
+    services().registerPermanent(printer);
+    services().registerPermanent(std::make_shared<ScannerInputService>());
+
+    PosController& controller = PosBinding::bind(u"bench-pos"_s);
+    spinUntil([&] { return !controller.loading.value() && controller.shift.value().has_value(); });
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new PosView(controller, PosPageActions{});
+    layout->addWidget(view);
+    window.show();
+    window.activateWindow();
+    spinUntil([&] { return window.focusWidget() == view->body(); });
+    const CartPanel& cart = *view->body()->cartPanel();
+
+    int next = 0;
+    // One scan of the next code into an empty cart, until its row is on the page.
+    const auto scanOnce = [&] {
+        if (!controller.cart.value().isEmpty()) {
+            controller.resetSale();
+            spinUntil([&] { return cart.showsEmptyCart(); });
+        }
+        const QString code = codes.at(next++ % codes.size());
+        typeBurst(window, code);
+        spinUntil([&] { return cart.rows().size() == 1 && !controller.loading.value(); });
+    };
+    scanOnce();
+    const QStringList scanStatements = traceOf(db, scanOnce);
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        throw std::runtime_error("cannot open the baseline connection");
+    }
+    int salesMade = 0;
+    {
+        Statements statements(handle);
+        const int scanRows = replay(statements, scanStatements);
+        std::printf(
+            "a scan runs %d statements (%d rows)\n", static_cast<int>(scanStatements.size()), scanRows);
+        measure(
+            "pos_page_scan_to_cart_line", scanOnce,
+            [&] { require(replay(statements, scanStatements) == scanRows, "baseline scan"); }, kSales);
+
+        // Two lines, then pay, until the page shows the empty cart and the receipt has gone out.
+        const auto payOnce = [&] {
+            if (controller.cart.value().isEmpty()) {
+                controller.addProductQty1(controller.products.value().first());
+            }
+            controller.addProductQty1(controller.products.value().last());
+            const qint64 printed = LoopbackPrinter::m_bytes;
+            runDetached(u"bench.pay"_s, controller.pay());
+            spinUntil([&] {
+                return controller.cart.value().isEmpty() && cart.showsEmptyCart()
+                    && !controller.checkoutBusy.value() && LoopbackPrinter::m_bytes > printed;
+            });
+            ++salesMade;
+        };
+        awaitBlocking(controller.search(QString()));
+        spinUntil([&] { return !controller.loading.value(); });
+        payOnce();
+        const QStringList payStatements = traceOf(db, payOnce);
+        const QStringList madeIds = awaitBlocking(db.run([](Connection& c) {
+            QStringList ids;
+            const ValueRows sale = c.rawQuery(
+                u"SELECT id, invoice_no FROM sales ORDER BY created_at DESC, rowid DESC LIMIT 1"_s);
+            const QString saleId = sale.first().value(u"id"_s).toString();
+            ids << saleId << sale.first().value(u"invoice_no"_s).toString();
+            for (const QString& table : {u"sale_items"_s, u"sale_payments"_s}) {
+                for (const QVariantMap& row :
+                    c.rawQuery(u"SELECT id FROM "_s + table + u" WHERE sale_id = ?"_s, {saleId})) {
+                    ids << row.value(u"id"_s).toString();
+                }
+            }
+            for (const QVariantMap& row :
+                c.rawQuery(u"SELECT id FROM stock_movements WHERE reference_id = ? OR reference_id = ?"_s,
+                    {saleId, sale.first().value(u"invoice_no"_s).toString()})) {
+                ids << row.value(u"id"_s).toString();
+            }
+            return ids;
+        }));
+        SaleWrites writes(payStatements, madeIds);
+        std::printf("a sale runs %d statements, %d of them writes\n", static_cast<int>(payStatements.size()),
+            static_cast<int>(writes.size()));
+        measure(
+            "pos_page_pay_to_cart_cleared", payOnce, [&] { writes.run(handle); }, kSales);
+    }
+    sqlite3_close(handle);
+    std::printf(
+        "%d sales, %lld receipt bytes\n", salesMade, static_cast<long long>(LoopbackPrinter::m_bytes));
+    window.close();
+    services().removeScope(u"bench-pos"_s);
+    awaitBlocking(db.close());
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return zavod::run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pos_page_bench failed: %s\n", error.what());
+        return 1;
+    }
+}
