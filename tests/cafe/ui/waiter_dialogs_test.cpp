@@ -55,7 +55,10 @@ TEST_F(WaiterDialogsTest, ThePinFieldFollowsRemoveAndUndoAndADisabledAccount)
     EXPECT_TRUE(pin->text().isEmpty());
     EXPECT_EQ(form->removePinButton()->text(), trKey(u"waiters.removePin"_s));
     form->reject();
-    ASSERT_TRUE(test::waitFor([this] { return !scanner().paused(); }));
+    ASSERT_TRUE(test::waitFor([this] {
+        test::drainEvents();
+        return !scanner().paused();
+    }));
 
     const Waiter omar = insertWaiter(u"omar"_s, u"Omar"_s, false);
     WaiterFormDialog* disabled = openForm(omar);
@@ -159,7 +162,10 @@ TEST_F(WaiterDialogsTest, TheConnectCardRefreshesAtOpenAndOnEachTickAndStopsOnCl
     EXPECT_EQ(opened->card()->refreshInterval(), std::chrono::milliseconds(20000));
     EXPECT_EQ(server.refreshes, refreshes + 1);
     opened->close();
-    ASSERT_TRUE(test::waitFor([&] { return opened.isNull(); }));
+    ASSERT_TRUE(test::waitFor([&] {
+        test::drainEvents();
+        return opened.isNull();
+    }));
 }
 
 } // namespace
