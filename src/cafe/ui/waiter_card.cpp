@@ -132,6 +132,7 @@ WaiterCard::WaiterCard(WaiterCardContent content, QWidget* parent)
     m_menu->setIconSize(QSize(20, 20));
     m_menu->setToolTip(trKey(u"waiters.actions"_s));
     m_menu->setPopupMode(QToolButton::InstantPopup);
+    m_menu->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     auto* menu = new QMenu(m_menu);
     for (const WaiterCardAction& action : m_content.actions) {
         QAction* item = menu->addAction(action.label);

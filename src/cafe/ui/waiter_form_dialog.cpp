@@ -125,7 +125,8 @@ WaiterFormDialog::WaiterFormDialog(
     column->addWidget(heading);
     column->addWidget(mutedText(trKey(u"waiters.permissionsHint"_s), 12));
     for (WaiterPermission permission : allWaiterPermissions()) {
-        auto* box = new QCheckBox(waiterPermissionLabel(permission));
+        // "&" in a label is a mnemonic mark unless doubled.
+        auto* box = new QCheckBox(waiterPermissionLabel(permission).replace(u'&', u"&&"_s));
         box->setObjectName(u"permission_"_s + waiterPermissionName(permission));
         box->setChecked(m_state.selectedPermissions.contains(permission));
         connect(box, &QCheckBox::toggled, this,
@@ -192,7 +193,8 @@ void WaiterFormDialog::renderPinState()
         // Removing is shown in the error colour; taking the removal back in the brand colour.
         const QColor colour = m_state.removePin ? activeTheme().scheme.primary : activeTheme().scheme.error;
         m_removePin->setStyleSheet(
-            u"QPushButton { color: %1; border: none; padding: 4px 8px; }"_s.arg(cssColor(colour)));
+            u"QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }"_s.arg(
+                cssColor(colour)));
     }
 }
 

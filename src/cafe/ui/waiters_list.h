@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QString>
 
+class QGridLayout;
 class QStackedWidget;
 
 namespace zavod {
@@ -29,12 +30,24 @@ public:
     // The card of `waiterId`, or null.
     WaiterCard* cardOf(const QString& waiterId) const;
 
+    // Cards on one row of the grid at the current width.
+    int columns() const { return m_columns; }
+
 Q_SIGNALS:
     // The card menu's `key` (or "edit" for a click on the card) for `waiter`.
     void cardAction(const QString& key, const Waiter& waiter);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Places the cards row by row, as many on a row as the width takes, each row as high as its
+    // tallest card.
+    void arrange();
+
     QStackedWidget* m_stack;
+    QGridLayout* m_layout;
+    int m_columns = 0;
     QScrollArea* m_scroll;
     QWidget* m_grid;
     EmptyStateView* m_empty;

@@ -8,6 +8,8 @@
 #include "waiters_ui_fixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,17 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Types `text` key by key, as a keyboard of any layout would.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &release);
+    }
+}
 
 class WaiterDialogsTest : public test::WaitersUiTest {
 protected:
@@ -41,7 +54,7 @@ TEST_F(WaiterDialogsTest, ThePinFieldFollowsRemoveAndUndoAndADisabledAccount)
     QLineEdit* pin = form->pinField()->lineEdit();
     EXPECT_TRUE(pin->isEnabled());
     EXPECT_EQ(form->pinStatus()->text(), trKey(u"waiters.pinIsSet"_s));
-    QTest::keyClicks(pin, u"5678"_s);
+    typeInto(pin, u"5678"_s);
 
     form->removePinButton()->click();
     EXPECT_FALSE(pin->isEnabled());
@@ -83,7 +96,7 @@ TEST_F(WaiterDialogsTest, ThePinFieldTakesSixDigitsAndMakesArabicDigitsAscii)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         pin->clear();
-        QTest::keyClicks(pin, c.typed);
+        typeInto(pin, c.typed);
         EXPECT_EQ(pin->text(), c.kept);
     }
     EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
