@@ -68,9 +68,9 @@ private:
 // A chip of the card in colours of its own.
 class CardChip : public PillLabel {
 public:
-    CardChip(const QString& label, QColor text, QColor fill, QWidget* parent = nullptr)
+    CardChip(const QString& label, const QColor& text, const QColor& fill, QWidget* parent = nullptr)
         : PillLabel(label, parent)
-        , m_colors{std::move(text), std::move(fill)}
+        , m_colors{text, fill}
     {
     }
 
