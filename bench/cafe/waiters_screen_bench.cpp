@@ -8,6 +8,7 @@
 #include "cafe/waiters_controller.h"
 #include "cafe_dataset.h"
 #include "core/await_blocking.h"
+#include "core/clock.h"
 #include "data/database_service.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
@@ -27,6 +28,21 @@ using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
 const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+
+// The generated day's "now", so that the orders the generator opened today count as today's.
+class CafeDayClock final : public Clock {
+public:
+    explicit CafeDayClock(QDateTime now)
+        : m_now(std::move(now))
+    {
+    }
+    QDateTime now() const override { return m_now; }
+    qint64 monotonicMs() const override { return m_system.monotonicMs(); }
+
+private:
+    QDateTime m_now;
+    SystemClock m_system;
+};
 
 int run()
 {
@@ -49,6 +65,8 @@ int run()
     std::printf("generated %d waiters and %d past orders in %s\n", static_cast<int>(data.waiterIds.size()),
         data.pastOrders, qPrintable(db.databasePath()));
 
+    const CafeDayClock clock(data.now);
+    Clock::setCurrent(&clock);
     WaitersController controller;
     const auto loadAt = [&controller](const QString& search, int page) {
         controller.waiterSearch = search;
@@ -106,6 +124,7 @@ int run()
     sqlite3_close(handle);
     controller.close();
     awaitBlocking(db.close());
+    Clock::setCurrent(nullptr);
     return 0;
 }
 
