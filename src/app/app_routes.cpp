@@ -1,6 +1,9 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "cafe/ui/waiters_view.h"
+#include "cafe/waiters_binding.h"
+#include "cafe/waiters_controller.h"
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
@@ -134,6 +137,15 @@ AppRoute posRoute()
                     }};
 }
 
+// The waiters screen, whose binding makes and opens its controller.
+AppRoute waitersRoute()
+{
+    RouteDefinition definition{
+        u"/waiters"_s, true, 0, [](const QString& scope) { WaitersBinding::bind(scope); }};
+    return AppRoute{definition,
+        [](const RouteEntry&) -> QWidget* { return new WaitersView(services().get<WaitersController>()); }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -166,7 +178,7 @@ QList<AppRoute> appRoutes()
         screenWithController<UsersController, UsersPage>(u"/users"_s),
         placeholder(u"/tables"_s, u"core.nav.tables"_s),
         placeholder(u"/orders"_s, u"core.nav.orders"_s),
-        placeholder(u"/waiters"_s, u"core.nav.waiters"_s),
+        waitersRoute(),
     };
 }
 
