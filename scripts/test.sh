@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and checks everything headless: the layer rule, the formatting, clang-tidy over
-# src/ and the whole test suite. Ends with CTest's summary line. The same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer runs through scripts/test-asan.sh.
+# src/, the whole test suite, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Ends with CTest's summary line of the sanitized run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,3 +12,4 @@ bash scripts/tidy.sh build/dev
 export QT_QPA_PLATFORM=offscreen
 jobs="${ZAVOD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 ctest --preset dev -j "$jobs"
+bash scripts/test-asan.sh

@@ -29,62 +29,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kCounted = u"('completed', 'partially_returned', 'returned')"_s;
-
-// The statements the statistics send, written out again for the baseline.
-const QString kSalesTotal = u"SELECT COALESCE(SUM(total), 0) AS amount FROM sales "
-                            u"WHERE created_at >= ? AND created_at <= ? AND status IN "_s
-    + kCounted;
-const QString kSalesCount
-    = u"SELECT COUNT(*) AS amount FROM sales WHERE created_at >= ? AND created_at <= ? AND status IN "_s
-    + kCounted;
-const QString kRefunds
-    = u"SELECT COALESCE(SUM(total), 0) AS amount FROM returns WHERE created_at >= ? AND created_at <= ?"_s;
-const QString kSoldCost
-    = u"SELECT COALESCE(SUM(CAST(ROUND(si.cost_price * si.qty) AS INTEGER)), 0) AS amount "
-      u"FROM sale_items si JOIN sales s ON s.id = si.sale_id "
-      u"WHERE s.created_at >= ? AND s.created_at <= ? AND s.status IN "_s
-    + kCounted;
-const QString kReturnedCost
-    = u"SELECT COALESCE(SUM(CAST(ROUND(si.cost_price * ri.qty) AS INTEGER)), 0) AS amount "
-      u"FROM return_items ri JOIN returns r ON r.id = ri.return_id JOIN sale_items si ON si.id = "
-      u"ri.sale_item_id "
-      u"WHERE r.created_at >= ? AND r.created_at <= ?"_s;
-const QString kExpenses = u"SELECT COALESCE(SUM(amount), 0) AS total FROM expenses "
-                          u"WHERE is_active = 1 AND expense_date >= ? AND expense_date <= ?"_s;
-const QString kSeriesSales = u"SELECT strftime(?, created_at, 'localtime') AS bucket, COUNT(*) AS cnt, "
-                             u"COALESCE(SUM(total), 0) AS revenue FROM sales "
-                             u"WHERE created_at >= ? AND created_at <= ? AND status IN "_s
-    + kCounted + u" GROUP BY bucket"_s;
-const QString kSeriesSoldCost = u"SELECT strftime(?, s.created_at, 'localtime') AS bucket, "
-                                u"COALESCE(SUM(CAST(ROUND(si.cost_price * si.qty) AS INTEGER)), 0) AS cogs "
-                                u"FROM sale_items si JOIN sales s ON s.id = si.sale_id "
-                                u"WHERE s.created_at >= ? AND s.created_at <= ? AND s.status IN "_s
-    + kCounted + u" GROUP BY bucket"_s;
-const QString kSeriesRefunds = u"SELECT strftime(?, created_at, 'localtime') AS bucket, "
-                               u"COALESCE(SUM(total), 0) AS refund FROM returns "
-                               u"WHERE created_at >= ? AND created_at <= ? GROUP BY bucket"_s;
-const QString kSeriesReturnedCost
-    = u"SELECT strftime(?, r.created_at, 'localtime') AS bucket, "
-      u"COALESCE(SUM(CAST(ROUND(si.cost_price * ri.qty) AS INTEGER)), 0) AS cogs "
-      u"FROM return_items ri JOIN returns r ON r.id = ri.return_id JOIN sale_items si ON si.id = "
-      u"ri.sale_item_id "
-      u"WHERE r.created_at >= ? AND r.created_at <= ? GROUP BY bucket"_s;
-const QString kTopSold
-    = u"SELECT si.product_id AS product_id, MAX(si.product_name) AS name, COALESCE(SUM(si.qty), 0) AS "
-      u"qty_sold, "
-      u"COALESCE(SUM(si.line_total), 0) AS revenue, "
-      u"COALESCE(SUM(si.line_total - CAST(ROUND(si.cost_price * si.qty) AS INTEGER)), 0) AS profit "
-      u"FROM sale_items si JOIN sales s ON s.id = si.sale_id "
-      u"WHERE s.created_at >= ? AND s.created_at <= ? AND s.status IN "_s
-    + kCounted + u" GROUP BY si.product_id ORDER BY revenue DESC LIMIT ?"_s;
-const QString kTopReturnedHead
-    = u"SELECT ri.product_id AS product_id, COALESCE(SUM(ri.qty), 0) AS qty, "
-      u"COALESCE(SUM(ri.line_total), 0) AS refund, "
-      u"COALESCE(SUM(ri.line_total - CAST(ROUND(si.cost_price * ri.qty) AS INTEGER)), 0) AS reversal "
-      u"FROM return_items ri JOIN returns r ON r.id = ri.return_id JOIN sale_items si ON si.id = "
-      u"ri.sale_item_id "
-      u"WHERE r.created_at >= ? AND r.created_at <= ? AND ri.product_id IN ("_s;
+// The statements the statistics send, run again for the baseline.
+const SalesStatsRepository::Statements& sql()
+{
+    return SalesStatsRepository::statements();
+}
 
 // Returns an hour after one sale in a hundred (all of its lines), voids on one in two hundred,
 // and some expenses.
@@ -156,10 +105,10 @@ struct Baseline {
         QHash<QString, qint64> soldCost;
         QHash<QString, qint64> refunds;
         QHash<QString, qint64> returnedCost;
-        grouped(kSeriesSales, args, 2, sales, &counts);
-        grouped(kSeriesSoldCost, args, 1, soldCost);
-        grouped(kSeriesRefunds, args, 1, refunds);
-        grouped(kSeriesReturnedCost, args, 1, returnedCost);
+        grouped(sql().seriesSales, args, 2, sales, &counts);
+        grouped(sql().seriesSoldCost, args, 1, soldCost);
+        grouped(sql().seriesRefunds, args, 1, refunds);
+        grouped(sql().seriesReturnedCost, args, 1, returnedCost);
         QList<SalesBucket> out;
         const QString format = bucket == ReportBucket::month ? u"yyyy-MM"_s : u"yyyy-MM-dd"_s;
         const QDate last = to.toLocalTime().date();
@@ -179,7 +128,7 @@ struct Baseline {
             TopProductRow row;
         };
         QList<Sold> sold;
-        sqlite3_stmt* s = statements.get(kTopSold);
+        sqlite3_stmt* s = statements.get(sql().topSold);
         bench::bindAll(s, {dateParam(from), dateParam(to), limit});
         while (sqlite3_step(s) == SQLITE_ROW) {
             sold.append({bench::textAt(s, 0),
@@ -197,7 +146,7 @@ struct Baseline {
             args << one.id;
         }
         sqlite3_stmt* r
-            = statements.get(kTopReturnedHead + marks.join(u", "_s) + u") GROUP BY ri.product_id"_s);
+            = statements.get(sql().topReturnedHead + marks.join(u", "_s) + u") GROUP BY ri.product_id"_s);
         bench::bindAll(r, args);
         while (sqlite3_step(r) == SQLITE_ROW) {
             const QString id = bench::textAt(r, 0);
@@ -224,15 +173,15 @@ struct Baseline {
         const QDateTime to = endOfDay(now);
         const SqlArgs today{dateParam(from), dateParam(to)};
         DashboardSummary out;
-        out.salesCountToday = sum(kSalesCount, today);
-        const qint64 sales = sum(kSalesTotal, today);
-        const qint64 refunds = sum(kRefunds, today);
+        out.salesCountToday = sum(sql().salesCount, today);
+        const qint64 sales = sum(sql().salesTotal, today);
+        const qint64 refunds = sum(sql().refunds, today);
         out.netSalesToday = sales - refunds;
-        const qint64 sales2 = sum(kSalesTotal, today);
-        const qint64 soldCost = sum(kSoldCost, today);
-        const qint64 refunds2 = sum(kRefunds, today);
-        out.profitToday = sales2 - soldCost - refunds2 + sum(kReturnedCost, today);
-        out.expensesToday = sum(kExpenses, today);
+        const qint64 sales2 = sum(sql().salesTotal, today);
+        const qint64 soldCost = sum(sql().soldCost, today);
+        const qint64 refunds2 = sum(sql().refunds, today);
+        out.profitToday = sales2 - soldCost - refunds2 + sum(sql().returnedCost, today);
+        out.expensesToday = sum(sql().expenses, today);
         out.lowStockCount = count(
             u"SELECT COUNT(*) AS cnt FROM \"stock_items\" WHERE is_active = 1 AND stock_qty <= low_stock_threshold"_s);
         out.activeProducts = count(u"SELECT COUNT(*) AS cnt FROM \"products\" WHERE is_active = 1"_s);
@@ -251,18 +200,18 @@ void printPlans(Connection& c, const QDateTime& from, const QDateTime& to)
 {
     const SqlArgs range{dateParam(from), dateParam(to)};
     const SqlArgs bucketed{u"%Y-%m-%d"_s, dateParam(from), dateParam(to)};
-    bench::printPlan(c, "dashboard_sales_total", kSalesTotal, range);
-    bench::printPlan(c, "dashboard_sales_count", kSalesCount, range);
-    bench::printPlan(c, "dashboard_refunds", kRefunds, range);
-    bench::printPlan(c, "dashboard_sold_cost", kSoldCost, range);
-    bench::printPlan(c, "dashboard_returned_cost", kReturnedCost, range);
-    bench::printPlan(c, "dashboard_expenses", kExpenses, range);
-    bench::printPlan(c, "dashboard_series_sales", kSeriesSales, bucketed);
-    bench::printPlan(c, "dashboard_series_sold_cost", kSeriesSoldCost, bucketed);
-    bench::printPlan(c, "dashboard_series_refunds", kSeriesRefunds, bucketed);
-    bench::printPlan(c, "dashboard_series_returned_cost", kSeriesReturnedCost, bucketed);
-    bench::printPlan(c, "dashboard_top_sold", kTopSold, range + SqlArgs{5});
-    bench::printPlan(c, "dashboard_top_returned", kTopReturnedHead + u"?) GROUP BY ri.product_id"_s,
+    bench::printPlan(c, "dashboard_sales_total", sql().salesTotal, range);
+    bench::printPlan(c, "dashboard_sales_count", sql().salesCount, range);
+    bench::printPlan(c, "dashboard_refunds", sql().refunds, range);
+    bench::printPlan(c, "dashboard_sold_cost", sql().soldCost, range);
+    bench::printPlan(c, "dashboard_returned_cost", sql().returnedCost, range);
+    bench::printPlan(c, "dashboard_expenses", sql().expenses, range);
+    bench::printPlan(c, "dashboard_series_sales", sql().seriesSales, bucketed);
+    bench::printPlan(c, "dashboard_series_sold_cost", sql().seriesSoldCost, bucketed);
+    bench::printPlan(c, "dashboard_series_refunds", sql().seriesRefunds, bucketed);
+    bench::printPlan(c, "dashboard_series_returned_cost", sql().seriesReturnedCost, bucketed);
+    bench::printPlan(c, "dashboard_top_sold", sql().topSold, range + SqlArgs{5});
+    bench::printPlan(c, "dashboard_top_returned", sql().topReturnedHead + u"?) GROUP BY ri.product_id"_s,
         range + SqlArgs{u"prod"_s});
     bench::printPlan(c, "dashboard_low_stock",
         u"SELECT COUNT(*) AS cnt FROM \"stock_items\" WHERE is_active = 1 AND stock_qty <= low_stock_threshold"_s);

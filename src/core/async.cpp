@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace zavod {
 
@@ -38,7 +38,8 @@ QCoro::Task<> nextEventLoopTurn()
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // The timer's own awaiter: awaiting its private-argument signal binds a reference to null.
+    co_await timer;
 }
 
 } // namespace zavod

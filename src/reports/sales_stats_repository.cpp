@@ -38,6 +38,8 @@ const QString kReturnedCost
       u"FROM return_items ri JOIN returns r ON r.id = ri.return_id JOIN sale_items si ON si.id = "
       u"ri.sale_item_id "
       u"WHERE r.created_at >= ? AND r.created_at <= ?"_s;
+const QString kExpenses = u"SELECT COALESCE(SUM(amount), 0) AS total FROM expenses "
+                          u"WHERE is_active = 1 AND expense_date >= ? AND expense_date <= ?"_s;
 
 const QString kSeriesSales = u"SELECT strftime(?, created_at, 'localtime') AS bucket, COUNT(*) AS cnt, "
                              u"COALESCE(SUM(total), 0) AS revenue FROM sales "
@@ -107,6 +109,13 @@ QHash<QString, qint64> grouped(Connection& c, const QString& sql, const SqlArgs&
 
 } // namespace
 
+const SalesStatsRepository::Statements& SalesStatsRepository::statements()
+{
+    static const Statements all{kSalesTotal, kSalesCount, kRefunds, kSoldCost, kReturnedCost, kExpenses,
+        kSeriesSales, kSeriesSoldCost, kSeriesRefunds, kSeriesReturnedCost, kTopSold, kTopReturnedHead};
+    return all;
+}
+
 qint64 SalesStatsRepository::netSales(Connection& c, const QDateTime& from, const QDateTime& to)
 {
     const SqlArgs args = rangeArgs(from, to);
@@ -125,9 +134,7 @@ qint64 SalesStatsRepository::profit(Connection& c, const QDateTime& from, const 
 
 qint64 SalesStatsRepository::expensesTotal(Connection& c, const QDateTime& from, const QDateTime& to)
 {
-    Result result = c.select(u"SELECT COALESCE(SUM(amount), 0) AS total FROM expenses "
-                             u"WHERE is_active = 1 AND expense_date >= ? AND expense_date <= ?"_s,
-        {dateParam(from), dateParam(to)});
+    Result result = c.select(kExpenses, {dateParam(from), dateParam(to)});
     return firstIntOrZero(result, u"total");
 }
 

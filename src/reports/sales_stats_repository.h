@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +21,24 @@ public:
     using BaseRepository::BaseRepository;
 
     static constexpr int kMaxTopProducts = 200;
+
+    // The statements behind the figures, for benchmarks that run them again on the C API.
+    struct Statements {
+        QString salesTotal;
+        QString salesCount;
+        QString refunds;
+        QString soldCost;
+        QString returnedCost;
+        QString expenses;
+        QString seriesSales;
+        QString seriesSoldCost;
+        QString seriesRefunds;
+        QString seriesReturnedCost;
+        QString topSold;
+        // Completed by one "?" per product id, joined by ", ", and ") GROUP BY ri.product_id".
+        QString topReturnedHead;
+    };
+    static const Statements& statements();
 
     // Sales total less refunds, minor units.
     static qint64 netSales(Connection& c, const QDateTime& from, const QDateTime& to);

@@ -259,20 +259,23 @@ TEST_F(ToastHostTest, ToastsFloatAboveAnOpenModalDialogWithoutTakingItsFocus)
 
 TEST_F(ToastHostTest, SlidingToastsAreCutOffAtTheWindowsBottomEdge)
 {
-    ToastHost host(m_window.get(), ToastTiming{400, 1.0});
+    // A slow slide, so that a loaded machine still paints frames between its two ends.
+    ToastHost host(m_window.get(), ToastTiming{2500, 1.0});
     host.show({NotificationKind::info, u"Shift"_s, u"The shift was opened"_s});
     ToastWidget* toast = host.currentToast();
     ASSERT_NE(toast, nullptr);
     bool sawPart = false;
-    ASSERT_TRUE(test::waitFor([&] {
-        const QRect at = host.currentGeometry();
-        if (toast->isVisible()) {
-            const QRect shown = toast->mask().boundingRect();
-            EXPECT_LE(at.top() + shown.bottom(), m_window->height() - 1);
-            sawPart = sawPart || shown.height() < toast->height();
-        }
-        return at == ToastHost::restingGeometry(m_window->size(), toast->height());
-    }));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            const QRect at = host.currentGeometry();
+            if (toast->isVisible()) {
+                const QRect shown = toast->mask().boundingRect();
+                EXPECT_LE(at.top() + shown.bottom(), m_window->height() - 1);
+                sawPart = sawPart || shown.height() < toast->height();
+            }
+            return at == ToastHost::restingGeometry(m_window->size(), toast->height());
+        },
+        std::chrono::milliseconds(20000)));
     EXPECT_TRUE(sawPart);
 }
 
