@@ -3,6 +3,10 @@
 #include "app/root_application.h"
 #include "app/termination_signals.h"
 #include "app/window_setup.h"
+#include "cafe/bill_request_alert_service.h"
+#include "cafe/cafe_dialogs.h"
+#include "cafe/ui/cancel_reason_dialog.h"
+#include "cafe/ui/unsaved_cart_dialog.h"
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
 #include "core/ui/qt_dialog_service.h"
@@ -12,6 +16,7 @@
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
 #include "platform/system_appearance.h"
+#include "platform/ui/system_alert_sound.h"
 #include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
@@ -97,6 +102,8 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<BusinessModeService>());
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
     services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
+    // Last: it reacts to bill requests with the session, the printer and the business mode above.
+    co_await registerService(std::make_shared<BillRequestAlertService>(std::make_shared<SystemAlertSound>()));
     co_return appearance;
 }
 
@@ -110,6 +117,8 @@ QCoro::Task<> startProgram(QMainWindow* window)
             co_return;
         }
         services().registerPermanent<DialogService>(std::make_shared<QtDialogService>());
+        CafeDialogs::setAskCancelReason([] { return askCancelReason(); });
+        CafeDialogs::setUnsavedCartDialog([](int lineCount) { return unsavedCartDialog(lineCount); });
         auto root
             = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
         services().registerPermanent(root);

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "cafe/bill_request_alert_service.h"
 #include "core/change_event_bus.h"
 #include "core/service_registry.h"
 #include "dashboard/expiry_alert_memory.h"
@@ -51,8 +52,10 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(LocaleService),
         typeid(BusinessModeService),
         typeid(ExpiryAlertMemory),
+        typeid(BillRequestAlertService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
+    EXPECT_TRUE(services().get<BillRequestAlertService>().isSubscribed());
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);
     EXPECT_EQ(appearance.language, u"en"_s);
     EXPECT_EQ(services().get<BusinessModeService>().mode.value(), u"cafe"_s);

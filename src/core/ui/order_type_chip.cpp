@@ -117,7 +117,11 @@ void OrderTypeChip::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width());
     const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-    painter.drawText(QRectF(textBox), shown, QTextOption(align));
+    // One line: a wrapped last word (an Arabic suffix measures a little wider laid out) would
+    // fall below the chip and vanish.
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(QRectF(textBox), shown, option);
 }
 
 } // namespace zavod

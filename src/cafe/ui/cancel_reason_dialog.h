@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/ui/app_dialog.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace zavod {
+
+class AppButton;
+class LabeledField;
+
+// Asks why an order is cancelled. "Keep order" (or Escape) closes it with no reason; "Cancel
+// order" closes it with the trimmed reason and does nothing while that is empty. A click outside
+// does nothing.
+class CancelReasonDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kFieldWidth = 380;
+
+    explicit CancelReasonDialog(QWidget* parent);
+
+    LabeledField* reasonField() const { return m_reason; }
+    AppButton* keepButton() const { return m_keep; }
+    AppButton* cancelOrderButton() const { return m_cancelOrder; }
+    // The trimmed reason once the dialog closed with one.
+    std::optional<QString> reason() const { return m_result; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Return or Enter in the field presses "Cancel order".
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void submit();
+
+    LabeledField* m_reason;
+    AppButton* m_keep;
+    AppButton* m_cancelOrder;
+    std::optional<QString> m_result;
+};
+
+// Shows the dialog over the active window with the scanner paused; the reason, or nothing when
+// the order is kept.
+QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent = nullptr);
+
+} // namespace zavod
