@@ -7,6 +7,7 @@
 #include "customers/customer.h"
 #include "customers/customer_repository.h"
 #include "data/settings_repository.h"
+#include "pos/cart_edits.h"
 #include "pos/cart_line.h"
 #include "pos/cart_totals.h"
 #include "pos/held_order.h"
@@ -204,6 +205,34 @@ public:
     // runs; F6 outside café mode asks for the hold dialog while the cart has lines and no
     // checkout runs.
     void onShortcut(PosShortcut key);
+
+    // --- held carts, the sale's customer, line and sale discount edits ---
+    // Parks the cart under the trimmed label and empties the sale; an empty cart is only told
+    // about. Refusals are error notifications; the cart then stays.
+    QCoro::Task<> holdOrder(QString label);
+    // Puts a held cart back into an empty till (a cart with lines is only told about): its lines
+    // as stored, its customer when the record still exists, no sale discount. A row that is gone
+    // reloads the held list; lines that cannot be read leave the row in place.
+    QCoro::Task<> resumeHeldOrder(HeldOrder order);
+    // Deletes the held cart; the list follows through the change event.
+    QCoro::Task<> discardHeldOrder(HeldOrder order);
+    // The first 20 active customers by name whose name or phone starts with the trimmed text (all
+    // of them for blank text). Throws what the read throws.
+    QCoro::Task<QList<Customer>> searchCustomers(QString text);
+    // The sale's customer; none is a walk-in sale without an account.
+    void selectCustomer(std::optional<Customer> chosen);
+    // Replaces the line at `index` with the new quantity, unit price and discount; notes none
+    // keeps the line's note, blank removes it. An index outside the cart does nothing. Throws
+    // ValidationException for a broken rule, leaving the cart as it was.
+    void updateLine(int index, qint64 discount, std::optional<QString> notes, qint64 unitPrice, double qty);
+    // Sets the entered sale discount from an amount in minor units or a percentage of the cart
+    // after line discounts. Throws PermissionDeniedException without applyDiscount and
+    // ValidationException for a broken rule; the discount then stays.
+    void applySaleDiscount(SaleDiscountMode mode, double value);
+
+private:
+    QCoro::Task<> holdSteps(QString label);
+    QCoro::Task<> resumeSteps(HeldOrder order);
 
 Q_SIGNALS:
     void searchFocusRequested();
