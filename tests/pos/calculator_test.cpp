@@ -1,3 +1,4 @@
+#include "core/translations.h"
 #include "pos/calculator.h"
 #include "support/test_environment.h"
 
@@ -13,6 +14,11 @@ const QString kTimes(Calculator::kTimes);
 const QString kDivide(Calculator::kDivide);
 const QString kBack(Calculator::kBackspace);
 
+class CalculatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppTranslations::instance().setCurrentLanguage(u"en"_s); }
+};
+
 // Presses the keys in order and gives the display after each one.
 QStringList displaysAfter(Calculator& calculator, const QStringList& keys)
 {
@@ -24,7 +30,7 @@ QStringList displaysAfter(Calculator& calculator, const QStringList& keys)
     return shown;
 }
 
-TEST(CalculatorTest, KeySequencesShowWhatACashierExpects)
+TEST_F(CalculatorTest, KeySequencesShowWhatACashierExpects)
 {
     struct Case {
         const char* name;
@@ -72,7 +78,7 @@ TEST(CalculatorTest, KeySequencesShowWhatACashierExpects)
     }
 }
 
-TEST(CalculatorTest, LargeResultsAndNegativeZeroAreWrittenPlainly)
+TEST_F(CalculatorTest, LargeResultsAndNegativeZeroAreWrittenPlainly)
 {
     const QList<std::pair<double, QString>> cases{
         {0.1 + 0.2, u"0.3"_s},
@@ -100,7 +106,7 @@ TEST(CalculatorTest, LargeResultsAndNegativeZeroAreWrittenPlainly)
     EXPECT_TRUE(calculator.displayText().contains(u"e+"_s)) << calculator.displayText().toStdString();
 }
 
-TEST(CalculatorTest, ThePanelStaysInsideThePageArea)
+TEST_F(CalculatorTest, ThePanelStaysInsideThePageArea)
 {
     const struct {
         QSize area;

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/translations.h"
 #include "pos/customer_picker_state.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
@@ -11,6 +12,20 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+class CustomerPickerStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTranslations::instance().setCurrentLanguage(u"en"_s);
+        m_money = currentMoneySettings();
+        setCurrentMoneySettings(MoneySettings{});
+    }
+    void TearDown() override { setCurrentMoneySettings(m_money); }
+
+private:
+    MoneySettings m_money;
+};
 
 Customer customerNamed(const QString& name)
 {
@@ -40,7 +55,7 @@ private:
     }
 };
 
-TEST(CustomerPickerStateTest, TypingSearchesOnceForTheLastTrimmedText)
+TEST_F(CustomerPickerStateTest, TypingSearchesOnceForTheLastTrimmedText)
 {
     ScriptedSearch script;
     CustomerPickerState state(script.search());
@@ -66,7 +81,7 @@ TEST(CustomerPickerStateTest, TypingSearchesOnceForTheLastTrimmedText)
     EXPECT_EQ(script.asked, QStringList{u"mon"_s}) << "a closed picker drops the pending search";
 }
 
-TEST(CustomerPickerStateTest, AFailedSearchKeepsTheListAndEndsTheLoading)
+TEST_F(CustomerPickerStateTest, AFailedSearchKeepsTheListAndEndsTheLoading)
 {
     ScriptedSearch script;
     CustomerPickerState state(script.search());
@@ -83,10 +98,8 @@ TEST(CustomerPickerStateTest, AFailedSearchKeepsTheListAndEndsTheLoading)
     EXPECT_EQ(state.view(), CustomerPickerState::View::progress);
 }
 
-TEST(CustomerPickerStateTest, RowsShowThePhoneTheDebtAndWhatRemainsOfTheCredit)
+TEST_F(CustomerPickerStateTest, RowsShowThePhoneTheDebtAndWhatRemainsOfTheCredit)
 {
-    const MoneySettings money = currentMoneySettings();
-    setCurrentMoneySettings(MoneySettings{});
     struct Case {
         QString name;
         std::optional<QString> phone;
@@ -111,7 +124,6 @@ TEST(CustomerPickerStateTest, RowsShowThePhoneTheDebtAndWhatRemainsOfTheCredit)
         EXPECT_EQ(CustomerPickerState::subtitleOf(customer), c.subtitle);
         EXPECT_EQ(CustomerPickerState::creditTextOf(customer), c.credit);
     }
-    setCurrentMoneySettings(money);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ class SaleEditFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        AppTranslations::instance().setCurrentLanguage(u"en"_s);
         m_money = currentMoneySettings();
         setCurrentMoneySettings(MoneySettings{});
     }

@@ -293,6 +293,7 @@ TEST_F(SaleEditsTest, LineEditsFollowTheLineRulesAndLeaveARefusedCartAlone)
             EXPECT_EQ(pos().cart.value().front(), start);
         }
     }
+    pos().cart = QList<CartLine>{start};
     pos().updateLine(5, 0, std::nullopt, 1, 1);
     EXPECT_EQ(pos().cart.value().front(), start) << "an index outside the cart does nothing";
 }

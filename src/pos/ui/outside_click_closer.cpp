@@ -27,9 +27,9 @@ void OutsideClickCloser::watchScrim()
 
 bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dialog && event->type() == QEvent::Show) {
-        // The dialog makes its dimming layer while it handles this event.
-        QMetaObject::invokeMethod(this, &OutsideClickCloser::watchScrim, Qt::QueuedConnection);
+    if (watched == m_dialog && event->type() == QEvent::ShowToParent) {
+        // Sent once the dialog has handled its show event, which makes the dimming layer.
+        watchScrim();
     } else if (m_scrim && watched == m_scrim && event->type() == QEvent::MouseButtonPress && m_dialog) {
         // Closing removes the layer: not while it is still handling the press.
         QMetaObject::invokeMethod(m_dialog, &QDialog::reject, Qt::QueuedConnection);
