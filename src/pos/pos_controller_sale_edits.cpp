@@ -1,5 +1,6 @@
 #include "core/async.h"
 #include "core/change_event_bus.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"

@@ -6,11 +6,13 @@
 #include "products/ui/tooltip_icon_button.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,6 +62,46 @@ std::pair<QColor, QColor> keyColors(KeyKind kind)
 
 } // namespace
 
+// The calculator's figures, drawn left to right and against the end in every language.
+class CalculatorDisplay : public QWidget {
+public:
+    QString text() const { return m_text; }
+    void showText(const QString& text, const QColor& color, const QFont& font)
+    {
+        m_text = text;
+        m_color = color;
+        setFont(font);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Placed part by part from the left: a right-to-left screen reorders even a forced
+        // left-to-right line, and "12 + 3" would read "3 + 12".
+        const QStringList parts = m_text.split(u' ');
+        const QFontMetricsF metrics(font());
+        const qreal gap = metrics.horizontalAdvance(u' ');
+        qreal width = gap * qreal(parts.size() - 1);
+        for (const QString& part : parts) {
+            width += metrics.horizontalAdvance(part);
+        }
+        const QRectF area(contentsRect());
+        qreal x = area.right() - width;
+        const qreal baseline = area.top() + (area.height() + metrics.ascent() - metrics.descent()) / 2;
+        QPainter painter(this);
+        painter.setPen(m_color);
+        for (const QString& part : parts) {
+            painter.drawText(QPointF(x, baseline), part);
+            x += metrics.horizontalAdvance(part) + gap;
+        }
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
 CalculatorPanel::CalculatorPanel(std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
@@ -72,12 +114,9 @@ CalculatorPanel::CalculatorPanel(std::function<void()> onClose, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(buildTitleBar());
 
-    m_display = new QLabel(u"0"_s);
-    m_display->setFixedHeight(kDisplayHeight);
-    m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Numbers read left to right in every language.
+    m_display = new CalculatorDisplay;
     m_display->setLayoutDirection(Qt::LeftToRight);
-    m_display->setTextFormat(Qt::PlainText);
+    m_display->setFixedHeight(kDisplayHeight);
     m_display->setContentsMargins(kPadding + 4, 0, kPadding + 4, 0);
     column->addWidget(m_display);
     column->addWidget(buildKeypad(), 1);
@@ -155,7 +194,7 @@ QAbstractButton* CalculatorPanel::makeKey(const QString& face)
     key->setCursor(Qt::PointingHandCursor);
     const auto [background, foreground] = keyColors(kindOf(face));
     if (face == QString(Calculator::kBackspace)) {
-        key->setIcon(glyphIcon(IconGlyph::backspace, foreground, true));
+        key->setIcon(glyphIcon(IconGlyph::backspace, foreground));
         key->setIconSize(QSize(20, 20));
         key->setToolTip(face);
     } else {
@@ -187,9 +226,6 @@ void CalculatorPanel::refreshDisplay()
 {
     const AppTheme& theme = activeTheme();
     const QString text = m_calculator.displayText();
-    m_display->setText(text);
-    m_display->setStyleSheet(
-        u"color: %1;"_s.arg(cssColor(m_calculator.isError() ? theme.scheme.error : theme.scheme.onSurface)));
     const int room = width() - 2 * (kPadding + 4);
     int size = kDisplayLargest;
     QFont font = theme.font(size, QFont::DemiBold);
@@ -197,7 +233,7 @@ void CalculatorPanel::refreshDisplay()
         --size;
         font = theme.font(size, QFont::DemiBold);
     }
-    m_display->setFont(font);
+    m_display->showText(text, m_calculator.isError() ? theme.scheme.error : theme.scheme.onSurface, font);
 }
 
 QSize CalculatorPanel::areaSize() const

@@ -11,10 +11,10 @@
 #include <optional>
 
 class QAbstractButton;
-class QLabel;
 
 namespace zavod {
 
+class CalculatorDisplay;
 class TooltipIconButton;
 
 // The till's calculator laid over the selling page: a title bar to drag it by, the display and
@@ -58,7 +58,7 @@ private:
     QHash<QString, QAbstractButton*> m_keys;
     QWidget* m_titleBar = nullptr;
     TooltipIconButton* m_close = nullptr;
-    QLabel* m_display = nullptr;
+    CalculatorDisplay* m_display = nullptr;
     std::optional<QPoint> m_position;
     std::optional<QPoint> m_dragStart; // the pointer, in parent coordinates, when a drag began
     QPoint m_dragOrigin;

@@ -89,9 +89,7 @@ CartLineEditDialog::CartLineEditDialog(PosController& controller, int index, Car
     column->addWidget(m_discount);
     reserveMessageSpace(1);
     if (withAddons) {
-        // The add-ons note may take two lines.
         m_price->setHelper(addonsPerUnitNote(m_line.addons));
-        m_price->setReservedNoteLines(2);
     }
 
     m_cost = new QLabel(trKey(u"pos.costSummary"_s, {{u"cost"_s, formatMoney(m_line.costPrice)}}));

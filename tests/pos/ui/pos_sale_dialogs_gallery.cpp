@@ -1,5 +1,6 @@
 #include "core/service_registry.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/search_field.h"
 #include "core/ui/segmented_choice.h"
 #include "customers/customer_repository.h"
 #include "data/database_service.h"
