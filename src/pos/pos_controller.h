@@ -14,6 +14,7 @@
 #include "data/settings_repository.h"
 #include "phone_server/call_log_repository.h"
 #include "phone_server/incoming_call.h"
+#include "pos/cart_edits.h"
 #include "pos/cart_line.h"
 #include "pos/cart_totals.h"
 #include "pos/held_order.h"
@@ -289,6 +290,33 @@ public:
     // A tap on a tile: one unit into the cart, or the options dialog when the product needs
     // choices (asking the database only when the page brought no mark for it).
     QCoro::Task<> onProductTap(Product product);
+    // --- held carts, the sale's customer, line and sale discount edits ---
+    // Parks the cart under the trimmed label and empties the sale; an empty cart is only told
+    // about. Refusals are error notifications; the cart then stays.
+    QCoro::Task<> holdOrder(QString label);
+    // Puts a held cart back into an empty till (a cart with lines is only told about): its lines
+    // as stored, its customer when the record still exists, no sale discount. A row that is gone
+    // reloads the held list; lines that cannot be read leave the row in place.
+    QCoro::Task<> resumeHeldOrder(HeldOrder order);
+    // Deletes the held cart; the list follows through the change event.
+    QCoro::Task<> discardHeldOrder(HeldOrder order);
+    // The first 20 active customers by name whose name or phone starts with the trimmed text (all
+    // of them for blank text). Throws what the read throws.
+    QCoro::Task<QList<Customer>> searchCustomers(QString text);
+    // The sale's customer; none is a walk-in sale without an account.
+    void selectCustomer(std::optional<Customer> chosen);
+    // Replaces the line at `index` with the new quantity, unit price and discount; notes none
+    // keeps the line's note, blank removes it. An index outside the cart does nothing. Throws
+    // ValidationException for a broken rule, leaving the cart as it was.
+    void updateLine(int index, qint64 discount, std::optional<QString> notes, qint64 unitPrice, double qty);
+    // Sets the entered sale discount from an amount in minor units or a percentage of the cart
+    // after line discounts. Throws PermissionDeniedException without applyDiscount and
+    // ValidationException for a broken rule; the discount then stays.
+    void applySaleDiscount(SaleDiscountMode mode, double value);
+
+private:
+    QCoro::Task<> holdSteps(QString label);
+    QCoro::Task<> resumeSteps(HeldOrder order);
 
 Q_SIGNALS:
     void searchFocusRequested();
