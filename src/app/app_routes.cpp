@@ -18,10 +18,16 @@
 #include "inventory/ui/inventory_page.h"
 #include "navigation/ui/main_layout.h"
 #include "pos/pos_binding.h"
+#include "pos/ui/calculator_panel.h"
+#include "pos/ui/cart_line_edit_dialog.h"
+#include "pos/ui/held_orders_dialog.h"
+#include "pos/ui/hold_order_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
+#include "pos/ui/sale_customer_picker_dialog.h"
+#include "pos/ui/sale_discount_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
@@ -123,6 +129,29 @@ AppRoute shiftsRoute()
         [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
 }
 
+// The dialogs and the calculator the selling page opens from its controls.
+PosPageActions tillPageActions()
+{
+    PosPageActions actions;
+    actions.openHoldOrderDialog
+        = [](PosController& controller, QWidget* parent) { return openHoldOrderDialog(controller, parent); };
+    actions.openHeldOrdersDialog
+        = [](PosController& controller, QWidget* parent) { return openHeldOrdersDialog(controller, parent); };
+    actions.pickCustomerForSale
+        = [](PosController& controller, QWidget* parent) { return pickCustomerForSale(controller, parent); };
+    actions.openCartLineEditor = [](PosController& controller, int index, QWidget* parent) {
+        return openCartLineEditor(controller, index, parent);
+    };
+    actions.openSaleDiscountDialog = [](PosController& controller, QWidget* parent) {
+        return openSaleDiscountDialog(controller, parent);
+    };
+    actions.makeCalculatorPanel = [](std::function<void()> onClose, QWidget* parent) {
+        return makeCalculatorPanel(std::move(onClose), parent);
+    };
+    actions.detachCustomer = [](PosController& controller) { controller.selectCustomer(std::nullopt); };
+    return actions;
+}
+
 // The till's controller runs while "/pos" is open, with the dialogs it shows.
 AppRoute posRoute()
 {
@@ -133,7 +162,7 @@ AppRoute posRoute()
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
-                        return new PosView(services().get<PosController>(), PosPageActions{});
+                        return new PosView(services().get<PosController>(), tillPageActions());
                     }};
 }
 
