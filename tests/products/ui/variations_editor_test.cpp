@@ -104,7 +104,9 @@ TEST_F(VariationsEditorTest, AValueStillBeingTypedIsPartOfTheGeneratedRows)
 
     QTest::keyClicks(option->valueField(), u"M"_s);
     editor->generateButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return editor->rowEditors().size() == 2; }));
+    // A row added to the shown list appears a turn of the event loop later.
+    ASSERT_TRUE(test::waitFor(
+        [&] { return editor->rowEditors().size() == 2 && editor->rowEditors()[1]->isVisible(); }));
     EXPECT_EQ(editor->rowEditors()[1]->nameLabel()->text(), u"M"_s);
     EXPECT_EQ(editor->rowEditors()[1]->priceField()->text(), u"4"_s);
     EXPECT_TRUE(editor->rowEditors()[1]->isStriped());
