@@ -10,5 +10,5 @@ int main(int argc, char** argv)
     zavod::test::prepareProcessEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return zavod::test::runAllTests();
 }

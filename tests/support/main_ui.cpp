@@ -9,5 +9,5 @@ int main(int argc, char** argv)
     zavod::test::prepareProcessEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return zavod::test::runAllTests();
 }

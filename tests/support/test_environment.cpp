@@ -28,6 +28,13 @@ void prepareProcessEnvironment()
     QCoreApplication::setApplicationName(u"zavod-pos"_s);
 }
 
+int runAllTests()
+{
+    const int failed = RUN_ALL_TESTS();
+    DatabaseService::instance().shutdown();
+    return failed;
+}
+
 FakeClock::FakeClock(QDateTime start)
     : m_now(std::move(start))
 {

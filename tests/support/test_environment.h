@@ -29,6 +29,9 @@ namespace zavod::test {
 // Called by the test mains before the application object exists: headless platform, and a
 // throw-away HOME and XDG folders so that no suite can touch the real user's files.
 void prepareProcessEnvironment();
+// Runs every selected test, then waits for the database thread to finish what it was given, so
+// that no job still runs while the process's statics are torn down.
+int runAllTests();
 
 // A clock that only moves when told to.
 class FakeClock final : public Clock {
