@@ -1,7 +1,6 @@
 #include "cafe/order_repository.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/row_values.h"
 #include "sales/sale_repository.h"
@@ -14,11 +13,6 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    return emptyToNull(text.value_or(QString()));
-}
 
 NotFoundException orderGone()
 {
@@ -33,34 +27,12 @@ void insertClosedOrder(Connection& tx, const QString& orderId, const OrderDraft&
     if (draft.tableId) {
         OrderRepository::ensureTableFree(tx, *draft.tableId);
     }
-    const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
-    const std::optional<QString> customerId = stored.customerId ? stored.customerId : draft.customerId;
-    tx.insert(u"orders"_s,
-        {
-            {u"id"_s, orderId},
-            {u"order_no"_s, OrderRepository::nextOrderNumber(tx, now)},
-            {u"order_type"_s, draft.orderType},
-            {u"status"_s, u"closed"_s},
-            {u"table_id"_s, optionalValue(draft.tableId)},
-            {u"waiter_id"_s, optionalValue(draft.waiterId)},
-            {u"customer_id"_s, optionalValue(customerId)},
-            {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
-            {u"customer_phone"_s, optionalValue(phone)},
-            {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
-            {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
-            {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
-            {u"guests"_s, std::max(draft.guests, 0)},
-            {u"source"_s, draft.source},
-            {u"created_by_type"_s, actor.type},
-            {u"created_by_id"_s, optionalValue(actor.id)},
-            {u"created_by_name"_s, actor.name},
-            {u"revision"_s, 0},
-            {u"opened_at"_s, now},
-            {u"closed_at"_s, now},
-            {u"created_at"_s, now},
-            {u"updated_at"_s, now},
-            {u"sale_id"_s, stored.id},
-        });
+    QVariantMap row = OrderRepository::newOrderRow(tx, orderId, draft, actor, now);
+    row.insert(u"status"_s, u"closed"_s);
+    row.insert(u"customer_id"_s, optionalValue(stored.customerId ? stored.customerId : draft.customerId));
+    row.insert(u"closed_at"_s, now);
+    row.insert(u"sale_id"_s, stored.id);
+    tx.insert(u"orders"_s, row);
 }
 
 } // namespace

@@ -234,6 +234,35 @@ void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const Q
     updateOrderRow(tx, id, columns, now);
 }
 
+QVariantMap OrderRepository::newOrderRow(
+    Connection& tx, const QString& id, const OrderDraft& draft, const Actor& actor, const QString& now)
+{
+    const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
+    return {
+        {u"id"_s, id},
+        {u"order_no"_s, nextOrderNumber(tx, now)},
+        {u"order_type"_s, draft.orderType},
+        {u"status"_s, u"open"_s},
+        {u"table_id"_s, optionalValue(draft.tableId)},
+        {u"waiter_id"_s, optionalValue(draft.waiterId)},
+        {u"customer_id"_s, optionalValue(draft.customerId)},
+        {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
+        {u"customer_phone"_s, optionalValue(phone)},
+        {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
+        {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
+        {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
+        {u"guests"_s, std::max(draft.guests, 0)},
+        {u"source"_s, draft.source},
+        {u"created_by_type"_s, actor.type},
+        {u"created_by_id"_s, optionalValue(actor.id)},
+        {u"created_by_name"_s, actor.name},
+        {u"revision"_s, 0},
+        {u"opened_at"_s, now},
+        {u"created_at"_s, now},
+        {u"updated_at"_s, now},
+    };
+}
+
 QString OrderRepository::nextOrderNumber(Connection& tx, const QString& now)
 {
     const QString day = parseIso(now).toLocalTime().toString(u"yyyyMMdd"_s);
@@ -381,35 +410,11 @@ OrderWrite OrderRepository::createOrder(
         if (draft.tableId) {
             ensureTableFree(tx, *draft.tableId);
         }
-        const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
-        std::optional<QString> waiterId = draft.waiterId;
-        if (!waiterId && actor.type == u"waiter"_s) {
-            waiterId = actor.id;
+        QVariantMap row = newOrderRow(tx, id, draft, actor, now);
+        if (!draft.waiterId && actor.type == u"waiter"_s) {
+            row.insert(u"waiter_id"_s, optionalValue(actor.id));
         }
-        tx.insert(u"orders"_s,
-            {
-                {u"id"_s, id},
-                {u"order_no"_s, nextOrderNumber(tx, now)},
-                {u"order_type"_s, draft.orderType},
-                {u"status"_s, u"open"_s},
-                {u"table_id"_s, optionalValue(draft.tableId)},
-                {u"waiter_id"_s, optionalValue(waiterId)},
-                {u"customer_id"_s, optionalValue(draft.customerId)},
-                {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
-                {u"customer_phone"_s, optionalValue(phone)},
-                {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
-                {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
-                {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
-                {u"guests"_s, std::max(draft.guests, 0)},
-                {u"source"_s, draft.source},
-                {u"created_by_type"_s, actor.type},
-                {u"created_by_id"_s, optionalValue(actor.id)},
-                {u"created_by_name"_s, actor.name},
-                {u"revision"_s, 0},
-                {u"opened_at"_s, now},
-                {u"created_at"_s, now},
-                {u"updated_at"_s, now},
-            });
+        tx.insert(u"orders"_s, row);
         return 0;
     });
     upsertItems(tx, id, lines, actor, now);

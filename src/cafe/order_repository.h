@@ -113,6 +113,9 @@ public:
         const std::optional<QString>& waiterId = std::nullopt);
     // "ORD-<local yyyyMMdd of now>-<the day's count + 1, four digits at least>".
     static QString nextOrderNumber(Connection& tx, const QString& now);
+    // The row of a new "open" order of the draft, numbered now, opened and created by the actor.
+    static QVariantMap newOrderRow(
+        Connection& tx, const QString& id, const OrderDraft& draft, const Actor& actor, const QString& now);
     // NotFoundException "orders.error.tableNotFound" for a missing or inactive table,
     // TableOccupiedException when it has an open order.
     static void ensureTableFree(Connection& tx, const QString& tableId);
