@@ -57,7 +57,8 @@ int ProductTileGrid::heightForWidth(int width) const
         return 0;
     }
     const ProductGridLayout layout = ProductGridLayout::forWidth(width);
-    const auto rows = static_cast<double>((m_tiles.size() + layout.columns - 1) / layout.columns);
+    const qsizetype rowCount = (m_tiles.size() + layout.columns - 1) / layout.columns;
+    const auto rows = static_cast<double>(rowCount);
     return int(std::ceil(
         2 * ProductGridLayout::kPadding + rows * layout.tileHeight + (rows - 1) * ProductGridLayout::kGap));
 }
