@@ -27,10 +27,12 @@ void OutsideClickCloser::watchScrim()
 
 bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dialog && event->type() == QEvent::ShowToParent) {
+    // The type first: the dialog's own events go on while it is destroyed, and reading the guarded
+    // pointer then would cast an object that is no longer a dialog.
+    if (event->type() == QEvent::ShowToParent && watched == m_dialog) {
         // Sent once the dialog has handled its show event, which makes the dimming layer.
         watchScrim();
-    } else if (m_scrim && watched == m_scrim && event->type() == QEvent::MouseButtonPress && m_dialog) {
+    } else if (event->type() == QEvent::MouseButtonPress && m_scrim && watched == m_scrim && m_dialog) {
         // Closing removes the layer: not while it is still handling the press.
         QMetaObject::invokeMethod(m_dialog, &QDialog::reject, Qt::QueuedConnection);
         return true;
