@@ -18,9 +18,9 @@
 #include "sales/sale_repository.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -73,13 +73,7 @@ int checkoutRolledBack(Connection& c, const CheckoutTarget& target, const QStrin
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    // The database service keeps pos.db in the application-data folder of this home.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     Fixture f;

@@ -12,8 +12,7 @@
 #include "data/database_service.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
-
-#include <QTemporaryDir>
+#include "temporary_home.h"
 
 #include <sqlite3.h>
 
@@ -46,13 +45,7 @@ private:
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    // The database service keeps pos.db in the application-data folder of this home.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     CafeDataset data;

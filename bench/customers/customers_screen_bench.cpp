@@ -11,9 +11,9 @@
 #include "data/database_service.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
@@ -33,13 +33,7 @@ const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    // The database service keeps pos.db in the application-data folder of this home.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     CustomersDataset data;

@@ -17,9 +17,9 @@
 #include "data/settings_repository.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
@@ -81,12 +81,7 @@ void printPlans(DatabaseService& db, const char* name, const QStringList& traced
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     CustomersDataset data;

@@ -16,11 +16,11 @@
 #include "expenses/expense_rules.h"
 #include "expenses/expenses_controller.h"
 #include "sqlite_baseline.h"
+#include "temporary_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <qcoro/qcorotask.h>
@@ -249,13 +249,8 @@ void measureScreen(Baseline& baseline, const QDate& busiestMonth)
 
 int run()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
     // The generated file is the one the program's database service opens for the screen.
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + u"/.local/share"_s).toUtf8());
+    const bench::TemporaryHome home;
     const QString path = DatabaseService::instance().databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     Connection c(path);

@@ -22,6 +22,7 @@
 #include "shifts/shift_repository.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 #include "users/session_service.h"
 #include "users/user_repository.h"
 
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -137,12 +137,7 @@ private:
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     awaitBlocking(db.run([](Connection& c) {

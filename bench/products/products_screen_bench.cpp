@@ -13,10 +13,10 @@
 #include "products/products_controller.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <qcoro/qcorotask.h>
@@ -55,13 +55,7 @@ private:
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    // The database service keeps pos.db in the application-data folder of this home.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     awaitBlocking(db.run([](Connection& c) {

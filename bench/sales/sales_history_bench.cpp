@@ -16,11 +16,11 @@
 #include "sales/sales_history_controller.h"
 #include "sales_dataset.h"
 #include "sqlite_baseline.h"
+#include "temporary_home.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <qcoro/qcorotask.h>
@@ -208,14 +208,9 @@ void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statement
 
 int run()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
     // The database service keeps pos.db in the application-data folder of this home; the
     // screen's controller reads it there.
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& service = DatabaseService::instance();
     const QString path = service.databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -15,6 +15,7 @@
 #include "shifts/shifts_controller.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 #include "users/session_service.h"
 #include "users/user_repository.h"
 
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
@@ -71,14 +71,9 @@ void printPlans(Connection& c, const char* flow, const QStringList& traced)
 int run()
 {
     const ShiftBenchData data = shiftBenchDatabase();
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
     // The database service keeps pos.db in the application-data folder of this home; a copy of
     // the generated file goes there, so the manager added below leaves the generated one as it is.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     QDir().mkpath(QFileInfo(db.databasePath()).absolutePath());
     if (!QFile::copy(data.path, db.databasePath())) {

@@ -10,6 +10,7 @@
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/scanner_pause.h"
+#include "pos/ui/outside_click_closer.h"
 #include "products/product_units.h"
 
 #include <QAbstractButton>
@@ -314,6 +315,7 @@ ProductOptionsDialog::ProductOptionsDialog(ProductOptionsRequest request, QWidge
     : AppDialog(parent)
     , m_selection(std::move(request))
 {
+    new OutsideClickCloser(this);
     setFocusPolicy(Qt::StrongFocus);
     const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
     const int width = window ? std::min(kMaxWidth, std::max(window->width() - 40, 360)) : kMaxWidth;
@@ -713,21 +715,8 @@ void ProductOptionsDialog::showEvent(QShowEvent* event)
 {
     fitToWindow();
     AppDialog::showEvent(event);
-    if (QWidget* barrier = scrim()) {
-        barrier->installEventFilter(this);
-    }
     activateWindow();
     setFocus(Qt::PopupFocusReason);
-}
-
-bool ProductOptionsDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == scrim() && event->type() == QEvent::MouseButtonPress) {
-        // Closing removes the barrier: not while it is still handling the press.
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-        return true;
-    }
-    return AppDialog::eventFilter(watched, event);
 }
 
 QCoro::Task<std::optional<ProductOptionsResult>> showProductOptions(
