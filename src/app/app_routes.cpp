@@ -28,6 +28,7 @@
 #include "pos/ui/product_options_dialog.h"
 #include "pos/ui/sale_customer_picker_dialog.h"
 #include "pos/ui/sale_discount_dialog.h"
+#include "pos/ui/delivery_details_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
@@ -162,7 +163,11 @@ AppRoute posRoute()
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
-                        return new PosView(services().get<PosController>(), tillPageActions());
+                        PosController& controller = services().get<PosController>();
+                        controller.setShowDeliveryDetails([](PosController& till, bool requirePhone) {
+                            return showDeliveryDetailsDialog(till, requirePhone);
+                        });
+                        return new PosView(controller, tillPageActions());
                     }};
 }
 
