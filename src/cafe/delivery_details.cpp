@@ -14,7 +14,8 @@ bool isBlank(const std::optional<QString>& text)
 
 } // namespace
 
-std::optional<QString> preferNonEmpty(const std::optional<QString>& first, const std::optional<QString>& second)
+std::optional<QString> preferNonEmpty(
+    const std::optional<QString>& first, const std::optional<QString>& second)
 {
     return isBlank(first) ? second : first;
 }
@@ -34,10 +35,12 @@ DeliveryDetails DeliveryDetails::fromOrder(const Order& order)
     return {order.customerName, order.customerPhone, order.deliveryAddress, order.notes};
 }
 
-DeliveryDetails DeliveryDetails::withCustomerDefaults(const DeliveryDetails& details, const Customer& customer)
+DeliveryDetails DeliveryDetails::withCustomerDefaults(
+    const DeliveryDetails& details, const Customer& customer)
 {
-    return {preferNonEmpty(details.customerName, customer.name), preferNonEmpty(details.phone, customer.phone),
-        preferNonEmpty(details.address, customer.address), details.notes};
+    return {preferNonEmpty(details.customerName, customer.name),
+        preferNonEmpty(details.phone, customer.phone), preferNonEmpty(details.address, customer.address),
+        details.notes};
 }
 
 } // namespace zavod

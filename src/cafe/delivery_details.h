@@ -10,7 +10,8 @@ struct Customer;
 struct Order;
 
 // `first` as it is when it holds more than blanks, else `second`.
-std::optional<QString> preferNonEmpty(const std::optional<QString>& first, const std::optional<QString>& second);
+std::optional<QString> preferNonEmpty(
+    const std::optional<QString>& first, const std::optional<QString>& second);
 
 // The customer's name, phone, address and notes of a takeaway or delivery cart or order.
 struct DeliveryDetails {

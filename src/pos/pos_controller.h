@@ -414,11 +414,12 @@ private:
     // the line is no longer shown.
     QCoro::Task<> stepOrderLine(QString orderId, QString itemId, OrderLineStep step);
     // True when the line at `index` is a line of the loaded order; its edit is then queued.
-    bool queueOrderLineEdit(int index, qint64 discount, const std::optional<QString>& notes, qint64 unitPrice,
-        double qty);
+    bool queueOrderLineEdit(
+        int index, qint64 discount, const std::optional<QString>& notes, qint64 unitPrice, double qty);
     // The chosen customer (or none) carried into the details or the loaded order.
     void carryCustomerIntoOrder(const std::optional<Customer>& chosen);
-    QCoro::Task<bool> saveDeliveryDetailsSteps(DeliveryDetails details, bool createCustomer, bool updateAddress);
+    QCoro::Task<bool> saveDeliveryDetailsSteps(
+        DeliveryDetails details, bool createCustomer, bool updateAddress);
 
     QList<OrderEdit> m_orderEdits;
     bool m_orderEditsRunning = false;

@@ -133,8 +133,9 @@ bool PosController::queueOrderLineEdit(
         change.notes = notes->trimmed();
     }
     queueOrderEdit([this, orderId = currentOrder.value()->id, itemId = *itemId, change]() -> QCoro::Task<> {
-        co_await applyOrderAction(
-            [this, orderId, itemId, change] { return m_orders.updateItem(orderId, itemId, currentActor(), change); });
+        co_await applyOrderAction([this, orderId, itemId, change] {
+            return m_orders.updateItem(orderId, itemId, currentActor(), change);
+        });
     });
     return true;
 }
@@ -150,7 +151,8 @@ void PosController::carryCustomerIntoOrder(const std::optional<Customer>& chosen
         if (order) {
             queueOrderEdit([this, orderId = order->id]() -> QCoro::Task<> {
                 co_await applyOrderAction([this, orderId] {
-                    return m_orders.updateDetails(orderId, currentActor(), OrderDetailsChange{.clearCustomer = true});
+                    return m_orders.updateDetails(
+                        orderId, currentActor(), OrderDetailsChange{.clearCustomer = true});
                 });
             });
         }

@@ -23,14 +23,15 @@ constexpr double kStartStock = 100;
 QString lineKey(const QString& id, double qty, qint64 unitPrice, qint64 discount,
     const std::optional<QString>& notes, const QList<LineAddon>& addons)
 {
-    return id + u'|' + QString::number(qty) + u'|' + QString::number(unitPrice) + u'|' + QString::number(discount)
-        + u'|' + notes.value_or(u"-"_s) + u'|' + lineAddonsToJson(addons).value_or(u"[]"_s);
+    return id + u'|' + QString::number(qty) + u'|' + QString::number(unitPrice) + u'|'
+        + QString::number(discount) + u'|' + notes.value_or(u"-"_s) + u'|'
+        + lineAddonsToJson(addons).value_or(u"[]"_s);
 }
 
 QString keyOf(const CartLine& line)
 {
-    return lineKey(
-        line.orderItemId.value_or(QString()), line.qty, line.unitPrice, line.discountAmount, line.notes, line.addons);
+    return lineKey(line.orderItemId.value_or(QString()), line.qty, line.unitPrice, line.discountAmount,
+        line.notes, line.addons);
 }
 
 QString keyOf(const OrderItem& item)
@@ -50,7 +51,8 @@ protected:
                       u"discount_amount INTEGER, notes TEXT, addons_json TEXT)"_s);
             for (const QString& when : {u"INSERT"_s, u"UPDATE"_s}) {
                 c.execute(u"CREATE TEMP TRIGGER line_states_"_s + when.toLower() + u" AFTER "_s + when
-                    + u" ON order_items BEGIN INSERT INTO line_states VALUES (NEW.id, NEW.qty, NEW.unit_price, "
+                    + u" ON order_items BEGIN INSERT INTO line_states VALUES (NEW.id, NEW.qty, "
+                      u"NEW.unit_price, "
                       u"NEW.discount_amount, NEW.notes, NEW.addons_json); END"_s);
             }
         }));
@@ -106,7 +108,8 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
     waitIdleTill();
 
     std::mt19937 random(20261216);
-    const auto pick = [&random](qsizetype n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto pick
+        = [&random](qsizetype n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const auto anyLine = [this, &pick]() -> qsizetype {
         const qsizetype n = pos().cart.value().size();
         return n == 0 ? 0 : pick(n);
@@ -137,15 +140,15 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
             const qsizetype at = anyLine();
             if (at < pos().cart.value().size()) {
                 const CartLine line = pos().cart.value().at(at);
-                pos().updateLine(static_cast<int>(at), 0, step % 2 ? u"note "_s + QString::number(step) : u""_s,
-                    line.unitPrice + 10, line.qty + 1);
+                pos().updateLine(static_cast<int>(at), 0,
+                    step % 2 ? u"note "_s + QString::number(step) : u""_s, line.unitPrice + 10, line.qty + 1);
             }
             break;
         }
         case 5:
             what = u"details"_s;
-            test::await(pos().saveDeliveryDetails(
-                {u"Guest "_s + QString::number(step), u"0100 200 3000"_s, u"Street "_s + QString::number(step), {}},
+            test::await(pos().saveDeliveryDetails({u"Guest "_s + QString::number(step), u"0100 200 3000"_s,
+                                                      u"Street "_s + QString::number(step), {}},
                 false, false));
             break;
         case 6:
@@ -164,13 +167,15 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
             const QList<OrderItem> items = storedOrder(orderId)->items;
             what = u"waiter"_s;
             if (items.isEmpty() || pick(3) == 0) {
-                test::await(orders.addItems(orderId, {lineOf(products[pick(products.size())], 1)}, waiterActor));
+                test::await(
+                    orders.addItems(orderId, {lineOf(products[pick(products.size())], 1)}, waiterActor));
             } else {
                 const OrderItem& item = items.at(pick(items.size()));
                 if (pick(2) == 0) {
                     test::await(orders.removeItem(orderId, item.id, waiterActor));
                 } else {
-                    test::await(orders.updateItem(orderId, item.id, waiterActor, OrderItemChange{.qty = item.qty + 2}));
+                    test::await(orders.updateItem(
+                        orderId, item.id, waiterActor, OrderItemChange{.qty = item.qty + 2}));
                 }
             }
             break;
@@ -203,7 +208,8 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
         }
         EXPECT_EQ(cartLines, storedLines);
         EXPECT_EQ(stored->total, lineTotals);
-        EXPECT_EQ(rows(u"SELECT COALESCE(SUM(line_total), 0) AS n FROM order_items WHERE order_id = ?"_s, {stored->id})
+        EXPECT_EQ(rows(u"SELECT COALESCE(SUM(line_total), 0) AS n FROM order_items WHERE order_id = ?"_s,
+                      {stored->id})
                       .value(0)
                       .value(u"n"_s)
                       .toLongLong(),

@@ -23,11 +23,11 @@ TEST(DeliveryDetailsFormTest, TheNameAndPhoneAreRequiredOnlyWhereTheFormNeedsThe
     const QList<Case> cases{
         {"takeaway, flag clear, empty form", {.saveFlag = false}, {}, {}},
         {"takeaway, save as customer, empty form", {.saveFlag = true}, kNameRequired, kPhoneRequired},
-        {"takeaway, save as customer, blanks", {.name = u"  "_s, .phone = u" "_s, .saveFlag = true}, kNameRequired,
-            kPhoneRequired},
+        {"takeaway, save as customer, blanks", {.name = u"  "_s, .phone = u" "_s, .saveFlag = true},
+            kNameRequired, kPhoneRequired},
         {"delivery, flag clear, no phone", {.name = u"Ali"_s, .delivery = true}, {}, kPhoneRequired},
-        {"delivery, customer chosen, flag set", {.delivery = true, .customerSelected = true, .saveFlag = true}, {},
-            kPhoneRequired},
+        {"delivery, customer chosen, flag set",
+            {.delivery = true, .customerSelected = true, .saveFlag = true}, {}, kPhoneRequired},
         {"takeaway, customer chosen, save the address", {.customerSelected = true, .saveFlag = true}, {}, {}},
         {"a phone of Arabic-Indic digits", {.phone = u"٠١٠٠ ٥٥٥ ١٢٣٤"_s, .delivery = true}, {}, {}},
         {"a phone with letters", {.phone = u"0100 555 12ab"_s}, {}, validatePhone(u"0100 555 12ab"_s)},
@@ -45,7 +45,8 @@ TEST(DeliveryDetailsFormTest, TheDetailsAreTrimmedWithThePhoneInItsStoredForm)
         .phone = u"  ٠١٠٠   ٥٥٥\t١٢٣٤ "_s,
         .address = u"\n Nile St. 4 \n"_s,
         .notes = u"   "_s};
-    EXPECT_EQ(form.details(), (DeliveryDetails{u"Mona"_s, u"0100 555 1234"_s, u"Nile St. 4"_s, std::nullopt}));
+    EXPECT_EQ(
+        form.details(), (DeliveryDetails{u"Mona"_s, u"0100 555 1234"_s, u"Nile St. 4"_s, std::nullopt}));
     EXPECT_TRUE(DeliveryDetailsForm{}.details().isEmpty());
 
     // Flags: a new customer only without a chosen one, the address only with one.

@@ -99,7 +99,8 @@ TEST_F(PosCafeLinesTest, CustomerFromDetailsRefusesWhatCannotBeMatchedAndReusesA
         {"a blank name", {u"  "_s, u"0100 555 1234"_s, {}, {}}, u"Enter the customer's name."_s, {}},
         {"the phone of an active customer, written otherwise", {u"Mona H."_s, u"+20 100 555 1234"_s, {}, {}},
             {}, known.id},
-        {"the phone of a deactivated customer", {u"Omar"_s, u"0111 222 3333"_s, u" Canal Rd. "_s, {}}, {}, {}},
+        {"the phone of a deactivated customer", {u"Omar"_s, u"0111 222 3333"_s, u" Canal Rd. "_s, {}}, {},
+            {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +158,8 @@ TEST_F(PosCafeLinesTest, SavingDetailsChoosesTheCustomerStoresANewAddressOnceAnd
     // A chosen customer's address: the same one typed again writes nothing; a new one is stored.
     pos().selectCustomer(known);
     const auto updates = [this, &known] {
-        return rows(u"SELECT COUNT(*) AS n FROM audit_logs WHERE action = 'customer.update' AND entity_id = ?"_s,
+        return rows(
+            u"SELECT COUNT(*) AS n FROM audit_logs WHERE action = 'customer.update' AND entity_id = ?"_s,
             {known.id})
             .value(0)
             .value(u"n"_s)
@@ -167,13 +169,15 @@ TEST_F(PosCafeLinesTest, SavingDetailsChoosesTheCustomerStoresANewAddressOnceAnd
     EXPECT_EQ(updates(), 0);
     EXPECT_TRUE(test::await(pos().saveDeliveryDetails({u"Mona"_s, {}, u"Harbour Rd. 1"_s, {}}, false, true)));
     EXPECT_EQ(updates(), 1);
-    EXPECT_EQ(test::await(CustomerRepository().getById(known.id))->address, std::optional(u"Harbour Rd. 1"_s));
+    EXPECT_EQ(
+        test::await(CustomerRepository().getById(known.id))->address, std::optional(u"Harbour Rd. 1"_s));
     EXPECT_EQ(pos().customer.value()->address, std::optional(u"Harbour Rd. 1"_s));
 
     // With a saved order the details go into it, blanks clearing what it held.
     pos().resetSale();
     const Order saved = loadTakeaway();
-    EXPECT_TRUE(test::await(pos().saveDeliveryDetails({u"Ali"_s, u"0122 333 4444"_s, {}, u"no onions"_s}, true, false)));
+    EXPECT_TRUE(test::await(
+        pos().saveDeliveryDetails({u"Ali"_s, u"0122 333 4444"_s, {}, u"no onions"_s}, true, false)));
     const std::optional<Order> stored = storedOrder(saved.id);
     EXPECT_EQ(stored->customerName, std::optional(u"Ali"_s));
     EXPECT_EQ(stored->customerPhone, std::optional(u"0122 333 4444"_s));
@@ -241,13 +245,16 @@ TEST_F(PosCafeLinesTest, AttachingACustomerFillsOnlyWhatTheDetailsOrTheOrderLack
     test::await(pos().openOrder(delivery.id));
     waitIdleTill();
     test::await(DatabaseService::instance().run([id = delivery.id](Connection& c) {
-        c.update(u"orders"_s, {{u"order_type"_s, u"delivery"_s}, {u"customer_phone"_s, QVariant()},
-                                  {u"phone_key"_s, QVariant()}}, u"id = ?"_s, {id});
+        c.update(u"orders"_s,
+            {{u"order_type"_s, u"delivery"_s}, {u"customer_phone"_s, QVariant()},
+                {u"phone_key"_s, QVariant()}},
+            u"id = ?"_s, {id});
     }));
     clearNotifications();
     pos().selectCustomer(noPhone);
     settleEdits();
-    EXPECT_EQ(errorsTitled(u"Café order"_s), QStringList{u"A delivery order needs the customer's phone number."_s});
+    EXPECT_EQ(
+        errorsTitled(u"Café order"_s), QStringList{u"A delivery order needs the customer's phone number."_s});
     EXPECT_EQ(pos().customer.value()->id, noPhone.id);
     ASSERT_TRUE(pos().currentOrder.value());
     EXPECT_EQ(pos().currentOrder.value()->orderType, u"delivery"_s) << "reloaded from the store";

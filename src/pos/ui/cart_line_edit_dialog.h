@@ -17,9 +17,9 @@ class LabeledField;
 class PosController;
 
 // Edits one cart line: its quantity, unit price and, for a user who may discount, its discount,
-// in café mode its note, with the line's unit cost for reference. Enter in a field or "Apply" changes the line through
-// the controller and closes; a refusal is an error notification and keeps the dialog open. A
-// click outside closes it.
+// in café mode its note, with the line's unit cost for reference. Enter in a field or "Apply"
+// changes the line through the controller and closes; a refusal is an error notification and
+// keeps the dialog open. A click outside closes it.
 class CartLineEditDialog : public FormDialog {
     Q_OBJECT
 public:

@@ -41,8 +41,9 @@ QPlainTextEdit* textBox(const QString& text, int minLines, int maxLines)
 } // namespace
 
 DeliveryDetailsDialog::DeliveryDetailsDialog(PosController& controller, bool requirePhone, QWidget* parent)
-    : FormDialog(trKey(requirePhone || controller.orderType.value() == u"delivery"_s ? u"pos.cafe.deliveryDetails"_s
-                                                                                    : u"pos.cafe.customerDetails"_s),
+    : FormDialog(
+        trKey(requirePhone || controller.orderType.value() == u"delivery"_s ? u"pos.cafe.deliveryDetails"_s
+                                                                            : u"pos.cafe.customerDetails"_s),
         parent)
     , m_controller(&controller)
     , m_delivery(requirePhone || controller.orderType.value() == u"delivery"_s)
@@ -67,15 +68,18 @@ DeliveryDetailsDialog::DeliveryDetailsDialog(PosController& controller, bool req
     column->addWidget(m_phone);
 
     m_address = textBox(shown.address.value_or(QString()), 2, 3);
-    column->addWidget(registerField(kAddress, new LabeledField(trKey(u"pos.cafe.address"_s), m_address, nullptr)));
+    column->addWidget(
+        registerField(kAddress, new LabeledField(trKey(u"pos.cafe.address"_s), m_address, nullptr)));
 
     m_notes = textBox(shown.notes.value_or(QString()), 1, 3);
     m_notes->setPlaceholderText(trKey(u"pos.cafe.orderNotesHint"_s));
-    column->addWidget(registerField(kNotes, new LabeledField(trKey(u"pos.cafe.orderNotes"_s), m_notes, nullptr)));
+    column->addWidget(
+        registerField(kNotes, new LabeledField(trKey(u"pos.cafe.orderNotes"_s), m_notes, nullptr)));
     reserveMessageSpace(1);
 
     column->addSpacing(8);
-    m_save = new QCheckBox(trKey(m_customerSelected ? u"pos.cafe.saveAddress"_s : u"pos.cafe.saveAsCustomer"_s));
+    m_save
+        = new QCheckBox(trKey(m_customerSelected ? u"pos.cafe.saveAddress"_s : u"pos.cafe.saveAsCustomer"_s));
     m_save->setObjectName(u"deliverySaveFlag"_s);
     m_save->setChecked(!m_customerSelected && m_delivery);
     column->addWidget(m_save);
@@ -142,7 +146,8 @@ QCoro::Task<bool> showDeliveryDetailsDialog(PosController& controller, bool requ
     if (!parent) {
         parent = QApplication::activeWindow();
     }
-    const QPointer<DeliveryDetailsDialog> dialog = new DeliveryDetailsDialog(controller, requirePhone, parent);
+    const QPointer<DeliveryDetailsDialog> dialog
+        = new DeliveryDetailsDialog(controller, requirePhone, parent);
     const QPointer<ScannerInputService> scanner = pauseScanner();
     const int outcome = co_await awaitDialog(dialog.get());
     resumeScanner(scanner);

@@ -57,6 +57,7 @@ private:
 
 // Shows the dialog over the active window with the scanner paused; whether the details were
 // saved.
-QCoro::Task<bool> showDeliveryDetailsDialog(PosController& controller, bool requirePhone, QWidget* parent = nullptr);
+QCoro::Task<bool> showDeliveryDetailsDialog(
+    PosController& controller, bool requirePhone, QWidget* parent = nullptr);
 
 } // namespace zavod

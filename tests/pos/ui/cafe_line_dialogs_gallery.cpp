@@ -51,8 +51,8 @@ public:
     void save(const QString& name)
     {
         test::drainEvents();
-        const QString path = folder() + u'/' + name + u'_' + language() + u'_' + QString::number(size().width())
-            + u".png"_s;
+        const QString path
+            = folder() + u'/' + name + u'_' + language() + u'_' + QString::number(size().width()) + u".png"_s;
         ASSERT_TRUE(window().grabWithDialogs().save(path)) << path.toStdString();
     }
 };
@@ -86,8 +86,8 @@ TEST_P(CafeLineDialogsGallery, LineEditWithNote)
     line.qty = 2;
     line.unit = latte.unit;
     line.notes = text(u"Oat milk, no sugar"_s, u"حليب الشوفان، بدون سكر"_s);
-    const Order saved
-        = test::await(OrderRepository().createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {line}));
+    const Order saved = test::await(
+        OrderRepository().createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {line}));
     test::await(pos().openOrder(saved.id));
     settle();
     auto* edit = new CartLineEditDialog(pos(), 0, pos().cart.value().front(), window().widget());

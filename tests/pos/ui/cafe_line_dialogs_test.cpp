@@ -49,7 +49,8 @@ protected:
     DeliveryDetailsDialog* openDetails(bool requirePhone)
     {
         m_details.emplace(showDeliveryDetailsDialog(pos(), requirePhone, window().widget()));
-        EXPECT_TRUE(test::waitFor([this] { return window().openDialog<DeliveryDetailsDialog>() != nullptr; }));
+        EXPECT_TRUE(
+            test::waitFor([this] { return window().openDialog<DeliveryDetailsDialog>() != nullptr; }));
         return window().openDialog<DeliveryDetailsDialog>();
     }
     // The dialog has closed; whether it saved.
@@ -87,8 +88,8 @@ protected:
         line.unitPrice = tea.salePrice;
         line.qty = 2;
         line.unit = tea.unit;
-        const Order saved
-            = test::await(m_orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {line}));
+        const Order saved = test::await(
+            m_orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {line}));
         test::await(pos().openOrder(saved.id));
         settle();
         return saved;
@@ -177,7 +178,8 @@ TEST_F(CafeLineDialogsTest, TheLineEditorsNoteTakes120CharactersAndGoesToTheOrde
 
     // The line went on a phone meanwhile: the editor has closed, the store's refusal is told
     // under the café title and the cart shows the order as stored.
-    test::await(m_orders.removeItem(saved.id, pos().cart.value().first().orderItemId.value(), currentActor()));
+    test::await(
+        m_orders.removeItem(saved.id, pos().cart.value().first().orderItemId.value(), currentActor()));
     dialog = openEditor(0);
     ASSERT_TRUE(dialog);
     clearNotifications();
