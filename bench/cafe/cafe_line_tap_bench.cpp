@@ -91,6 +91,9 @@ int run()
         Statements statements(handle);
         const char* name = "cafe_plus_tap_saved_line";
         const QStringList traced = traceOf(db, tap);
+        const std::optional<Order> stored = awaitBlocking(OrderRepository().getOrder(saved.id));
+        require(
+            stored && stored->items.first().qty == till.cart.value().first().qty, "the cart shows the store");
         const int rows = replay(statements, traced);
         std::printf("%s: %d statements\n", name, static_cast<int>(traced.size()));
         printSlowest(statements, traced, name);
