@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +33,10 @@ QPlainTextEdit* textBox(const QString& text, int minLines, int maxLines)
 {
     auto* box = new QPlainTextEdit;
     box->setTabChangesFocus(true);
+    // Each paragraph reads in the direction of its own text, as the one-line fields do.
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    box->document()->setDefaultTextOption(option);
     box->setPlainText(text);
     const int line = QFontMetrics(box->font()).lineSpacing();
     box->setMinimumHeight(line * minLines + 18);
