@@ -55,7 +55,8 @@ protected:
     QStringList storedShown(const QString& orderId)
     {
         QStringList shown;
-        for (const OrderItem& item : storedOrder(orderId)->items) {
+        const std::optional<Order> stored = storedOrder(orderId);
+        for (const OrderItem& item : stored->items) {
             shown << item.productName + u" ×"_s + QString::number(item.qty);
         }
         return shown;
