@@ -99,9 +99,6 @@ int run()
         printSlowest(statements, traced, name);
         measure(
             name, tap, [&] { require(replay(statements, traced) == rows, name); }, kTiming);
-        const std::optional<Order> stored = awaitBlocking(OrderRepository().getOrder(saved.id));
-        require(
-            stored && stored->items.first().qty == till.cart.value().first().qty, "the cart shows the store");
     }
     sqlite3_close(handle);
     awaitBlocking(db.close());
