@@ -1,4 +1,5 @@
 #include "cafe/delivery_details_form.h"
+#include "core/translations.h"
 #include "core/validators.h"
 #include "customers/customer.h"
 
@@ -9,11 +10,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kNameRequired = u"Enter the customer's name."_s;
-const QString kPhoneRequired = u"Enter the customer's phone number."_s;
-
 TEST(DeliveryDetailsFormTest, TheNameAndPhoneAreRequiredOnlyWhereTheFormNeedsThem)
 {
+    const QString kNameRequired = trKey(u"pos.cafe.customerNameRequired"_s);
+    const QString kPhoneRequired = trKey(u"pos.cafe.customerPhoneRequired"_s);
     struct Case {
         const char* what;
         DeliveryDetailsForm form;
