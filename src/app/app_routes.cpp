@@ -20,6 +20,7 @@
 #include "pos/pos_binding.h"
 #include "pos/ui/calculator_panel.h"
 #include "pos/ui/cart_line_edit_dialog.h"
+#include "pos/ui/delivery_details_dialog.h"
 #include "pos/ui/held_orders_dialog.h"
 #include "pos/ui/hold_order_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
@@ -162,7 +163,11 @@ AppRoute posRoute()
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
-                        return new PosView(services().get<PosController>(), tillPageActions());
+                        PosController& controller = services().get<PosController>();
+                        controller.setShowDeliveryDetails([](PosController& till, bool requirePhone) {
+                            return showDeliveryDetailsDialog(till, requirePhone);
+                        });
+                        return new PosView(controller, tillPageActions());
                     }};
 }
 

@@ -1,6 +1,7 @@
 #include "cafe/delivery_details.h"
 
 #include "cafe/order.h"
+#include "customers/customer.h"
 
 namespace zavod {
 
@@ -12,6 +13,12 @@ bool isBlank(const std::optional<QString>& text)
 }
 
 } // namespace
+
+std::optional<QString> preferNonEmpty(
+    const std::optional<QString>& first, const std::optional<QString>& second)
+{
+    return isBlank(first) ? second : first;
+}
 
 bool DeliveryDetails::hasPhone() const
 {
@@ -26,6 +33,14 @@ bool DeliveryDetails::isEmpty() const
 DeliveryDetails DeliveryDetails::fromOrder(const Order& order)
 {
     return {order.customerName, order.customerPhone, order.deliveryAddress, order.notes};
+}
+
+DeliveryDetails DeliveryDetails::withCustomerDefaults(
+    const DeliveryDetails& details, const Customer& customer)
+{
+    return {preferNonEmpty(details.customerName, customer.name),
+        preferNonEmpty(details.phone, customer.phone), preferNonEmpty(details.address, customer.address),
+        details.notes};
 }
 
 } // namespace zavod

@@ -145,6 +145,21 @@ std::optional<Customer> CustomerRepository::getById(Connection& c, const QString
     return BaseRepository::findById<Customer>(c, kTable, id);
 }
 
+std::optional<Customer> CustomerRepository::findCustomerByPhone(Connection& c, const QString& phone)
+{
+    const std::optional<QString> key = phoneKey(phone);
+    if (!key) {
+        return std::nullopt;
+    }
+    return c
+        .selectFrom(kTable,
+            {.where = u"phone_key = ? AND is_active = 1"_s,
+                .args = {*key},
+                .orderBy = u"updated_at DESC"_s,
+                .limit = 1})
+        .first<Customer, RecordReader<Customer>>();
+}
+
 PagedResult<CustomerTransaction> CustomerRepository::listTransactions(
     Connection& c, const QString& customerId, int pageSize, int page)
 {
@@ -241,6 +256,11 @@ QCoro::Task<PagedResult<Customer>> CustomerRepository::listCustomers(
 QCoro::Task<std::optional<Customer>> CustomerRepository::getById(QString id) const
 {
     co_return co_await db().run([id](Connection& c) { return getById(c, id); });
+}
+
+QCoro::Task<std::optional<Customer>> CustomerRepository::findCustomerByPhone(QString phone) const
+{
+    co_return co_await db().run([phone](Connection& c) { return findCustomerByPhone(c, phone); });
 }
 
 QCoro::Task<PagedResult<CustomerTransaction>> CustomerRepository::listTransactions(

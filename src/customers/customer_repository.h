@@ -28,6 +28,9 @@ public:
     static PagedResult<Customer> listCustomers(
         Connection& c, int pageSize, int page, const std::optional<QString>& search, bool owingOnly);
     static std::optional<Customer> getById(Connection& c, const QString& id);
+    // The active customer whose phone has the key of `phone`, the most recently updated when
+    // several share it; none for a phone without a key.
+    static std::optional<Customer> findCustomerByPhone(Connection& c, const QString& phone);
     // Newest first; entries written at the same time in the reverse of their writing order.
     static PagedResult<CustomerTransaction> listTransactions(
         Connection& c, const QString& customerId, int pageSize, int page);
@@ -58,6 +61,7 @@ public:
     QCoro::Task<PagedResult<Customer>> listCustomers(
         int pageSize, int page, std::optional<QString> search = std::nullopt, bool owingOnly = false) const;
     QCoro::Task<std::optional<Customer>> getById(QString id) const;
+    QCoro::Task<std::optional<Customer>> findCustomerByPhone(QString phone) const;
     QCoro::Task<PagedResult<CustomerTransaction>> listTransactions(
         QString customerId, int pageSize, int page) const;
     // One job, so an entry booked meanwhile cannot shift a page and be listed twice or missed.

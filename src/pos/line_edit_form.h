@@ -24,6 +24,8 @@ struct LineEditValues {
 // The fields of the cart line editor as typed, their checks and the values they give. The checks
 // give message keys; the controller checks the rules of the line again.
 struct LineEditForm {
+    static constexpr int kMaxNoteLength = 120;
+
     QString quantity;
     QString unitPrice;
     QString discount;

@@ -779,6 +779,9 @@ std::optional<CartLine> PosController::localLineAt(qsizetype index, const char* 
 
 void PosController::incrementLine(qsizetype index)
 {
+    if (queueOrderLineStep(index, OrderLineStep::plus)) {
+        return;
+    }
     if (localLineAt(index, "incrementLine")) {
         cart = cart::incrementLine(cart.value(), index);
     }
@@ -786,6 +789,9 @@ void PosController::incrementLine(qsizetype index)
 
 void PosController::decrementLine(qsizetype index)
 {
+    if (queueOrderLineStep(index, OrderLineStep::minus)) {
+        return;
+    }
     if (localLineAt(index, "decrementLine")) {
         cart = cart::decrementLine(cart.value(), index);
     }
@@ -793,6 +799,9 @@ void PosController::decrementLine(qsizetype index)
 
 void PosController::removeLine(qsizetype index)
 {
+    if (queueOrderLineStep(index, OrderLineStep::remove)) {
+        return;
+    }
     if (localLineAt(index, "removeLine")) {
         cart = cart::removeLine(cart.value(), index);
     }

@@ -271,8 +271,9 @@ public:
     // (the chooser is shown), a delivery cart without a phone the details.
     QCoro::Task<bool> ensureOrderTarget();
     // --- the cart panel's line controls ---
-    // An index outside the cart does nothing. A line of a loaded café order is the order's: it
-    // is left as it is here and changes through the order.
+    // An index outside the cart does nothing. A line of a loaded café order is the order's: the
+    // change is written to the order after the till's earlier order changes, from the cart as
+    // they left it, and the cart shows what the order then holds.
     void incrementLine(qsizetype index);
     // One less; at 0 or below the line goes.
     void decrementLine(qsizetype index);
@@ -313,6 +314,20 @@ public:
     // after line discounts. Throws PermissionDeniedException without applyDiscount and
     // ValidationException for a broken rule; the discount then stays.
     void applySaleDiscount(SaleDiscountMode mode, double value);
+
+    // --- café: the details, the customer and the lines of a saved order ---
+    // Under the guard with makeSale: with `createCustomer` and no customer chosen, the customer
+    // made from the details is chosen; with `updateAddress` and a customer chosen, a new address
+    // is stored on that customer. Then the details become the cart's, or the loaded order's
+    // (which the cart then shows). Whether they were saved.
+    QCoro::Task<bool> saveDeliveryDetails(DeliveryDetails details, bool createCustomer, bool updateAddress);
+    // The active customer with the details' phone, else a new customer stored from the details.
+    // Throws PermissionDeniedException without makeSale, ValidationException for a blank name or a
+    // phone too short to be matched.
+    QCoro::Task<Customer> customerFromDetails(DeliveryDetails details);
+    // Whether order changes of the till's line controls, line editor or customer choice are
+    // still waiting or running.
+    bool orderEditsPending() const { return m_orderEditsRunning; }
 
 private:
     QCoro::Task<> holdSteps(QString label);
@@ -386,6 +401,28 @@ private:
     WaiterRepository m_waiters;
     CallLogRepository m_callLogs;
     bool m_tablesPanelOpen = false;
+
+    // --- café: order changes of the line controls, one after another ---
+    enum class OrderLineStep { plus, minus, remove };
+    using OrderEdit = std::function<QCoro::Task<>()>;
+    // Runs `edit` once the edits queued before it have ended.
+    void queueOrderEdit(OrderEdit edit);
+    QCoro::Task<> runOrderEdits();
+    // True when the line at `index` is a line of the loaded order; the step is then queued.
+    bool queueOrderLineStep(qsizetype index, OrderLineStep step);
+    // The step on the line as the cart shows it when the step starts; nothing when the order or
+    // the line is no longer shown.
+    QCoro::Task<> stepOrderLine(QString orderId, QString itemId, OrderLineStep step);
+    // True when the line at `index` is a line of the loaded order; its edit is then queued.
+    bool queueOrderLineEdit(
+        int index, qint64 discount, const std::optional<QString>& notes, qint64 unitPrice, double qty);
+    // The chosen customer (or none) carried into the details or the loaded order.
+    void carryCustomerIntoOrder(const std::optional<Customer>& chosen);
+    QCoro::Task<bool> saveDeliveryDetailsSteps(
+        DeliveryDetails details, bool createCustomer, bool updateAddress);
+
+    QList<OrderEdit> m_orderEdits;
+    bool m_orderEditsRunning = false;
 };
 
 } // namespace zavod

@@ -140,12 +140,16 @@ QCoro::Task<QList<Customer>> PosController::searchCustomers(QString text)
 
 void PosController::selectCustomer(std::optional<Customer> chosen)
 {
-    customer = std::move(chosen);
+    customer = chosen;
+    carryCustomerIntoOrder(chosen);
 }
 
 void PosController::updateLine(
     int index, qint64 discount, std::optional<QString> notes, qint64 unitPrice, double qty)
 {
+    if (queueOrderLineEdit(index, discount, notes, unitPrice, qty)) {
+        return;
+    }
     cart = cart::updateLine(cart.value(), index, discount, std::move(notes), unitPrice, qty);
 }
 

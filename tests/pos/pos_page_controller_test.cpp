@@ -2,6 +2,7 @@
 #include "data/database_service.h"
 #include "pos_fixture.h"
 #include "products/product_repository.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,19 @@ TEST_F(PosPageControllerTest, ALineOfALoadedCafeOrderIsTheOrdersAndIsNotChangedI
     order.id = u"order-1"_s;
     pos().currentOrder = order;
     EXPECT_EQ(pos().orderItemIdOf(line), std::optional(u"item-1"_s));
+    QList<QList<CartLine>> shown;
+    const QPropertyNotifier watch = pos().cart.addNotifier([this, &shown] { shown << pos().cart.value(); });
     pos().incrementLine(0);
     pos().decrementLine(0);
     pos().removeLine(0);
-    EXPECT_EQ(pos().cart.value(), QList<CartLine>{line});
+    ASSERT_TRUE(test::waitFor([this] { return !pos().orderEditsPending(); }));
+    test::drainEvents();
+    // The changes went to the order, which is not stored: each was refused and the till dropped
+    // the order. The cart never showed a change of its own.
+    for (const QList<CartLine>& cart : shown) {
+        EXPECT_TRUE(cart.isEmpty() || cart == QList<CartLine>{line});
+    }
+    EXPECT_FALSE(pos().currentOrder.value());
     pos().currentOrder = std::nullopt;
 }
 

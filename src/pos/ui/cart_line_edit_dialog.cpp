@@ -30,6 +30,7 @@ namespace {
 const QString kQuantity = u"quantity"_s;
 const QString kPrice = u"price"_s;
 const QString kDiscount = u"discount"_s;
+const QString kNote = u"note"_s;
 
 bool userMayDiscount()
 {
@@ -69,9 +70,10 @@ CartLineEditDialog::CartLineEditDialog(PosController& controller, int index, Car
     , m_index(index)
     , m_line(std::move(line))
     , m_canDiscount(userMayDiscount())
+    , m_cafe(controller.isCafeMode())
 {
     new OutsideClickCloser(this);
-    const LineEditForm start = LineEditForm::of(m_line, m_canDiscount, false);
+    const LineEditForm start = LineEditForm::of(m_line, m_canDiscount, m_cafe);
     QVBoxLayout* column = addForm(kContentWidth, 12);
 
     m_quantity = registerField(kQuantity,
@@ -87,6 +89,14 @@ CartLineEditDialog::CartLineEditDialog(PosController& controller, int index, Car
     m_discount->setEnabled(m_canDiscount);
     m_discount->setHelper(trKey(m_canDiscount ? u"pos.lineDiscountHelper"_s : u"pos.noDiscountPermission"_s));
     column->addWidget(m_discount);
+    if (m_cafe) {
+        m_note = registerField(kNote, new LabeledField(trKey(u"pos.cafe.itemNote"_s)));
+        m_note->setHint(trKey(u"pos.cafe.itemNoteHint"_s));
+        m_note->lineEdit()->setMaxLength(LineEditForm::kMaxNoteLength);
+        m_note->setText(start.note);
+        m_note->setDirectionFollowsText(true);
+        column->addWidget(m_note);
+    }
     reserveMessageSpace(1);
     if (withAddons) {
         m_price->setHelper(addonsPerUnitNote(m_line.addons));
@@ -109,6 +119,10 @@ LineEditForm CartLineEditDialog::form() const
     form.unitPrice = m_price->text();
     form.discount = m_discount->text();
     form.canDiscount = m_canDiscount;
+    if (m_note) {
+        form.note = m_note->text();
+        form.cafe = true;
+    }
     return form;
 }
 

@@ -17,9 +17,9 @@ class LabeledField;
 class PosController;
 
 // Edits one cart line: its quantity, unit price and, for a user who may discount, its discount,
-// with the line's unit cost for reference. Enter in a field or "Apply" changes the line through
-// the controller and closes; a refusal is an error notification and keeps the dialog open. A
-// click outside closes it.
+// in café mode its note, with the line's unit cost for reference. Enter in a field or "Apply"
+// changes the line through the controller and closes; a refusal is an error notification and
+// keeps the dialog open. A click outside closes it.
 class CartLineEditDialog : public FormDialog {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     LabeledField* priceField() const { return m_price; }
     LabeledField* discountField() const { return m_discount; }
     QLabel* costLine() const { return m_cost; }
+    // Null outside café mode.
+    LabeledField* noteField() const { return m_note; }
     // What the fields hold now.
     LineEditForm form() const;
 
@@ -48,6 +50,8 @@ private:
     LabeledField* m_price;
     LabeledField* m_discount;
     QLabel* m_cost;
+    bool m_cafe;
+    LabeledField* m_note = nullptr;
 };
 
 // Shows the editor for the cart line at `index` with the scanner paused; nothing for an index

@@ -1,0 +1,259 @@
+// The till's edits of a saved café order: the details and the customer carried into it, and the
+// line controls and the line editor writing to its lines one change after another.
+#include "core/actor.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/guard.h"
+#include "core/text_normalize.h"
+#include "core/translations.h"
+#include "pos/cart_edits.h"
+#include "pos/pos_controller.h"
+#include "users/permission.h"
+#include "users/session_service.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <utility>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString cafeTitle()
+{
+    return trKey(u"pos.cafe.title"_s);
+}
+
+void requireMakeSale()
+{
+    const SessionService* session = findSessionService();
+    if (!session) {
+        throw PermissionDeniedException(permissionName(Permission::makeSale));
+    }
+    session->requirePermission(Permission::makeSale);
+}
+
+QString textOrEmpty(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+} // namespace
+
+void PosController::queueOrderEdit(OrderEdit edit)
+{
+    m_orderEdits.append(std::move(edit));
+    if (m_orderEditsRunning) {
+        return;
+    }
+    m_orderEditsRunning = true;
+    runDetached(u"PosController.orderEdits"_s, runOrderEdits());
+}
+
+QCoro::Task<> PosController::runOrderEdits()
+{
+    QPointer<PosController> self(this);
+    const auto ended = qScopeGuard([self] {
+        if (self) {
+            self->m_orderEdits.clear();
+            self->m_orderEditsRunning = false;
+        }
+    });
+    // Each edit starts only when the one before has been loaded into the cart, so a tap made
+    // while the database was busy counts from the quantity the previous tap wrote.
+    while (stillAlive(self) && !m_orderEdits.isEmpty()) {
+        const OrderEdit next = m_orderEdits.takeFirst();
+        co_await next();
+    }
+}
+
+bool PosController::queueOrderLineStep(qsizetype index, OrderLineStep step)
+{
+    const QList<CartLine>& lines = cart.value();
+    if (index < 0 || index >= lines.size()) {
+        return false;
+    }
+    const std::optional<QString> itemId = orderItemIdOf(lines.at(index));
+    if (!itemId) {
+        return false;
+    }
+    queueOrderEdit([this, orderId = currentOrder.value()->id, itemId = *itemId, step] {
+        return stepOrderLine(orderId, itemId, step);
+    });
+    return true;
+}
+
+QCoro::Task<> PosController::stepOrderLine(QString orderId, QString itemId, OrderLineStep step)
+{
+    const std::optional<Order> shown = currentOrder.value();
+    if (!shown || shown->id != orderId) {
+        co_return;
+    }
+    const QList<CartLine> lines = cart.value();
+    const auto line = std::find_if(lines.cbegin(), lines.cend(),
+        [&itemId](const CartLine& candidate) { return candidate.orderItemId == itemId; });
+    if (line == lines.cend()) {
+        // Removed meanwhile, by an earlier tap or on another device.
+        co_return;
+    }
+    const double qty = step == OrderLineStep::plus ? line->qty + 1 : line->qty - 1;
+    if (step == OrderLineStep::remove || qty <= 0) {
+        co_await applyOrderAction(
+            [this, orderId, itemId] { return m_orders.removeItem(orderId, itemId, currentActor()); });
+        co_return;
+    }
+    co_await applyOrderAction([this, orderId, itemId, qty] {
+        return m_orders.updateItem(orderId, itemId, currentActor(), OrderItemChange{.qty = qty});
+    });
+}
+
+bool PosController::queueOrderLineEdit(
+    int index, qint64 discount, const std::optional<QString>& notes, qint64 unitPrice, double qty)
+{
+    const QList<CartLine>& lines = cart.value();
+    if (index < 0 || index >= lines.size()) {
+        return false;
+    }
+    const CartLine& line = lines.at(index);
+    const std::optional<QString> itemId = orderItemIdOf(line);
+    if (!itemId) {
+        return false;
+    }
+    cart::validateLineEdit(line, discount, unitPrice, qty);
+    OrderItemChange change;
+    change.qty = qty;
+    change.unitPrice = unitPrice;
+    change.discountAmount = discount;
+    if (notes) {
+        change.notes = notes->trimmed();
+    }
+    queueOrderEdit([this, orderId = currentOrder.value()->id, itemId = *itemId, change]() -> QCoro::Task<> {
+        co_await applyOrderAction([this, orderId, itemId, change] {
+            return m_orders.updateItem(orderId, itemId, currentActor(), change);
+        });
+    });
+    return true;
+}
+
+void PosController::carryCustomerIntoOrder(const std::optional<Customer>& chosen)
+{
+    if (!isCafeMode()) {
+        return;
+    }
+    const std::optional<Order> order = currentOrder.value();
+    if (!chosen) {
+        // The order forgets its customer; the details typed for it stay.
+        if (order) {
+            queueOrderEdit([this, orderId = order->id]() -> QCoro::Task<> {
+                co_await applyOrderAction([this, orderId] {
+                    return m_orders.updateDetails(
+                        orderId, currentActor(), OrderDetailsChange{.clearCustomer = true});
+                });
+            });
+        }
+        return;
+    }
+    const DeliveryDetails merged = DeliveryDetails::withCustomerDefaults(deliveryDetails.value(), *chosen);
+    if (!order) {
+        deliveryDetails = merged;
+        return;
+    }
+    OrderDetailsChange change;
+    change.customerId = chosen->id;
+    if (!order->isDineIn()) {
+        change.customerName = textOrEmpty(merged.customerName);
+        change.customerPhone = textOrEmpty(merged.phone);
+        change.deliveryAddress = textOrEmpty(merged.address);
+    }
+    queueOrderEdit([this, orderId = order->id, change]() -> QCoro::Task<> {
+        co_await applyOrderAction(
+            [this, orderId, change] { return m_orders.updateDetails(orderId, currentActor(), change); });
+    });
+}
+
+QCoro::Task<bool> PosController::saveDeliveryDetails(
+    DeliveryDetails details, bool createCustomer, bool updateAddress)
+{
+    const std::optional<bool> saved = co_await guard(
+        this,
+        [this, details, createCustomer, updateAddress] {
+            return saveDeliveryDetailsSteps(details, createCustomer, updateAddress);
+        },
+        cafeTitle(), &checkoutBusy);
+    co_return saved.value_or(false);
+}
+
+QCoro::Task<bool> PosController::saveDeliveryDetailsSteps(
+    DeliveryDetails details, bool createCustomer, bool updateAddress)
+{
+    requireMakeSale();
+    QPointer<PosController> self(this);
+    const std::optional<Customer> attached = customer.value();
+    if (!attached && createCustomer) {
+        const Customer made = co_await customerFromDetails(details);
+        if (!stillAlive(self)) {
+            co_return false;
+        }
+        customer = made;
+    } else if (attached && updateAddress) {
+        const QString address = textOrEmpty(details.address).trimmed();
+        if (!address.isEmpty() && address != textOrEmpty(attached->address)) {
+            co_await m_customers.update(attached->copyWith(CustomerChanges{.address = address}));
+            const std::optional<Customer> reread = co_await m_customers.getById(attached->id);
+            if (!stillAlive(self)) {
+                co_return false;
+            }
+            customer = reread.value_or(*attached);
+        }
+    }
+    const std::optional<Order> order = currentOrder.value();
+    if (!order) {
+        deliveryDetails = details;
+        co_return true;
+    }
+    OrderDetailsChange change;
+    if (const std::optional<Customer> chosen = customer.value()) {
+        change.customerId = chosen->id;
+    }
+    change.customerName = textOrEmpty(details.customerName);
+    change.customerPhone = textOrEmpty(details.phone);
+    change.deliveryAddress = textOrEmpty(details.address);
+    change.notes = textOrEmpty(details.notes);
+    const Order updated = co_await m_orders.updateDetails(order->id, currentActor(), change);
+    if (!stillAlive(self)) {
+        co_return false;
+    }
+    if (currentOrder.value() && currentOrder.value()->id == updated.id) {
+        loadOrder(updated);
+    }
+    co_return true;
+}
+
+QCoro::Task<Customer> PosController::customerFromDetails(DeliveryDetails details)
+{
+    requireMakeSale();
+    const QString name = textOrEmpty(details.customerName).trimmed();
+    if (name.isEmpty()) {
+        throw ValidationException(trKey(u"pos.cafe.customerNameRequired"_s));
+    }
+    const QString phone = textOrEmpty(details.phone).trimmed();
+    if (!phoneKey(phone)) {
+        throw ValidationException(trKey(u"pos.cafe.customerPhoneRequired"_s));
+    }
+    if (const std::optional<Customer> known = co_await m_customers.findCustomerByPhone(phone)) {
+        co_return *known;
+    }
+    Customer made;
+    made.id = newId();
+    made.name = name;
+    made.phone = phone;
+    made.address = emptyToNull(textOrEmpty(details.address));
+    co_return co_await m_customers.create(made);
+}
+
+} // namespace zavod
