@@ -22,13 +22,13 @@
 #include "pos/ui/cart_line_edit_dialog.h"
 #include "pos/ui/held_orders_dialog.h"
 #include "pos/ui/hold_order_dialog.h"
+#include "pos/ui/open_orders_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
 #include "pos/ui/sale_customer_picker_dialog.h"
 #include "pos/ui/sale_discount_dialog.h"
-#include "pos/ui/open_orders_dialog.h"
 #include "pos/ui/table_picker_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
@@ -151,9 +151,8 @@ PosPageActions tillPageActions()
         return makeCalculatorPanel(std::move(onClose), parent);
     };
     actions.detachCustomer = [](PosController& controller) { controller.selectCustomer(std::nullopt); };
-    actions.openOpenOrdersDialog = [](PosController& controller, QWidget* parent) {
-        return openOpenOrdersDialog(controller, parent);
-    };
+    actions.openOpenOrdersDialog
+        = [](PosController& controller, QWidget* parent) { return openOpenOrdersDialog(controller, parent); };
     return actions;
 }
 

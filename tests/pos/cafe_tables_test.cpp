@@ -88,7 +88,6 @@ TEST_F(CafeTablesTest, APickGoesAheadAsItsModeAndTheCartAllow)
                     askedTable = table;
                     co_return c.answer;
                 }));
-        EXPECT_EQ(goesAhead, c.move ? !c.occupied : goesAhead);
         EXPECT_EQ(goesAhead, c.goesAhead);
         EXPECT_EQ(asked, c.asked);
         if (asked) {
@@ -132,17 +131,23 @@ TEST_F(CafeTablesTest, MovingTheOrderNeedsAFreeActiveTable)
     struct Case {
         const char* what;
         QString target;
+        bool throughPick; // as the chooser's pick, else straight to the store
         QString tableAfter;
         bool refused;
     };
     const QList<Case> cases{
-        {"an occupied table is refused", taken.id, from.id, true},
-        {"a free table takes the order", to.id, to.id, false},
+        {"the chooser's pick of an occupied table does nothing", taken.id, true, from.id, false},
+        {"an occupied table is refused by the store", taken.id, false, from.id, true},
+        {"a free table takes the order", to.id, true, to.id, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearNotifications();
-        test::await(pos().applyTablePick(tableWithOrder(c.target), true));
+        if (c.throughPick) {
+            test::await(pos().applyTablePick(tableWithOrder(c.target), true));
+        } else {
+            test::await(pos().moveOrderToTable(c.target));
+        }
         EXPECT_EQ(storedOrder(order.id)->tableId, c.tableAfter);
         ASSERT_TRUE(pos().currentOrder.value());
         EXPECT_EQ(pos().currentOrder.value()->tableId, c.tableAfter);
@@ -223,8 +228,8 @@ TEST_F(CafeTablesTest, TheOpenOrdersListLeavesOutTableOrders)
     const CafeTable table = addTable(u"T1"_s);
     test::await(orders.openTableOrder(currentActor(), table.id, {lineOf(tea, 1)}));
     const Order first = saveTakeaway({lineOf(cake, 1)});
-    const Order second = test::await(
-        orders.createOrder(currentActor(), OrderDraft{.orderType = u"delivery"_s}, {lineOf(milk, 1)}));
+    const Order second = test::await(orders.createOrder(currentActor(),
+        OrderDraft{.orderType = u"delivery"_s, .customerPhone = u"0100 555 1234"_s}, {lineOf(milk, 1)}));
     openCafePos();
     waitIdleTill();
     QStringList listed;

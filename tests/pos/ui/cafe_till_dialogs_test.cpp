@@ -157,7 +157,7 @@ TEST_F(CafeTillDialogsTest, F6SavesOnlyWhenThereIsACartOrASavedOrder)
 TEST_F(CafeTillDialogsTest, SavingADineInCartOpensTheChooser)
 {
     showCafePage();
-    addTable(u"T1"_s);
+    const CafeTable table = addTable(u"T1"_s);
     pos().orderType = u"dine_in"_s;
     addThreeLines();
     QTest::mouseClick(bar().saveButton(), Qt::LeftButton);
@@ -170,7 +170,7 @@ TEST_F(CafeTillDialogsTest, SavingADineInCartOpensTheChooser)
     settleTill();
     EXPECT_EQ(window().openDialog<TablePickerDialog>(), nullptr);
     ASSERT_TRUE(pos().currentOrder.value());
-    EXPECT_EQ(pos().currentOrder.value()->tableName, u"T1"_s);
+    EXPECT_EQ(pos().currentOrder.value()->tableId, table.id);
     EXPECT_EQ(pos().cart.value().size(), 3);
     EXPECT_FALSE(pos().tablesPanelOpen());
 }
@@ -193,7 +193,7 @@ TEST_F(CafeTillDialogsTest, AreaChipsListTheDistinctAreasInCodeUnitOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::await(DatabaseService::instance().run(
-            [](Connection& conn) { conn.rawQuery(u"DELETE FROM tables"_s, {}); }));
+            [](Connection& conn) { conn.rawQuery(u"DELETE FROM cafe_tables"_s, {}); }));
         for (const std::optional<QString>& area : c.areas) {
             addTable(u"T"_s + QString::number(++n), area);
         }
@@ -316,7 +316,12 @@ TEST_F(CafeTillDialogsTest, AnOccupiedTableAsksBeforeTakingTheCartsLines)
     QTest::mouseClick(window().openDialog<ConfirmDialog>()->confirmButton(), Qt::LeftButton);
     settleTill();
     EXPECT_EQ(window().openDialog<TablePickerDialog>(), nullptr);
-    EXPECT_EQ(test::await(orders.getOrder(running.id))->items.size(), 4);
+    // Milk joins the running order's milk line.
+    double units = 0;
+    for (const OrderItem& item : test::await(orders.getOrder(running.id))->items) {
+        units += item.qty;
+    }
+    EXPECT_EQ(units, 4);
     ASSERT_TRUE(pos().currentOrder.value());
     EXPECT_EQ(pos().currentOrder.value()->id, running.id);
 

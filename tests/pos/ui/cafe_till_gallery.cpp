@@ -1,6 +1,7 @@
 #include "cafe_till_fixture.h"
 #include "core/actor.h"
 #include "core/async.h"
+#include "core/ui/app_button.h"
 #include "core/ui/confirm_dialog.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/open_orders_dialog.h"
