@@ -24,6 +24,8 @@ AppButton* actionButton(
     button->setObjectName(objectName);
     button->setGlyph(glyph);
     button->setExpand(true);
+    // The bar's equal widths can cut a long label; the whole of it stays at hand.
+    button->setToolTip(button->text());
     return button;
 }
 

@@ -7,6 +7,7 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/order_status_badge.h"
 #include "core/ui/order_type_chip.h"
@@ -32,20 +33,15 @@ constexpr int kInnerSpace = 20;
 constexpr int kWindowMargin = 24;
 constexpr int kHeaderRoom = 64;
 
-QLabel* elidedLabel(const QFont& font)
+// One line in its own direction, cut with an ellipsis, on the screen's leading side.
+AutoDirectionText* rowLine(const QString& text, const QFont& font)
 {
-    auto* label = new QLabel;
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-// Cuts the label's full text with an ellipsis to its width.
-void elide(QLabel* label, const QString& text, int width)
-{
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
-    label->setToolTip(label->text() == text ? QString() : text);
+    auto* line = new AutoDirectionText(text);
+    line->setFont(font);
+    line->setMaxLines(1);
+    line->setElide(true);
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return line;
 }
 
 } // namespace
@@ -155,9 +151,9 @@ OpenOrdersDialog::Row OpenOrdersDialog::buildRow(const Order& order)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    shown.title = elidedLabel(theme.font(14, QFont::DemiBold));
-    shown.subtitle = elidedLabel(theme.font(12, QFont::Normal));
-    setStyleRole(shown.subtitle, u"muted"_s);
+    shown.title = rowLine(titleOf(order), theme.font(14, QFont::DemiBold));
+    shown.subtitle = rowLine(subtitleOf(order), theme.font(12, QFont::Normal));
+    shown.subtitle->setColor(theme.scheme.onSurfaceVariant);
     texts->addWidget(shown.title);
     texts->addWidget(shown.subtitle);
     row->addLayout(texts, 1);
@@ -171,9 +167,6 @@ OpenOrdersDialog::Row OpenOrdersDialog::buildRow(const Order& order)
     trailing->addWidget(orderStatusBadge(order.status, true), 0, Qt::AlignTrailing);
     row->addLayout(trailing);
 
-    // Cut to the room the row leaves them once it is laid out (see `eventFilter`).
-    shown.title->setText(titleOf(order));
-    shown.subtitle->setText(subtitleOf(order));
     return shown;
 }
 
@@ -209,14 +202,6 @@ void OpenOrdersDialog::rebuild()
 
 bool OpenOrdersDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
-        for (const Row& shown : std::as_const(m_rows)) {
-            if (shown.widget == watched) {
-                elide(shown.title, titleOf(shown.order), shown.title->width());
-                elide(shown.subtitle, subtitleOf(shown.order), shown.subtitle->width());
-            }
-        }
-    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         for (const Row& shown : std::as_const(m_rows)) {

@@ -18,6 +18,7 @@ class QWidget;
 namespace zavod {
 
 class AppButton;
+class AutoDirectionText;
 class PosController;
 
 // The open takeaway and delivery orders of the till, newest first, kept in step with the
@@ -59,8 +60,8 @@ protected:
 private:
     struct Row {
         QWidget* widget = nullptr;
-        QLabel* title = nullptr;
-        QLabel* subtitle = nullptr;
+        AutoDirectionText* title = nullptr;
+        AutoDirectionText* subtitle = nullptr;
         QLabel* total = nullptr;
         Order order;
     };

@@ -53,8 +53,9 @@ TablePickerDialog::TablePickerDialog(PosController& controller, bool move, QWidg
     content()->setContentsMargins(kInnerSpace, kInnerSpace, kInnerSpace, kInnerSpace);
     const QSize room = roomOver(parent);
     auto* frame = new QWidget;
-    frame->setFixedWidth(room.width() - 2 * kInnerSpace);
-    frame->setMaximumHeight(room.height() - 2 * kInnerSpace);
+    m_frameSize = room - QSize(2 * kInnerSpace, 2 * kInnerSpace);
+    frame->setFixedWidth(m_frameSize.width());
+    frame->setMaximumHeight(m_frameSize.height());
     content()->addWidget(frame);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +199,19 @@ void TablePickerDialog::rebuildTiles()
     }
     m_empty->setVisible(m_tiles.isEmpty());
     m_scroll->setVisible(!m_tiles.isEmpty());
+    // The grid takes the rows it needs, up to what the header and the chips leave of the dialog.
+    const int width = m_frameSize.width();
+    const int columns = qMax(1, (width + kTileGap) / (TablePickerTile::kMaxWidth + kTileGap));
+    const int rows = int((m_tiles.size() + columns - 1) / columns);
+    const int needed = qMax(0, rows * (TablePickerTile::kHeight + kTileGap) - kTileGap);
+    const int header = m_title->parentWidget()->sizeHint().height() + 12;
+    const int chips = m_chipHost->isVisibleTo(this) ? m_chipFlow->heightForWidth(width) : 0;
+    m_scroll->setMinimumHeight(
+        qMin(needed, qMax(TablePickerTile::kHeight, m_frameSize.height() - header - chips)));
+    if (isVisible()) {
+        adjustSize();
+        centerOverWindow();
+    }
 }
 
 QStringList TablePickerDialog::chipTexts() const

@@ -86,6 +86,7 @@ private:
     QList<TablePickerTile*> m_tiles;
     std::optional<TableWithOrder> m_picked;
     bool m_picking = false;
+    QSize m_frameSize;
     std::vector<QPropertyNotifier> m_watches;
 };
 

@@ -9,10 +9,13 @@
 #include "pos/ui/table_picker_dialog.h"
 #include "pos/ui/table_picker_tile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // Pictures of the till's café lists for a person to look at: the open orders dialog, the table
 // chooser in choose and move mode and its add-to-table question, English and Arabic, at
@@ -43,15 +46,25 @@ public:
     QString language() const { return QString::fromLatin1(GetParam()); }
     QString name(const QString& en, const QString& ar) const { return language() == u"ar"_s ? ar : en; }
 
-    void save(const QString& shot)
+    // Opens the dialogs with `open` at each window size, as a cashier at that screen would, takes
+    // the picture and closes them again with Escape.
+    void shoot(const QString& shot, const std::function<void()>& open)
     {
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
             window().widget()->resize(size);
+            render();
+            open();
             render();
             render();
             const QString path = folder() + u'/' + shot + u'_' + language() + u'_'
                 + QString::number(size.width()) + u".png"_s;
             ASSERT_TRUE(window().grabWithDialogs().save(path)) << path.toStdString();
+            for (int i = 0; i < 2; ++i) {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                    settleTill();
+                }
+            }
         }
     }
 
@@ -105,17 +118,17 @@ TEST_P(CafeTillGallery, TheOpenOrdersDialog)
     const Order billed = test::await(orders.createOrder(currentActor(), named, {lineOf(juice, 3)}));
     test::await(orders.markBillPrinted(billed.id, currentActor()));
     showCafePage();
-    QTest::mouseClick(view().ordersButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([this] { return window().openDialog<OpenOrdersDialog>() != nullptr; }));
-    save(u"open_orders"_s);
+    shoot(u"open_orders"_s, [this] {
+        QTest::mouseClick(view().ordersButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([this] { return window().openDialog<OpenOrdersDialog>() != nullptr; }));
+    });
 }
 
 TEST_P(CafeTillGallery, TheChooserInChooseMode)
 {
     seatFloor();
     showCafePage();
-    ASSERT_NE(openChooser(false), nullptr);
-    save(u"chooser_choose"_s);
+    shoot(u"chooser_choose"_s, [this] { ASSERT_NE(openChooser(false), nullptr); });
 }
 
 TEST_P(CafeTillGallery, TheChooserInMoveMode)
@@ -123,8 +136,7 @@ TEST_P(CafeTillGallery, TheChooserInMoveMode)
     seatFloor();
     showCafePage();
     test::await(pos().openOrder(current.id));
-    ASSERT_NE(openChooser(true), nullptr);
-    save(u"chooser_move"_s);
+    shoot(u"chooser_move"_s, [this] { ASSERT_NE(openChooser(true), nullptr); });
 }
 
 TEST_P(CafeTillGallery, TheAddToTableQuestion)
@@ -134,11 +146,12 @@ TEST_P(CafeTillGallery, TheAddToTableQuestion)
     pos().addProductQty1(tea);
     pos().addProductQty1(shawarma);
     pos().addProductQty1(juice);
-    TablePickerDialog* chooser = openChooser(false);
-    ASSERT_NE(chooser, nullptr);
-    runDetached(u"gallery.pick"_s, chooser->pick(chooser->tileNamed(busyName)->table()));
-    ASSERT_TRUE(test::waitFor([this] { return window().openDialog<ConfirmDialog>() != nullptr; }));
-    save(u"add_to_table"_s);
+    shoot(u"add_to_table"_s, [this] {
+        TablePickerDialog* chooser = openChooser(false);
+        ASSERT_NE(chooser, nullptr);
+        runDetached(u"gallery.pick"_s, chooser->pick(chooser->tileNamed(busyName)->table()));
+        ASSERT_TRUE(test::waitFor([this] { return window().openDialog<ConfirmDialog>() != nullptr; }));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CafeTillGallery, ::testing::Values("en", "ar"));
