@@ -178,8 +178,11 @@ void TablePickerTile::paintEvent(QPaintEvent*)
     }
     painter.fillPath(path, fill);
     if (border > 0) {
+        // The current table's border stays at full strength on a faded tile, so it is found.
+        painter.setOpacity(m_current || m_tappable ? 1.0 : kDisabledOpacity);
         painter.setPen(QPen(borderColor(), border));
         painter.drawPath(path);
+        painter.setOpacity(m_tappable ? 1.0 : kDisabledOpacity);
     }
 
     const bool filled = m_table.order.has_value();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ public:
     QString name(const QString& en, const QString& ar) const { return language() == u"ar"_s ? ar : en; }
 
     // Opens the dialogs with `open` at each window size, as a cashier at that screen would, takes
-    // the picture and closes them again with Escape.
+    // the picture and closes them again.
     void shoot(const QString& shot, const std::function<void()>& open)
     {
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
@@ -59,9 +60,14 @@ public:
             const QString path = folder() + u'/' + shot + u'_' + language() + u'_'
                 + QString::number(size.width()) + u".png"_s;
             ASSERT_TRUE(window().grabWithDialogs().save(path)) << path.toStdString();
-            for (int i = 0; i < 2; ++i) {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    QTest::keyClick(modal, Qt::Key_Escape);
+            // The newest first: a question over the chooser goes before the chooser.
+            QList<QPointer<QDialog>> shown;
+            for (QDialog* dialog : window().widget()->findChildren<QDialog*>()) {
+                shown.prepend(dialog);
+            }
+            for (const QPointer<QDialog>& dialog : shown) {
+                if (dialog && dialog->isVisible()) {
+                    dialog->reject();
                     settleTill();
                 }
             }
