@@ -8,12 +8,12 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/auto_direction_text.h"
-#include "core/ui/glyph_view.h"
 #include "core/ui/order_status_badge.h"
 #include "core/ui/order_type_chip.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/cafe_list_dialog_parts.h"
 #include "pos/ui/outside_click_closer.h"
 
 #include <QApplication>
@@ -30,7 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kInnerSpace = 20;
-constexpr int kWindowMargin = 24;
 constexpr int kHeaderRoom = 64;
 
 // One line in its own direction, cut with an ellipsis, on the screen's leading side.
@@ -54,10 +53,7 @@ OpenOrdersDialog::OpenOrdersDialog(PosController& controller, QWidget* parent, A
     setObjectName(u"openOrdersDialog"_s);
     new OutsideClickCloser(this);
     content()->setContentsMargins(kInnerSpace, kInnerSpace, kInnerSpace, kInnerSpace);
-    QSize room(kMaxWidth, kMaxHeight);
-    if (const QWidget* window = parent ? parent->window() : nullptr) {
-        room = room.boundedTo(window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin));
-    }
+    const QSize room = dialogRoomOver(parent, QSize(kMaxWidth, kMaxHeight));
     auto* frame = new QWidget;
     frame->setFixedWidth(room.width() - 2 * kInnerSpace);
     content()->addWidget(frame);
@@ -95,21 +91,11 @@ OpenOrdersDialog::~OpenOrdersDialog() = default;
 
 QWidget* OpenOrdersDialog::buildHeader()
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    const AppTheme& theme = activeTheme();
-    row->addWidget(new GlyphView(IconGlyph::receipt, 24, [](const AppTheme& t) { return t.scheme.primary; }));
-    auto* title = new QLabel(trKey(u"pos.cafe.openOrdersTitle"_s));
-    title->setFont(theme.font(theme.surfaces.dialogTitleSize, QFont::DemiBold));
-    row->addWidget(title, 1);
-    m_cancel = new AppButton(trKey(u"pos.cancel"_s), AppButtonVariant::text);
+    const CafeListDialogHeader header = cafeListDialogHeader(
+        IconGlyph::receipt, trKey(u"pos.cafe.openOrdersTitle"_s), [this] { reject(); });
+    m_cancel = header.cancel;
     m_cancel->setObjectName(u"openOrdersCancel"_s);
-    m_cancel->setGlyph(IconGlyph::close);
-    m_cancel->setOnPressed([this] { reject(); });
-    row->addWidget(m_cancel);
-    return header;
+    return header.row;
 }
 
 QString OpenOrdersDialog::titleOf(const Order& order)

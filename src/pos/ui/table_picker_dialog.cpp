@@ -7,17 +7,15 @@
 #include "core/ui/confirm_dialog.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/flow_layout.h"
-#include "core/ui/glyph_view.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/cafe_list_dialog_parts.h"
 #include "pos/ui/table_picker_tile.h"
 
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,17 +28,6 @@ namespace {
 
 constexpr int kInnerSpace = 20;
 constexpr int kTileGap = 10;
-constexpr int kWindowMargin = 24;
-
-// The room the dialog may take over `parent`'s window, capped at the chooser's own limits.
-QSize roomOver(QWidget* parent)
-{
-    QSize room(TablePickerDialog::kMaxWidth, TablePickerDialog::kMaxHeight);
-    if (const QWidget* window = parent ? parent->window() : nullptr) {
-        room = room.boundedTo(window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin));
-    }
-    return room;
-}
 
 } // namespace
 
@@ -51,7 +38,7 @@ TablePickerDialog::TablePickerDialog(PosController& controller, bool move, QWidg
 {
     setObjectName(u"tablePickerDialog"_s);
     content()->setContentsMargins(kInnerSpace, kInnerSpace, kInnerSpace, kInnerSpace);
-    const QSize room = roomOver(parent);
+    const QSize room = dialogRoomOver(parent, QSize(kMaxWidth, kMaxHeight));
     auto* frame = new QWidget;
     m_frameSize = room - QSize(2 * kInnerSpace, 2 * kInnerSpace);
     frame->setFixedWidth(m_frameSize.width());
@@ -96,22 +83,12 @@ TablePickerDialog::~TablePickerDialog() = default;
 
 QWidget* TablePickerDialog::buildHeader()
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    const AppTheme& theme = activeTheme();
-    auto* icon = new GlyphView(IconGlyph::table, 24, [](const AppTheme& t) { return t.scheme.primary; });
-    row->addWidget(icon);
-    m_title = new QLabel(trKey(m_move ? u"pos.cafe.moveToTable"_s : u"pos.cafe.chooseTable"_s));
-    m_title->setFont(theme.font(theme.surfaces.dialogTitleSize, QFont::DemiBold));
-    row->addWidget(m_title, 1);
-    m_cancel = new AppButton(trKey(u"pos.cancel"_s), AppButtonVariant::text);
+    const CafeListDialogHeader header = cafeListDialogHeader(IconGlyph::table,
+        trKey(m_move ? u"pos.cafe.moveToTable"_s : u"pos.cafe.chooseTable"_s), [this] { reject(); });
+    m_title = header.title;
+    m_cancel = header.cancel;
     m_cancel->setObjectName(u"tablePickerCancel"_s);
-    m_cancel->setGlyph(IconGlyph::close);
-    m_cancel->setOnPressed([this] { reject(); });
-    row->addWidget(m_cancel);
-    return header;
+    return header.row;
 }
 
 void TablePickerDialog::chooseArea(std::optional<QString> area)
