@@ -45,7 +45,7 @@ CafeTable CafeTillTest::addTable(const QString& name, std::optional<QString> are
 
 QString CafeTillTest::addWaiter(const QString& fullName)
 {
-    const QString id = newId();
+    QString id = newId();
     const QString now = nowIso();
     await(DatabaseService::instance().run([id, fullName, now](Connection& c) {
         c.rawQuery(u"INSERT INTO waiters (id, username, full_name, password_hash, is_active, created_at, "
