@@ -23,12 +23,14 @@
 #include "pos/ui/delivery_details_dialog.h"
 #include "pos/ui/held_orders_dialog.h"
 #include "pos/ui/hold_order_dialog.h"
+#include "pos/ui/open_orders_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
 #include "pos/ui/sale_customer_picker_dialog.h"
 #include "pos/ui/sale_discount_dialog.h"
+#include "pos/ui/table_picker_dialog.h"
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
@@ -150,6 +152,8 @@ PosPageActions tillPageActions()
         return makeCalculatorPanel(std::move(onClose), parent);
     };
     actions.detachCustomer = [](PosController& controller) { controller.selectCustomer(std::nullopt); };
+    actions.openOpenOrdersDialog
+        = [](PosController& controller, QWidget* parent) { return openOpenOrdersDialog(controller, parent); };
     return actions;
 }
 
@@ -161,6 +165,8 @@ AppRoute posRoute()
     PosBinding::setPaymentDialogOpener(
         [](PosController& controller) { return showPaymentDialog(controller); });
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
+    PosBinding::setTableChooserOpener(
+        [](PosController& controller, bool move) { return openTableChooser(controller, move); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
                         PosController& controller = services().get<PosController>();

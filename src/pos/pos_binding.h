@@ -22,6 +22,8 @@ public:
     // The same for the payment dialog and the open-shift prompt.
     static void setPaymentDialogOpener(ShowPaymentDialog opener);
     static void setOpenShiftPrompt(AskOpenShift prompt);
+    // The same for the café's table chooser.
+    static void setTableChooserOpener(PosController::ShowTableChooser opener);
 };
 
 } // namespace zavod

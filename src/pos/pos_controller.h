@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cafe/cafe_dialogs.h"
 #include "cafe/cafe_table_repository.h"
 #include "cafe/delivery_details.h"
 #include "cafe/order.h"
@@ -282,6 +283,24 @@ public:
     double unitCount() const;
     // The line's order item while a café order is loaded, else none.
     std::optional<QString> orderItemIdOf(const CartLine& line) const;
+
+    // --- café: the table chooser and the open orders list ---
+    // Asks whether the cart's `count` lines go onto the running order of the table named `table`.
+    using ConfirmAddToTable = std::function<QCoro::Task<bool>(int count, QString table)>;
+    // The cart lines a table pick carries: all of them while the cart holds no saved order, else 0.
+    int linesCarriedToTable() const;
+    // Whether a tap on the table in the chooser goes ahead (the chooser then closes): in move mode
+    // only a free table; in choose mode an occupied table asks first while lines would be carried.
+    QCoro::Task<bool> confirmAddToTable(TableWithOrder table, bool move, ConfirmAddToTable confirm);
+    // What a pick in the chooser does once it has closed: the table's order opened with the cart,
+    // or, in move mode, the current order moved there.
+    QCoro::Task<> applyTablePick(TableWithOrder table, bool move);
+    // Moves the current order to the free table; a refusal is shown and the order reloaded.
+    QCoro::Task<> moveOrderToTable(QString tableId);
+    // Opens the chosen open order, asking first what becomes of an unsaved cart with lines: no
+    // answer stops, save stops when nothing was saved, discard empties the cart. `closeList` runs
+    // just before the order is opened.
+    QCoro::Task<> resumeOrder(QString orderId, AskUnsavedCart ask, std::function<void()> closeList = {});
 
     // --- the product grid ---
     // True for a product with variants; false while no add-on group exists; else its add-on

@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/cafe_action_bar.h"
 #include "pos/ui/till_look.h"
 
 #include <QHBoxLayout>
@@ -42,8 +43,7 @@ PaymentPanel::PaymentPanel(PosController& controller, PosPageActions actions, QW
     retail->setSpacing(8);
     retail->addWidget(m_hold, 1);
     retail->addWidget(m_clear, 1);
-    m_cafeActions = new QWidget;
-    m_cafeActions->setObjectName(u"cafeActionBar"_s);
+    m_cafeActions = new CafeActionBar(controller);
 
     m_pay = new AppButton(QString());
     m_pay->setObjectName(u"payButton"_s);

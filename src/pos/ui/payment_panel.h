@@ -11,6 +11,7 @@
 namespace zavod {
 
 class AppButton;
+class CafeActionBar;
 class PosController;
 
 // The foot of the cart: hold and clear (shop) or the café's order actions, the pay button with
@@ -24,8 +25,8 @@ public:
     AppButton* clearButton() const { return m_clear; }
     AppButton* payButton() const { return m_pay; }
     AppButton* otherMethodsButton() const { return m_otherMethods; }
-    // Where the café's order actions go; empty until they exist.
-    QWidget* cafeActionBar() const { return m_cafeActions; }
+    // The café's order actions, shown in café mode in place of hold and clear.
+    CafeActionBar* cafeActionBar() const { return m_cafeActions; }
 
 private:
     void render();
@@ -33,7 +34,7 @@ private:
     QPointer<PosController> m_controller;
     PosPageActions m_actions;
     QWidget* m_retailRow;
-    QWidget* m_cafeActions;
+    CafeActionBar* m_cafeActions;
     AppButton* m_hold;
     AppButton* m_clear;
     AppButton* m_pay;

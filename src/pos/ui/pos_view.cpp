@@ -54,8 +54,8 @@ PosView::PosView(PosController& controller, PosPageActions actions, QWidget* par
     column->addWidget(m_frame);
 
     connect(&controller, &PosController::holdRequested, this, &PosView::openHoldDialog);
-    m_watches
-        = onAnyChange({&controller.businessMode, &controller.heldOrders}, [this] { renderOrdersButton(); });
+    m_watches = onAnyChange({&controller.businessMode, &controller.heldOrders, &controller.openOrders},
+        [this] { renderOrdersButton(); });
     renderOrdersButton();
     setCalculatorOpen(false);
 }
@@ -86,8 +86,8 @@ void PosView::renderOrdersButton()
         return;
     }
     const bool cafe = m_controller->isCafeMode();
-    // Open café orders are counted only once the café keeps them; until then the count is 0.
-    const qsizetype count = cafe ? 0 : m_controller->heldOrders.value().size();
+    const qsizetype count
+        = cafe ? m_controller->openOrders.value().size() : m_controller->heldOrders.value().size();
     m_orders->setText(
         trKey(cafe ? u"pos.cafe.openOrders"_s : u"pos.held"_s, {{u"count"_s, QString::number(count)}}));
     const auto& open = cafe ? m_actions.openOpenOrdersDialog : m_actions.openHeldOrdersDialog;
