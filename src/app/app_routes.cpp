@@ -24,6 +24,7 @@
 #include "pos/ui/hold_order_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
+#include "pos/ui/pos_cancel_order_dialog.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
 #include "pos/ui/sale_customer_picker_dialog.h"
@@ -160,6 +161,7 @@ AppRoute posRoute()
     PosBinding::setPaymentDialogOpener(
         [](PosController& controller) { return showPaymentDialog(controller); });
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
+    PosBinding::setCancelOrderAsker([] { return askPosCancelReason(); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
                         return new PosView(services().get<PosController>(), tillPageActions());

@@ -28,6 +28,12 @@ AskOpenShift& shiftPrompt()
     return ask;
 }
 
+AskCancelReason& cancelOrderAsker()
+{
+    static AskCancelReason ask;
+    return ask;
+}
+
 } // namespace
 
 PosController& PosBinding::bind(const QString& scope)
@@ -36,6 +42,7 @@ PosController& PosBinding::bind(const QString& scope)
         = services().registerScoped(scope, std::make_shared<PosController>(sessionState(), opener()));
     controller.setShowPaymentDialog(paymentOpener());
     controller.setAskOpenShift(shiftPrompt());
+    controller.setAskCancelOrderReason(cancelOrderAsker());
     controller.onInit();
     return controller;
 }
@@ -61,6 +68,11 @@ void PosBinding::setPaymentDialogOpener(ShowPaymentDialog show)
 void PosBinding::setOpenShiftPrompt(AskOpenShift prompt)
 {
     shiftPrompt() = std::move(prompt);
+}
+
+void PosBinding::setCancelOrderAsker(AskCancelReason ask)
+{
+    cancelOrderAsker() = std::move(ask);
 }
 
 } // namespace zavod

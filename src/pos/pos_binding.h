@@ -22,6 +22,8 @@ public:
     // The same for the payment dialog and the open-shift prompt.
     static void setPaymentDialogOpener(ShowPaymentDialog opener);
     static void setOpenShiftPrompt(AskOpenShift prompt);
+    // The question that asks why the till's saved order is cancelled.
+    static void setCancelOrderAsker(AskCancelReason ask);
 };
 
 } // namespace zavod
