@@ -101,23 +101,30 @@ void CancelReasonDialog::submit()
     accept();
 }
 
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog)
+{
+    const QPointer<CancelReasonDialog> shown = dialog;
+    const int outcome = co_await awaitDialog(shown.get());
+    std::optional<QString> reason;
+    if (shown) {
+        if (outcome == QDialog::Accepted) {
+            reason = shown->reason();
+        }
+        // The field goes with the dialog.
+        shown->deleteLater();
+    }
+    co_return reason;
+}
+
 QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
 {
     if (!parent) {
         parent = QApplication::activeWindow();
     }
-    const QPointer<CancelReasonDialog> dialog = new CancelReasonDialog(parent);
+    auto* dialog = new CancelReasonDialog(parent);
     const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.get());
+    std::optional<QString> reason = co_await runCancelReasonDialog(dialog);
     resumeScanner(scanner);
-    std::optional<QString> reason;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            reason = dialog->reason();
-        }
-        // The field goes with the dialog.
-        dialog->deleteLater();
-    }
     co_return reason;
 }
 

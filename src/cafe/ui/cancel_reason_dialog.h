@@ -62,6 +62,9 @@ private:
     std::optional<QString> m_result;
 };
 
+// Shows `dialog` and gives its reason, or nothing when the order is kept; the dialog goes after.
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog);
+
 // Shows the dialog over the active window with the scanner paused; the reason, or nothing when
 // the order is kept.
 QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent = nullptr);

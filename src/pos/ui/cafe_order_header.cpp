@@ -29,6 +29,8 @@ CafeOrderHeader::CafeOrderHeader(PosController& controller, QWidget* parent)
     , m_controller(&controller)
 {
     setObjectName(u"cafeOrderHeader"_s);
+    // Always its full height: on a short window the cart lines scroll instead.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_selector = new OrderTypeSelector(controller);
     m_callerSlot = new QWidget;
     m_callerSlot->setObjectName(u"callerBannerSlot"_s);

@@ -55,6 +55,14 @@ QWidget* cardLine(IconGlyph glyph, const QString& text, int maxLines, const QStr
     return line;
 }
 
+// The dialog saves the details itself; whether it did is not the field's concern.
+QCoro::Task<> editDetails(QPointer<PosController> controller)
+{
+    if (controller) {
+        co_await controller->editDeliveryDetails(false);
+    }
+}
+
 } // namespace
 
 CustomerDetailsField::CustomerDetailsField(PosController& controller, const QString& orderType,
@@ -163,7 +171,7 @@ bool CustomerDetailsField::eventFilter(QObject* watched, QEvent* event)
 void CustomerDetailsField::openDetails()
 {
     if (m_controller) {
-        runDetached(u"CustomerDetailsField.editDeliveryDetails"_s, m_controller->editDeliveryDetails(false));
+        runDetached(u"CustomerDetailsField.editDeliveryDetails"_s, editDetails(m_controller));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "core/translations.h"
 
 #include <QApplication>
-#include <QPointer>
 
 namespace zavod {
 
@@ -34,16 +33,7 @@ QCoro::Task<std::optional<QString>> askPosCancelReason(QWidget* parent)
     if (!parent) {
         parent = QApplication::activeWindow();
     }
-    const QPointer<PosCancelOrderDialog> dialog = new PosCancelOrderDialog(parent);
-    const int outcome = co_await awaitDialog(dialog.get());
-    std::optional<QString> reason;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            reason = dialog->reason();
-        }
-        dialog->deleteLater();
-    }
-    co_return reason;
+    co_return co_await runCancelReasonDialog(new PosCancelOrderDialog(parent));
 }
 
 } // namespace zavod

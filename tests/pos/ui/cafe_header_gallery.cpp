@@ -2,6 +2,7 @@
 #include "cafe/order_repository.h"
 #include "cafe/waiter_repository.h"
 #include "core/actor.h"
+#include "core/ui/app_button.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/cafe_order_header.h"
 #include "pos/ui/cart_panel.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,12 +60,14 @@ public:
         pos().addProductQty1(water);
     }
 
-    CafeOrderHeader* header() const { return view().findChild<CartPanel*>()->cafeOrderHeader(); }
+    CafeOrderHeader* header() { return view().findChild<CartPanel*>()->cafeOrderHeader(); }
 
     void save(const QString& shot)
     {
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
             window().widget()->resize(size);
+            // The type tiles fade to their new colours first.
+            QTest::qWait(300);
             render();
             render();
             const QString path = folder() + u'/' + shot + u'_' + language() + u'_'

@@ -3,8 +3,10 @@
 #include "cafe/periodic_rebuild.h"
 #include "cafe/waiter_repository.h"
 #include "core/actor.h"
+#include "core/async.h"
 #include "core/notification_sink.h"
 #include "core/translations.h"
+#include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
 #include "pos/pos_controller.h"
 #include "pos/scanner_input_service.h"
@@ -77,7 +79,7 @@ protected:
         render();
     }
 
-    CafeOrderHeader* header() const { return view().findChild<CartPanel*>()->cafeOrderHeader(); }
+    CafeOrderHeader* header() { return view().findChild<CartPanel*>()->cafeOrderHeader(); }
 
     CartLine teaLine() const
     {
@@ -92,7 +94,8 @@ protected:
     Order openTableOrder(std::optional<QString> waiterId = std::nullopt)
     {
         CafeTable table;
-        table.name = u"T5"_s;
+        // The first table is T5; names are unique.
+        table.name = u"T"_s + QString::number(5 + m_tables++);
         table = test::await(CafeTableRepository().create(table));
         Order order = test::await(orders.openTableOrder(currentActor(), table.id, {teaLine()}));
         if (waiterId) {
@@ -125,6 +128,9 @@ protected:
     OrderRepository orders;
     QList<bool> chooserShown;
     QList<bool> detailsShown;
+
+private:
+    int m_tables = 0;
 };
 
 TEST_F(CafeOrderHeaderTest, InRetailModeTheHeaderTakesNoRoom)
@@ -211,7 +217,7 @@ TEST_F(CafeOrderHeaderTest, ATapOnATileSetsTheCartTypeAndTheBodyFollows)
     EXPECT_EQ(header()->tableField()->chooseButton()->text(), u"Choose a table"_s);
     EXPECT_EQ(header()->tableField()->waiterField(), nullptr);
     header()->tableField()->chooseButton()->click();
-    render();
+    ASSERT_TRUE(test::waitFor([&] { return !chooserShown.isEmpty(); }));
     EXPECT_EQ(chooserShown, QList<bool>{false});
 }
 
@@ -307,9 +313,10 @@ TEST_F(CafeOrderHeaderTest, ASavedTableOrderShowsItsTableNumberStatusAndTimeOpen
 
     // The tile opens the chooser to choose, the menu's move entry to move.
     table->chooseButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return chooserShown.size() == 1; }));
     ASSERT_NE(table->actionsMenu()->moveAction(), nullptr);
     table->actionsMenu()->moveAction()->trigger();
-    render();
+    ASSERT_TRUE(test::waitFor([&] { return chooserShown.size() == 2; }));
     EXPECT_EQ(chooserShown, (QList<bool>{false, true}));
 }
 
