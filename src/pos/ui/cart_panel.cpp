@@ -41,6 +41,9 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
     m_stack = new QStackedWidget;
     m_stack->addWidget(new ScrollPanel(m_lines));
     m_stack->addWidget(m_empty);
+    // The lines take what the header, totals and payment leave: on a short window they scroll
+    // rather than squeezing the café header.
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     m_totals = new CartTotalsPanel(controller, m_actions);
     m_payment = new PaymentPanel(controller, m_actions);
