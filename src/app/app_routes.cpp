@@ -26,6 +26,7 @@
 #include "pos/ui/open_orders_dialog.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
+#include "pos/ui/pos_cancel_order_dialog.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_options_dialog.h"
 #include "pos/ui/sale_customer_picker_dialog.h"
@@ -167,6 +168,7 @@ AppRoute posRoute()
     PosBinding::setOpenShiftPrompt([](PosController& controller) { return askOpenShift(controller); });
     PosBinding::setTableChooserOpener(
         [](PosController& controller, bool move) { return openTableChooser(controller, move); });
+    PosBinding::setCancelOrderAsker([] { return askPosCancelReason(); });
     RouteDefinition definition{u"/pos"_s, true, 0, [](const QString& scope) { PosBinding::bind(scope); }};
     return AppRoute{std::move(definition), [](const RouteEntry&) -> QWidget* {
                         PosController& controller = services().get<PosController>();

@@ -34,6 +34,12 @@ PosController::ShowTableChooser& tableChooserOpener()
     return show;
 }
 
+AskCancelReason& cancelOrderAsker()
+{
+    static AskCancelReason ask;
+    return ask;
+}
+
 } // namespace
 
 PosController& PosBinding::bind(const QString& scope)
@@ -43,6 +49,7 @@ PosController& PosBinding::bind(const QString& scope)
     controller.setShowPaymentDialog(paymentOpener());
     controller.setAskOpenShift(shiftPrompt());
     controller.setShowTableChooser(tableChooserOpener());
+    controller.setAskCancelOrderReason(cancelOrderAsker());
     controller.onInit();
     return controller;
 }
@@ -73,6 +80,11 @@ void PosBinding::setOpenShiftPrompt(AskOpenShift prompt)
 void PosBinding::setTableChooserOpener(PosController::ShowTableChooser opener)
 {
     tableChooserOpener() = std::move(opener);
+}
+
+void PosBinding::setCancelOrderAsker(AskCancelReason ask)
+{
+    cancelOrderAsker() = std::move(ask);
 }
 
 } // namespace zavod

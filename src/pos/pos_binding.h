@@ -24,6 +24,8 @@ public:
     static void setOpenShiftPrompt(AskOpenShift prompt);
     // The same for the café's table chooser.
     static void setTableChooserOpener(PosController::ShowTableChooser opener);
+    // The question that asks why the till's saved order is cancelled.
+    static void setCancelOrderAsker(AskCancelReason ask);
 };
 
 } // namespace zavod

@@ -271,6 +271,24 @@ public:
     // Whether the café cart may be paid or saved: a dine-in cart without an order needs a table
     // (the chooser is shown), a delivery cart without a phone the details.
     QCoro::Task<bool> ensureOrderTarget();
+    // --- café: the order header ---
+    // The cancel-order question: the trimmed reason, or none when the order is kept.
+    void setAskCancelOrderReason(AskCancelReason ask) { m_askCancelOrderReason = std::move(ask); }
+    // The type tiles: a saved order that is to become a delivery without a phone asks for the
+    // details first (the phone required) and stays as it is when they are not saved.
+    QCoro::Task<> pickOrderType(QString type);
+    // The type of a cart without order changes (and counts as chosen); a saved takeaway or
+    // delivery order switches between the two; a table order, or a change to dine-in, is told
+    // "pos.cafe.typeLocked". The current type, or an unknown one, does nothing; so does retail.
+    QCoro::Task<> checkTypeChange(QString type);
+    // The saved order's waiter (none clears it) and guests; nothing without a saved order.
+    QCoro::Task<> setOrderWaiter(std::optional<QString> waiterId);
+    QCoro::Task<> setOrderGuests(int guests);
+    // Asks for the reason and cancels the saved order with it; nothing when no reason is given.
+    QCoro::Task<> askCancelCurrentOrder();
+    // Cancels the saved order (voidSale), empties the sale and tells "pos.cafe.orderCancelled";
+    // a refusal is an error notification and the order stays. Whether it was cancelled.
+    QCoro::Task<bool> cancelCurrentOrder(QString reason);
     // --- the cart panel's line controls ---
     // An index outside the cart does nothing. A line of a loaded café order is the order's: the
     // change is written to the order after the till's earlier order changes, from the cart as
@@ -442,6 +460,9 @@ private:
 
     QList<OrderEdit> m_orderEdits;
     bool m_orderEditsRunning = false;
+    // --- café: the order header ---
+    QCoro::Task<> cancelOrderSteps(QString orderId, QString reason);
+    AskCancelReason m_askCancelOrderReason;
 };
 
 } // namespace zavod

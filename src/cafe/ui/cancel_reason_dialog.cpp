@@ -2,11 +2,13 @@
 
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/glyph_view.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
 #include "pos/scanner_pause.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,25 +19,55 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-CancelReasonDialog::CancelReasonDialog(QWidget* parent)
+CancelReasonTexts CancelReasonTexts::ordersScreen()
+{
+    CancelReasonTexts texts;
+    texts.title = trKey(u"tables.cancelOrder"_s);
+    texts.fieldLabel = trKey(u"tables.cancelReason"_s);
+    texts.keepLabel = trKey(u"tables.keepOrder"_s);
+    texts.confirmLabel = trKey(u"tables.cancelOrder"_s);
+    return texts;
+}
+
+CancelReasonDialog::CancelReasonDialog(QWidget* parent, const CancelReasonTexts& texts)
     : AppDialog(parent)
+    , m_texts(texts)
 {
     const AppTheme& theme = activeTheme();
-    const QString titleText = trKey(u"tables.cancelOrder"_s);
-    setWindowTitle(titleText);
-    auto* title = new QLabel(titleText);
+    setWindowTitle(texts.title);
+    auto* title = new QLabel(texts.title);
     title->setObjectName(u"cancelReasonTitle"_s);
     title->setFont(theme.font(theme.surfaces.dialogTitleSize, QFont::DemiBold));
-    content()->addWidget(title);
+    if (texts.warningIcon) {
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(10);
+        heading->addWidget(
+            new GlyphView(IconGlyph::block, 24, [](const AppTheme& t) { return t.scheme.error; }));
+        heading->addWidget(title, 1);
+        content()->addLayout(heading);
+    } else {
+        content()->addWidget(title);
+    }
+    if (!texts.message.isEmpty()) {
+        content()->addSpacing(12);
+        auto* message = new QLabel(texts.message);
+        message->setObjectName(u"cancelReasonMessage"_s);
+        message->setWordWrap(true);
+        message->setFixedWidth(texts.fieldWidth);
+        message->setFont(theme.font(theme.surfaces.dialogContentSize));
+        content()->addWidget(message);
+    }
     content()->addSpacing(16);
 
-    m_reason = new LabeledField(trKey(u"tables.cancelReason"_s));
-    m_reason->setFixedWidth(kFieldWidth);
+    m_reason = new LabeledField(texts.fieldLabel);
+    m_reason->setFixedWidth(texts.fieldWidth);
     m_reason->setDirectionFollowsText(true);
     content()->addWidget(m_reason);
+    if (!texts.requiredError.isEmpty()) {
+        connect(m_reason, &LabeledField::textEdited, this, [this] { m_reason->setError(std::nullopt); });
+    }
 
-    const Buttons buttons = addButtons(
-        trKey(u"tables.keepOrder"_s), trKey(u"tables.cancelOrder"_s), AppButtonVariant::danger, 24);
+    const Buttons buttons = addButtons(texts.keepLabel, texts.confirmLabel, AppButtonVariant::danger, 24);
     m_keep = buttons.cancel;
     m_cancelOrder = buttons.confirm;
     m_cancelOrder->setOnPressed([this] { submit(); });
@@ -59,6 +91,9 @@ void CancelReasonDialog::submit()
 {
     const QString reason = m_reason->text().trimmed();
     if (reason.isEmpty()) {
+        if (!m_texts.requiredError.isEmpty()) {
+            m_reason->setError(m_texts.requiredError);
+        }
         m_reason->lineEdit()->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -66,23 +101,30 @@ void CancelReasonDialog::submit()
     accept();
 }
 
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog)
+{
+    const QPointer<CancelReasonDialog> shown = dialog;
+    const int outcome = co_await awaitDialog(shown.get());
+    std::optional<QString> reason;
+    if (shown) {
+        if (outcome == QDialog::Accepted) {
+            reason = shown->reason();
+        }
+        // The field goes with the dialog.
+        shown->deleteLater();
+    }
+    co_return reason;
+}
+
 QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
 {
     if (!parent) {
         parent = QApplication::activeWindow();
     }
-    const QPointer<CancelReasonDialog> dialog = new CancelReasonDialog(parent);
+    auto* dialog = new CancelReasonDialog(parent);
     const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.get());
+    std::optional<QString> reason = co_await runCancelReasonDialog(dialog);
     resumeScanner(scanner);
-    std::optional<QString> reason;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            reason = dialog->reason();
-        }
-        // The field goes with the dialog.
-        dialog->deleteLater();
-    }
     co_return reason;
 }
 

@@ -16,6 +16,20 @@ namespace zavod {
 class AppButton;
 class LabeledField;
 
+// What the cancel question says: the orders screen's words by default; the till has its own.
+struct CancelReasonTexts {
+    QString title;
+    QString message; // under the title; none when empty
+    QString fieldLabel;
+    QString keepLabel;
+    QString confirmLabel;
+    QString requiredError; // under the field for a blank reason; none when empty
+    int fieldWidth = 380;
+    bool warningIcon = false; // a cancel icon in the error colour before the title
+
+    static CancelReasonTexts ordersScreen();
+};
+
 // Asks why an order is cancelled. "Keep order" (or Escape) closes it with no reason; "Cancel
 // order" closes it with the trimmed reason and does nothing while that is empty. A click outside
 // does nothing.
@@ -24,7 +38,8 @@ class CancelReasonDialog : public AppDialog {
 public:
     static constexpr int kFieldWidth = 380;
 
-    explicit CancelReasonDialog(QWidget* parent);
+    explicit CancelReasonDialog(
+        QWidget* parent, const CancelReasonTexts& texts = CancelReasonTexts::ordersScreen());
 
     LabeledField* reasonField() const { return m_reason; }
     AppButton* keepButton() const { return m_keep; }
@@ -40,11 +55,15 @@ protected:
 private:
     void submit();
 
+    CancelReasonTexts m_texts;
     LabeledField* m_reason;
     AppButton* m_keep;
     AppButton* m_cancelOrder;
     std::optional<QString> m_result;
 };
+
+// Shows `dialog` and gives its reason, or nothing when the order is kept; the dialog goes after.
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog);
 
 // Shows the dialog over the active window with the scanner paused; the reason, or nothing when
 // the order is kept.

@@ -3,6 +3,7 @@
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/cafe_order_header.h"
 #include "pos/ui/cart_customer_block.h"
 #include "pos/ui/cart_line_row.h"
 #include "pos/ui/cart_totals_panel.h"
@@ -27,9 +28,7 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
     setAttribute(Qt::WA_StyledBackground);
     setStyleRole(this, u"surface"_s);
 
-    m_cafeHeader = new QWidget;
-    m_cafeHeader->setObjectName(u"cafeOrderHeader"_s);
-    m_cafeHeader->hide();
+    m_cafeHeader = new CafeOrderHeader(controller);
     m_customer = new CartCustomerBlock(controller, m_actions);
 
     m_lines = new QWidget;
@@ -42,6 +41,9 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
     m_stack = new QStackedWidget;
     m_stack->addWidget(new ScrollPanel(m_lines));
     m_stack->addWidget(m_empty);
+    // The lines take what the header, totals and payment leave: on a short window they scroll
+    // rather than squeezing the café header.
+    m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     m_totals = new CartTotalsPanel(controller, m_actions);
     m_payment = new PaymentPanel(controller, m_actions);

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace zavod {
 
+class CafeOrderHeader;
 class CartCustomerBlock;
 class CartLineRow;
 class CartTotalsPanel;
@@ -32,8 +33,8 @@ public:
     CartTotalsPanel* totalsPanel() const { return m_totals; }
     PaymentPanel* paymentPanel() const { return m_payment; }
     EmptyCartView* emptyView() const { return m_empty; }
-    // The café order header's place; empty until the café fills it.
-    QWidget* cafeOrderHeader() const { return m_cafeHeader; }
+    // The café order header; hidden in retail mode.
+    CafeOrderHeader* cafeOrderHeader() const { return m_cafeHeader; }
     // The rows as last rebuilt, in cart order.
     QList<CartLineRow*> rows() const { return m_rows; }
     bool showsEmptyCart() const;
@@ -46,7 +47,7 @@ private:
 
     QPointer<PosController> m_controller;
     PosPageActions m_actions;
-    QWidget* m_cafeHeader;
+    CafeOrderHeader* m_cafeHeader;
     CartCustomerBlock* m_customer;
     QStackedWidget* m_stack;
     QWidget* m_lines;
