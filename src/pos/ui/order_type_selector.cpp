@@ -28,8 +28,10 @@ constexpr qreal kDisabledOpacity = 0.4;
 constexpr int kAnimationMs = 200;
 const QStringList kTypes{u"dine_in"_s, u"takeaway"_s, u"delivery"_s};
 
-QColor mix(const QColor& from, const QColor& to, qreal t)
+QColor mix(const QColor& from, const QColor& to, qreal progress)
 {
+    // QColor's channels are floats.
+    const auto t = static_cast<float>(progress);
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
         from.greenF() + (to.greenF() - from.greenF()) * t, from.blueF() + (to.blueF() - from.blueF()) * t,
         from.alphaF() + (to.alphaF() - from.alphaF()) * t);
