@@ -17,9 +17,9 @@
 #include "pos/ui/table_picker_dialog.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
+#include "temporary_home.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -51,13 +51,7 @@ void paintOnce(QDialog* dialog)
 
 int run()
 {
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        throw std::runtime_error("no temporary folder");
-    }
-    // The database service keeps pos.db in the application-data folder of this home.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
+    const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     CafeDataset data;
