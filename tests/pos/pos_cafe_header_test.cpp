@@ -111,7 +111,9 @@ TEST_F(PosCafeHeaderTest, ATypeTileChangesTheCartOrTheSavedOrderWhereTheRulesAll
         SCOPED_TRACE(c.what);
         pos().resetSale();
         detailsToSave.reset();
-        detailsShown.clear();
+        // Emptied to a list without storage: Qt compares an empty list that kept its storage with
+        // an expected empty one through memcmp on a null pointer.
+        detailsShown = {};
         const std::optional<Order> saved = c.arrange();
         const int revision = saved ? orderRow(saved->id).value(u"revision"_s).toInt() : 0;
         clearNotifications();

@@ -318,7 +318,9 @@ TEST_F(CafeTillDialogsTest, AnOccupiedTableAsksBeforeTakingTheCartsLines)
     EXPECT_EQ(window().openDialog<TablePickerDialog>(), nullptr);
     // Milk joins the running order's milk line.
     double units = 0;
-    for (const OrderItem& item : test::await(orders.getOrder(running.id))->items) {
+    const std::optional<Order> stored = test::await(orders.getOrder(running.id));
+    ASSERT_TRUE(stored);
+    for (const OrderItem& item : stored->items) {
         units += item.qty;
     }
     EXPECT_EQ(units, 4);

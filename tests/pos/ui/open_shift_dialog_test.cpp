@@ -7,6 +7,7 @@
 #include "till_dialog_fixture.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,8 +54,10 @@ protected:
     }
     void submitAndSettle(OpenShiftDialog* dialog)
     {
+        const QPointer<OpenShiftDialog> shown(dialog);
         QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
-        ASSERT_TRUE(test::waitFor([dialog] { return !dialog->isSaving(); }));
+        // A shift that opens closes the dialog, and it may be gone before the wait looks.
+        ASSERT_TRUE(test::waitFor([shown] { return !shown || !shown->isSaving(); }));
         test::drainEvents();
     }
     std::optional<Shift> storedShift() { return test::await(ShiftRepository().findOpenShift(owner().id)); }
