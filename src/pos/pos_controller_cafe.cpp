@@ -7,6 +7,7 @@
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/translations.h"
+#include "pos/pos_cafe_names.h"
 #include "pos/pos_controller.h"
 #include "printing/printer_service.h"
 #include "users/permission.h"
@@ -23,16 +24,9 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+using namespace till_cafe;
+
 namespace {
-
-const QString kDineIn = u"dine_in"_s;
-const QString kTakeaway = u"takeaway"_s;
-const QString kDelivery = u"delivery"_s;
-
-QString cafeTitle()
-{
-    return trKey(u"pos.cafe.title"_s);
-}
 
 QString printTitle()
 {

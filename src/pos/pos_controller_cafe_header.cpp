@@ -6,6 +6,7 @@
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/translations.h"
+#include "pos/pos_cafe_names.h"
 #include "pos/pos_controller.h"
 #include "users/permission.h"
 #include "users/session_service.h"
@@ -17,16 +18,9 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+using namespace till_cafe;
+
 namespace {
-
-const QString kDineIn = u"dine_in"_s;
-const QString kTakeaway = u"takeaway"_s;
-const QString kDelivery = u"delivery"_s;
-
-QString headerTitle()
-{
-    return trKey(u"pos.cafe.title"_s);
-}
 
 bool isOrderType(const QString& type)
 {
@@ -72,7 +66,7 @@ QCoro::Task<> PosController::checkTypeChange(QString type)
         co_return;
     }
     if (order->isDineIn() || type == kDineIn) {
-        notifyInfo(headerTitle(), trKey(u"pos.cafe.typeLocked"_s));
+        notifyInfo(cafeTitle(), trKey(u"pos.cafe.typeLocked"_s));
         co_return;
     }
     OrderDetailsChange change;
@@ -131,8 +125,8 @@ QCoro::Task<bool> PosController::cancelCurrentOrder(QString reason)
     }
     QPointer<PosController> self(this);
     const bool cancelled = co_await guard(
-        this, [this, orderId = order->id, reason] { return cancelOrderSteps(orderId, reason); },
-        headerTitle(), &checkoutBusy);
+        this, [this, orderId = order->id, reason] { return cancelOrderSteps(orderId, reason); }, cafeTitle(),
+        &checkoutBusy);
     if (!stillAlive(self) || !cancelled) {
         co_return false;
     }
@@ -141,7 +135,7 @@ QCoro::Task<bool> PosController::cancelCurrentOrder(QString reason)
         resetSale();
     }
     notifySuccess(
-        headerTitle(), trKey(u"pos.cafe.orderCancelled"_s, {{u"no"_s, shortOrderNumber(order->orderNo)}}));
+        cafeTitle(), trKey(u"pos.cafe.orderCancelled"_s, {{u"no"_s, shortOrderNumber(order->orderNo)}}));
     co_return true;
 }
 

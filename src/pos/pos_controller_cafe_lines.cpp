@@ -8,6 +8,7 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "pos/cart_edits.h"
+#include "pos/pos_cafe_names.h"
 #include "pos/pos_controller.h"
 #include "users/permission.h"
 #include "users/session_service.h"
@@ -22,12 +23,9 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using namespace till_cafe;
 
-QString cafeTitle()
-{
-    return trKey(u"pos.cafe.title"_s);
-}
+namespace {
 
 void requireMakeSale()
 {
