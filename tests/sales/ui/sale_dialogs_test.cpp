@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,9 +163,14 @@ TEST_F(SaleDialogsTest, ARefusedReturnKeepsTheDialogOpenWithItsEntries)
     await(SaleRepository().voidSale(sale.id, u"wrong till"_s));
     clearNotifications();
 
+    // The database is held busy, so the save is seen running however fast the machine answers.
+    QSemaphore gate;
+    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     dialog->primaryButton()->click();
     EXPECT_TRUE(dialog->isSaving());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    gate.release();
+    await(std::move(held));
     ASSERT_TRUE(waitFor([&] { return !dialog->isSaving(); }));
     drainEvents();
     ASSERT_EQ(openDialog<ReturnDialog>(), dialog);
