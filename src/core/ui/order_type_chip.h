@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace zavod {
 
 // The translated name of a café order type ("dine_in", "takeaway", "delivery").
@@ -13,6 +15,12 @@ QString orderTypeLabel(const QString& orderType);
 // The colour of an order type: dine-in teal, delivery indigo, takeaway and anything else brown.
 QColor orderTypeColor(const QString& orderType);
 IconGlyph orderTypeGlyph(const QString& orderType);
+
+// The chip's natural size and its painting into `box`, for lists that draw their rows without a
+// widget per row; the widget below paints through the same function.
+QSize orderTypeChipSize(const QString& orderType, const QString& suffix, bool large);
+void paintOrderTypeChip(QPainter& painter, const QRect& box, const QString& orderType, const QString& suffix,
+    bool large, Qt::LayoutDirection direction);
 
 // A chip filled with the colour of an order type, holding its icon and label in white, and after
 // " · " an optional suffix (a table name). Small or large.
@@ -32,8 +40,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont labelFont() const;
-
     QString m_orderType;
     QString m_suffix;
     bool m_large;

@@ -12,19 +12,20 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QVBoxLayout;
+class QListView;
 class QWidget;
 
 namespace zavod {
 
 class AppButton;
-class AutoDirectionText;
+class OpenOrdersModel;
 class PosController;
 
 // The open takeaway and delivery orders of the till, newest first, kept in step with the
 // controller's list: each row its type, short number and customer, when it was opened and where
 // it goes, its total and status. A tap on a row takes that order into the cart (asking first
 // what becomes of an unsaved cart); the cancel button and a click outside close the dialog.
+// The rows are painted by a list view, so that a long list costs only the rows on screen.
 class OpenOrdersDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -35,48 +36,29 @@ public:
     OpenOrdersDialog(PosController& controller, QWidget* parent, AskUnsavedCart askUnsaved = {});
     ~OpenOrdersDialog() override;
 
-    // The parts as last drawn, for tests and screenshots.
+    // The parts, for tests and screenshots.
     AppButton* cancelButton() const { return m_cancel; }
-    int rowCount() const { return int(m_rows.size()); }
-    QWidget* row(int index) const { return m_rows.at(index).widget; }
-    QString rowTitle(int index) const;
-    QString rowSubtitle(int index) const;
-    QString rowTotal(int index) const;
-    const Order& rowOrder(int index) const { return m_rows.at(index).order; }
+    QListView* list() const { return m_list; }
+    OpenOrdersModel* model() const { return m_model; }
+    int rowCount() const;
+    const Order& rowOrder(int index) const;
     // Shown while there is no open order.
     QLabel* emptyText() const { return m_empty; }
-
-    // The row's title: the short number, then the customer's name and phone when there are any.
-    static QString titleOf(const Order& order);
-    // The row's subtitle: the local time it was opened, then the delivery address when any.
-    static QString subtitleOf(const Order& order);
 
     // A tap on the order's row.
     QCoro::Task<> resumeOrder(Order order);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    struct Row {
-        QWidget* widget = nullptr;
-        AutoDirectionText* title = nullptr;
-        AutoDirectionText* subtitle = nullptr;
-        QLabel* total = nullptr;
-        Order order;
-    };
-
     QWidget* buildHeader();
-    Row buildRow(const Order& order);
     void rebuild();
 
     QPointer<PosController> m_controller;
     AskUnsavedCart m_askUnsaved;
     AppButton* m_cancel = nullptr;
     QLabel* m_empty = nullptr;
-    QWidget* m_scroll = nullptr;
-    QVBoxLayout* m_list = nullptr;
-    QList<Row> m_rows;
+    QListView* m_list = nullptr;
+    OpenOrdersModel* m_model = nullptr;
+    int m_listRoom = 0;
     bool m_resuming = false;
     QPropertyNotifier m_openWatch;
 };

@@ -11,6 +11,7 @@
 #include "pos/ui/cafe_action_bar.h"
 #include "pos/ui/cart_panel.h"
 #include "pos/ui/open_orders_dialog.h"
+#include "pos/ui/open_orders_list.h"
 #include "pos/ui/payment_panel.h"
 #include "pos/ui/pos_body.h"
 #include "pos/ui/pos_view.h"
@@ -18,6 +19,8 @@
 #include "pos/ui/table_picker_tile.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,21 @@ protected:
         ASSERT_NE(tile, nullptr);
         QTest::mouseClick(tile, Qt::LeftButton);
         render();
+    }
+
+    static QString rowText(const OpenOrdersDialog& dialog, int row, int role = Qt::DisplayRole)
+    {
+        return dialog.model()->index(row).data(role).toString();
+    }
+
+    // A tap on the row where the list shows it, scrolled into sight first.
+    void tapRow(OpenOrdersDialog& dialog, int row)
+    {
+        QListView* list = dialog.list();
+        const QModelIndex index = dialog.model()->index(row);
+        list->scrollTo(index);
+        render();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     }
 
     int orderCount() { return rows(u"SELECT COUNT(*) AS n FROM orders"_s).value(0).value(u"n"_s).toInt(); }
@@ -375,12 +393,12 @@ TEST_F(CafeTillDialogsTest, TheOpenOrdersDialogListsTakeawayAndDeliveryOrdersAnd
     OpenOrdersDialog* dialog = window().openDialog<OpenOrdersDialog>();
     ASSERT_EQ(dialog->rowCount(), 2);
     EXPECT_EQ(dialog->rowOrder(0).id, sent.id);
-    EXPECT_EQ(dialog->rowTitle(0), u"#0003  \u00B7  Mona \u00B7 \u20660100 123 4567\u2069"_s);
-    EXPECT_TRUE(dialog->rowSubtitle(0).endsWith(u" \u00B7 Nile St. 4"_s));
-    EXPECT_EQ(dialog->rowTotal(0), u"$4.00"_s);
+    EXPECT_EQ(rowText(*dialog, 0), u"#0003  \u00B7  Mona \u00B7 \u20660100 123 4567\u2069"_s);
+    EXPECT_TRUE(rowText(*dialog, 0, OpenOrdersModel::subtitleRole).endsWith(u" \u00B7 Nile St. 4"_s));
+    EXPECT_EQ(rowText(*dialog, 0, OpenOrdersModel::totalRole), u"$4.00"_s);
     EXPECT_EQ(dialog->rowOrder(1).id, plain.id);
-    EXPECT_EQ(dialog->rowTitle(1), u"#0002"_s);
-    EXPECT_FALSE(dialog->rowSubtitle(1).contains(u"\u00B7"_s));
+    EXPECT_EQ(rowText(*dialog, 1), u"#0002"_s);
+    EXPECT_FALSE(rowText(*dialog, 1, OpenOrdersModel::subtitleRole).contains(u"\u00B7"_s));
 
     // A new open order joins the shown list.
     const Order later = test::await(
@@ -389,11 +407,34 @@ TEST_F(CafeTillDialogsTest, TheOpenOrdersDialogListsTakeawayAndDeliveryOrdersAnd
     EXPECT_EQ(dialog->rowOrder(0).id, later.id);
     EXPECT_EQ(view().ordersButton()->text(), u"Open orders (3)"_s);
 
-    QTest::mouseClick(dialog->row(2), Qt::LeftButton);
+    tapRow(*dialog, 2);
     settleTill();
     EXPECT_EQ(window().openDialog<OpenOrdersDialog>(), nullptr);
     ASSERT_TRUE(pos().currentOrder.value());
     EXPECT_EQ(pos().currentOrder.value()->id, plain.id);
+}
+
+TEST_F(CafeTillDialogsTest, ALongOpenOrdersListScrollsInsideTheDialogAndATapResumesTheRowUnderIt)
+{
+    for (int i = 0; i < 40; ++i) {
+        test::await(
+            orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {lineOf(tea)}));
+    }
+    showCafePage();
+    QTest::mouseClick(view().ordersButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([this] { return window().openDialog<OpenOrdersDialog>() != nullptr; }));
+    OpenOrdersDialog* dialog = window().openDialog<OpenOrdersDialog>();
+    render();
+    ASSERT_EQ(dialog->rowCount(), 40);
+    EXPECT_LE(dialog->height(), OpenOrdersDialog::kMaxHeight);
+    EXPECT_GT(dialog->list()->verticalScrollBar()->maximum(), 0);
+
+    const QString last = dialog->rowOrder(39).id;
+    tapRow(*dialog, 39);
+    settleTill();
+    EXPECT_EQ(window().openDialog<OpenOrdersDialog>(), nullptr);
+    ASSERT_TRUE(pos().currentOrder.value());
+    EXPECT_EQ(pos().currentOrder.value()->id, last);
 }
 
 TEST_F(CafeTillDialogsTest, ResumingFromTheDialogAsksAboutTheUnsavedCartAndReportsAClosedOrder)

@@ -130,6 +130,33 @@ TEST_P(CafeTillGallery, TheOpenOrdersDialog)
     });
 }
 
+TEST_P(CafeTillGallery, TheOpenOrdersDialogWithALongList)
+{
+    const QStringList people = language() == u"ar"_s
+        ? QStringList{u"منى عادل"_s, u"كريم"_s, u"Sara Lee"_s, u"هالة محمود"_s, {}}
+        : QStringList{u"Mona Adel"_s, u"Karim"_s, u"سارة علي"_s, u"Hala Mahmoud"_s, {}};
+    for (int i = 0; i < 30; ++i) {
+        OrderDraft draft{.orderType = i % 3 == 0 ? u"delivery"_s : u"takeaway"_s};
+        const QString person = people.at(i % people.size());
+        if (!person.isEmpty()) {
+            draft.customerName = person;
+        }
+        if (i % 3 == 0) {
+            draft.customerPhone = u"0100123456"_s + QString::number(i % 10);
+            draft.deliveryAddress = name(u"Street "_s, u"شارع "_s) + QString::number(i + 1);
+        }
+        const Order made = test::await(orders.createOrder(currentActor(), draft, {lineOf(tea, 1 + i % 4)}));
+        if (i % 5 == 1) {
+            test::await(orders.markBillPrinted(made.id, currentActor()));
+        }
+    }
+    showCafePage();
+    shoot(u"open_orders_long"_s, [this] {
+        QTest::mouseClick(view().ordersButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([this] { return window().openDialog<OpenOrdersDialog>() != nullptr; }));
+    });
+}
+
 TEST_P(CafeTillGallery, TheChooserInChooseMode)
 {
     seatFloor();
