@@ -86,8 +86,14 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
     const Waiter waiter = test::await(WaiterRepository().create(draft, u"secret"_s, std::nullopt));
     const Actor waiterActor{u"waiter"_s, waiter.id, waiter.fullName, u"waiter:"_s + waiter.username};
     const Customer regular = addCustomer(u"Regular"_s, u"0100 200 3000"_s);
+    QList<CafeTable> tables;
+    for (int i = 1; i <= 4; ++i) {
+        tables << addTable(u"T"_s + QString::number(i));
+    }
     openCafePos();
     recordLineStates();
+    pos().setAskCancelOrderReason(
+        []() -> QCoro::Task<std::optional<QString>> { co_return std::optional(u"changed their mind"_s); });
 
     // Every cart the till showed while an order was loaded.
     QList<QStringList> shown;
@@ -102,11 +108,6 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
         shown << lines;
     });
 
-    const Order first = saveTakeaway({lineOf(products[0], 2), lineOf(products[1], 1)});
-    const Order second = saveTakeaway({lineOf(products[2], 1)});
-    test::await(pos().openOrder(first.id));
-    waitIdleTill();
-
     std::mt19937 random(20261216);
     const auto pick
         = [&random](qsizetype n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -114,10 +115,46 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
         const qsizetype n = pos().cart.value().size();
         return n == 0 ? 0 : pick(n);
     };
-    for (int step = 0; step < 120; ++step) {
+    // The orders still open, each of which a resume may take back into the cart.
+    QStringList open;
+    open << saveTakeaway({lineOf(products[0], 2), lineOf(products[1], 1)}).id;
+    open << saveTakeaway({lineOf(products[2], 1)}).id;
+    // A table seated from the chooser with a cart of two lines.
+    pos().addProductQty1(products[3]);
+    pos().addProductQty1(products[0]);
+    tableToPick = tables[0].id;
+    test::await(pos().chooseTable(false));
+    ASSERT_TRUE(pos().currentOrder.value());
+    open << pos().currentOrder.value()->id;
+    test::await(pos().openOrder(open.first()));
+    waitIdleTill();
+
+    // A cancelled order leaves the cart empty; the next order is either a free table seated from
+    // the chooser or a new takeaway order, so that every check has an order to compare.
+    const auto startAnotherOrder = [&] {
+        for (const CafeTable& table : tables) {
+            const bool taken = !rows(u"SELECT id FROM orders WHERE table_id = ? AND status IN "
+                                     u"('open', 'bill_requested', 'billed')"_s,
+                {table.id})
+                                    .isEmpty();
+            if (!taken && pick(2) == 0) {
+                tableToPick = table.id;
+                test::await(pos().chooseTable(false));
+                if (const std::optional<Order> seated = pos().currentOrder.value()) {
+                    open << seated->id;
+                    return;
+                }
+            }
+        }
+        const QString id = saveTakeaway({lineOf(products[pick(products.size())], 1)}).id;
+        open << id;
+        test::await(pos().openOrder(id));
+    };
+
+    for (int step = 0; step < 160; ++step) {
         QString what;
         const std::optional<Order> loaded = pos().currentOrder.value();
-        switch (pick(11)) {
+        switch (pick(16)) {
         case 0:
             what = u"add"_s;
             pos().addProductQty1(products[pick(products.size())]);
@@ -158,12 +195,12 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
         case 7:
             what = u"save and resume"_s;
             test::await(pos().saveCartToOrder());
-            test::await(pos().openOrder(step % 2 ? first.id : second.id));
+            test::await(pos().openOrder(open.at(pick(open.size()))));
             break;
         case 8:
         case 9: {
             // The waiter changes the same order on a phone meanwhile.
-            const QString orderId = loaded ? loaded->id : first.id;
+            const QString orderId = loaded ? loaded->id : open.first();
             const QList<OrderItem> items = storedOrder(orderId)->items;
             what = u"waiter"_s;
             if (items.isEmpty() || pick(3) == 0) {
@@ -180,9 +217,38 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
             }
             break;
         }
+        case 10: {
+            // Any of the three: a table order keeps its type, delivery needs the phone.
+            const QString types[] = {u"dine_in"_s, u"takeaway"_s, u"delivery"_s};
+            const QString type = types[pick(3)];
+            what = u"type "_s + type;
+            test::await(pos().pickOrderType(type));
+            break;
+        }
+        case 11:
+            what = u"guests"_s;
+            test::await(pos().setOrderGuests(loaded ? loaded->guests + (pick(3) == 0 ? -1 : 1) : 1));
+            break;
+        case 12:
+            what = u"assign waiter"_s;
+            test::await(pos().setOrderWaiter(pick(2) ? std::optional(waiter.id) : std::nullopt));
+            break;
+        case 13:
+            // Taken tables and takeaway orders are refused by the store.
+            what = u"move"_s;
+            test::await(pos().moveOrderToTable(tables.at(pick(tables.size())).id));
+            break;
+        case 14:
+            what = u"cancel"_s;
+            test::await(pos().askCancelCurrentOrder());
+            if (loaded && !pos().currentOrder.value()) {
+                open.removeAll(loaded->id);
+                startAnotherOrder();
+            }
+            break;
         default:
             what = u"resume"_s;
-            test::await(pos().openOrder(pick(2) ? first.id : second.id));
+            test::await(pos().openOrder(open.at(pick(open.size()))));
             break;
         }
         // Some steps settle at once, the others pile up behind the next ones.
@@ -208,6 +274,11 @@ TEST_F(CafeLinesInvariantTest, TillAndWaiterEditsKeepTheCartEqualToTheStoredOrde
         }
         EXPECT_EQ(cartLines, storedLines);
         EXPECT_EQ(stored->total, lineTotals);
+        // The header shows the order as stored.
+        EXPECT_EQ(pos().orderType.value(), stored->orderType);
+        EXPECT_EQ(current->guests, stored->guests);
+        EXPECT_EQ(current->waiterId, stored->waiterId);
+        EXPECT_EQ(current->tableId, stored->tableId);
         EXPECT_EQ(rows(u"SELECT COALESCE(SUM(line_total), 0) AS n FROM order_items WHERE order_id = ?"_s,
                       {stored->id})
                       .value(0)
