@@ -73,16 +73,6 @@ protected:
         return dialog.model()->index(row).data(role).toString();
     }
 
-    // A tap on the row where the list shows it, scrolled into sight first.
-    void tapRow(OpenOrdersDialog& dialog, int row)
-    {
-        QListView* list = dialog.list();
-        const QModelIndex index = dialog.model()->index(row);
-        list->scrollTo(index);
-        render();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    }
-
     int orderCount() { return rows(u"SELECT COUNT(*) AS n FROM orders"_s).value(0).value(u"n"_s).toInt(); }
 
     ValueRows rows(const QString& sql)
@@ -407,7 +397,7 @@ TEST_F(CafeTillDialogsTest, TheOpenOrdersDialogListsTakeawayAndDeliveryOrdersAnd
     EXPECT_EQ(dialog->rowOrder(0).id, later.id);
     EXPECT_EQ(view().ordersButton()->text(), u"Open orders (3)"_s);
 
-    tapRow(*dialog, 2);
+    tapOpenOrderRow(*dialog, 2);
     settleTill();
     EXPECT_EQ(window().openDialog<OpenOrdersDialog>(), nullptr);
     ASSERT_TRUE(pos().currentOrder.value());
@@ -430,7 +420,7 @@ TEST_F(CafeTillDialogsTest, ALongOpenOrdersListScrollsInsideTheDialogAndATapResu
     EXPECT_GT(dialog->list()->verticalScrollBar()->maximum(), 0);
 
     const QString last = dialog->rowOrder(39).id;
-    tapRow(*dialog, 39);
+    tapOpenOrderRow(*dialog, 39);
     settleTill();
     EXPECT_EQ(window().openDialog<OpenOrdersDialog>(), nullptr);
     ASSERT_TRUE(pos().currentOrder.value());

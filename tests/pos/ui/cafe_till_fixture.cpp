@@ -6,8 +6,12 @@
 #include "data/database_service.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/open_orders_dialog.h"
+#include "pos/ui/open_orders_list.h"
 #include "pos/ui/table_picker_dialog.h"
 #include "support/wait_for.h"
+
+#include <QListView>
+#include <QTest>
 
 namespace zavod::test {
 
@@ -85,6 +89,15 @@ void CafeTillTest::settleTill()
     }
     ASSERT_TRUE(waitFor([this] { return !pos().checkoutBusy.value(); }));
     render();
+}
+
+void CafeTillTest::tapOpenOrderRow(OpenOrdersDialog& dialog, int row)
+{
+    QListView* list = dialog.list();
+    const QModelIndex index = dialog.model()->index(row);
+    list->scrollTo(index);
+    render();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
 } // namespace zavod::test

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace zavod {
+class OpenOrdersDialog;
+} // namespace zavod
+
 namespace zavod::test {
 
 // The till's page in café mode with the owner's shift open, the real table chooser and open
@@ -26,6 +30,8 @@ public:
     static CartLine lineOf(const Product& product, double qty = 1);
     // Waits until the till's reloads have ended and the page has redrawn.
     void settleTill();
+    // A tap on the open orders dialog's row where its list shows it, scrolled into sight first.
+    void tapOpenOrderRow(OpenOrdersDialog& dialog, int row);
 
     OrderRepository orders;
 };

@@ -9,7 +9,6 @@
 #include "pos/ui/cart_panel.h"
 #include "pos/ui/delivery_details_dialog.h"
 #include "pos/ui/open_orders_dialog.h"
-#include "pos/ui/open_orders_list.h"
 #include "pos/ui/order_type_selector.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/payment_panel.h"
@@ -23,7 +22,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -209,9 +207,7 @@ TEST_F(CafeTillSaleTest, TwoSalesAndADeliveryOrderSavedResumedAndPaidThroughTheP
     OpenOrdersDialog* list = waitForDialog<OpenOrdersDialog>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 1);
-    QListView* rowsView = list->list();
-    QTest::mouseClick(
-        rowsView->viewport(), Qt::LeftButton, {}, rowsView->visualRect(list->model()->index(0)).center());
+    tapOpenOrderRow(*list, 0);
     settleTill();
     EXPECT_EQ(window().openDialog<OpenOrdersDialog>(), nullptr);
     ASSERT_TRUE(pos().currentOrder.value());
