@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cafe/periodic_rebuild.h"
 #include "cafe/tables_controller.h"
 #include "order_fixture.h"
+#include "support/manual_rebuild_timer.h"
 #include "support/recording_notification_sink.h"
 
 #include <QList>
@@ -14,24 +14,6 @@
 
 namespace zavod::test {
 
-// A clock timer that fires when the test says so.
-class ManualClockTimer final : public RebuildTimer {
-public:
-    void start(std::chrono::milliseconds period) override
-    {
-        periods.append(period);
-        m_active = true;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void fire() { Q_EMIT timeout(); }
-
-    QList<std::chrono::milliseconds> periods;
-
-private:
-    bool m_active = false;
-};
-
 // The order fixture with a recording notification sink, the owner "admin" signed in and a
 // tables controller (not yet opened) on a hand-driven clock, whose choosers and questions give
 // what the test sets and count how often they were asked.
@@ -41,7 +23,7 @@ public:
     void TearDown() override;
 
     TablesController& controller() { return *m_controller; }
-    ManualClockTimer& clockTimer() { return m_timer; }
+    ManualRebuildTimer& clockTimer() { return m_timer; }
 
     // Opens the controller and waits for its first load.
     void openAndLoad();
@@ -75,7 +57,7 @@ public:
 
 private:
     RecordingNotificationSink* m_sink = nullptr;
-    ManualClockTimer m_timer;
+    ManualRebuildTimer m_timer;
     std::unique_ptr<TablesController> m_controller;
 };
 

@@ -126,6 +126,9 @@ void TableCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
         placeMenuButton();
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        // Another theme: the free tables' surface and the menu icon follow it.
+        applyColours(false);
     }
 }
 
