@@ -1,6 +1,9 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "cafe/tables_binding.h"
+#include "cafe/tables_controller.h"
+#include "cafe/ui/tables_view.h"
 #include "cafe/ui/waiters_view.h"
 #include "cafe/waiters_binding.h"
 #include "cafe/waiters_controller.h"
@@ -179,6 +182,15 @@ AppRoute posRoute()
                     }};
 }
 
+// The tables screen, whose binding makes and opens its controller.
+AppRoute tablesRoute()
+{
+    RouteDefinition definition{
+        u"/tables"_s, true, 0, [](const QString& scope) { TablesBinding::bind(scope); }};
+    return AppRoute{definition,
+        [](const RouteEntry&) -> QWidget* { return new TablesView(services().get<TablesController>()); }};
+}
+
 // The waiters screen, whose binding makes and opens its controller.
 AppRoute waitersRoute()
 {
@@ -218,7 +230,7 @@ QList<AppRoute> appRoutes()
         placeholder(u"/backup"_s, u"core.nav.backup"_s),
         screenWithController<SettingsController, SettingsPage>(u"/settings"_s),
         screenWithController<UsersController, UsersPage>(u"/users"_s),
-        placeholder(u"/tables"_s, u"core.nav.tables"_s),
+        tablesRoute(),
         placeholder(u"/orders"_s, u"core.nav.orders"_s),
         waitersRoute(),
     };

@@ -2,6 +2,7 @@
 #include "cafe/order_status_display.h"
 #include "cafe/periodic_rebuild.h"
 #include "core/translations.h"
+#include "support/manual_rebuild_timer.h"
 #include "support/test_environment.h"
 
 #include <QList>
@@ -92,23 +93,7 @@ TEST_F(CafeDisplayTest, EachTableStatusHasItsOwnIcon)
     }
 }
 
-// A rebuild timer that fires when the test says so.
-class ManualRebuildTimer final : public RebuildTimer {
-public:
-    void start(std::chrono::milliseconds period) override
-    {
-        periods.append(period);
-        m_active = true;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void fire() { Q_EMIT timeout(); }
-
-    QList<std::chrono::milliseconds> periods;
-
-private:
-    bool m_active = false;
-};
+using test::ManualRebuildTimer;
 
 TEST_F(CafeDisplayTest, PeriodicRebuildBuildsWhenShownThenEveryThirtySecondsAndStopsOnceTheViewIsGone)
 {

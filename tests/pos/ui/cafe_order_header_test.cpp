@@ -22,6 +22,7 @@
 #include "pos/ui/table_field.h"
 #include "pos/ui/waiter_field.h"
 #include "pos_page_fixture.h"
+#include "support/manual_rebuild_timer.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
 
@@ -41,17 +42,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// A rebuild timer that ticks when the test says so.
-class ManualRebuildTimer final : public RebuildTimer {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void fire() { Q_EMIT timeout(); }
-
-private:
-    bool m_active = false;
-};
+using test::ManualRebuildTimer;
 
 // The café header as the till shows it, over a real database.
 class CafeOrderHeaderTest : public test::PosPageTest {
