@@ -78,8 +78,7 @@ QList<OrderInfoChipContent> orderCardChips(const Order& order)
 {
     QList<OrderInfoChipContent> chips;
     chips.append({IconGlyph::clock, formatDateTime12h(order.openedAt.toLocalTime())});
-    chips.append(
-        {IconGlyph::cart, trKey(u"orders.items"_s, {{u"n"_s, formatDecimal(order.unitCount)}})});
+    chips.append({IconGlyph::cart, trKey(u"orders.items"_s, {{u"n"_s, formatDecimal(order.unitCount)}})});
     if (const QString waiter = trimmed(order.waiterName); !waiter.isEmpty()) {
         chips.append({IconGlyph::serviceBell, waiter});
     }
@@ -123,7 +122,8 @@ QList<OrderDetailFact> orderDetailFacts(const Order& order)
     facts.append({u"orders.detail.opened"_s, orderDetailTimeText(order.openedAt)});
     addTime("orders.detail.billRequested", order.billRequestedAt);
     addTime("orders.detail.billed", order.billedAt);
-    addTime(order.status == u"cancelled"_s ? "orders.detail.cancelled" : "orders.detail.paid", order.closedAt);
+    addTime(
+        order.status == u"cancelled"_s ? "orders.detail.cancelled" : "orders.detail.paid", order.closedAt);
     addText("orders.detail.reason", order.cancelReason);
     return facts;
 }
@@ -150,7 +150,8 @@ QString orderLineSubtitle(const OrderItem& item)
 QString orderLineAmount(const OrderItem& item)
 {
     return ltrIsolate(formatDecimal(item.qty)) + u" \u00D7 "_s
-        + formatMoney(item.unitPrice + sumAddonPrices(item.addons)) + u"  =  "_s + formatMoney(item.lineTotal());
+        + formatMoney(item.unitPrice + sumAddonPrices(item.addons)) + u"  =  "_s
+        + formatMoney(item.lineTotal());
 }
 
 } // namespace zavod

@@ -210,7 +210,8 @@ PagedResult<Order> OrderRepository::pageOrders(Connection& c, const std::optiona
         QStringList any{u"o.order_no LIKE ? ESCAPE '\\'"_s, u"o.customer_name LIKE ? ESCAPE '\\'"_s};
         args << u'%' + escaped + u'%' << escaped + u'%';
         if (const std::optional<QString> key = phoneKey(text)) {
-            any << u"o.customer_id IN (SELECT id FROM customers WHERE phone_key = ?)"_s << u"o.phone_key = ?"_s;
+            any << u"o.customer_id IN (SELECT id FROM customers WHERE phone_key = ?)"_s
+                << u"o.phone_key = ?"_s;
             args << *key << *key;
         }
         conditions << u'(' + any.join(u" OR "_s) + u')';
@@ -223,9 +224,10 @@ PagedResult<Order> OrderRepository::pageOrders(Connection& c, const std::optiona
     SqlArgs pageArgs = args;
     pageArgs << kBoardPageSize << pageOffset(result.page, kBoardPageSize);
     // rowid breaks ties of opened_at: both order indexes end in it, so the walk needs no sort.
-    result.items = c.select(kOrderSelect + where + u" ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ? OFFSET ?"_s,
-                        pageArgs)
-                       .all<Order, RecordReader<Order>>();
+    result.items
+        = c.select(kOrderSelect + where + u" ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ? OFFSET ?"_s,
+               pageArgs)
+              .all<Order, RecordReader<Order>>();
     Result counted = c.select(u"SELECT COUNT(*) AS n FROM orders o"_s + where, args);
     result.total = static_cast<int>(firstIntOrZero(counted, u"n"));
     return result;

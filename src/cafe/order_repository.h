@@ -165,8 +165,8 @@ public:
     QCoro::Task<std::optional<Order>> getOrder(QString id, bool withItems = true) const;
     QCoro::Task<QList<OrderItem>> listItems(QString orderId) const;
     QCoro::Task<QList<Order>> listOpenOrders() const;
-    QCoro::Task<PagedResult<Order>> pageOrders(std::optional<QString> orderType, int page,
-        std::optional<QString> search, QString statusGroup) const;
+    QCoro::Task<PagedResult<Order>> pageOrders(
+        std::optional<QString> orderType, int page, std::optional<QString> search, QString statusGroup) const;
     QCoro::Task<CartLine> resolveProductLine(
         ProductLineRequest request, std::optional<QString> language = std::nullopt) const;
 

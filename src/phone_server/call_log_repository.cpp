@@ -31,7 +31,7 @@ PagedResult<CallLog> CallLogRepository::page(Connection& c, int page, const std:
     SqlArgs pageArgs = args;
     pageArgs << kPageSize << pageOffset(result.page, kPageSize);
     result.items = c.select(u"SELECT l.*, c.name AS customer_name "_s + from + where
-                                + u" ORDER BY l.created_at DESC, l.rowid DESC LIMIT ? OFFSET ?"_s,
+                            + u" ORDER BY l.created_at DESC, l.rowid DESC LIMIT ? OFFSET ?"_s,
                         pageArgs)
                        .all<CallLog, RecordReader<CallLog>>();
     Result counted = c.select(u"SELECT COUNT(*) AS n "_s + from + where, args);
@@ -41,7 +41,8 @@ PagedResult<CallLog> CallLogRepository::page(Connection& c, int page, const std:
 
 QCoro::Task<PagedResult<CallLog>> CallLogRepository::page(int page, std::optional<QString> search) const
 {
-    co_return co_await db().run([page, search](Connection& c) { return CallLogRepository::page(c, page, search); });
+    co_return co_await db().run(
+        [page, search](Connection& c) { return CallLogRepository::page(c, page, search); });
 }
 
 void CallLogRepository::updateStatus(Connection& tx, const QString& id, const QString& status,
