@@ -86,7 +86,7 @@ QList<OrderInfoChipContent> orderCardChips(const Order& order)
         chips.append({IconGlyph::person, customer});
     }
     if (const QString phone = trimmed(order.customerPhone); !phone.isEmpty()) {
-        chips.append({IconGlyph::dialpad, ltrIsolate(formatPhone(phone)), true});
+        chips.append({IconGlyph::dialpad, ltrIsolate(formatPhone(phone))});
     }
     if (const QString address = trimmed(order.deliveryAddress); !address.isEmpty()) {
         chips.append({IconGlyph::truck, address});

@@ -35,7 +35,6 @@ QString orderCardTitle(const Order& order);
 struct OrderInfoChipContent {
     IconGlyph glyph;
     QString text;
-    bool ltr = false; // a phone number, kept left to right in either language
 
     bool operator==(const OrderInfoChipContent&) const = default;
 };
