@@ -1,6 +1,9 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "cafe/orders_binding.h"
+#include "cafe/orders_board_controller.h"
+#include "cafe/ui/orders_view.h"
 #include "cafe/ui/waiters_view.h"
 #include "cafe/waiters_binding.h"
 #include "cafe/waiters_controller.h"
@@ -188,6 +191,16 @@ AppRoute waitersRoute()
         [](const RouteEntry&) -> QWidget* { return new WaitersView(services().get<WaitersController>()); }};
 }
 
+// The orders board, whose binding makes and opens its controller.
+AppRoute ordersRoute()
+{
+    RouteDefinition definition{
+        u"/orders"_s, true, 0, [](const QString& scope) { OrdersBinding::bind(scope); }};
+    return AppRoute{definition, [](const RouteEntry&) -> QWidget* {
+                        return new OrdersView(services().get<OrdersBoardController>());
+                    }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -219,7 +232,7 @@ QList<AppRoute> appRoutes()
         screenWithController<SettingsController, SettingsPage>(u"/settings"_s),
         screenWithController<UsersController, UsersPage>(u"/users"_s),
         placeholder(u"/tables"_s, u"core.nav.tables"_s),
-        placeholder(u"/orders"_s, u"core.nav.orders"_s),
+        ordersRoute(),
         waitersRoute(),
     };
 }

@@ -23,6 +23,16 @@ BadgeMetrics metricsFor(bool compact)
 {
     return compact ? BadgeMetrics{7, 2, 12, 11} : BadgeMetrics{9, 4, 14, 12};
 }
+
+QFont badgeFont(bool compact)
+{
+    return activeTheme().font(metricsFor(compact).text, QFont::Bold);
+}
+
+QColor fillOf(const QColor& color)
+{
+    return blendOver(color, kFillOpacity, activeTheme().scheme.surface);
+}
 } // namespace
 
 OrderStatusBadge::OrderStatusBadge(const QString& label, const QColor& color, QWidget* parent)
@@ -62,20 +72,25 @@ void OrderStatusBadge::setCompact(bool compact)
 
 QFont OrderStatusBadge::labelFont() const
 {
-    return activeTheme().font(metricsFor(m_compact).text, QFont::Bold);
+    return badgeFont(m_compact);
+}
+
+QSize OrderStatusBadge::sizeFor(const QString& label, bool withGlyph, bool compact)
+{
+    const BadgeMetrics m = metricsFor(compact);
+    const QFontMetrics fm(badgeFont(compact));
+    const int lead = withGlyph ? m.icon + kIconGap : 0;
+    return {2 * m.padH + lead + fm.horizontalAdvance(label), 2 * m.padV + qMax(fm.height(), m.icon)};
 }
 
 QSize OrderStatusBadge::sizeHint() const
 {
-    const BadgeMetrics m = metricsFor(m_compact);
-    const QFontMetrics fm(labelFont());
-    const int lead = m_glyph ? m.icon + kIconGap : 0;
-    return {2 * m.padH + lead + fm.horizontalAdvance(m_label), 2 * m.padV + qMax(fm.height(), m.icon)};
+    return sizeFor(m_label, m_glyph.has_value(), m_compact);
 }
 
 QColor OrderStatusBadge::fillColor() const
 {
-    return blendOver(m_color, kFillOpacity, activeTheme().scheme.surface);
+    return fillOf(m_color);
 }
 
 QColor OrderStatusBadge::textColor() const
@@ -85,26 +100,34 @@ QColor OrderStatusBadge::textColor() const
 
 void OrderStatusBadge::paintEvent(QPaintEvent*)
 {
-    const BadgeMetrics m = metricsFor(m_compact);
     QPainter painter(this);
+    paint(painter, rect(), m_label, m_color, m_glyph, m_compact, layoutDirection() == Qt::RightToLeft);
+}
+
+void OrderStatusBadge::paint(QPainter& painter, const QRect& rect, const QString& label, const QColor& color,
+    std::optional<IconGlyph> glyph, bool compact, bool rightToLeft)
+{
+    const BadgeMetrics m = metricsFor(compact);
+    const QColor ink = readableInk(color, fillOf(color));
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF pill = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = qMin<qreal>(20.0, pill.height() / 2.0);
-    painter.setPen(QPen(withOpacity(m_color, kBorderOpacity), 1.0));
-    painter.setBrush(withOpacity(m_color, kFillOpacity));
+    painter.setPen(QPen(withOpacity(color, kBorderOpacity), 1.0));
+    painter.setBrush(withOpacity(color, kFillOpacity));
     painter.drawRoundedRect(pill, radius, radius);
 
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QRect inner = rect().adjusted(m.padH, m.padV, -m.padH, -m.padV);
-    if (m_glyph) {
-        const int x = rtl ? inner.right() - m.icon + 1 : inner.left();
-        paintGlyph(painter, QRect(x, inner.top() + (inner.height() - m.icon) / 2, m.icon, m.icon), *m_glyph,
-            textColor());
-        inner.adjust(rtl ? 0 : m.icon + kIconGap, 0, rtl ? -(m.icon + kIconGap) : 0, 0);
+    QRect inner = rect.adjusted(m.padH, m.padV, -m.padH, -m.padV);
+    if (glyph) {
+        const int x = rightToLeft ? inner.right() - m.icon + 1 : inner.left();
+        paintGlyph(
+            painter, QRect(x, inner.top() + (inner.height() - m.icon) / 2, m.icon, m.icon), *glyph, ink);
+        inner.adjust(rightToLeft ? 0 : m.icon + kIconGap, 0, rightToLeft ? -(m.icon + kIconGap) : 0, 0);
     }
-    painter.setFont(labelFont());
-    painter.setPen(textColor());
-    painter.drawText(inner, int(Qt::AlignCenter), m_label);
+    painter.setFont(badgeFont(compact));
+    painter.setPen(ink);
+    painter.drawText(inner, int(Qt::AlignCenter), label);
+    painter.restore();
 }
 
 } // namespace zavod

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace zavod {
 
 // A pill-shaped label tinted with one colour, with an optional icon: order and table states.
@@ -25,6 +27,11 @@ public:
     // moved just far enough towards white or black to read at 4.5:1 in either theme.
     QColor fillColor() const;
     QColor textColor() const;
+
+    // The size and the painting of a badge drawn straight onto a list row, with no widget.
+    static QSize sizeFor(const QString& label, bool withGlyph, bool compact);
+    static void paint(QPainter& painter, const QRect& rect, const QString& label, const QColor& color,
+        std::optional<IconGlyph> glyph, bool compact, bool rightToLeft);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
