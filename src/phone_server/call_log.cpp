@@ -1,6 +1,7 @@
 #include "phone_server/call_log.h"
 
 #include "core/clock.h"
+#include "data/optional_column.h"
 #include "data/row_values.h"
 
 namespace zavod {
@@ -10,16 +11,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTable = u"call_logs"_s;
-
-int columnOrMissing(const Row& shape, QStringView name)
-{
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -33,7 +24,7 @@ CallLog::Columns::Columns(const Row& shape)
     , orderId(shape.column(u"order_id"))
     , createdAt(shape.column(u"created_at"))
     , updatedAt(shape.column(u"updated_at"))
-    , customerName(columnOrMissing(shape, u"customer_name"))
+    , customerName(optionalColumn(shape, u"customer_name"))
 {
 }
 

@@ -3,15 +3,19 @@
 #include "core/money.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/database_service.h"
 #include "data/seed.h"
 #include "orders_board_fixture.h"
 #include "pos/pos_open_request.h"
 #include "pos/pos_session_state.h"
 #include "support/wait_for.h"
 
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace zavod {
 namespace {
@@ -239,9 +243,14 @@ TEST_F(OrdersBoardControllerTest, APageOrSearchAskedForDuringAReloadWinsOverWhat
     const QPropertyNotifier watch = controller().historyTotal.addNotifier(
         [&] { totalsShown.append(controller().historyTotal.value()); });
 
-    // The reload reads every closed order; the search asked for meanwhile finds one.
+    // The database is held busy, so that the first read is still under way however fast the
+    // machine answers. The reload reads every closed order; the search asked for meanwhile finds one.
+    QSemaphore gate;
+    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     QCoro::Task<> reload = controller().load();
     QCoro::Task<> search = controller().setHistorySearch(u"nadia"_s);
+    gate.release();
+    test::await(std::move(held));
     test::await(std::move(reload));
     test::await(std::move(search));
     EXPECT_EQ(test::orderNumbersOf(controller().historyOrders.value()), QStringList{u"ORD-20251201-0008"_s});
@@ -253,8 +262,11 @@ TEST_F(OrdersBoardControllerTest, APageOrSearchAskedForDuringAReloadWinsOverWhat
     QList<int> pagesShown;
     const QPropertyNotifier pageWatch
         = controller().historyPage.addNotifier([&] { pagesShown.append(controller().historyPage.value()); });
+    QCoro::Task<> heldAgain = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
     QCoro::Task<> second = controller().loadHistoryPage(2);
     QCoro::Task<> filtered = controller().setHistoryStatus(u"cancelled"_s);
+    gate.release();
+    test::await(std::move(heldAgain));
     test::await(std::move(second));
     test::await(std::move(filtered));
     EXPECT_TRUE(pagesShown.isEmpty()) << "page 2 was shown";

@@ -5,7 +5,6 @@
 #include "cafe/ui/orders_tab_list.h"
 #include "core/async.h"
 #include "core/formatting.h"
-#include "core/page_summary.h"
 #include "core/property_watch.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
@@ -15,10 +14,8 @@
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -81,39 +78,24 @@ CallsTab::CallsTab(OrdersBoardController& controller, QWidget* parent)
     m_search->setHint(trKey(u"orders.searchCallsHint"_s));
     m_search->setFixedWidth(kSearchWidth);
     m_search->setText(controller.callsSearch.value());
-    auto* filters = new QHBoxLayout;
-    filters->setContentsMargins(20, 16, 20, 12);
-    filters->addWidget(m_search);
-    filters->addStretch(1);
-
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    setStyleRole(divider, u"divider"_s);
-
-    m_list = new OrdersTabList(m_rows.get());
-    m_empty = new EmptyStateView(IconGlyph::dialpad, trKey(u"orders.noCalls"_s));
-    m_empty->setMessage(trKey(u"orders.noCallsHint"_s));
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_empty);
-    m_pagination = new PaginationBar;
-    m_pagination->setVisible(false);
-
+    auto* filters = new QWidget;
+    auto* row = new QHBoxLayout(filters);
+    row->setContentsMargins(20, 16, 20, 12);
+    row->addWidget(m_search);
+    row->addStretch(1);
+    auto* empty = new EmptyStateView(IconGlyph::dialpad, trKey(u"orders.noCalls"_s));
+    empty->setMessage(trKey(u"orders.noCallsHint"_s));
+    m_body = new OrdersTabBody(filters, m_rows.get(), empty, true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addLayout(filters);
-    column->addWidget(divider);
-    column->addWidget(m_stack, 1);
-    column->addWidget(m_pagination);
+    column->addWidget(m_body);
 
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
             runDetached(u"OrdersBoardController.setCallSearch"_s, m_controller->setCallSearch(text));
         }
     });
-    connect(m_pagination, &PaginationBar::pageRequested, this, [this](int page) {
+    connect(m_body->pagination(), &PaginationBar::pageRequested, this, [this](int page) {
         if (m_controller) {
             runDetached(u"OrdersBoardController.loadCallsPage"_s, m_controller->loadCallsPage(page));
         }
@@ -125,11 +107,6 @@ CallsTab::CallsTab(OrdersBoardController& controller, QWidget* parent)
 
 CallsTab::~CallsTab() = default;
 
-bool CallsTab::showsEmptyState() const
-{
-    return m_stack->currentWidget() == m_empty;
-}
-
 void CallsTab::render()
 {
     if (!m_controller) {
@@ -137,12 +114,9 @@ void CallsTab::render()
     }
     m_rows->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     m_rows->setCalls(m_controller->calls.value());
-    m_list->reset();
-    m_stack->setCurrentWidget(m_rows->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
-    const int total = m_controller->callsTotal.value();
-    const int page = m_controller->callsPage.value();
-    m_pagination->setState(total, page, OrdersBoardController::kPageSize);
-    m_pagination->setVisible(summarizePage(total, page, OrdersBoardController::kPageSize).pageCount > 1);
+    m_body->refresh();
+    m_body->setPage(
+        m_controller->callsTotal.value(), m_controller->callsPage.value(), OrdersBoardController::kPageSize);
 }
 
 } // namespace zavod

@@ -7,15 +7,11 @@
 #include <memory>
 #include <vector>
 
-class QStackedWidget;
-
 namespace zavod {
 
 class CallRows;
-class EmptyStateView;
 class OrdersBoardController;
-class OrdersTabList;
-class PaginationBar;
+class OrdersTabBody;
 class SearchField;
 
 // The calls of the caller-ID phone on the board: the search by phone or customer name, the calls
@@ -29,10 +25,7 @@ public:
     ~CallsTab() override;
 
     SearchField* searchField() const { return m_search; }
-    OrdersTabList* list() const { return m_list; }
-    EmptyStateView* emptyState() const { return m_empty; }
-    PaginationBar* pagination() const { return m_pagination; }
-    bool showsEmptyState() const;
+    OrdersTabBody* body() const { return m_body; }
 
 private:
     void render();
@@ -40,10 +33,7 @@ private:
     QPointer<OrdersBoardController> m_controller;
     SearchField* m_search;
     std::unique_ptr<CallRows> m_rows;
-    OrdersTabList* m_list;
-    EmptyStateView* m_empty;
-    QStackedWidget* m_stack;
-    PaginationBar* m_pagination;
+    OrdersTabBody* m_body;
     std::vector<QPropertyNotifier> m_watches;
 };
 

@@ -13,9 +13,7 @@
 #include "core/ui/theme.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -110,26 +108,14 @@ OpenOrdersTab::OpenOrdersTab(OrdersBoardController& controller, QWidget* parent)
         });
     }
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    setStyleRole(divider, u"divider"_s);
-
     m_rows->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     connectOrderCardActions(*m_rows, m_controller, this);
-    m_list = new OrdersTabList(m_rows.get());
-    m_empty = new EmptyStateView(IconGlyph::receipt, trKey(u"orders.noOpen"_s));
-    m_empty->setMessage(trKey(u"orders.noOpenHint"_s));
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_empty);
-
+    auto* empty = new EmptyStateView(IconGlyph::receipt, trKey(u"orders.noOpen"_s));
+    empty->setMessage(trKey(u"orders.noOpenHint"_s));
+    m_body = new OrdersTabBody(filters, m_rows.get(), empty, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(filters);
-    column->addWidget(divider);
-    column->addWidget(m_stack, 1);
+    column->addWidget(m_body);
 
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
@@ -150,11 +136,6 @@ QAbstractButton* OpenOrdersTab::typeChip(int index) const
     return m_chips.value(index);
 }
 
-bool OpenOrdersTab::showsEmptyState() const
-{
-    return m_stack->currentWidget() == m_empty;
-}
-
 void OpenOrdersTab::render()
 {
     if (!m_controller) {
@@ -162,8 +143,7 @@ void OpenOrdersTab::render()
     }
     m_rows->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     m_rows->setOrders(m_controller->shownOpenOrders.value());
-    m_list->reset();
-    m_stack->setCurrentWidget(m_rows->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
+    m_body->refresh();
 }
 
 void OpenOrdersTab::renderChips()

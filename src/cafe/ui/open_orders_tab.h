@@ -9,14 +9,12 @@
 #include <vector>
 
 class QAbstractButton;
-class QStackedWidget;
 
 namespace zavod {
 
-class EmptyStateView;
 class OrderCardRows;
 class OrdersBoardController;
-class OrdersTabList;
+class OrdersTabBody;
 class SearchField;
 
 // The open orders of the board: the search (in memory, nothing is read for it), the type
@@ -32,10 +30,8 @@ public:
     SearchField* searchField() const { return m_search; }
     // "All types", then dine-in, takeaway and delivery.
     QAbstractButton* typeChip(int index) const;
-    OrdersTabList* list() const { return m_list; }
     const OrderCardRows& rows() const { return *m_rows; }
-    EmptyStateView* emptyState() const { return m_empty; }
-    bool showsEmptyState() const;
+    OrdersTabBody* body() const { return m_body; }
 
 private:
     void render();
@@ -45,9 +41,7 @@ private:
     SearchField* m_search;
     QList<QAbstractButton*> m_chips;
     std::unique_ptr<OrderCardRows> m_rows;
-    OrdersTabList* m_list;
-    EmptyStateView* m_empty;
-    QStackedWidget* m_stack;
+    OrdersTabBody* m_body;
     std::vector<QPropertyNotifier> m_watches;
 };
 

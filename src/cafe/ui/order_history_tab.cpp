@@ -5,7 +5,6 @@
 #include "cafe/ui/order_card_actions.h"
 #include "cafe/ui/orders_tab_list.h"
 #include "core/async.h"
-#include "core/page_summary.h"
 #include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/empty_state_view.h"
@@ -16,9 +15,7 @@
 #include "core/ui/theme.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -80,27 +77,12 @@ OrderHistoryTab::OrderHistoryTab(OrdersBoardController& controller, QWidget* par
     flow->addWidget(m_type);
     flow->addWidget(m_status);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    setStyleRole(divider, u"divider"_s);
-
     connectOrderCardActions(*m_rows, m_controller, this);
-    m_list = new OrdersTabList(m_rows.get());
-    m_empty = new EmptyStateView(IconGlyph::history, trKey(u"orders.noHistory"_s));
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_empty);
-    m_pagination = new PaginationBar;
-    m_pagination->setVisible(false);
-
+    m_body = new OrdersTabBody(
+        filters, m_rows.get(), new EmptyStateView(IconGlyph::history, trKey(u"orders.noHistory"_s)), true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(filters);
-    column->addWidget(divider);
-    column->addWidget(m_stack, 1);
-    column->addWidget(m_pagination);
+    column->addWidget(m_body);
 
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
@@ -119,7 +101,7 @@ OrderHistoryTab::OrderHistoryTab(OrdersBoardController& controller, QWidget* par
                 m_controller->setHistoryStatus(choiceAt(m_status, index)));
         }
     });
-    connect(m_pagination, &PaginationBar::pageRequested, this, [this](int page) {
+    connect(m_body->pagination(), &PaginationBar::pageRequested, this, [this](int page) {
         if (m_controller) {
             runDetached(u"OrdersBoardController.loadHistoryPage"_s, m_controller->loadHistoryPage(page));
         }
@@ -134,11 +116,6 @@ OrderHistoryTab::OrderHistoryTab(OrdersBoardController& controller, QWidget* par
 
 OrderHistoryTab::~OrderHistoryTab() = default;
 
-bool OrderHistoryTab::showsEmptyState() const
-{
-    return m_stack->currentWidget() == m_empty;
-}
-
 void OrderHistoryTab::render()
 {
     if (!m_controller) {
@@ -146,13 +123,9 @@ void OrderHistoryTab::render()
     }
     m_rows->setRightToLeft(layoutDirection() == Qt::RightToLeft);
     m_rows->setOrders(m_controller->historyOrders.value());
-    m_list->reset();
-    m_stack->setCurrentWidget(m_rows->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
-    const int total = m_controller->historyTotal.value();
-    const int page = m_controller->historyPage.value();
-    const int pages = summarizePage(total, page, OrdersBoardController::kPageSize).pageCount;
-    m_pagination->setState(total, page, OrdersBoardController::kPageSize);
-    m_pagination->setVisible(pages > 1);
+    m_body->refresh();
+    m_body->setPage(m_controller->historyTotal.value(), m_controller->historyPage.value(),
+        OrdersBoardController::kPageSize);
 }
 
 void OrderHistoryTab::renderChoosers()

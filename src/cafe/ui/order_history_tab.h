@@ -8,15 +8,12 @@
 #include <vector>
 
 class QComboBox;
-class QStackedWidget;
 
 namespace zavod {
 
-class EmptyStateView;
 class OrderCardRows;
 class OrdersBoardController;
-class OrdersTabList;
-class PaginationBar;
+class OrdersTabBody;
 class SearchField;
 
 // The paid and cancelled orders of the board, a page at a time: the search, the type and status
@@ -32,11 +29,8 @@ public:
     SearchField* searchField() const { return m_search; }
     QComboBox* typeChooser() const { return m_type; }
     QComboBox* statusChooser() const { return m_status; }
-    OrdersTabList* list() const { return m_list; }
     const OrderCardRows& rows() const { return *m_rows; }
-    EmptyStateView* emptyState() const { return m_empty; }
-    PaginationBar* pagination() const { return m_pagination; }
-    bool showsEmptyState() const;
+    OrdersTabBody* body() const { return m_body; }
 
 private:
     void render();
@@ -47,10 +41,7 @@ private:
     QComboBox* m_type;
     QComboBox* m_status;
     std::unique_ptr<OrderCardRows> m_rows;
-    OrdersTabList* m_list;
-    EmptyStateView* m_empty;
-    QStackedWidget* m_stack;
-    PaginationBar* m_pagination;
+    OrdersTabBody* m_body;
     std::vector<QPropertyNotifier> m_watches;
 };
 

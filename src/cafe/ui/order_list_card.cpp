@@ -92,8 +92,10 @@ void drawNatural(QPainter& painter, const QRect& box, bool rightToLeft, const QS
             break;
         }
     }
-    const int side = Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    painter.drawText(box, side | (textRtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), text);
+    const Qt::Alignment side
+        = Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    painter.drawText(
+        box, int(side) | (textRtl ? int(Qt::TextForceRightToLeft) : int(Qt::TextForceLeftToRight)), text);
 }
 
 } // namespace

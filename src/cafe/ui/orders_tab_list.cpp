@@ -1,6 +1,10 @@
 #include "cafe/ui/orders_tab_list.h"
 
 #include "cafe/ui/order_list_card.h"
+#include "core/page_summary.h"
+#include "core/ui/empty_state_view.h"
+#include "core/ui/pagination_bar.h"
+#include "core/ui/theme.h"
 
 #include <QAbstractListModel>
 #include <QCursor>
@@ -8,6 +12,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -168,6 +173,53 @@ QRect OrdersTabList::cardRect(const QRect& item, int row, int count)
     const int below = row == count - 1 ? kBottomGap : kRowGap;
     return QRect(item.left() + (item.width() - width) / 2, item.top() + above, width,
         std::max(0, item.height() - above - below));
+}
+
+OrdersTabBody::OrdersTabBody(
+    QWidget* filters, OrdersTabRows* rows, EmptyStateView* empty, bool paged, QWidget* parent)
+    : QWidget(parent)
+    , m_rows(rows)
+    , m_empty(empty)
+{
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    setStyleRole(divider, QStringLiteral("divider"));
+    m_list = new OrdersTabList(rows);
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(filters);
+    column->addWidget(divider);
+    column->addWidget(m_stack, 1);
+    if (paged) {
+        m_pagination = new PaginationBar;
+        m_pagination->setVisible(false);
+        column->addWidget(m_pagination);
+    }
+}
+
+bool OrdersTabBody::showsEmptyState() const
+{
+    return m_stack->currentWidget() == m_empty;
+}
+
+void OrdersTabBody::refresh()
+{
+    m_list->reset();
+    m_stack->setCurrentWidget(m_rows->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
+}
+
+void OrdersTabBody::setPage(int total, int page, int pageSize)
+{
+    if (!m_pagination) {
+        return;
+    }
+    m_pagination->setState(total, page, pageSize);
+    m_pagination->setVisible(summarizePage(total, page, pageSize).pageCount > 1);
 }
 
 int OrderCardRows::rowHeight(int row, int width) const

@@ -11,10 +11,13 @@
 
 class QListView;
 class QPainter;
+class QStackedWidget;
 
 namespace zavod {
 
+class EmptyStateView;
 class OrdersTabListModel;
+class PaginationBar;
 
 // The rows an `OrdersTabList` shows, each painted straight onto the list.
 class OrdersTabRows {
@@ -59,6 +62,33 @@ private:
     OrdersTabRows* m_rows;
     OrdersTabListModel* m_model;
     QListView* m_view;
+};
+
+// What every tab of the board shows under its filters: a divider, the list or, when it has no
+// rows, the empty state, and for a paged tab the pager, shown past one page.
+class OrdersTabBody : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `filters` and `empty`; `rows` stays the caller's.
+    OrdersTabBody(
+        QWidget* filters, OrdersTabRows* rows, EmptyStateView* empty, bool paged, QWidget* parent = nullptr);
+
+    OrdersTabList* list() const { return m_list; }
+    EmptyStateView* emptyState() const { return m_empty; }
+    // Null for a tab that is not paged.
+    PaginationBar* pagination() const { return m_pagination; }
+    bool showsEmptyState() const;
+
+    // The rows changed.
+    void refresh();
+    void setPage(int total, int page, int pageSize);
+
+private:
+    OrdersTabRows* m_rows;
+    OrdersTabList* m_list;
+    EmptyStateView* m_empty;
+    QStackedWidget* m_stack;
+    PaginationBar* m_pagination = nullptr;
 };
 
 // The cards of a list of orders, with the card's tap, "Open in POS" and its actions menu handed

@@ -71,7 +71,7 @@ TEST_F(OrdersViewTest, OnlyOpenOrdersOfferTheTillAndTheMenuAndTheirButtonsDoWhat
 
     const QString id = insertBoardOrder({.orderNo = u"ORD-20260101-0003"_s, .customerName = u"Omar"_s});
     OrdersView* view = showBoard();
-    OrdersTabList* list = view->openTab()->list();
+    OrdersTabList* list = view->openTab()->body()->list();
     const QModelIndex first = list->view()->model()->index(0, 0);
     const QRect item = list->view()->visualRect(first);
     const OrderListCard card(
@@ -97,7 +97,7 @@ TEST_F(OrdersViewTest, OnlyOpenOrdersOfferTheTillAndTheMenuAndTheirButtonsDoWhat
     test::await(controller().setHistoryStatus(std::nullopt));
     controller().setTab(1);
     test::drainEvents();
-    clickFirstCard(view->historyTab()->list(), QPoint(200, 20));
+    clickFirstCard(view->historyTab()->body()->list(), QPoint(200, 20));
     ASSERT_TRUE(test::waitFor([this] { return openDialog<OrderDetailDialog>() != nullptr; }));
     EXPECT_EQ(openDialog<OrderDetailDialog>()->order().id, id);
 }
@@ -134,8 +134,8 @@ TEST_F(OrdersViewTest, TheOpenTabCountsEveryOpenOrderWhileTheChipsAndSearchNarro
     tab->searchField()->setText(u"nobody"_s);
     Q_EMIT tab->searchField()->searchChanged(u"nobody"_s);
     test::drainEvents();
-    EXPECT_TRUE(tab->showsEmptyState());
-    EXPECT_EQ(tab->emptyState()->title(), u"No open orders"_s);
+    EXPECT_TRUE(tab->body()->showsEmptyState());
+    EXPECT_EQ(tab->body()->emptyState()->title(), u"No open orders"_s);
     EXPECT_EQ(view->tabs()->segment(0)->text(), u"Open (3)"_s);
     EXPECT_EQ(tab->typeChip(2)->text(), u"Takeaway \u00B7 2"_s);
 }
@@ -149,27 +149,27 @@ TEST_F(OrdersViewTest, TheHistoryPagerShowsOnlyPastFiftyAndTheCallsTabStartsEmpt
     controller().setTab(1);
     test::drainEvents();
     EXPECT_EQ(view->currentTab(), view->historyTab());
-    EXPECT_FALSE(view->historyTab()->pagination()->isVisibleTo(view));
+    EXPECT_FALSE(view->historyTab()->body()->pagination()->isVisibleTo(view));
     insertBoardOrder({.status = u"cancelled"_s});
     test::await(controller().load());
     test::drainEvents();
-    EXPECT_TRUE(view->historyTab()->pagination()->isVisibleTo(view));
-    EXPECT_EQ(view->historyTab()->pagination()->pageText(), u"Page 1 of 2"_s);
+    EXPECT_TRUE(view->historyTab()->body()->pagination()->isVisibleTo(view));
+    EXPECT_EQ(view->historyTab()->body()->pagination()->pageText(), u"Page 1 of 2"_s);
 
     test::await(controller().setHistoryStatus(u"cancelled"_s));
     test::await(controller().setHistorySearch(u"nothing like it"_s));
     test::drainEvents();
-    EXPECT_TRUE(view->historyTab()->showsEmptyState());
-    EXPECT_EQ(view->historyTab()->emptyState()->title(), u"No orders found"_s);
+    EXPECT_TRUE(view->historyTab()->body()->showsEmptyState());
+    EXPECT_EQ(view->historyTab()->body()->emptyState()->title(), u"No orders found"_s);
 
     view->tabs()->segment(2)->click();
     test::drainEvents();
     EXPECT_EQ(controller().tab.value(), 2);
     EXPECT_EQ(view->currentTab(), view->callsTab());
-    EXPECT_TRUE(view->callsTab()->showsEmptyState());
-    EXPECT_EQ(view->callsTab()->emptyState()->title(), u"No calls yet"_s);
-    EXPECT_FALSE(view->callsTab()->emptyState()->message().isEmpty());
-    EXPECT_FALSE(view->callsTab()->pagination()->isVisibleTo(view));
+    EXPECT_TRUE(view->callsTab()->body()->showsEmptyState());
+    EXPECT_EQ(view->callsTab()->body()->emptyState()->title(), u"No calls yet"_s);
+    EXPECT_FALSE(view->callsTab()->body()->emptyState()->message().isEmpty());
+    EXPECT_FALSE(view->callsTab()->body()->pagination()->isVisibleTo(view));
 }
 
 TEST_F(OrdersViewTest, TheDetailDialogShowsTheDiscountOnlyAboveZeroAndSaysWhenThereAreNoLines)
