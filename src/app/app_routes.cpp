@@ -1,8 +1,11 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "cafe/orders_binding.h"
+#include "cafe/orders_board_controller.h"
 #include "cafe/tables_binding.h"
 #include "cafe/tables_controller.h"
+#include "cafe/ui/orders_view.h"
 #include "cafe/ui/tables_view.h"
 #include "cafe/ui/waiters_view.h"
 #include "cafe/waiters_binding.h"
@@ -200,6 +203,16 @@ AppRoute waitersRoute()
         [](const RouteEntry&) -> QWidget* { return new WaitersView(services().get<WaitersController>()); }};
 }
 
+// The orders board, whose binding makes and opens its controller.
+AppRoute ordersRoute()
+{
+    RouteDefinition definition{
+        u"/orders"_s, true, 0, [](const QString& scope) { OrdersBinding::bind(scope); }};
+    return AppRoute{definition, [](const RouteEntry&) -> QWidget* {
+                        return new OrdersView(services().get<OrdersBoardController>());
+                    }};
+}
+
 } // namespace
 
 std::optional<QString> authMiddleware(const QString&)
@@ -231,7 +244,7 @@ QList<AppRoute> appRoutes()
         screenWithController<SettingsController, SettingsPage>(u"/settings"_s),
         screenWithController<UsersController, UsersPage>(u"/users"_s),
         tablesRoute(),
-        placeholder(u"/orders"_s, u"core.nav.orders"_s),
+        ordersRoute(),
         waitersRoute(),
     };
 }

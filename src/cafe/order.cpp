@@ -1,6 +1,7 @@
 #include "cafe/order.h"
 
 #include "core/clock.h"
+#include "data/optional_column.h"
 #include "data/row_values.h"
 
 #include <numeric>
@@ -12,16 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTable = u"orders"_s;
-
-int optionalColumn(const Row& shape, QStringView name)
-{
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 QVariant optionalTimeValue(const std::optional<QDateTime>& time)
 {

@@ -187,6 +187,52 @@ QList<Order> OrderRepository::listOpenOrders(Connection& c)
         .all<Order, RecordReader<Order>>();
 }
 
+PagedResult<Order> OrderRepository::pageOrders(Connection& c, const std::optional<QString>& orderType,
+    int page, const std::optional<QString>& search, const QString& statusGroup)
+{
+    QStringList conditions;
+    SqlArgs args;
+    if (statusGroup == u"active"_s) {
+        conditions << u"o.status IN ('open','bill_requested','billed')"_s;
+    } else if (statusGroup == u"done"_s) {
+        conditions << u"o.status IN ('closed','cancelled')"_s;
+    } else if (statusGroup == u"closed"_s || statusGroup == u"cancelled"_s) {
+        conditions << u"o.status = ?"_s;
+        args << statusGroup;
+    }
+    if (orderType) {
+        conditions << u"o.order_type = ?"_s;
+        args << *orderType;
+    }
+    const QString text = search.value_or(QString()).trimmed();
+    if (!text.isEmpty()) {
+        const QString escaped = escapeLike(text);
+        QStringList any{u"o.order_no LIKE ? ESCAPE '\\'"_s, u"o.customer_name LIKE ? ESCAPE '\\'"_s};
+        args << u'%' + escaped + u'%' << escaped + u'%';
+        if (const std::optional<QString> key = phoneKey(text)) {
+            any << u"o.customer_id IN (SELECT id FROM customers WHERE phone_key = ?)"_s
+                << u"o.phone_key = ?"_s;
+            args << *key << *key;
+        }
+        conditions << u'(' + any.join(u" OR "_s) + u')';
+    }
+    const QString where = conditions.isEmpty() ? QString() : u" WHERE "_s + joinConditions(conditions);
+
+    PagedResult<Order> result;
+    result.page = clampPage(page);
+    result.pageSize = kBoardPageSize;
+    SqlArgs pageArgs = args;
+    pageArgs << kBoardPageSize << pageOffset(result.page, kBoardPageSize);
+    // rowid breaks ties of opened_at: both order indexes end in it, so the walk needs no sort.
+    result.items
+        = c.select(kOrderSelect + where + u" ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ? OFFSET ?"_s,
+               pageArgs)
+              .all<Order, RecordReader<Order>>();
+    Result counted = c.select(u"SELECT COUNT(*) AS n FROM orders o"_s + where, args);
+    result.total = static_cast<int>(firstIntOrZero(counted, u"n"));
+    return result;
+}
+
 Order OrderRepository::loadOpenOrder(Connection& tx, const QString& id)
 {
     std::optional<Order> order = getOrder(tx, id, false);
@@ -624,6 +670,14 @@ QCoro::Task<QList<OrderItem>> OrderRepository::listItems(QString orderId) const
 QCoro::Task<QList<Order>> OrderRepository::listOpenOrders() const
 {
     co_return co_await db().run([](Connection& c) { return listOpenOrders(c); });
+}
+
+QCoro::Task<PagedResult<Order>> OrderRepository::pageOrders(
+    std::optional<QString> orderType, int page, std::optional<QString> search, QString statusGroup) const
+{
+    co_return co_await db().run([orderType, page, search, statusGroup](Connection& c) {
+        return pageOrders(c, orderType, page, search, statusGroup);
+    });
 }
 
 QCoro::Task<CartLine> OrderRepository::resolveProductLine(

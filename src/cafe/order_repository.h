@@ -82,6 +82,7 @@ class OrderRepository : public BaseRepository {
 public:
     static constexpr int kMaxItems = 300;
     static constexpr double kMaxProductQty = 9999;
+    static constexpr int kBoardPageSize = 50;
 
     using BaseRepository::BaseRepository;
 
@@ -101,6 +102,14 @@ public:
     static OrderItem findItem(Connection& c, const QString& orderId, const QString& itemId);
     // Every open order, newest opened first, without lines.
     static QList<Order> listOpenOrders(Connection& c);
+    // One page of kBoardPageSize orders without lines, newest opened first and, among those opened
+    // at the same moment, the later written first. `statusGroup` "active" (open, bill requested,
+    // billed), "done" (closed and cancelled), "closed" or "cancelled"; any other text leaves the
+    // status alone. The search (trimmed; none when blank) finds an order number containing it,
+    // a customer name starting with it and, when it holds a phone key, the orders whose own phone
+    // or whose customer's phone has that key.
+    static PagedResult<Order> pageOrders(Connection& c, const std::optional<QString>& orderType, int page,
+        const std::optional<QString>& search, const QString& statusGroup);
 
     // --- shared steps: inside an operation's transaction ---
     // Without lines. NotFoundException "orders.error.notFound"; OrderClosedException when final.
@@ -156,6 +165,8 @@ public:
     QCoro::Task<std::optional<Order>> getOrder(QString id, bool withItems = true) const;
     QCoro::Task<QList<OrderItem>> listItems(QString orderId) const;
     QCoro::Task<QList<Order>> listOpenOrders() const;
+    QCoro::Task<PagedResult<Order>> pageOrders(
+        std::optional<QString> orderType, int page, std::optional<QString> search, QString statusGroup) const;
     QCoro::Task<CartLine> resolveProductLine(
         ProductLineRequest request, std::optional<QString> language = std::nullopt) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/base_repository.h"
+#include "phone_server/call_log.h"
 
 #include <QString>
 
@@ -14,7 +15,15 @@ namespace zavod {
 // domain calls.
 class CallLogRepository : public BaseRepository {
 public:
+    static constexpr int kPageSize = 50;
+
     using BaseRepository::BaseRepository;
+
+    // The calls newest first, kPageSize a page, with their customers' names. A search (trimmed;
+    // none when blank) holding a phone key finds the calls of that key, any other the calls whose
+    // customer's name starts with it.
+    static PagedResult<CallLog> page(Connection& c, int page, const std::optional<QString>& search);
+    QCoro::Task<PagedResult<CallLog>> page(int page, std::optional<QString> search) const;
 
     // Core: the status and updated_at = `now`; the order and the customer only when given.
     // NotFoundException for a missing row.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/row.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace zavod {
+
+// One reported call (a call_logs row) with the name of the customer it was matched to, which
+// the list queries join in. Times are UTC.
+struct CallLog {
+    QString id;
+    QString phone;
+    std::optional<QString> phoneKey;
+    std::optional<QString> customerId;
+    std::optional<QString> deviceName;
+    QString status = QStringLiteral("ringing"); // "ringing", "handled" or "dismissed"
+    std::optional<QString> orderId;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    std::optional<QString> customerName; // joined
+
+    bool operator==(const CallLog&) const = default;
+
+    struct Columns {
+        explicit Columns(const Row& shape);
+        int id, phone, phoneKey, customerId, deviceName, status, orderId, createdAt, updatedAt;
+        int customerName = -1;
+    };
+
+    // The nine stored columns; the joined name is not one of them.
+    QVariantMap toRow() const;
+    // A NULL status reads as "ringing". std::invalid_argument for a NULL id or phone or an
+    // unreadable time.
+    static CallLog fromRow(const Row& row, const Columns& columns);
+};
+
+} // namespace zavod
