@@ -190,7 +190,10 @@ TEST_F(BillRequestAlertTest, TheBillPrintsAndTheOrderIsBilledOnlyWhenTheSettingI
         ASSERT_TRUE(test::waitFor([&] { return warnings().size() == table; })) << name;
         if (c.prints) {
             ASSERT_TRUE(printer.waitForJobs(++jobs)) << name;
-            ASSERT_TRUE(test::waitFor([&] { return orderStatus(order.id) == u"billed"_s; })) << name;
+            // The audit entry is written after the status, so the wait covers both.
+            ASSERT_TRUE(test::waitFor([&] {
+                return orderStatus(order.id) == u"billed"_s && !auditRows(u"order.bill_print"_s).isEmpty();
+            })) << name;
             const QList<AuditLogEntry> printed = auditRows(u"order.bill_print"_s);
             ASSERT_EQ(printed.size(), 1) << name;
             EXPECT_EQ(printed.last().entityId, order.id);
@@ -216,7 +219,8 @@ TEST_F(BillRequestAlertTest, WithNobodySignedInTheBillStillPrintsSilentlyUnderPo
 
     test::await(orders.requestBill(order.id, user()));
     ASSERT_TRUE(printer.waitForJobs(1));
-    ASSERT_TRUE(test::waitFor([&] { return orderStatus(order.id) == u"billed"_s; }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return orderStatus(order.id) == u"billed"_s && !auditRows(u"order.bill_print"_s).isEmpty(); }));
     const QList<AuditLogEntry> printed = auditRows(u"order.bill_print"_s);
     ASSERT_EQ(printed.size(), 1);
     // Marked by the till itself ("POS", no account), which the audit trail records as "system".

@@ -2,6 +2,7 @@
 #include "cafe/table_card_content.h"
 #include "core/errors.h"
 #include "core/service_registry.h"
+#include "core/translations.h"
 #include "data/database_service.h"
 #include "pos/pos_session_state.h"
 #include "support/wait_for.h"
@@ -208,6 +209,8 @@ TEST_F(TablesControllerTest, AChosenAreaThatDisappearsIsClearedOnTheNextLoadAndO
 
 TEST(TableCardContentTest, TimesAreMeasuredAgainstTheClockAndTheMenuFollowsTheStatus)
 {
+    // Run alone, no screen fixture has chosen the language the expected texts are in.
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
     const QDateTime clock(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
     CafeTable table;
     table.id = u"t5"_s;
