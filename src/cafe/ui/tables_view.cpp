@@ -44,16 +44,7 @@ TablesView::TablesView(TablesController& controller, QWidget* parent)
     column->addWidget(m_stack, 1);
     m_overlay = new LoadingOverlay(inner);
 
-    auto* body = new QWidget;
-    setStyleRole(body, u"page"_s);
-    body->setAttribute(Qt::WA_StyledBackground);
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(m_overlay);
-    m_frame = new MainLayout(trKey(u"tables.title"_s), body);
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_frame);
+    m_frame = MainLayout::framePage(this, trKey(u"tables.title"_s), m_overlay);
 
     connect(m_switch, &SegmentedChoice::chosen, this, [this](int index) {
         if (m_controller) {

@@ -97,17 +97,8 @@ WaitersView::WaitersView(WaitersController& controller, QWidget* parent)
     m_stack = new QStackedWidget;
     m_stack->addWidget(m_content);
     m_stack->addWidget(m_restricted);
-    auto* body = new QWidget;
-    setStyleRole(body, u"page"_s);
-    body->setAttribute(Qt::WA_StyledBackground);
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(m_stack);
-
-    m_frame = new MainLayout(trKey(u"waiters.title"_s), body, {m_connect, m_connectIcon, m_newWaiter});
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_frame);
+    m_frame = MainLayout::framePage(
+        this, trKey(u"waiters.title"_s), m_stack, {m_connect, m_connectIcon, m_newWaiter});
 
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {

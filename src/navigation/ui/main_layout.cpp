@@ -16,6 +16,22 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+MainLayout* MainLayout::framePage(
+    QWidget* page, const QString& title, QWidget* content, QList<QWidget*> actions)
+{
+    auto* body = new QWidget;
+    setStyleRole(body, u"page"_s);
+    body->setAttribute(Qt::WA_StyledBackground);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addWidget(content);
+    auto* frame = new MainLayout(title, body, std::move(actions));
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->addWidget(frame);
+    return frame;
+}
+
 MainLayout::MainLayout(QString title, QWidget* body, QList<QWidget*> actions, QWidget* parent)
     : QWidget(parent)
     , m_body(body)

@@ -22,6 +22,9 @@ class MainLayout : public QWidget {
 public:
     // `title` is already translated; the layout takes ownership of `body` and `actions`.
     MainLayout(QString title, QWidget* body, QList<QWidget*> actions = {}, QWidget* parent = nullptr);
+    // Fills `page` edge to edge with a frame whose body is `content` on the page background.
+    static MainLayout* framePage(
+        QWidget* page, const QString& title, QWidget* content, QList<QWidget*> actions = {});
 
     void setTitle(const QString& title);
     QString title() const;
