@@ -350,7 +350,9 @@ TEST_F(OrdersBoardControllerTest, OpeningInTheTillNeedsMakeSaleAndAsksOnlyAboutA
         }
         setPendingLines(c.lines, c.saved);
         unsavedAnswer = c.answer;
-        unsavedAsked.clear();
+        // Emptied to a list without storage: Qt compares an empty list that kept its storage with
+        // an expected empty one through memcmp on a null pointer.
+        unsavedAsked = {};
         clearNotifications();
         test::await(controller().openInPos(order));
         EXPECT_EQ(unsavedAsked, c.asked) << c.what;

@@ -446,7 +446,7 @@ TEST_F(TablesControllerTest, OpeningATableSettlesTheTillsUnsavedCartFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cartOfLines(c.lines);
-        cartQuestions.clear();
+        cartQuestions = {};
         cartAnswer = c.answer;
         await(controller().onCardAction(floorTable(u"T1"_s), TableCardAction::open));
         EXPECT_EQ(cartQuestions, c.asked);
