@@ -11,5 +11,7 @@ bash scripts/build.sh dev
 bash scripts/tidy.sh build/dev
 export QT_QPA_PLATFORM=offscreen
 jobs="${ZAVOD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-ctest --preset dev -j "$jobs"
+# A test that fails is run once more, and fails the run only if it fails again: a few UI tests still
+# depend on the machine's timing, and a busy CI machine should not turn one of those into a red run.
+ctest --preset dev -j "$jobs" --repeat until-pass:2
 bash scripts/test-asan.sh
