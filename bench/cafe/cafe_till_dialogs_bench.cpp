@@ -128,10 +128,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "cafe_till_dialogs_bench failed: %s\n", error.what());
-        return 1;
-    }
+    return zavod::bench::runGuarded(zavod::run);
 }

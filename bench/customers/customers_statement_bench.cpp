@@ -193,10 +193,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    try {
-        return zavod::run();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "customers_statement_bench: %s\n", error.what());
-        return 1;
-    }
+    return zavod::bench::runGuarded(zavod::run);
 }

@@ -90,6 +90,11 @@ void printPlan(Connection& c, const std::string& name, const QString& sql, const
 int runMain(int argc, char** argv, const std::function<int()>& body)
 {
     QCoreApplication app(argc, argv);
+    return runGuarded(body);
+}
+
+int runGuarded(const std::function<int()>& body)
+{
     try {
         return body();
     } catch (const std::exception& error) {

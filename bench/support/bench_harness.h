@@ -44,5 +44,7 @@ void printPlan(Connection& c, const std::string& name, const QString& sql, const
 
 // Runs a benchmark body inside a core application and turns an exception into exit status 1.
 int runMain(int argc, char** argv, const std::function<int()>& body);
+// The same for a program that made its own (GUI or widget) application first.
+int runGuarded(const std::function<int()>& body);
 
 } // namespace zavod::bench
