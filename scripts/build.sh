@@ -8,6 +8,8 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD"
 # Debug builds would otherwise hash the working folder and miss in every fresh clone.
 export CCACHE_NOHASHDIR=1
+# The debug, sanitized and release trees together outgrow ccache's default 5 GB.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 if [[ ! -f "build/$preset/build.ninja" ]]; then
     cmake --preset "$preset"
 fi

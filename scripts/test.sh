@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds and checks everything headless: the layer rule, the formatting, clang-tidy over
-# src/, the whole test suite, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Ends with CTest's summary line of the sanitized run.
+# Sets up, builds and checks everything headless: the layer rule, the formatting, one build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset, warnings as errors, the
+# benchmark programs compiled but not run), clang-tidy over src/ on that build's compile commands
+# (cached per unit), and the whole test suite on that build. Ends with the suite's summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+phase_start=$SECONDS
+phase() {
+    echo "test.sh: $1 took $((SECONDS - phase_start)) s"
+    phase_start=$SECONDS
+}
+
 bash scripts/install-deps.sh
+phase "set-up"
 bash scripts/check-layers.sh
 bash scripts/check-format.sh
-bash scripts/build.sh dev
-bash scripts/tidy.sh build/dev
-export QT_QPA_PLATFORM=offscreen
-jobs="${ZAVOD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-# A test that fails is run once more, and fails the run only if it fails again: a few UI tests still
-# depend on the machine's timing, and a busy CI machine should not turn one of those into a red run.
-ctest --preset dev -j "$jobs" --repeat until-pass:2
-bash scripts/test-asan.sh
+phase "checks"
+bash scripts/build.sh asan
+phase "build"
+bash scripts/tidy.sh build/asan
+phase "clang-tidy"
+bash scripts/run-suite.sh asan
+phase "suite"
