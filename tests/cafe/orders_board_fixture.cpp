@@ -5,6 +5,7 @@
 #include "core/text_normalize.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "support/test_accounts.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ void OrdersBoardTest::SetUp()
     auto sink = std::make_shared<RecordingNotificationSink>();
     m_sink = sink.get();
     services().registerPermanent<NotificationSink>(sink);
-    await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    await(signInKnown(session(), u"admin"_s, initialOwnerPassword()));
     auto askReason = [this]() -> QCoro::Task<std::optional<QString>> {
         ++reasonAsked;
         // A copy: the task's result is moved out of what it is given.

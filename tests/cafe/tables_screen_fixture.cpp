@@ -3,6 +3,7 @@
 #include "cafe/pos_hand_off.h"
 #include "core/service_registry.h"
 #include "data/seed.h"
+#include "support/test_accounts.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ void TablesScreenTest::SetUp()
     auto sink = std::make_shared<RecordingNotificationSink>();
     m_sink = sink.get();
     services().registerPermanent<NotificationSink>(sink);
-    await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    await(signInKnown(session(), u"admin"_s, initialOwnerPassword()));
     takePendingPosOpenRequest();
     m_controller = std::make_unique<TablesController>(&m_timer);
     m_controller->setChoosers(
@@ -66,7 +67,7 @@ void TablesScreenTest::signInAsCashier()
 {
     createUser(u"cashier1"_s, UserRole::cashier, u"secret1"_s);
     await(session().logout());
-    await(session().signInWithPassword(u"cashier1"_s, u"secret1"_s));
+    await(signInKnown(session(), u"cashier1"_s, u"secret1"_s));
 }
 
 void TablesScreenTest::signOut()

@@ -4,6 +4,7 @@
 #include "core/service_registry.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "support/test_accounts.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ void WaitersScreenTest::SetUp()
     auto dialogService = std::make_shared<ScriptedDialogService>();
     m_dialogs = dialogService.get();
     services().registerPermanent<DialogService>(dialogService);
-    await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    await(signInKnown(session(), u"admin"_s, initialOwnerPassword()));
     m_controller = std::make_unique<WaitersController>();
 }
 
@@ -94,7 +95,7 @@ void WaitersScreenTest::signInAsCashier()
 {
     createUser(u"cashier1"_s, UserRole::cashier, u"secret1"_s);
     await(session().logout());
-    await(session().signInWithPassword(u"cashier1"_s, u"secret1"_s));
+    await(signInKnown(session(), u"cashier1"_s, u"secret1"_s));
 }
 
 Notification WaitersScreenTest::lastNotification() const

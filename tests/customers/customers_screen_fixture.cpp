@@ -6,6 +6,7 @@
 #include "data/seed.h"
 #include "products/product_repository.h"
 #include "sales/sale_item.h"
+#include "support/test_accounts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ User CustomersScreenTest::switchTo(const QString& username)
 {
     await(session().logout());
     const QString password = username == u"admin"_s ? initialOwnerPassword() : kPassword;
-    return await(session().signInWithPassword(username, password));
+    return await(signInKnown(session(), username, password));
 }
 
 Customer CustomersScreenTest::addCustomer(

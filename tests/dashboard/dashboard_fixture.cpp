@@ -6,6 +6,7 @@
 #include "data/seed.h"
 #include "products/expiry.h"
 #include "settings/business_mode_service.h"
+#include "support/test_accounts.h"
 
 namespace zavod::test {
 
@@ -59,7 +60,7 @@ void DashboardTest::signInAgain(const QString& username)
 {
     await(session().logout());
     const QString password = username == u"admin"_s ? initialOwnerPassword() : kPassword;
-    await(session().signInWithPassword(username, password));
+    await(signInKnown(session(), username, password));
 }
 
 DashboardExpiry& DashboardTest::openDashboard()

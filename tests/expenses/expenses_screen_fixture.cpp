@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/database_service.h"
 #include "data/seed.h"
+#include "support/test_accounts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ User ExpensesScreenTest::switchTo(const QString& username)
 {
     await(session().logout());
     const QString password = username == u"admin"_s ? initialOwnerPassword() : kPassword;
-    return await(session().signInWithPassword(username, password));
+    return await(signInKnown(session(), username, password));
 }
 
 ExpenseCategory ExpensesScreenTest::addCategory(const QString& name)

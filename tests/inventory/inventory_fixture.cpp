@@ -7,6 +7,7 @@
 #include "inventory/stock_item_repository.h"
 #include "products/product_repository.h"
 #include "products/stock_movement_repository.h"
+#include "support/test_accounts.h"
 
 namespace zavod::test {
 
@@ -31,13 +32,13 @@ void InventoryTest::TearDown()
 
 User InventoryTest::signInAsOwner()
 {
-    return await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    return await(signInKnown(session(), u"admin"_s, initialOwnerPassword()));
 }
 
 User InventoryTest::signInAsCashier()
 {
     createUser(u"cathy"_s, UserRole::cashier, u"secret1"_s);
-    return await(session().signInWithPassword(u"cathy"_s, u"secret1"_s));
+    return await(signInKnown(session(), u"cathy"_s, u"secret1"_s));
 }
 
 Product InventoryTest::addProduct(const QString& name, double stock, std::optional<QString> barcode)

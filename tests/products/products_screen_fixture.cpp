@@ -7,6 +7,7 @@
 #include "products/category_repository.h"
 #include "products/expiry.h"
 #include "products/product_repository.h"
+#include "support/test_accounts.h"
 
 namespace zavod::test {
 
@@ -39,13 +40,13 @@ void ProductsScreenTest::TearDown()
 
 User ProductsScreenTest::signInAsOwner()
 {
-    return await(session().signInWithPassword(u"admin"_s, initialOwnerPassword()));
+    return await(signInKnown(session(), u"admin"_s, initialOwnerPassword()));
 }
 
 User ProductsScreenTest::signInAsCashier()
 {
     createUser(u"cathy"_s, UserRole::cashier, u"secret1"_s);
-    return await(session().signInWithPassword(u"cathy"_s, u"secret1"_s));
+    return await(signInKnown(session(), u"cathy"_s, u"secret1"_s));
 }
 
 Product ProductsScreenTest::addProduct(const QString& name, double stock, std::optional<QString> barcode,

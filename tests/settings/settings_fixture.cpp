@@ -8,6 +8,7 @@
 #include "printing/printer_service.h"
 #include "settings/business_mode_service.h"
 #include "settings/locale_service.h"
+#include "support/test_accounts.h"
 
 namespace zavod::test {
 
@@ -52,13 +53,13 @@ void SettingsTest::TearDown()
 
 User SettingsTest::signInAsOwner()
 {
-    return await(session().signInWithPassword(QStringLiteral("admin"), initialOwnerPassword()));
+    return await(signInKnown(session(), QStringLiteral("admin"), initialOwnerPassword()));
 }
 
 User SettingsTest::signInAsCashier()
 {
     createUser(QStringLiteral("cathy"), UserRole::cashier, kPassword);
-    return await(session().signInWithPassword(QStringLiteral("cathy"), kPassword));
+    return await(signInKnown(session(), QStringLiteral("cathy"), kPassword));
 }
 
 void SettingsTest::openAndLoad()

@@ -8,6 +8,7 @@
 #include "data/settings_repository.h"
 #include "platform/fake_spooler.h"
 #include "printing/printer_service.h"
+#include "support/test_accounts.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ std::optional<User> ShiftsScreenTest::switchTo(const std::optional<QString>& use
         return std::nullopt;
     }
     const QString password = *username == u"admin"_s ? initialOwnerPassword() : kPassword;
-    return await(session().signInWithPassword(*username, password));
+    return await(signInKnown(session(), *username, password));
 }
 
 void ShiftsScreenTest::openScreen()

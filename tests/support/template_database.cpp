@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "data/seed.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
@@ -36,16 +37,30 @@ void buildFirstRunFile(const QString& path)
     await(service.close());
 }
 
-// Under CTest every test case is a process of its own, so the template is kept beside the test
-// program for the next ones, named by the program's size and time: a rebuilt program, whose
-// schema or seed may differ, makes its own and removes the older ones.
-QString buildTemplate()
+// Under CTest every test case is a process of its own, so what a program makes once (the template,
+// the test password's hash) is kept beside it for the next ones, named by the program's size and
+// time: a rebuilt program, whose schema or seed may differ, makes its own and removes the older ones.
+struct ProgramCache {
+    QDir folder;
+    QString prefix; // every file of this program
+    QString stem; // the files of this build of it
+};
+
+ProgramCache programCache()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    QDir folder(program.absolutePath() + u"/first-run-db"_s);
     const QString prefix = program.fileName() + u'-';
-    const QString name = prefix + QString::number(program.size()) + u'-'
-        + QString::number(program.lastModified().toMSecsSinceEpoch()) + u".db"_s;
+    return {QDir(program.absolutePath() + u"/first-run-db"_s), prefix,
+        prefix + QString::number(program.size()) + u'-'
+            + QString::number(program.lastModified().toMSecsSinceEpoch())};
+}
+
+QString buildTemplate()
+{
+    const ProgramCache cache = programCache();
+    QDir folder = cache.folder;
+    const QString& prefix = cache.prefix;
+    const QString name = cache.stem + u".db"_s;
     if (folder.exists(name)) {
         return folder.filePath(name);
     }
@@ -59,7 +74,7 @@ QString buildTemplate()
                     QFile::encodeName(folder.filePath(name)).constData())
                 == 0) {
                 for (const QString& old : folder.entryList({prefix + u'*'}, QDir::Files)) {
-                    if (old != name) {
+                    if (!old.startsWith(cache.stem + u'.')) {
                         folder.remove(old);
                     }
                 }
@@ -82,6 +97,14 @@ const QString& templatePath()
     static const QString path = buildTemplate();
     return path;
 }
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString g_firstRunOwnerHash;
 
 std::string quoted(const QString& identifier)
 {
@@ -156,6 +179,36 @@ void writeFirstRunDatabase(const QString& path)
     SQLite::Transaction transaction(db);
     restamp(db);
     transaction.commit();
+    SQLite::Statement owner(db, "SELECT password_hash FROM users WHERE username = ?");
+    owner.bind(1, initialOwnerUsername().toStdString());
+    g_firstRunOwnerHash
+        = owner.executeStep() ? QString::fromStdString(owner.getColumn(0).getString()) : QString();
+}
+
+QString firstRunOwnerPasswordHash()
+{
+    return g_firstRunOwnerHash;
+}
+
+QString keptBesideProgram(const QString& key, const std::function<QString()>& make)
+{
+    templatePath();
+    const ProgramCache cache = programCache();
+    const QString path = cache.folder.filePath(cache.stem + u'.' + key);
+    const QString kept = readText(path);
+    if (!kept.isEmpty()) {
+        return kept;
+    }
+    const QString text = make();
+    // Written under another name first, so that a reader finds either nothing or the whole text.
+    QTemporaryDir writing(cache.folder.filePath(u"writing-XXXXXX"_s));
+    QFile file(writing.filePath(key));
+    const QByteArray bytes = text.toUtf8();
+    if (writing.isValid() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
+        file.close();
+        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData());
+    }
+    return text;
 }
 
 } // namespace zavod::test

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/service_registry.h"
 #include "data/database_service.h"
+#include "support/test_accounts.h"
 #include "support/wait_for.h"
 
 #include <algorithm>
@@ -64,6 +65,11 @@ User UsersTest::createUser(
     user.username = username;
     user.fullName = username + u" Full"_s;
     user.role = role;
+    if (password == kTestPassword && !pin) {
+        if (std::optional<User> made = await(createWithTestPassword(users(), user))) {
+            return *std::move(made);
+        }
+    }
     return await(users().create(user, password, pin));
 }
 

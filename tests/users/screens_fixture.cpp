@@ -2,6 +2,7 @@
 
 #include "core/service_registry.h"
 #include "data/seed.h"
+#include "support/test_accounts.h"
 
 namespace zavod::test {
 
@@ -25,13 +26,13 @@ void ScreensTest::TearDown()
 
 User ScreensTest::signInAsOwner()
 {
-    return await(session().signInWithPassword(QStringLiteral("admin"), initialOwnerPassword()));
+    return await(signInKnown(session(), QStringLiteral("admin"), initialOwnerPassword()));
 }
 
 User ScreensTest::signInAsNew(const QString& username, UserRole role)
 {
     createUser(username, role, kPassword);
-    return await(session().signInWithPassword(username, kPassword));
+    return await(signInKnown(session(), username, kPassword));
 }
 
 Notification ScreensTest::lastNotification() const

@@ -7,6 +7,7 @@
 #include "navigation/ui/side_navigation.h"
 #include "pos/scanner_input_service.h"
 #include "settings/business_mode_service.h"
+#include "support/test_accounts.h"
 #include "users/audit_service.h"
 
 namespace zavod::test {
@@ -52,16 +53,17 @@ SessionService& NavTest::session()
 User NavTest::signInAs(UserRole role)
 {
     if (role == UserRole::owner) {
-        return await(session().signInWithPassword(initialOwnerUsername(), initialOwnerPassword()));
+        return await(signInKnown(session(), initialOwnerUsername(), initialOwnerPassword()));
     }
-    const QString password = u"secret12"_s;
     User user;
     user.id = newId();
     user.username = userRoleName(role) + u"1"_s;
     user.fullName = u"Test "_s + userRoleName(role);
     user.role = role;
-    await(session().users().create(user, password, std::nullopt));
-    return await(session().signInWithPassword(user.username, password));
+    if (!await(createWithTestPassword(session().users(), user))) {
+        await(session().users().create(user, kTestPassword, std::nullopt));
+    }
+    return await(signInKnown(session(), user.username, kTestPassword));
 }
 
 void NavTest::setBusinessMode(const QString& mode)
