@@ -8,9 +8,8 @@
 #include "orders_board_fixture.h"
 #include "pos/pos_open_request.h"
 #include "pos/pos_session_state.h"
+#include "support/database_gate.h"
 #include "support/wait_for.h"
-
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -245,12 +244,10 @@ TEST_F(OrdersBoardControllerTest, APageOrSearchAskedForDuringAReloadWinsOverWhat
 
     // The database is held busy, so that the first read is still under way however fast the
     // machine answers. The reload reads every closed order; the search asked for meanwhile finds one.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> reload = controller().load();
     QCoro::Task<> search = controller().setHistorySearch(u"nadia"_s);
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(reload));
     test::await(std::move(search));
     EXPECT_EQ(test::orderNumbersOf(controller().historyOrders.value()), QStringList{u"ORD-20251201-0008"_s});
@@ -262,11 +259,10 @@ TEST_F(OrdersBoardControllerTest, APageOrSearchAskedForDuringAReloadWinsOverWhat
     QList<int> pagesShown;
     const QPropertyNotifier pageWatch
         = controller().historyPage.addNotifier([&] { pagesShown.append(controller().historyPage.value()); });
-    QCoro::Task<> heldAgain = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate again;
     QCoro::Task<> second = controller().loadHistoryPage(2);
     QCoro::Task<> filtered = controller().setHistoryStatus(u"cancelled"_s);
-    gate.release();
-    test::await(std::move(heldAgain));
+    again.open();
     test::await(std::move(second));
     test::await(std::move(filtered));
     EXPECT_TRUE(pagesShown.isEmpty()) << "page 2 was shown";

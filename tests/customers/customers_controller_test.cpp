@@ -6,10 +6,10 @@
 #include "data/database_service.h"
 #include "products/product_repository.h"
 #include "sales/sale_repository.h"
+#include "support/database_gate.h"
 #include "support/log_capture.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -258,12 +258,10 @@ TEST_F(CustomersControllerTest, SelectingAThenBWhileAsLoadsAreHeldBackShowsOnlyB
     const QPropertyNotifier watchSelected = controller().selectedCustomer.addNotifier(note);
     const QPropertyNotifier watchEntries = controller().transactions.addNotifier(note);
 
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> selectingA = controller().selectCustomer(a);
     QCoro::Task<> selectingB = controller().selectCustomer(b);
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(selectingA));
     test::await(std::move(selectingB));
 

@@ -3,6 +3,7 @@
 #include "data/database_service.h"
 #include "database_probe.h"
 #include "legacy_files.h"
+#include "support/database_gate.h"
 #include "support/test_environment.h"
 
 #include <QFile>
@@ -223,21 +224,30 @@ TEST_F(DatabaseServiceTest, AFileWithANegativeVersionIsRefusedUntouched)
 
 TEST_F(DatabaseServiceTest, ANonDatabaseFileFailsEveryWaitingCallerAndIsRetriedLater)
 {
-    QDir().mkpath(appDataPath());
-    QFile junk(path());
+    // Such a file fails at once, and an open that has failed before the second caller asks is
+    // not shared with it. So a good file is opened first and its thread held: the close of that
+    // file and the open of the junk queue behind the gate while both callers arrive.
+    test::await(service().database());
+    const QString junkPath = QDir(appDataPath()).filePath(u"junk.db"_s);
+    QFile junk(junkPath);
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
 
+    test::DatabaseGate gate;
+    QCoro::Task<> closed = service().close();
+    service().setDatabasePathForTests(junkPath);
     QCoro::Task<> first = service().database();
     QCoro::Task<> second = service().database();
+    gate.open();
+    test::await(std::move(closed));
     EXPECT_THROW(test::await(std::move(first)), DatabaseFaultException);
     EXPECT_THROW(test::await(std::move(second)), DatabaseFaultException);
-    EXPECT_EQ(service().openCountForTests(), 1);
+    EXPECT_EQ(service().openCountForTests(), 2) << "the good file, then the junk once";
     EXPECT_THROW(test::await(service().run([](Connection&) { return 1; })), DatabaseFaultException);
-    EXPECT_EQ(service().openCountForTests(), 2);
+    EXPECT_EQ(service().openCountForTests(), 3);
 
-    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::remove(junkPath));
     test::await(service().database());
     EXPECT_EQ(count(u"users"_s), 1);
 }

@@ -3,8 +3,7 @@
 #include "core/money.h"
 #include "data/database_service.h"
 #include "expenses_screen_fixture.h"
-
-#include <QSemaphore>
+#include "support/database_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -271,12 +270,10 @@ TEST_F(ExpensesControllerTest, APermissionWithdrawnWhileTheShiftIsLookedUpStopsT
         c.update(u"users"_s, {{u"role"_s, u"cashier"_s}}, u"id = ?"_s, {id});
     }));
     // The database holds still while both start, so the session's read is answered first.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> sync = session().syncCurrentUser();
     QCoro::Task<bool> adding = controller().addExpense(900, rent.id, yesterday(), u"Taxi"_s, u"cash"_s, {});
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     EXPECT_FALSE(test::await(std::move(adding)));
     test::await(std::move(sync));
     EXPECT_EQ(lastNotification().kind, NotificationKind::error);
@@ -287,12 +284,10 @@ TEST_F(ExpensesControllerTest, APermissionWithdrawnWhileTheShiftIsLookedUpStopsT
 
 TEST_F(ExpensesControllerTest, ASignOutWhileTheShiftIsLookedUpStopsTheAddAsNobodySignedIn)
 {
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> signOut = session().logout();
     QCoro::Task<bool> adding = controller().addExpense(900, rent.id, yesterday(), u"Taxi"_s, u"cash"_s, {});
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     EXPECT_FALSE(test::await(std::move(adding)));
     test::await(std::move(signOut));
     EXPECT_EQ(lastNotification().title, u"Could not add the expense"_s);

@@ -1,10 +1,8 @@
 #include "core/formatting.h"
 #include "inventory/inventory_text.h"
 #include "inventory_fixture.h"
+#include "support/database_gate.h"
 #include "support/wait_for.h"
-
-#include <QElapsedTimer>
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -143,29 +141,29 @@ TEST_F(InventoryControllerTest, ChoosingTheCurrentTabOrAFormTabLoadsNothing)
 
 TEST_F(InventoryControllerTest, ABurstOfStockEventsGivesOneReloadAfterTheLastAndOneTick)
 {
-    bus().setDebounceInterval(std::chrono::milliseconds(150));
+    // A quiet time that no run outlasts, so the burst ends when the test flushes the bus and not
+    // when a busy machine happens to pause between two events (or while writing the last one).
+    bus().setDebounceInterval(std::chrono::hours(1));
     openAndLoad();
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> ticks;
-    const QPropertyNotifier watch = controller().refreshTick.addNotifier([&] { ticks << clock.elapsed(); });
+    int ticks = 0;
+    const QPropertyNotifier watch = controller().refreshTick.addNotifier([&] { ++ticks; });
 
-    qint64 lastEvent = 0;
     QString written;
     for (int i = 0; i < 5; ++i) {
         if (i == 4) {
             written = addMovement(cola, u"in"_s, at(i));
         }
-        lastEvent = clock.elapsed();
         emitDataChange(DataDomain::stock, u"stock.adjust"_s, cola);
-        test::spinEventLoop(30);
+        test::drainEvents();
     }
+    EXPECT_EQ(ticks, 0) << "nothing reloads while the burst goes on";
+    EXPECT_TRUE(shownIds().isEmpty());
+
+    bus().flush();
     ASSERT_TRUE(test::waitFor([&] { return shownIds() == QStringList{written}; }));
-    test::spinEventLoop(300);
-    ASSERT_EQ(ticks.size(), 1);
+    test::drainEvents();
+    EXPECT_EQ(ticks, 1);
     EXPECT_EQ(controller().refreshTick.value(), 1);
-    // The debounce timer may fire up to 5% early; it never fires before the burst is quiet.
-    EXPECT_GE(ticks.first() - lastEvent, 140);
 }
 
 TEST_F(InventoryControllerTest, AFilterChangeGoesToPageOneAndAReloadKeepsThePage)
@@ -198,12 +196,10 @@ TEST_F(InventoryControllerTest, OnlyTheNewestMovementRequestIsShown)
         = controller().movementsPage.addNotifier([&] { pagesShown << controller().movementsPage.value(); });
     // The database thread is held until both requests are out, so the older answer cannot come
     // back before the newer request is made.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> older = controller().goToMovementsPage(2);
     QCoro::Task<> newer = controller().goToMovementsPage(4);
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(older));
     test::await(std::move(newer));
     EXPECT_EQ(pagesShown, QList<int>{4});

@@ -2,10 +2,9 @@
 #include "core/translations.h"
 #include "inventory/inventory_text.h"
 #include "inventory_fixture.h"
+#include "support/database_gate.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"
-
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -197,12 +196,10 @@ TEST_F(LowStockControllerTest, AReloadBegunWhileAPageIsOutAsksForThatPageAndWins
         = controller().lowStockPage.addNotifier([&] { pagesShown << controller().lowStockPage.value(); });
     // The database thread is held until both requests are out, so the older answer cannot come
     // back before the newer request is made.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> older = controller().goToLowStockPage(2);
     QCoro::Task<> newer = controller().reloadOnChange();
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(older));
     test::await(std::move(newer));
     EXPECT_EQ(pagesShown, QList<int>{2}) << "one answer shown: the reload's";

@@ -1,5 +1,6 @@
 #include "core/translations.h"
 #include "stock_count_fixture.h"
+#include "support/database_gate.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -292,14 +293,20 @@ TEST_F(StockCountControllerTest, AFilterLeavingFewerPagesShowsTheLast)
 // A page read past the end needs a second read; a request made meanwhile is the one shown.
 TEST_F(StockCountControllerTest, TheNewestLinesRequestWins)
 {
+    // The start's change event would bring a reload that can begin after both requests and so
+    // outdate them both, with its own answer still to come when they have ended. Its quiet time
+    // outlasts the test.
+    bus().setDebounceInterval(std::chrono::hours(1));
     addProducts(60, u"Item"_s);
     openOn(InventoryTab::audit);
     ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
-    bool olderDone = false;
-    bool newerDone = false;
-    QCoro::Task<> first = markDone(controller().loadAuditLines(9), &olderDone);
-    QCoro::Task<> second = markDone(controller().setAuditSearch(u"Item 0060"_s), &newerDone);
-    ASSERT_TRUE(test::waitFor([&] { return olderDone && newerDone; }));
+    // Both requests are out before the first read is answered.
+    test::DatabaseGate gate;
+    QCoro::Task<> older = controller().loadAuditLines(9);
+    QCoro::Task<> newer = controller().setAuditSearch(u"Item 0060"_s);
+    gate.open();
+    test::await(std::move(older));
+    test::await(std::move(newer));
     EXPECT_EQ(shownNames(), QStringList{u"Item 0060"_s});
     EXPECT_EQ(controller().linesTotal.value(), 1);
 }

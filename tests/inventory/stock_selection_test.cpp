@@ -6,10 +6,9 @@
 #include "inventory/stock_item_search.h"
 #include "inventory/stock_selection.h"
 #include "inventory_fixture.h"
+#include "support/database_gate.h"
 #include "support/scripted_dialog_service.h"
 #include "support/wait_for.h"
-
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -55,22 +54,19 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
     // database thread is held so that the read is still under way when the user acts.
     setStock(cola, 3);
     const StockItem other = item(tea, green);
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<bool> pending = selection.refresh(controller());
     selection.choose(other);
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     EXPECT_FALSE(test::await(std::move(pending)));
     EXPECT_EQ(selection.item.value()->key(), tea + u"|"_s + green);
     EXPECT_EQ(selection.item.value()->stockQty, 4);
 
     // Cleared meanwhile: it stays cleared.
-    held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate again;
     pending = selection.refresh(controller());
     selection.clear();
-    gate.release();
-    test::await(std::move(held));
+    again.open();
     EXPECT_FALSE(test::await(std::move(pending)));
     EXPECT_FALSE(selection.item.value().has_value());
 }

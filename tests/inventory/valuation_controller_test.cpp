@@ -1,9 +1,8 @@
 #include "core/translations.h"
 #include "inventory_fixture.h"
+#include "support/database_gate.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"
-
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -74,15 +73,13 @@ TEST_F(ValuationControllerTest, OnlyTheNewestValuationRequestIsShown)
         = controller().valuation.addNotifier([&] { shown << controller().valuation.value(); });
     // The older request reads before the stock changes and the newer one after; the database
     // thread is held until all three are queued.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     QCoro::Task<> older = controller().loadValuation();
     QCoro::Task<> change = DatabaseService::instance().run([id = cola](Connection& c) {
         c.update(u"products"_s, {{u"stock_qty"_s, 6}}, u"id = ?"_s, {id});
     });
     QCoro::Task<> newer = controller().loadValuation();
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(older));
     test::await(std::move(change));
     test::await(std::move(newer));

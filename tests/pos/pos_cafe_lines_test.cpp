@@ -4,9 +4,8 @@
 #include "core/notification_sink.h"
 #include "customers/customer_repository.h"
 #include "data/database_service.h"
+#include "support/database_gate.h"
 #include "support/wait_for.h"
-
-#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -309,14 +308,12 @@ TEST_F(PosCafeLinesTest, ThreeQuickTapsOnPlusWhileTheDatabaseIsBusyAddThree)
             shownQty << pos().cart.value().first().qty;
         }
     });
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     pos().incrementLine(0);
     pos().incrementLine(0);
     pos().incrementLine(0);
     EXPECT_EQ(cartShown().first(), u"Tea ×2"_s) << "nothing is shown before the store has it";
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     settleEdits();
     EXPECT_EQ(storedShown(saved.id).first(), u"Tea ×5"_s);
     EXPECT_EQ(cartShown().first(), u"Tea ×5"_s);

@@ -98,7 +98,8 @@ protected:
         r.storeAddress = u" 1 Main St "_s;
         r.storePhone = u"555-0100"_s;
         r.number = u"INV-20240101-0001"_s;
-        r.date = QDateTime(QDate(2024, 1, 1), QTime(14, 5), Qt::UTC);
+        // The receipt shows the till's own time, whatever zone the run is in.
+        r.date = QDateTime(QDate(2024, 1, 1), QTime(14, 5), Qt::LocalTime);
         r.cashierName = u"Sara"_s;
         r.customerName = u"Mona"_s;
         r.lines = {{u"Tea"_s, 2, 150, 300, u"Green"_s, {{u"a1"_s, u"Extras"_s, u"Lemon"_s, 25}}},

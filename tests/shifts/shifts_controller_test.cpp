@@ -1,9 +1,9 @@
 #include "data/database_service.h"
 #include "shifts_screen_fixture.h"
+#include "support/database_gate.h"
 #include "support/loopback_printer.h"
 #include "support/wait_for.h"
 
-#include <QSemaphore>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -334,16 +334,14 @@ TEST_F(ShiftsHistoryTest, AnOlderHistoryLoadHeldBackBehindANewerOneNeverReplaces
     controller().operatorSearch = QString();
     QCoro::Task<> newer = controller().loadHistory(2);
     // The database stops after the newer page and before the older page's read.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     test::await(std::move(newer));
     EXPECT_EQ(controller().historyPage.value(), 2);
     EXPECT_EQ(controller().historyItems.value().size(), 9);
     EXPECT_EQ(controller().historyTotal.value(), 59);
     EXPECT_FALSE(controller().historyLoading.value()) << "the flag clears with the newest load";
 
-    gate.release();
-    test::await(std::move(held));
+    gate.open();
     test::await(std::move(older));
     EXPECT_EQ(controller().historyPage.value(), 2);
     EXPECT_EQ(controller().historyItems.value().size(), 9);

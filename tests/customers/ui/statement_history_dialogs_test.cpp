@@ -14,10 +14,10 @@
 #include "customers/ui/statement_date_field.h"
 #include "customers_ui_fixture.h"
 #include "data/database_service.h"
+#include "support/database_gate.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,8 +99,7 @@ TEST_F(StatementHistoryDialogsTest, WhileTheJobRunsTheButtonsLoadAndTheDatesRest
     ASSERT_TRUE(dialog);
     dialogs().printAnswers.enqueue(true);
     // The database thread is held, so the job waits for its entries.
-    QSemaphore held;
-    QCoro::Task<> blocker = DatabaseService::instance().run([&held](Connection&) { held.acquire(); });
+    test::DatabaseGate held;
     dialog->printButton()->click();
     EXPECT_TRUE(dialog->state().isBusy());
     EXPECT_TRUE(dialog->printButton()->isLoading());
@@ -110,8 +109,7 @@ TEST_F(StatementHistoryDialogsTest, WhileTheJobRunsTheButtonsLoadAndTheDatesRest
     QTest::mouseClick(dialog->fromField(), Qt::LeftButton);
     dialog->reject();
     EXPECT_TRUE(dialog && dialog->isVisible());
-    held.release();
-    test::await(std::move(blocker));
+    held.open();
 
     ASSERT_TRUE(test::waitFor([&] { return !dialog || !dialog->isVisible(); }));
     EXPECT_TRUE(dialogs().dateRequests.isEmpty());

@@ -12,6 +12,7 @@
 #include "sales/ui/sales_history_view.h"
 #include "sales/ui/void_sale_dialog.h"
 #include "sales_history_ui_fixture.h"
+#include "support/database_gate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -164,13 +164,11 @@ TEST_F(SaleDialogsTest, ARefusedReturnKeepsTheDialogOpenWithItsEntries)
     clearNotifications();
 
     // The database is held busy, so the save is seen running however fast the machine answers.
-    QSemaphore gate;
-    QCoro::Task<> held = DatabaseService::instance().run([&gate](Connection&) { gate.acquire(); });
+    test::DatabaseGate gate;
     dialog->primaryButton()->click();
     EXPECT_TRUE(dialog->isSaving());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
-    gate.release();
-    await(std::move(held));
+    gate.open();
     ASSERT_TRUE(waitFor([&] { return !dialog->isSaving(); }));
     drainEvents();
     ASSERT_EQ(openDialog<ReturnDialog>(), dialog);
