@@ -1,10 +1,10 @@
 // The product list query through the repository against the very same statements run straight
-// on the SQLite C API, on one generated catalogue of 100,000 products (a fifth with variants) with
-// fresh planner statistics, as after an import: name prefix, product and variant barcodes, a
-// category, low stock, and each sort on page 1 and on a deep page. Then a keystroke in the till's
-// grid (a two-letter and a five-letter prefix, the grid's page and its total) on the same
-// catalogue without planner statistics, as a till has before its first close. Prints the query
-// plans, then one BENCH line per measure.
+// on the SQLite C API, on one generated catalogue of 100,000 products (a fifth with variants).
+// First a keystroke in the till's grid (a two-letter and a five-letter prefix: the grid's page and
+// its total) before any planner statistics exist, as on a till that has not been closed since its
+// catalogue was imported. Then, with fresh planner statistics as after an import: name prefix,
+// product and variant barcodes, a category, low stock, and each sort on page 1 and on a deep page.
+// Prints the query plans, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
 #include "core/clock.h"
@@ -143,15 +143,15 @@ PagedResult<Product> singleWherePage(Connection& c, const ProductQuery& query, i
 }
 
 // A prefix typed into the till's grid: its first page and total, as `PosCatalogue` reads them.
-// The planner statistics are dropped first, as on a till that has not been closed since its
-// catalogue was imported; the plans may not walk the products table.
+// Run before the planner statistics are first made, as on a till that has not been closed since
+// its catalogue was imported; the plans may not walk the products table.
 void measureKeystrokes(Connection& c)
 {
-    c.execute(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
-    c.execute(u"ANALYZE sqlite_schema"_s);
     const std::pair<std::string, QString> prefixes[] = {{"products_search_keystroke_two_letters", u"co"_s},
         {"products_search_keystroke_five_letters", u"Nesca"_s}};
-    for (const auto& [name, prefix] : prefixes) {
+    for (const auto& typed : prefixes) {
+        const std::string& name = typed.first;
+        const QString& prefix = typed.second;
         ProductQuery query;
         query.search = prefix;
         const ProductPageStatements sql = productPageStatements(query, kNow);
@@ -203,6 +203,7 @@ int run()
     const Catalogue catalogue = generateCatalogue(c);
     const double generateMs
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - generateStart).count();
+    measureKeystrokes(c);
     // The statistics an import leaves: the planner has seen the product query once, then the
     // statistics are refreshed.
     (void)ProductRepository::findPage(c, kPageSize, 1, ProductQuery{.search = u"Milk"_s}, kNow);
@@ -261,7 +262,6 @@ int run()
             k.name, [&] { require(ours().total == a.total, k.name); },
             [&] { require(baseline.page(k.page).total == a.total, k.name); }, kTiming);
     }
-    measureKeystrokes(c);
     return 0;
 }
 
