@@ -1,9 +1,11 @@
 // The till as a cashier uses it, on the generated catalogue of 100,000 products, with the selling
-// page shown off screen: (a) a scanner burst typed into the page until its cart line is shown, and
-// (b) pressing pay until the page shows the empty cart again, the receipt sent to a printer on a
+// page shown off screen: (a) a scanner burst typed into the page until its cart line is shown,
+// (b) the same burst until the page has settled (the grid showing the code's search too), and
+// (c) pressing pay until the page shows the empty cart again, the receipt sent to a printer on a
 // loopback port. Medians over 100 sales. The baselines run the same statements straight on the
-// SQLite C API: for (a) the product queries the scan ran, as SQLite traced them; for (b) the sale's
-// writes, in one transaction, with fresh ids each time.
+// SQLite C API, as SQLite traced them: for (a) the scan's look-up of the code, for (b) every
+// product query the scan ran; for (c) the sale's writes, in one transaction, with fresh ids each
+// time.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
 #include "core/async.h"
@@ -13,6 +15,7 @@
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/pos_binding.h"
+#include "pos/pos_catalogue.h"
 #include "pos/pos_controller.h"
 #include "pos/scanner_input_service.h"
 #include "pos/ui/cart_panel.h"
@@ -191,18 +194,31 @@ int run()
     const CartPanel& cart = *view->body()->cartPanel();
 
     int next = 0;
-    // One scan of the next code into an empty cart, until its row is on the page.
-    const auto scanOnce = [&] {
+    const auto emptyCart = [&] {
         if (!controller.cart.value().isEmpty()) {
             controller.resetSale();
             spinUntil([&] { return cart.showsEmptyCart(); });
         }
-        const QString code = codes.at(next++ % codes.size());
-        typeBurst(window, code);
+    };
+    const auto settled = [&] { spinUntil([&] { return !controller.loading.value(); }); };
+    // One scan of the next code into an empty cart, until its row is on the page.
+    const auto scanToLine = [&] {
+        typeBurst(window, codes.at(next++ % codes.size()));
+        spinUntil([&] { return cart.rows().size() == 1; });
+    };
+    // The same, until the grid has shown the code's search as well.
+    const auto scanOnce = [&] {
+        emptyCart();
+        typeBurst(window, codes.at(next++ % codes.size()));
         spinUntil([&] { return cart.rows().size() == 1 && !controller.loading.value(); });
     };
     scanOnce();
     const QStringList scanStatements = traceOf(db, scanOnce);
+    const QString lookedUp = codes.at(next++ % codes.size());
+    const QStringList lookUpStatements = traceOf(db, [&] {
+        awaitBlocking(db.run([lookedUp](Connection& c) { return PosCatalogue::findScanMatch(c, lookedUp); }));
+    });
+    emptyCart();
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK) {
@@ -212,10 +228,20 @@ int run()
     {
         Statements statements(handle);
         const int scanRows = replay(statements, scanStatements);
-        std::printf(
-            "a scan runs %d statements (%d rows)\n", static_cast<int>(scanStatements.size()), scanRows);
+        const int lookUpRows = replay(statements, lookUpStatements);
+        std::printf("a scan runs %d statements (%d rows), %d of them (%d rows) its look-up\n",
+            static_cast<int>(scanStatements.size()), scanRows, static_cast<int>(lookUpStatements.size()),
+            lookUpRows);
+        MeasureOptions toLine = kSales;
+        toLine.afterOurs = [&] {
+            settled();
+            emptyCart();
+        };
         measure(
-            "pos_page_scan_to_cart_line", scanOnce,
+            "pos_page_scan_to_cart_line", scanToLine,
+            [&] { require(replay(statements, lookUpStatements) == lookUpRows, "baseline look-up"); }, toLine);
+        measure(
+            "pos_page_scan_to_page_settled", scanOnce,
             [&] { require(replay(statements, scanStatements) == scanRows, "baseline scan"); }, kSales);
 
         // Two lines, then pay, until the page shows the empty cart and the receipt has gone out.

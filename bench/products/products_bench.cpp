@@ -1,16 +1,20 @@
-// The product list query through the repository against the very same SQL run straight on the
-// SQLite C API, on one generated catalogue of 100,000 products (a fifth with variants) with fresh
-// planner statistics, as after an import: name prefix, product and variant barcodes, a category,
-// low stock, and each sort on page 1 and on a deep page. Prints the query plans, then one BENCH
-// line per measure.
+// The product list query through the repository against the very same statements run straight
+// on the SQLite C API, on one generated catalogue of 100,000 products (a fifth with variants).
+// First a keystroke in the till's grid (a two-letter and a five-letter prefix: the grid's page and
+// its total) before any planner statistics exist, as on a till that has not been closed since its
+// catalogue was imported. Then, with fresh planner statistics as after an import: name prefix,
+// product and variant barcodes, a category, low stock, and each sort on page 1 and on a deep page.
+// Prints the query plans, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/schema.h"
+#include "pos/pos_catalogue.h"
 #include "products/barcodes.h"
 #include "products/product.h"
+#include "products/product_page_statements.h"
 #include "products/product_repository.h"
 #include "sqlite_baseline.h"
 
@@ -79,38 +83,24 @@ void bind(sqlite3_stmt* s, const SqlArgs& args)
     }
 }
 
-QString whereText(const ProductQuerySql& sql)
-{
-    return sql.where.isEmpty() ? QString() : u" WHERE "_s + sql.where;
-}
-
 // The page and the count statements the repository runs for one query, straight on the C API.
 class BaselineQuery {
 public:
-    BaselineQuery(sqlite3* db, const ProductQuerySql& sql)
+    BaselineQuery(sqlite3* db, const ProductPageStatements& sql, int pageSize = kPageSize)
         : m_sql(sql)
-        , m_page(db, pageSql(sql))
-        , m_count(db, countSql(sql))
+        , m_pageSize(pageSize)
+        , m_page(db, sql.pageSql)
+        , m_count(db, sql.countSql)
     {
-    }
-
-    static QString pageSql(const ProductQuerySql& sql)
-    {
-        return u"SELECT * FROM \"products\""_s + whereText(sql) + u" ORDER BY "_s + sql.orderBy
-            + u" LIMIT ? OFFSET ?"_s;
-    }
-    static QString countSql(const ProductQuerySql& sql)
-    {
-        return u"SELECT COUNT(*) AS cnt FROM \"products\""_s + whereText(sql);
     }
 
     PagedResult<Product> page(int number)
     {
         PagedResult<Product> result;
         result.page = number;
-        result.pageSize = kPageSize;
+        result.pageSize = m_pageSize;
         SqlArgs args = m_sql.args;
-        args << kPageSize << (number - 1) * kPageSize;
+        args << m_pageSize << (number - 1) * m_pageSize;
         sqlite3_stmt* s = m_page.get();
         bind(s, args);
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -129,10 +119,68 @@ public:
     }
 
 private:
-    ProductQuerySql m_sql;
+    ProductPageStatements m_sql;
+    int m_pageSize;
     Prepared m_page;
     Prepared m_count;
 };
+
+// The single-WHERE form of a query (`findPageSql`), as the list ran it before the search was
+// split: its page and count, for the figure the keystroke measures are compared with.
+PagedResult<Product> singleWherePage(Connection& c, const ProductQuery& query, int pageSize)
+{
+    const ProductQuerySql sql = ProductRepository::findPageSql(query, kNow);
+    const QString where = sql.where.isEmpty() ? QString() : u" WHERE "_s + sql.where;
+    SqlArgs args = sql.args;
+    args << pageSize << 0;
+    PagedResult<Product> result;
+    result.items = c.select(u"SELECT * FROM \"products\""_s + where + u" ORDER BY "_s + sql.orderBy
+                            + u" LIMIT ? OFFSET ?"_s,
+                        args)
+                       .all<Product, RecordReader<Product>>();
+    result.total = BaseRepository::count(c, u"products"_s, sql.where, sql.args);
+    return result;
+}
+
+// A prefix typed into the till's grid: its first page and total, as `PosCatalogue` reads them.
+// Run before the planner statistics are first made, as on a till that has not been closed since
+// its catalogue was imported; the plans may not walk the products table.
+void measureKeystrokes(Connection& c)
+{
+    const std::pair<std::string, QString> prefixes[] = {{"products_search_keystroke_two_letters", u"co"_s},
+        {"products_search_keystroke_five_letters", u"Nesca"_s}};
+    for (const auto& typed : prefixes) {
+        const std::string& name = typed.first;
+        const QString& prefix = typed.second;
+        ProductQuery query;
+        query.search = prefix;
+        const ProductPageStatements sql = productPageStatements(query, kNow);
+        SqlArgs pageArgs = sql.args;
+        pageArgs << PosCatalogue::kPageSize << 0;
+        const QStringList plan = planOf(c, sql.pageSql, pageArgs) + planOf(c, sql.countSql, sql.args);
+        std::printf("PLAN %s: %s\n", name.c_str(), qPrintable(plan.join(u"; "_s)));
+        for (const QString& line : plan) {
+            require(!line.startsWith(u"SCAN products"_s), name + " walks the products table");
+        }
+        BaselineQuery baseline(c.raw().getHandle(), sql, PosCatalogue::kPageSize);
+        auto ours = [&] {
+            return PosCatalogue::readProductPage(c, 1, PosProductFilter{prefix, std::nullopt}, false, kNow)
+                .result;
+        };
+        const PagedResult<Product> a = ours();
+        const PagedResult<Product> single = singleWherePage(c, query, PosCatalogue::kPageSize);
+        require(a.items == baseline.page(1).items && a.items == single.items && a.total == single.total,
+            name + " answers");
+        require(a.total > PosCatalogue::kPageSize, name + " fills more than one page");
+        std::printf("%s: %d products; the single WHERE on the same connection takes %.1f ms\n", name.c_str(),
+            a.total, elapsedMs([&] {
+                require(singleWherePage(c, query, PosCatalogue::kPageSize).total == a.total, name);
+            }));
+        measure(
+            name, [&] { require(ours().total == a.total, name); },
+            [&] { require(baseline.page(1).total == a.total, name); }, kTiming);
+    }
+}
 
 // --- timing ---
 
@@ -155,6 +203,7 @@ int run()
     const Catalogue catalogue = generateCatalogue(c);
     const double generateMs
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - generateStart).count();
+    measureKeystrokes(c);
     // The statistics an import leaves: the planner has seen the product query once, then the
     // statistics are refreshed.
     (void)ProductRepository::findPage(c, kPageSize, 1, ProductQuery{.search = u"Milk"_s}, kNow);
@@ -188,11 +237,11 @@ int run()
 
     sqlite3* handle = c.raw().getHandle();
     for (const Case& k : cases) {
-        const ProductQuerySql sql = ProductRepository::findPageSql(k.query, kNow);
+        const ProductPageStatements sql = productPageStatements(k.query, kNow);
         SqlArgs pageArgs = sql.args;
         pageArgs << kPageSize << (k.page - 1) * kPageSize;
-        const QStringList plan = planOf(c, BaselineQuery::pageSql(sql), pageArgs);
-        const QStringList countPlan = planOf(c, BaselineQuery::countSql(sql), sql.args);
+        const QStringList plan = planOf(c, sql.pageSql, pageArgs);
+        const QStringList countPlan = planOf(c, sql.countSql, sql.args);
         std::printf("PLAN %s: %s | count: %s\n", k.name.c_str(), qPrintable(plan.join(u"; "_s)),
             qPrintable(countPlan.join(u"; "_s)));
         if (k.mustNotScan) {
@@ -202,7 +251,7 @@ int run()
         }
     }
     for (const Case& k : cases) {
-        BaselineQuery baseline(handle, ProductRepository::findPageSql(k.query, kNow));
+        BaselineQuery baseline(handle, productPageStatements(k.query, kNow));
         auto ours = [&] { return ProductRepository::findPage(c, kPageSize, k.page, k.query, kNow); };
         const PagedResult<Product> a = ours();
         const PagedResult<Product> b = baseline.page(k.page);

@@ -32,9 +32,16 @@ double median(std::vector<double> values)
 void measure(const std::string& name, const std::function<void()>& ours,
     const std::function<void()>& baseline, const MeasureOptions& options)
 {
+    const auto settle = [&options] {
+        if (options.afterOurs) {
+            options.afterOurs();
+        }
+    };
     double warmMs = 0;
     for (int i = 0; i < std::max(options.warmups, 1); ++i) {
-        warmMs = elapsedMs(ours) + elapsedMs(baseline);
+        warmMs = elapsedMs(ours);
+        settle();
+        warmMs += elapsedMs(baseline);
     }
     int samples = std::max(options.samples, 1);
     if (options.budgetMs > 0) {
@@ -47,10 +54,12 @@ void measure(const std::string& name, const std::function<void()>& ours,
     for (int i = 0; i < samples; ++i) {
         if (i % 2 == 0) {
             oursMs.push_back(elapsedMs(ours) / options.divisor);
+            settle();
             baselineMs.push_back(elapsedMs(baseline) / options.divisor);
         } else {
             baselineMs.push_back(elapsedMs(baseline) / options.divisor);
             oursMs.push_back(elapsedMs(ours) / options.divisor);
+            settle();
         }
     }
     const double x = median(oursMs);

@@ -23,6 +23,9 @@ struct MeasureOptions {
     int minSamples = 5;
     // A measure that runs its work n times reports per-run figures with divisor n.
     double divisor = 1.0;
+    // Runs untimed after each run of ours: a flow timed to its first visible answer lets the rest
+    // of its work settle here, so that it neither counts nor slows the next sample.
+    std::function<void()> afterOurs{};
 };
 
 double elapsedMs(const std::function<void()>& work);

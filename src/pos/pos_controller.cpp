@@ -357,11 +357,12 @@ QCoro::Task<> PosController::onScan(QString code)
         }
     }
     searchFieldText = code;
-    // The grid follows the code while it is looked up; both run at once.
-    QCoro::Task<> searching = search(code);
-    co_await guard(
+    // The grid follows the code while it is looked up; both run at once. The look-up is queued
+    // on the database first, so that the cart line never waits for the grid's page.
+    QCoro::Task<bool> scanning = guard(
         this, [this, code] { return scanSteps(code); }, scanTitle());
-    co_await std::move(searching);
+    co_await search(code);
+    co_await std::move(scanning);
 }
 
 QCoro::Task<> PosController::scanSteps(QString code)

@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "products/category_repository.h"
 #include "products/product_importer.h"
+#include "products/product_page_statements.h"
 #include "products/product_sort.h"
 #include "products/stock_movement_repository.h"
 #include "users/current_actor.h"
@@ -140,8 +141,16 @@ ProductQuerySql ProductRepository::findPageSql(const ProductQuery& query, const 
 PagedResult<Product> ProductRepository::findPage(
     Connection& c, int pageSize, int page, const ProductQuery& query, const QDateTime& now)
 {
-    const ProductQuerySql sql = findPageSql(query, now);
-    return listPage<Product>(c, kTable, sql.where, sql.args, sql.orderBy, page, pageSize);
+    const ProductPageStatements statements = productPageStatements(query, now);
+    PagedResult<Product> result;
+    result.page = clampPage(page);
+    result.pageSize = clampPageSize(pageSize);
+    SqlArgs pageArgs = statements.args;
+    pageArgs << result.pageSize << pageOffset(result.page, result.pageSize);
+    result.items = c.select(statements.pageSql, pageArgs).all<Product, RecordReader<Product>>();
+    Result count = c.select(statements.countSql, statements.args);
+    result.total = static_cast<int>(firstIntOrZero(count, u"cnt"));
+    return result;
 }
 
 int ProductRepository::countExpired(Connection& c, const QDateTime& now)

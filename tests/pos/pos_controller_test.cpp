@@ -10,6 +10,8 @@
 #include "products/expiry.h"
 #include "products/product_repository.h"
 
+#include <QProperty>
+
 #include <gtest/gtest.h>
 
 namespace zavod {
@@ -203,6 +205,24 @@ TEST_F(PosControllerTest, AScannedProductIsAddedAtOnceOrThroughTheDialogWhenItHa
     EXPECT_EQ(cartNames(), QStringList{u"Tea x2"_s});
     EXPECT_TRUE(test::await(pos().productHasAddons(burger)));
     EXPECT_FALSE(test::await(pos().productHasAddons(tea)));
+}
+
+// The look-up goes to the database before the grid's search of the code, so the cart line
+// never waits for the page.
+TEST_F(PosControllerTest, AScannedLineReachesTheCartBeforeTheGridShowsTheCode)
+{
+    addProduct(u"Cake"_s, 400);
+    addProduct(u"Tea"_s, 150, u"TEA-1"_s);
+    openPos();
+    ASSERT_EQ(pos().products.value().size(), 2);
+    QStringList changes;
+    const QPropertyNotifier cartChanged = pos().cart.addNotifier([&changes] { changes << u"cart"_s; });
+    const QPropertyNotifier gridChanged = pos().products.addNotifier([&changes] { changes << u"grid"_s; });
+    test::await(pos().onScan(u"TEA-1"_s));
+    EXPECT_EQ(changes, (QStringList{u"cart"_s, u"grid"_s}));
+    EXPECT_EQ(cartNames(), QStringList{u"Tea x1"_s});
+    ASSERT_EQ(pos().products.value().size(), 1);
+    EXPECT_EQ(pos().products.value().first().name, u"Tea"_s);
 }
 
 TEST_F(PosControllerTest, ASecondOptionsRequestWhileTheDialogIsOpenIsIgnored)

@@ -1,9 +1,13 @@
 #include "catalogue_fixture.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/translations.h"
+#include "data/database_service.h"
 #include "products/category_repository.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zavod {
 namespace {
@@ -148,6 +152,115 @@ TEST_F(ProductQueryTest, SearchMatchesNamePrefixesLiterallyAndExactBarcodes)
         const PagedResult<Product> page = test::await(repo.findPage(50, 1, query));
         EXPECT_EQ(names(page), expected) << text.toStdString();
         EXPECT_EQ(page.total, expected.size()) << text.toStdString();
+    }
+}
+
+// The page read through the search's index arms against the one WHERE of `findPageSql` run as
+// it stands: the same products, in the same order, on every page, with the same total.
+TEST_F(ProductQueryTest, TheIndexedSearchAnswersAsTheSingleConditionDoes)
+{
+    const Category drinks = test::await(CategoryRepository().create(Category{.name = u"Drinks"_s}));
+    const QString catalogue[] = {u"Cola Zero"_s, u"cola light"_s, u"COLA max"_s, u"Cola old"_s, u"Çola"_s,
+        u"çola"_s, u"50% off"_s, u"500 g rice"_s, u"a_b"_s, u"axb"_s, u"a\\b"_s, u"a\\\\b"_s, u"a%b"_s,
+        u"حليب طازج"_s, u"حليب"_s, u"ماء"_s, u"Milk"_s, u"MILK"_s, u"milk"_s, u"Milk"_s,
+        u"6281000000013 twin pack"_s, u"Shirt"_s, u"Cup"_s, u"111"_s, u"A@b"_s, u"A[b"_s, u"Zz"_s};
+    QList<Product> stored;
+    int price = 100;
+    for (const QString& name : catalogue) {
+        Product p = addProduct(name, price % 7);
+        setColumns(p.id, {{u"sale_price"_s, price}, {u"low_stock_threshold"_s, 3}});
+        if (stored.size() % 3 == 0) {
+            p.categoryId = drinks.id;
+            test::await(repo.update(p));
+        }
+        // Names equal under the order keep the name index's order in both forms; under the
+        // expiry order they would also tie on the date, and rows equal in every key of an order
+        // come as the plan yields them, so these get dates of their own.
+        if (name.compare(u"milk"_s, Qt::CaseInsensitive) == 0) {
+            setColumns(p.id, {{u"expiry_date"_s, expiryDateText(QDate(2027, 1, 1).addDays(price))}});
+        }
+        price += 10;
+        stored << p;
+    }
+    auto byName = [&stored](const QString& name) {
+        return *std::find_if(
+            stored.cbegin(), stored.cend(), [&name](const Product& p) { return p.name == name; });
+    };
+    setColumns(byName(u"Cola Zero"_s).id, {{u"barcode"_s, u"5449000000996"_s}});
+    // A barcode that is also the start of another product's name, and one that is a name prefix
+    // of its own product.
+    setColumns(byName(u"Milk"_s).id, {{u"barcode"_s, u"6281000000013"_s}});
+    setColumns(byName(u"Cup"_s).id, {{u"barcode"_s, u"cu"_s}});
+    test::await(repo.deactivate(byName(u"Cola old"_s).id));
+    const Product shirt = byName(u"Shirt"_s);
+    addVariant(shirt.id, u"Large"_s, 2, 100, 0, true, u"111"_s);
+    addVariant(shirt.id, u"Small"_s, 2, 100, 1, false, u"222"_s);
+    addVariant(shirt.id, u"Medium"_s, 2, 100, 2, true, u"sh"_s);
+    // An active variant of an inactive product.
+    const Product old = byName(u"Cola old"_s);
+    addVariant(old.id, u"Can"_s, 1, 100, 0, true, u"333"_s);
+
+    const QString searches[] = {QString(), u"   "_s, u"cola"_s, u"COLA"_s, u" CoLa Z "_s, u"ç"_s, u"Ç"_s,
+        u"حليب"_s, u"حل"_s, u"%"_s, u"50%"_s, u"_"_s, u"a_"_s, u"a\\"_s, u"\\"_s, u"a\\b"_s, u"a%"_s, u"%%"_s,
+        u"5449000000996"_s, u"544900000099"_s, u"6281000000013"_s, u"111"_s, u"222"_s, u"333"_s, u"sh"_s,
+        u"cu"_s, u"milk"_s, u"MIL"_s, u"A@"_s, u"a@"_s, u"A["_s, u"z"_s, u"nothing"_s, QString(250, u'c')};
+    struct Shape {
+        const char* what;
+        ProductQuery query;
+    };
+    ProductQuery inactive;
+    inactive.includeInactive = true;
+    ProductQuery descending;
+    descending.ascending = false;
+    ProductQuery byPrice;
+    byPrice.sortKey = u"sale_price"_s;
+    byPrice.ascending = false;
+    ProductQuery inDrinks;
+    inDrinks.categoryId = drinks.id;
+    ProductQuery low;
+    low.lowStockOnly = true;
+    low.includeInactive = true;
+    ProductQuery byExpiry;
+    byExpiry.sortKey = u"expiry_date"_s;
+    const Shape shapes[] = {{"the grid", ProductQuery{}}, {"inactive too", inactive},
+        {"name descending", descending}, {"price descending", byPrice}, {"one category", inDrinks},
+        {"low stock", low}, {"by expiry", byExpiry}};
+    const QDateTime now = Clock::current().now();
+    constexpr int kPageSize = 2;
+    auto labels = [](const QList<Product>& products) {
+        QStringList out;
+        for (const Product& p : products) {
+            out << p.name + u" / "_s + p.id;
+        }
+        return out;
+    };
+    for (const Shape& shape : shapes) {
+        for (const QString& search : searches) {
+            SCOPED_TRACE(std::string(shape.what) + " / \"" + search.toStdString() + '"');
+            ProductQuery query = shape.query;
+            query.search = search;
+            const ProductQuerySql single = ProductRepository::findPageSql(query, now);
+            const QString where = single.where.isEmpty() ? QString() : u" WHERE "_s + single.where;
+            const auto [expected, expectedTotal] = test::await(repo.db().run([=](Connection& c) {
+                SqlArgs args = single.args;
+                args << -1 << 0;
+                const QList<Product> all = c.select(u"SELECT * FROM products"_s + where + u" ORDER BY "_s
+                                                    + single.orderBy + u" LIMIT ? OFFSET ?"_s,
+                                                args)
+                                               .all<Product, RecordReader<Product>>();
+                return std::pair{all, BaseRepository::count(c, u"products"_s, single.where, single.args)};
+            }));
+            ASSERT_EQ(expected.size(), expectedTotal);
+            for (int page = 1; page <= expectedTotal / kPageSize + 2; ++page) {
+                const PagedResult<Product> read = test::await(repo.db().run([=](Connection& c) {
+                    return ProductRepository::findPage(c, kPageSize, page, query, now);
+                }));
+                const QList<Product> wanted = expected.mid((page - 1) * kPageSize, kPageSize);
+                EXPECT_EQ(labels(read.items), labels(wanted)) << "page " << page;
+                EXPECT_EQ(read.items, wanted) << "page " << page;
+                EXPECT_EQ(read.total, expectedTotal) << "page " << page;
+            }
+        }
     }
 }
 
