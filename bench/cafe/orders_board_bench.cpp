@@ -37,7 +37,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 15, .warmups = 1, .budgetMs = 5000, .minSamples = 5};
+const MeasureOptions kTiming{.samples = 9, .warmups = 1, .budgetMs = 2500, .minSamples = 5};
 
 class QuietSink final : public NotificationSink {
 public:
