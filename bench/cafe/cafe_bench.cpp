@@ -263,11 +263,13 @@ int run()
         require(readAll(statements, kTablesNow.arg(marks), ids)
                 == readAll(statements, kTablesNowByWaiter.arg(marks), ids),
             "cafe_open_order_counts_tables_now_by_waiter_index");
-        // Ours: the waiter index; baseline: the status index the repository uses.
-        measure(
+        // The waiter index against the status index the repository uses: two plans of ours. The
+        // waiter index walks every past order, seconds a run, and is a hundred times slower, so a
+        // few samples tell it.
+        compareOurs(
             "cafe_open_order_counts_tables_now_by_waiter_index",
             [&] { readAll(statements, kTablesNowByWaiter.arg(marks), ids); },
-            [&] { readAll(statements, kTablesNow.arg(marks), ids); });
+            [&] { readAll(statements, kTablesNow.arg(marks), ids); }, {.samples = 5});
     }
 
     // PIN sign-in: the key, one HMAC, one indexed look-up.

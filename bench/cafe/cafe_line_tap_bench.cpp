@@ -30,7 +30,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 31, .budgetMs = 4000, .minSamples = 9};
+const MeasureOptions kTiming{.samples = 21, .budgetMs = 2000, .minSamples = 9};
 
 int run()
 {

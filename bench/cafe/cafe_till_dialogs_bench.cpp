@@ -33,7 +33,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .warmups = 2, .budgetMs = 6000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 15, .warmups = 2, .budgetMs = 3000, .minSamples = 7};
 
 class QuietSink final : public NotificationSink {
 public:

@@ -6,7 +6,8 @@
 // the repository and the database service against the very statements it ran, as SQLite traced
 // them, replayed straight on the C API; (d) the open tab's search over the 2,000 open orders at
 // one keystroke against asking the database for the same rows; (e) the open tab's first paint of
-// its 2,000 cards against that of 50. Prints the plans, then one BENCH line per measure.
+// its 2,000 cards against that of 50. Prints the plans, then one BENCH line per measure of (a) to
+// (d) and a COMPARE line for (e), whose two sides are both ours.
 #include "bench_harness.h"
 #include "cafe/order_board_content.h"
 #include "cafe/order_repository.h"
@@ -36,7 +37,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 15, .warmups = 1, .budgetMs = 5000, .minSamples = 5};
+const MeasureOptions kTiming{.samples = 9, .warmups = 1, .budgetMs = 2500, .minSamples = 5};
 
 class QuietSink final : public NotificationSink {
 public:
@@ -168,7 +169,7 @@ int run()
         tab->repaint();
         delete tab;
     };
-    measure(
+    compareOurs(
         "orders_open_tab_first_paint_2000_vs_50", [&] { firstPaint(many); }, [&] { firstPaint(few); },
         kTiming);
     window.close();

@@ -4,8 +4,8 @@
 // which updates the 500 cards in place), (b) the same on a new screen, whose 500 cards are made,
 // and (c) one tick of the 15 s clock until the floor has painted again. The baseline of (a) and
 // (b) runs the very statements the load ran, as SQLite traced them, on a second connection
-// straight on the C API; a tick runs no statement, so (c) is set against the statements of a
-// reload, the least a tick that reloaded would cost. Prints one BENCH line per measure.
+// straight on the C API; a tick runs no statement, so (c) has no baseline doing its work and is
+// timed alone. Prints one BENCH line per measure.
 #include "bench_harness.h"
 #include "cafe/periodic_rebuild.h"
 #include "cafe/tables_controller.h"
@@ -37,7 +37,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .warmups = 2, .budgetMs = 6000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 15, .warmups = 2, .budgetMs = 3000, .minSamples = 7};
 
 class QuietSink final : public NotificationSink {
 public:
@@ -165,7 +165,7 @@ int run()
         measure("tables_screen_reload_painted", reload, baseline, kTiming);
         measure("tables_screen_first_load_painted", fresh, baseline, kTiming);
         require(traceOf(db, tick).isEmpty(), "a tick runs no statement");
-        measure("tables_screen_clock_tick_painted", tick, baseline, kTiming);
+        measureOurs("tables_screen_clock_tick_painted", tick, kTiming);
         require(timesShown() != timesBefore, "a tick moves the times on");
     }
     sqlite3_close(handle);

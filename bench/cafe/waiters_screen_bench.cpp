@@ -26,7 +26,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 15, .budgetMs = 1500, .minSamples = 7};
 
 // The generated day's "now", so that the orders the generator opened today count as today's.
 class CafeDayClock final : public Clock {

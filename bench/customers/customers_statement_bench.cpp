@@ -35,8 +35,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .budgetMs = 4000, .minSamples = 7};
-const MeasureOptions kJobTiming{.samples = 5, .budgetMs = 8000, .minSamples = 3};
+const MeasureOptions kTiming{.samples = 15, .budgetMs = 2000, .minSamples = 7};
+const MeasureOptions kJobTiming{.samples = 5, .budgetMs = 4000, .minSamples = 3};
 
 // The customer in the middle of the customers ordered by their number of entries.
 QString typicalCustomer(DatabaseService& db)

@@ -281,16 +281,16 @@ int run()
     qint64 sink = 0;
     bench::measure(
         "dashboard_summary", [&] { sink += SalesStatsRepository::dashboardSummary(c, now).netSalesToday; },
-        [&] { sink += baseline.summary(now).netSalesToday; }, {.samples = 31, .budgetMs = 4000});
+        [&] { sink += baseline.summary(now).netSalesToday; }, {.samples = 15, .budgetMs = 2000});
     bench::measure(
         "dashboard_series_30_days", [&] { sink += SalesStatsRepository::series(c, dailyFrom, end).size(); },
         [&] { sink += baseline.series(dailyFrom, end, ReportBucket::day).size(); },
-        {.samples = 21, .budgetMs = 6000});
+        {.samples = 11, .budgetMs = 3000});
     bench::measure(
         "dashboard_series_12_months",
         [&] { sink += SalesStatsRepository::series(c, monthlyFrom, end, ReportBucket::month).size(); },
         [&] { sink += baseline.series(monthlyFrom, end, ReportBucket::month).size(); },
-        {.samples = 11, .budgetMs = 20000});
+        {.samples = 7, .budgetMs = 8000});
     bench::require(sink != 0, "figures read");
     return 0;
 }

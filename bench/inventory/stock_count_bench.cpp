@@ -338,7 +338,7 @@ int run()
                 baseStart(statements, scope, now);
                 exec(db, "ROLLBACK");
             },
-            MeasureOptions{.samples = 11, .warmups = 1, .budgetMs = 20'000, .minSamples = 5});
+            MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 8'000, .minSamples = 5});
     }
 
     // The count the lines, entries and completion work on, kept, with kDifferences lines counted off.
@@ -441,7 +441,7 @@ int run()
             baseComplete(statements, audit.id, now);
             exec(db, "ROLLBACK");
         },
-        MeasureOptions{.samples = 11, .warmups = 1, .budgetMs = 30'000, .minSamples = 5});
+        MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 12'000, .minSamples = 5});
     return 0;
 }
 

@@ -38,7 +38,7 @@ using namespace zavod::bench;
 
 constexpr int kPageSize = 50;
 // Slow queries get fewer samples (at least 5) so that the whole program stays short.
-const MeasureOptions kTiming{.samples = 15, .budgetMs = 2500, .minSamples = 5};
+const MeasureOptions kTiming{.samples = 9, .budgetMs = 1200, .minSamples = 5};
 
 const QDateTime kNow = catalogueNow();
 

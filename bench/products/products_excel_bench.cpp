@@ -1,8 +1,9 @@
 // The catalogue spreadsheet on the generated catalogue of 100,000 products: the export of 10,000
 // products (their page reads with the variants, then the workbook) and the import of a
 // 10,000-row sheet (decoding, then every row applied in one transaction that is rolled back, so
-// each sample starts from the same catalogue). The baselines run the same statements straight on
-// the SQLite C API in the same run; decoding and encoding are measured on their own.
+// each sample starts from the same catalogue). The import's baseline runs the same statements
+// straight on the SQLite C API in the same run; the export (whose page reads are checked against
+// the same reads on the C API), decoding and encoding are measured on their own.
 #include "bench_harness.h"
 #include "catalogue_dataset.h"
 #include "core/clock.h"
@@ -343,14 +344,15 @@ int run()
         require(read.products.size() == qsizetype(kExportPages) * kExportPageSize,
             "the export pages are not full");
         require(baselineReadPages(statements) == read.products.size(), "the baseline reads other pages");
-        measure(
+        // The baseline reads the pages but writes no workbook, so the whole export has none.
+        measureOurs(
             "products_excel_export_10k",
             [&] {
                 const ExportRead pages = readPages(c);
                 require(
                     !ProductExcelCodec::encode(pages.products, {}, pages.variants).isEmpty(), "no workbook");
             },
-            [&] { baselineReadPages(statements); }, kTiming);
+            kTiming);
         measureAlone("products_excel_encode_10k", [&] {
             require(!ProductExcelCodec::encode(read.products, {}, read.variants).isEmpty(), "no workbook");
         });

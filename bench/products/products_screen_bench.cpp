@@ -36,7 +36,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .budgetMs = 3000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 15, .budgetMs = 1500, .minSamples = 7};
 
 // The moment the catalogue was generated for, so that its expiry days fall around today as in a
 // shop's own catalogue.

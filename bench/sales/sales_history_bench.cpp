@@ -202,7 +202,7 @@ void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statement
         }
     };
     openScreen();
-    bench::measure("sales_history_open", openScreen, baseline, {.samples = 31, .budgetMs = 4000});
+    bench::measure("sales_history_open", openScreen, baseline, {.samples = 15, .budgetMs = 2000});
     awaitBlocking(service.close());
 }
 
@@ -314,7 +314,7 @@ int run()
                 readAll(statements, page, pageArgs);
                 firstInt(statements, total, sql.args);
             },
-            {.budgetMs = 3000});
+            {.samples = 15, .budgetMs = 1500});
     }
 
     bench::require(

@@ -39,7 +39,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-const MeasureOptions kTiming{.samples = 21, .warmups = 2, .budgetMs = 4000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 15, .warmups = 2, .budgetMs = 2000, .minSamples = 7};
 const QString kPassword = u"bench-manager-1"_s;
 
 // Spins the event loop until `done` holds.

@@ -29,8 +29,26 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-void measure(const std::string& name, const std::function<void()>& ours,
-    const std::function<void()>& baseline, const MeasureOptions& options)
+namespace {
+
+struct Medians {
+    double first = 0;
+    double second = 0;
+};
+
+int sampleCount(const MeasureOptions& options, double warmMs)
+{
+    const int samples = std::max(options.samples, 1);
+    if (options.budgetMs <= 0) {
+        return samples;
+    }
+    return std::clamp(static_cast<int>(options.budgetMs / std::max(warmMs, 0.001)),
+               std::min(options.minSamples, samples), samples)
+        | 1;
+}
+
+Medians timeByTurns(
+    const std::function<void()>& first, const std::function<void()>& second, const MeasureOptions& options)
 {
     const auto settle = [&options] {
         if (options.afterOurs) {
@@ -39,33 +57,60 @@ void measure(const std::string& name, const std::function<void()>& ours,
     };
     double warmMs = 0;
     for (int i = 0; i < std::max(options.warmups, 1); ++i) {
-        warmMs = elapsedMs(ours);
+        warmMs = elapsedMs(first);
         settle();
-        warmMs += elapsedMs(baseline);
+        warmMs += elapsedMs(second);
     }
-    int samples = std::max(options.samples, 1);
-    if (options.budgetMs > 0) {
-        samples = std::clamp(static_cast<int>(options.budgetMs / std::max(warmMs, 0.001)),
-                      std::min(options.minSamples, samples), samples)
-            | 1;
-    }
-    std::vector<double> oursMs;
-    std::vector<double> baselineMs;
+    const int samples = sampleCount(options, warmMs);
+    std::vector<double> firstMs;
+    std::vector<double> secondMs;
     for (int i = 0; i < samples; ++i) {
         if (i % 2 == 0) {
-            oursMs.push_back(elapsedMs(ours) / options.divisor);
+            firstMs.push_back(elapsedMs(first) / options.divisor);
             settle();
-            baselineMs.push_back(elapsedMs(baseline) / options.divisor);
+            secondMs.push_back(elapsedMs(second) / options.divisor);
         } else {
-            baselineMs.push_back(elapsedMs(baseline) / options.divisor);
-            oursMs.push_back(elapsedMs(ours) / options.divisor);
+            secondMs.push_back(elapsedMs(second) / options.divisor);
+            firstMs.push_back(elapsedMs(first) / options.divisor);
             settle();
         }
     }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
+    return {median(firstMs), median(secondMs)};
+}
+
+} // namespace
+
+void measure(const std::string& name, const std::function<void()>& ours,
+    const std::function<void()>& baseline, const MeasureOptions& options)
+{
+    const auto [x, y] = timeByTurns(ours, baseline, options);
     std::printf(
         "BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), x, y, y > 0 ? x / y : 0.0);
+    std::fflush(stdout);
+}
+
+void compareOurs(const std::string& name, const std::function<void()>& first,
+    const std::function<void()>& second, const MeasureOptions& options)
+{
+    const auto [x, y] = timeByTurns(first, second, options);
+    std::printf(
+        "COMPARE %s first_ms=%.4f second_ms=%.4f factor=%.2f\n", name.c_str(), x, y, y > 0 ? x / y : 0.0);
+    std::fflush(stdout);
+}
+
+void measureOurs(const std::string& name, const std::function<void()>& work, const MeasureOptions& options)
+{
+    double warmMs = 0;
+    for (int i = 0; i < std::max(options.warmups, 1); ++i) {
+        warmMs = elapsedMs(work);
+    }
+    const int samples = sampleCount(options, warmMs);
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        ms.push_back(elapsedMs(work) / options.divisor);
+    }
+    std::printf("BENCH %s median_ms=%.4f\n", name.c_str(), median(ms));
     std::fflush(stdout);
 }
 

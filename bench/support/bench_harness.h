@@ -37,6 +37,17 @@ double median(std::vector<double> values);
 void measure(const std::string& name, const std::function<void()>& ours,
     const std::function<void()>& baseline, const MeasureOptions& options = {});
 
+// Two ways of our own doing one job (two query plans, two sizes, two inputs), timed by turns as
+// above. Neither is a baseline, so the line is no BENCH line:
+//   COMPARE <name> first_ms=<x> second_ms=<y> factor=<x/y>
+void compareOurs(const std::string& name, const std::function<void()>& first,
+    const std::function<void()>& second, const MeasureOptions& options = {});
+
+// Ours alone, without a baseline: warm-ups, then the median of the samples. Prints
+//   BENCH <name> median_ms=<x>
+void measureOurs(
+    const std::string& name, const std::function<void()>& work, const MeasureOptions& options = {});
+
 // Stops the program when the two sides disagree: a baseline that reads other rows measures nothing.
 void require(bool same, const std::string& what);
 

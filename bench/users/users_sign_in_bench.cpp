@@ -1,7 +1,8 @@
 // A failed password sign-in for a name nobody holds against one for the first owner's name with
 // a wrong password, through the session service on a real database file: both must pay one bcrypt
-// round, so that the answer's delay does not tell which names exist. Prints one BENCH line; the
-// run fails when either side takes more than twice the other's time.
+// round, so that the answer's delay does not tell which names exist. Both sides are our own code,
+// so the medians come as one COMPARE line, not a BENCH line; the run fails when either side takes
+// more than twice the other's time.
 #include "bench_harness.h"
 #include "core/await_blocking.h"
 #include "core/change_event_bus.h"
@@ -74,7 +75,7 @@ int run()
     std::printf("CHECK users_sign_in_unknown_name ratio=%.3f (bound 0.5..2)\n", ratio);
     require(ratio >= 0.5 && ratio <= 2.0, "an unknown name within 2x of a known one's time");
 
-    measure(
+    compareOurs(
         "users_sign_in_unknown_name", [&] { failSignIn(*session, unknown); },
         [&] { failSignIn(*session, known); }, {.samples = 15});
 
