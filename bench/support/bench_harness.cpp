@@ -53,10 +53,13 @@ void measure(const std::string& name, const std::function<void()>& ours,
             oursMs.push_back(elapsedMs(ours) / options.divisor);
         }
     }
-    const double x = median(oursMs);
-    const double y = median(baselineMs);
-    std::printf(
-        "BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), x, y, y > 0 ? x / y : 0.0);
+    printMeasure(name, median(oursMs), median(baselineMs));
+}
+
+void printMeasure(const std::string& name, double oursMs, double baselineMs)
+{
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), oursMs, baselineMs,
+        baselineMs > 0 ? oursMs / baselineMs : 0.0);
     std::fflush(stdout);
 }
 

@@ -33,6 +33,9 @@ double median(std::vector<double> values);
 //   BENCH <name> median_ms=<x> baseline_ms=<y> ratio=<x/y>
 void measure(const std::string& name, const std::function<void()>& ours,
     const std::function<void()>& baseline, const MeasureOptions& options = {});
+// Prints that line for medians taken elsewhere, for a measure whose samples the harness cannot
+// time one by one (each inside an event loop, say).
+void printMeasure(const std::string& name, double oursMs, double baselineMs);
 
 // Stops the program when the two sides disagree: a baseline that reads other rows measures nothing.
 void require(bool same, const std::string& what);
