@@ -52,7 +52,7 @@ public:
 
     // Home thread: queues `job`, which must stay alive until it has run.
     void submit(detail::DatabaseJobNode* job);
-    // Home thread: queues work that nobody awaits.
+    // Home thread: queues work that nobody awaits; `fn` must not throw, as nobody would receive it.
     template <typename F> void post(F fn);
     // Home thread: lets the queued jobs run, then ends the thread and waits for it.
     void finish();
