@@ -1,9 +1,12 @@
 // Reads through the data layer against the same SQL run straight on the SQLite C API, on one
 // generated database: a full scan into records, point look-ups by id, and one list page with
-// its count. Prints one BENCH line per measure.
+// its count. Then the hand-off of an empty job to the database thread and back against a bare
+// queued call to a QThread answered by a queued call. Prints one BENCH line per measure.
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/connection.h"
+#include "data/database_service.h"
 #include "data/schema.h"
 #include "sqlite_baseline.h"
 #include "users/audit_repository.h"
@@ -11,12 +14,17 @@
 #include "users/user_repository.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <SQLiteCpp/Database.h>
+#include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -33,6 +41,9 @@ constexpr int kLookups = 2'000;
 constexpr int kPagesPerSample = 50;
 const MeasureOptions kTiming{.samples = 31, .warmups = 2};
 constexpr unsigned kSeed = 20261215;
+// Round trips are timed one by one, in blocks that take turns going first.
+constexpr int kRoundTrips = 10'000;
+constexpr int kRoundTripBlock = 500;
 
 const QString kScanSql = u"SELECT * FROM \"users\" ORDER BY rowid"_s;
 // The text the repositories build; the baseline runs the very same statements.
@@ -221,6 +232,102 @@ private:
     UserIndexes m_findColumns;
 };
 
+// --- the hand-off to the database thread ---
+
+using SteadyClock = std::chrono::steady_clock;
+
+double msSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The bare hand-off: a worker on a QThread of its own answers a queued call with a queued call.
+class QueuedEcho {
+public:
+    QueuedEcho()
+    {
+        m_worker.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~QueuedEcho()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QueuedEcho(const QueuedEcho&) = delete;
+    QueuedEcho& operator=(const QueuedEcho&) = delete;
+
+    // Sends `count` calls one after another and appends each round trip's time.
+    void time(int count, std::vector<double>& times)
+    {
+        QEventLoop loop;
+        int left = count;
+        SteadyClock::time_point start;
+        std::function<void()> send = [&] {
+            start = SteadyClock::now();
+            QMetaObject::invokeMethod(
+                &m_worker,
+                [&] {
+                    QMetaObject::invokeMethod(
+                        &m_home,
+                        [&] {
+                            times.push_back(msSince(start));
+                            if (--left == 0) {
+                                loop.quit();
+                            } else {
+                                send();
+                            }
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        };
+        send();
+        loop.exec();
+    }
+
+private:
+    QObject m_home;
+    QObject m_worker;
+    QThread m_thread;
+};
+
+QCoro::Task<> timeEmptyJobs(DatabaseService* db, int count, std::vector<double>* times)
+{
+    for (int i = 0; i < count; ++i) {
+        const SteadyClock::time_point start = SteadyClock::now();
+        co_await db->run([](Connection&) {});
+        times->push_back(msSince(start));
+    }
+}
+
+void measureJobRoundTrip(const QTemporaryDir& dir)
+{
+    DatabaseService db;
+    db.setDatabasePathForTests(dir.filePath(u"pos.db"_s));
+    awaitBlocking(db.database());
+    QueuedEcho echo;
+
+    std::vector<double> warm;
+    awaitBlocking(timeEmptyJobs(&db, kRoundTripBlock, &warm));
+    echo.time(kRoundTripBlock, warm);
+
+    std::vector<double> ours;
+    std::vector<double> baseline;
+    for (int block = 0; block < kRoundTrips / kRoundTripBlock; ++block) {
+        if (block % 2 == 0) {
+            awaitBlocking(timeEmptyJobs(&db, kRoundTripBlock, &ours));
+            echo.time(kRoundTripBlock, baseline);
+        } else {
+            echo.time(kRoundTripBlock, baseline);
+            awaitBlocking(timeEmptyJobs(&db, kRoundTripBlock, &ours));
+        }
+    }
+    require(ours.size() == baseline.size(), "the number of round trips");
+    printMeasure("data_job_roundtrip", median(ours), median(baseline));
+    db.shutdown();
+}
+
 // --- timing ---
 
 int run()
@@ -282,6 +389,7 @@ int run()
             }
         },
         {.samples = 31, .warmups = 2, .divisor = kPagesPerSample});
+    measureJobRoundTrip(dir);
     return 0;
 }
 

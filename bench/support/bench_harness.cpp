@@ -84,8 +84,13 @@ void measure(const std::string& name, const std::function<void()>& ours,
     const std::function<void()>& baseline, const MeasureOptions& options)
 {
     const auto [x, y] = timeByTurns(ours, baseline, options);
-    std::printf(
-        "BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), x, y, y > 0 ? x / y : 0.0);
+    printMeasure(name, x, y);
+}
+
+void printMeasure(const std::string& name, double oursMs, double baselineMs)
+{
+    std::printf("BENCH %s median_ms=%.4f baseline_ms=%.4f ratio=%.2f\n", name.c_str(), oursMs, baselineMs,
+        baselineMs > 0 ? oursMs / baselineMs : 0.0);
     std::fflush(stdout);
 }
 

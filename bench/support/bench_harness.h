@@ -36,6 +36,9 @@ double median(std::vector<double> values);
 //   BENCH <name> median_ms=<x> baseline_ms=<y> ratio=<x/y>
 void measure(const std::string& name, const std::function<void()>& ours,
     const std::function<void()>& baseline, const MeasureOptions& options = {});
+// Prints that line for medians taken elsewhere, for a measure whose samples the harness cannot
+// time one by one (each inside an event loop, say).
+void printMeasure(const std::string& name, double oursMs, double baselineMs);
 
 // Two ways of our own doing one job (two query plans, two sizes, two inputs), timed by turns as
 // above. Neither is a baseline, so the line is no BENCH line:

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -75,17 +74,9 @@ void rollbackIfOpen(Connection& connection)
 
 } // namespace
 
-DatabaseService::DatabaseService()
-{
-    // One thread that never expires: SQLite sees every statement from the same thread, in order.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
-}
+DatabaseService::DatabaseService() = default;
 
-DatabaseService::~DatabaseService()
-{
-    m_pool.waitForDone();
-}
+DatabaseService::~DatabaseService() = default;
 
 DatabaseService& DatabaseService::instance()
 {
@@ -113,7 +104,8 @@ QCoro::Task<> DatabaseService::database()
         }
         const PendingOpen pending = *m_pendingOpen;
         const quint64 closes = m_closeCount;
-        Outcome<void> outcome = co_await pending.result;
+        // The queue runs in order, so the open has ended when this job runs.
+        Outcome<void> outcome = co_await DatabaseJob(m_thread, [result = pending.result] { return *result; });
         if (resets != m_resetCount) {
             // The test that asked has ended; its work must not open a file in the next one's home.
             throw std::runtime_error("The database was reset while it was opening");
@@ -137,8 +129,9 @@ void DatabaseService::startOpen()
     const QString path = databasePath();
     const std::function<void(Connection&)> hook = m_upgradeHook;
     const QString ownerPassword = initialOwnerPassword();
-    QFuture<Outcome<void>> result = QtConcurrent::run(&m_pool, [this, path, hook, ownerPassword] {
-        return Outcome<void>::capture([&] { openOnDbThread(path, hook, ownerPassword); });
+    auto result = std::make_shared<Outcome<void>>();
+    m_thread.post([this, path, hook, ownerPassword, result] {
+        *result = Outcome<void>::capture([&] { openOnDbThread(path, hook, ownerPassword); });
     });
     m_pendingOpen = PendingOpen{std::move(result), ++m_openAttempts};
 }
@@ -224,14 +217,12 @@ QCoro::Task<> DatabaseService::close()
     m_pendingOpen.reset();
     ++m_closeCount;
     if (mayHoldConnection) {
-        co_await runOnWorker(
-            [this] {
-                if (m_connection) {
-                    refreshPlannerStatistics(*m_connection);
-                }
-                m_connection.reset();
-            },
-            &m_pool);
+        co_await DatabaseJob(m_thread, [this] {
+            if (m_connection) {
+                refreshPlannerStatistics(*m_connection);
+            }
+            m_connection.reset();
+        });
     }
 }
 
@@ -240,9 +231,9 @@ void DatabaseService::shutdown()
     m_open = false;
     m_pendingOpen.reset();
     ++m_closeCount;
-    // The pool runs one job at a time in submission order, so this comes after the earlier ones.
-    m_pool.start([this] { m_connection.reset(); });
-    m_pool.waitForDone();
+    // The queue runs in submission order, so this comes after the earlier jobs.
+    m_thread.post([this] { m_connection.reset(); });
+    m_thread.finish();
 }
 
 QCoro::Task<> DatabaseService::reopen()

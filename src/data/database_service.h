@@ -2,10 +2,9 @@
 
 #include "core/async.h"
 #include "data/connection.h"
+#include "data/database_thread.h"
 
-#include <QFuture>
 #include <QString>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -73,7 +72,8 @@ public:
 
 private:
     struct PendingOpen {
-        QFuture<Outcome<void>> result;
+        // Written by the open's job and read by jobs queued behind it, on the database thread.
+        std::shared_ptr<Outcome<void>> result;
         quint64 attempt = 0;
     };
 
@@ -104,7 +104,7 @@ private:
     std::atomic<int> m_openCount{0};
 
     // Declared last so that it is destroyed (and its thread finished) first.
-    QThreadPool m_pool;
+    DatabaseThread m_thread;
 };
 
 // Database thread: lets SQLite gather fresh planner statistics (sqlite_stat1) for the tables this
@@ -135,13 +135,13 @@ template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
-    co_await database();
-    co_return co_await runOnWorker(
-        [this, fn = std::move(fn)]() mutable -> R {
-            Connection& connection = connectionForJob();
-            return inJob<R>(connection, [&]() -> R { return fn(connection); });
-        },
-        &m_pool);
+    if (!m_open) {
+        co_await database();
+    }
+    co_return co_await DatabaseJob(m_thread, [this, fn = std::move(fn)]() mutable -> R {
+        Connection& connection = connectionForJob();
+        return inJob<R>(connection, [&]() -> R { return fn(connection); });
+    });
 }
 
 template <typename F>
@@ -149,23 +149,23 @@ auto DatabaseService::transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, 
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
-    co_await database();
-    co_return co_await runOnWorker(
-        [this, fn = std::move(fn)]() mutable -> R {
-            Connection& connection = connectionForJob();
-            return inJob<R>(connection, [&]() -> R {
-                connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-                if constexpr (std::is_void_v<R>) {
-                    fn(connection);
-                    commit(connection);
-                } else {
-                    R result = fn(connection);
-                    commit(connection);
-                    return result;
-                }
-            });
-        },
-        &m_pool);
+    if (!m_open) {
+        co_await database();
+    }
+    co_return co_await DatabaseJob(m_thread, [this, fn = std::move(fn)]() mutable -> R {
+        Connection& connection = connectionForJob();
+        return inJob<R>(connection, [&]() -> R {
+            connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            if constexpr (std::is_void_v<R>) {
+                fn(connection);
+                commit(connection);
+            } else {
+                R result = fn(connection);
+                commit(connection);
+                return result;
+            }
+        });
+    });
 }
 
 } // namespace zavod

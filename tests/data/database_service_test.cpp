@@ -6,7 +6,9 @@
 #include "support/database_gate.h"
 #include "support/test_environment.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <SQLiteCpp/Exception.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zavod {
@@ -86,6 +89,99 @@ TEST_F(DatabaseServiceTest, JobsRunInOrderOnOneThreadAndResumeOnTheCaller)
     ASSERT_EQ(threads.size(), 20u);
     EXPECT_NE(threads.front(), ui);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 20);
+}
+
+struct JobLog {
+    std::vector<std::pair<int, int>> submitted; // UI thread
+    std::vector<std::pair<int, int>> ran; // database thread, read once every job is done
+    int wrongAnswers = 0;
+};
+
+// Each job is submitted as soon as the one before it has resumed, so the submissions of several
+// callers interleave; every fifth job fails.
+QCoro::Task<> submitJobs(DatabaseService* service, int caller, int jobs, JobLog* log)
+{
+    QThread* const ui = QThread::currentThread();
+    for (int job = 0; job < jobs; ++job) {
+        log->submitted.emplace_back(caller, job);
+        QCoro::Task<int> answer = service->run([caller, job, log](Connection&) {
+            log->ran.emplace_back(caller, job);
+            if (job % 5 == 4) {
+                throw NotFoundException(QString::number(caller * 1000 + job));
+            }
+            return caller * 1000 + job;
+        });
+        int value = -1;
+        try {
+            value = co_await std::move(answer);
+        } catch (const NotFoundException& e) {
+            value = e.message().toInt();
+        }
+        if (value != caller * 1000 + job || QThread::currentThread() != ui) {
+            ++log->wrongAnswers;
+        }
+    }
+}
+
+TEST_F(DatabaseServiceTest, JobsOfSeveralCallersRunInSubmissionOrderAndEachResumesWithItsOwnOutcome)
+{
+    test::await(service().database());
+    JobLog log;
+    std::vector<QCoro::Task<>> callers;
+    for (int caller = 1; caller <= 4; ++caller) {
+        callers.push_back(submitJobs(&service(), caller, 60, &log));
+    }
+    for (QCoro::Task<>& caller : callers) {
+        test::await(std::move(caller));
+    }
+    EXPECT_EQ(log.submitted.size(), 240u);
+    EXPECT_EQ(log.ran, log.submitted);
+    EXPECT_EQ(log.wrongAnswers, 0);
+}
+
+TEST_F(DatabaseServiceTest, ShutdownRunsTheQueuedJobsClosesTheFileAndTheNextCallOpensAgain)
+{
+    test::await(service().database());
+    std::vector<QCoro::Task<int>> jobs;
+    for (int i = 0; i < 50; ++i) {
+        jobs.push_back(service().run([i](Connection& c) {
+            c.execute(u"INSERT INTO categories (id, name, created_at, updated_at) VALUES (?, ?, 't', 't')"_s,
+                {newId(), u"queued %1"_s.arg(i)});
+            return i;
+        }));
+    }
+    service().shutdown();
+    // Closing the last connection removes the write-ahead log.
+    EXPECT_FALSE(QFile::exists(path() + u"-wal"_s));
+    {
+        const auto db = test::openFile(path());
+        EXPECT_EQ(
+            test::scalar(*db, u"SELECT COUNT(*) FROM categories WHERE name LIKE 'queued %'"_s).toInt(), 50);
+    }
+    // Their callers resume once the event loop turns again.
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(test::await(std::move(jobs[static_cast<std::size_t>(i)])), i);
+    }
+    EXPECT_EQ(count(u"categories"_s), 51);
+    EXPECT_EQ(service().openCountForTests(), 2);
+}
+
+// A caller whose answer is still queued when the service goes (the end of the program) is left
+// suspended; nothing is delivered to the gone service.
+TEST_F(DatabaseServiceTest, AServiceDestroyedBeforeItsAnswersAreDeliveredDropsThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    bool ran = false;
+    {
+        DatabaseService local;
+        local.setDatabasePathForTests(folder.filePath(u"pos.db"_s));
+        test::await(local.database());
+        QCoro::Task<> job = local.run([&ran](Connection&) { ran = true; });
+        local.shutdown();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(DatabaseServiceTest, TransactionCommitsOrLeavesNothingAndKeepsTheErrorType)
