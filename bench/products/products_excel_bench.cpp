@@ -36,7 +36,7 @@ using namespace zavod::bench;
 
 constexpr int kExportPages = 50; // of 200: 10,000 products
 constexpr int kSheetRows = 10'000;
-const MeasureOptions kTiming{.samples = 9, .budgetMs = 6000, .minSamples = 3};
+const MeasureOptions kTiming{.samples = 7, .budgetMs = 3000, .minSamples = 3};
 
 // A measure without a baseline: the median of a few runs.
 void measureAlone(const std::string& name, const std::function<void()>& work)
