@@ -23,8 +23,11 @@ target_link_libraries(zavod_zint INTERFACE ${ZINT_LIBRARY})
 if(ZAVOD_BUILD_TESTS)
     # QTest drives widgets in the UI suites (key clicks, mouse clicks, signal spies).
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+    # Qt Test passes each suite's source and build folders as macros, which only QFINDTESTDATA
+    # and QTEST_MAIN read (the suites use neither). Their absolute paths would make every test
+    # compile miss the compiler cache in a clone in another folder.
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
     find_package(GTest REQUIRED)
-    include(GoogleTest)
 endif()
 if(ZAVOD_BUILD_BENCH)
     find_package(benchmark REQUIRED)
