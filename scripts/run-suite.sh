@@ -9,9 +9,19 @@ export QT_QPA_PLATFORM=offscreen
 # The suites' own zone, unless the caller asks for another one to shake out zone mistakes.
 export TZ="${TZ:-UTC}"
 jobs="${ZAVOD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-# Qt's and the libraries' own allocations that live until exit are not ours to report.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:${ASAN_OPTIONS:-}"
+# Qt's and the libraries' own allocations that live until exit are not ours to report. A smaller
+# quarantine of freed memory still catches a use after free within the same case, and spares the
+# processes most of the page faults of memory that is never reused (about a third of their time).
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+
+# The cases' homes and databases live in memory where it can hold them: each database write ends
+# in a sync, which a disk makes the processes wait for and memory does not.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+    TMPDIR="$(mktemp -d /dev/shm/zavod-suite-XXXXXX)"
+    export TMPDIR
+    trap 'rm -rf "$TMPDIR"' EXIT
+fi
 
 # Every test process writes its cases' results to cases/ (see tests/CMakeLists.txt).
 results="$PWD/build/$preset/suite-results"

@@ -23,10 +23,24 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+struct ShiftsController::HistoryQuery {
+    int page = 1;
+    std::optional<QString> search;
+    std::optional<ShiftStatus> status;
+    std::optional<QString> userFilter;
+    // The ids whose names are cached, and whether all of them are to be read again.
+    QStringList cachedIds;
+    bool everyCached = false;
+    QString unknownName;
+};
+
 struct ShiftsController::HistoryRead {
     PagedResult<Shift> page;
     // The user an operator search found, with the full name to cache.
     std::optional<std::pair<QString, QString>> found;
+    // The full name of each operator of the page without a cached one (of every cached one too
+    // after a users change), or the unknown-operator text for a user that no longer exists.
+    QHash<QString, QString> names;
 };
 
 namespace {
@@ -151,18 +165,17 @@ QCoro::Task<> ShiftsController::loadCurrentShift()
     currentSummary = result->second;
 }
 
-QCoro::Task<OperatorFilter> ShiftsController::resolveOperatorFilter(UserRepository users, QString search)
+OperatorFilter ShiftsController::resolveOperatorFilter(Connection& c, const QString& search)
 {
     const QString text = search.trimmed();
     if (text.isEmpty()) {
-        co_return OperatorFilter{};
+        return OperatorFilter{};
     }
-    const PagedResult<User> first = co_await users.search(1, 1, false, text);
+    const PagedResult<User> first = UserRepository::search(c, 1, 1, false, text);
     if (first.items.isEmpty()) {
-        co_return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
+        return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
     }
-    co_return OperatorFilter{
-        OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
+    return OperatorFilter{OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
 }
 
 std::optional<QString> ShiftsController::defaultUserFilter() const
@@ -175,103 +188,79 @@ std::optional<QString> ShiftsController::defaultUserFilter() const
     return user ? user->id : QString();
 }
 
-QCoro::Task<ShiftsController::HistoryRead> ShiftsController::readHistory(UserRepository users,
-    ShiftRepository shifts, int page, std::optional<QString> search, std::optional<ShiftStatus> status,
-    std::optional<QString> userFilter)
+ShiftsController::HistoryRead ShiftsController::readHistory(Connection& c, const HistoryQuery& query)
 {
     HistoryRead read;
-    if (search) {
-        const OperatorFilter filter = co_await resolveOperatorFilter(users, *search);
+    std::optional<QString> userFilter = query.userFilter;
+    if (query.search) {
+        const OperatorFilter filter = resolveOperatorFilter(c, *query.search);
         if (filter.match == OperatorFilter::Match::nobody) {
             read.page.page = 1;
             read.page.pageSize = kPageSize;
-            co_return read;
+            return read;
         }
         if (filter.match == OperatorFilter::Match::user) {
             userFilter = filter.userId;
             read.found = std::pair(filter.userId, filter.fullName);
         }
     }
-    read.page = co_await shifts.listShifts(page, status, userFilter);
-    co_return read;
-}
+    read.page = ShiftRepository::listShifts(c, query.page, query.status, userFilter);
 
-QStringList ShiftsController::namesToRefresh(const QList<Shift>& items, bool everyCached) const
-{
-    const QHash<QString, QString> cached = operatorNames.value();
-    QStringList ids;
-    if (everyCached) {
-        ids = cached.keys();
-    }
-    for (const Shift& shift : items) {
-        if (!cached.contains(shift.userId) && !ids.contains(shift.userId)) {
+    // The names are read with the page, so that rows never show bare ids.
+    QStringList ids = query.everyCached ? query.cachedIds : QStringList();
+    for (const Shift& shift : std::as_const(read.page.items)) {
+        const bool known
+            = query.cachedIds.contains(shift.userId) || (read.found && read.found->first == shift.userId);
+        if (!known && !ids.contains(shift.userId)) {
             ids << shift.userId;
         }
     }
-    return ids;
-}
-
-QCoro::Task<QHash<QString, QString>> ShiftsController::readNames(
-    UserRepository users, QStringList ids, QString unknown)
-{
-    co_return co_await users.db().run([ids, unknown](Connection& c) {
-        QHash<QString, QString> names;
-        for (const QString& id : ids) {
-            const std::optional<User> user = UserRepository::findById(c, id);
-            names.insert(id, user ? user->fullName : unknown);
-        }
-        return names;
-    });
+    for (const QString& id : std::as_const(ids)) {
+        const std::optional<User> user = UserRepository::findById(c, id);
+        read.names.insert(id, user ? user->fullName : query.unknownName);
+    }
+    return read;
 }
 
 QCoro::Task<> ShiftsController::loadHistory(int page)
 {
     QPointer<ShiftsController> self(this);
-    page = std::max(page, 1);
     const LoadTicket ticket = m_historyLoads.begin();
     historyLoading = true;
+    HistoryQuery query;
+    query.page = std::max(page, 1);
     // Those who see only their own shifts are never narrowed by a search they cannot make.
-    const std::optional<QString> search
-        = canViewAllShifts.value() ? std::optional(operatorSearch.value()) : std::nullopt;
-    const QString title = trKey(u"shifts.shiftHistory"_s);
-    auto read = [users = m_users, shifts = m_shifts, page, search, status = statusFilter.value(),
-                    filter = defaultUserFilter()] {
-        return readHistory(users, shifts, page, search, status, filter);
+    if (canViewAllShifts.value()) {
+        query.search = operatorSearch.value();
+    }
+    query.status = statusFilter.value();
+    query.userFilter = defaultUserFilter();
+    query.cachedIds = operatorNames.value().keys();
+    query.everyCached = std::exchange(m_usersChanged, false);
+    query.unknownName = trKey(u"shifts.unknownOperator"_s);
+    auto read = [db = &m_shifts.db(), query]() -> QCoro::Task<HistoryRead> {
+        co_return co_await db->run([query](Connection& c) { return readHistory(c, query); });
     };
-    const std::optional<HistoryRead> result = co_await guard(this, read, title);
-    if (!stillAlive(self) || !ticket.isCurrent()) {
+    const std::optional<HistoryRead> result = co_await guard(this, read, trKey(u"shifts.shiftHistory"_s));
+    if (!stillAlive(self)) {
         co_return;
     }
     if (!result) {
-        historyLoading = false;
+        // The names of every cached operator are still to be read again.
+        m_usersChanged = m_usersChanged || query.everyCached;
+        if (ticket.isCurrent()) {
+            historyLoading = false;
+        }
         co_return;
     }
+    QHash<QString, QString> names = operatorNames.value();
     if (result->found) {
-        cacheName(result->found->first, result->found->second, true);
+        names.insert(result->found->first, result->found->second);
     }
-    // The names are read before the page is shown, so that rows never show bare ids.
-    const bool everyCached = std::exchange(m_usersChanged, false);
-    const QStringList ids = namesToRefresh(result->page.items, everyCached);
-    if (!ids.isEmpty()) {
-        auto names = co_await guard(
-            this,
-            [users = m_users, ids, unknown = trKey(u"shifts.unknownOperator"_s)] {
-                return readNames(users, ids, unknown);
-            },
-            title);
-        if (!stillAlive(self)) {
-            co_return;
-        }
-        if (names) {
-            QHash<QString, QString> merged = operatorNames.value();
-            merged.insert(*names);
-            operatorNames = merged;
-        } else if (everyCached) {
-            m_usersChanged = true;
-        }
-        if (!ticket.isCurrent()) {
-            co_return;
-        }
+    names.insert(result->names);
+    operatorNames = names;
+    if (!ticket.isCurrent()) {
+        co_return;
     }
     historyPage = result->page.page;
     historyTotal = result->page.total;

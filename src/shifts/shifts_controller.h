@@ -103,24 +103,18 @@ public:
 
     // The operator filter of the search text, for those who may see every user's shifts:
     // the first active user by user name whose user name or full name begins with the trimmed
-    // text. An empty text filters nobody.
-    static QCoro::Task<OperatorFilter> resolveOperatorFilter(UserRepository users, QString search);
+    // text. An empty text filters nobody. Database thread.
+    static OperatorFilter resolveOperatorFilter(Connection& c, const QString& search);
     // The user filter without an operator search: nobody for a user who sees all users' shifts
     // with the switch on, else the signed-in user's id.
     std::optional<QString> defaultUserFilter() const;
 
 private:
+    struct HistoryQuery;
     struct HistoryRead;
 
-    // The ids of `items` without a cached name, and every cached id when `everyCached` is set.
-    QStringList namesToRefresh(const QList<Shift>& items, bool everyCached) const;
-    // The full name of each id, or `unknown` for a user that does not exist; one job.
-    static QCoro::Task<QHash<QString, QString>> readNames(
-        UserRepository users, QStringList ids, QString unknown);
-    static QCoro::Task<HistoryRead> readHistory(UserRepository users, ShiftRepository shifts, int page,
-        std::optional<QString> search, std::optional<ShiftStatus> status, std::optional<QString> userFilter);
-    // The names of the page once it is shown; all of them again after a users change.
-    QCoro::Task<> refreshOperatorNames(QList<Shift> items);
+    // A page of the history with its operator search and the names it needs, in one job.
+    static HistoryRead readHistory(Connection& c, const HistoryQuery& query);
     static QCoro::Task<> sendReport(QString cashierName, bool isFinal, Shift shift, ShiftSummary summary);
     void cacheName(const QString& userId, const QString& name, bool replace);
 
