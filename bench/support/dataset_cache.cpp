@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <malloc.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +57,20 @@ void generateInto(const QString& partial, const std::function<QJsonObject(Connec
     c.execute(u"PRAGMA journal_mode = DELETE"_s);
 }
 
+// Half-made files of runs that broke off (their program is gone), each as large as the dataset.
+void removeAbandoned(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + u".part-"_s;
+    for (const QFileInfo& part : target.dir().entryInfoList({prefix + u'*'}, QDir::Files)) {
+        bool isNumber = false;
+        const qint64 pid = part.fileName().mid(prefix.size()).toLongLong(&isNumber);
+        if (isNumber && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            QFile::remove(part.filePath());
+        }
+    }
+}
+
 } // namespace
 
 QString cachedDataset(const QString& key, const std::function<QJsonObject(Connection&)>& fill)
@@ -63,6 +80,7 @@ QString cachedDataset(const QString& key, const std::function<QJsonObject(Connec
         throw std::runtime_error("cannot make the dataset folder " + folder.path().toStdString());
     }
     const QString path = folder.filePath(key + u"-schema-"_s + schemaDigest() + u".db"_s);
+    removeAbandoned(path);
     if (QFile::exists(path)) {
         std::printf("dataset: reusing %s\n", qPrintable(path));
         return path;
@@ -80,6 +98,8 @@ QString cachedDataset(const QString& key, const std::function<QJsonObject(Connec
         throw std::runtime_error("cannot start the generation of " + path.toStdString());
     }
     if (child == 0) {
+        // A program stopped while it generates takes its generation with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         int status = 0;
         try {
             mallopt(M_TRIM_THRESHOLD, 1 << 30);
