@@ -2,14 +2,14 @@
 // searches, the order counts of a page of waiters and the PIN sign-in look-up, through the
 // repositories against the same SQL run straight on the SQLite C API, on one generated café of 500
 // tables, 40 waiters, 2,000 open orders and 100,000 past orders. Prints the query plans, then one
-// BENCH line per measure.
+// BENCH line per measure. The café is generated once and kept (see dataset_cache.h).
 #include "bench_harness.h"
 #include "cafe/cafe_table_repository.h"
 #include "cafe/waiter_repository.h"
 #include "cafe_dataset.h"
 #include "core/clock.h"
 #include "data/connection.h"
-#include "data/schema.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 
 #include <QTemporaryDir>
@@ -17,7 +17,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -131,15 +130,15 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const CachedCafe cafe = cachedCafeDataset();
+    const CafeDataset& data = cafe.data;
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cafe.path, path);
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const auto started = std::chrono::steady_clock::now();
-    const CafeDataset data = generateCafeDataset(c);
-    std::printf("generated %d tables, %d waiters, %d past orders with %d lines and %d sales in %.1f s\n",
+    std::printf("the café: %d tables, %d waiters, %d past orders with %d lines and %d sales\n",
         static_cast<int>(data.tableIds.size()), static_cast<int>(data.waiterIds.size()), data.pastOrders,
-        data.pastLines, data.sales,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        data.pastLines, data.sales);
     sqlite3* db = c.raw().getHandle();
     Statements statements(db);
 

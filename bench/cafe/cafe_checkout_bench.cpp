@@ -13,6 +13,7 @@
 #include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "pos/cart_totals.h"
 #include "pos/checkout_sale.h"
 #include "sales/sale_repository.h"
@@ -75,12 +76,13 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCafe cafe = cachedCafeDataset();
+    useAsServiceDatabase(cafe.path);
     awaitBlocking(db.database());
     Fixture f;
-    awaitBlocking(db.run([&f](Connection& c) {
-        const CafeDataset data = generateCafeDataset(c);
+    awaitBlocking(db.run([&f, &data = cafe.data](Connection& c) {
         refreshPlannerStatistics(c);
-        std::printf("generated %d tables, %d waiters, %d past orders with %d lines\n",
+        std::printf("the café: %d tables, %d waiters, %d past orders with %d lines\n",
             static_cast<int>(data.tableIds.size()), static_cast<int>(data.waiterIds.size()), data.pastOrders,
             data.pastLines);
         f.now = dateParam(data.now);

@@ -4,8 +4,14 @@
 #include "cafe/waiter_repository.h"
 #include "core/clock.h"
 #include "data/connection.h"
+#include "dataset_cache.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -14,6 +20,10 @@ namespace zavod::bench {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Part of the cached file's name: bump it whenever the generated rows change, so that no run
+// measures a café of the old rows.
+constexpr int kGeneratorVersion = 1;
 
 const QStringList kAreas
     = {u"Hall"_s, u"Terrace"_s, u"Garden"_s, u"Roof"_s, u"Bar"_s, u"Family"_s, u"Lounge"_s, u"Patio"_s};
@@ -32,6 +42,58 @@ QString orderNumber(const QDateTime& opened, QHash<QString, int>& perDay)
 {
     const QString day = opened.toLocalTime().toString(u"yyyyMMdd"_s);
     return u"ORD-"_s + day + u"-"_s + QString::number(++perDay[day]).rightJustified(4, u'0');
+}
+
+QJsonObject factsOf(const CafeDataset& data)
+{
+    QJsonObject pins;
+    for (auto it = data.pinOf.cbegin(); it != data.pinOf.cend(); ++it) {
+        pins.insert(it.key(), it.value());
+    }
+    return {
+        {u"now"_s, dateParam(data.now)},
+        {u"dayStart"_s, data.dayStart},
+        {u"tableIds"_s, QJsonArray::fromStringList(data.tableIds)},
+        {u"busyTableId"_s, data.busyTableId},
+        {u"freeTableId"_s, data.freeTableId},
+        {u"waiterIds"_s, QJsonArray::fromStringList(data.waiterIds)},
+        {u"pinOf"_s, pins},
+        {u"pinKey"_s, QString::fromLatin1(data.pinKey.toBase64())},
+        {u"userId"_s, data.userId},
+        {u"pastOrders"_s, data.pastOrders},
+        {u"pastLines"_s, data.pastLines},
+        {u"sales"_s, data.sales},
+    };
+}
+
+QStringList stringsOf(const QJsonValue& value)
+{
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray()) {
+        strings << item.toString();
+    }
+    return strings;
+}
+
+CafeDataset cafeFrom(const QJsonObject& facts)
+{
+    CafeDataset data;
+    data.now = parseIso(facts.value(u"now"_s).toString());
+    data.dayStart = facts.value(u"dayStart"_s).toString();
+    data.tableIds = stringsOf(facts.value(u"tableIds"_s));
+    data.busyTableId = facts.value(u"busyTableId"_s).toString();
+    data.freeTableId = facts.value(u"freeTableId"_s).toString();
+    data.waiterIds = stringsOf(facts.value(u"waiterIds"_s));
+    const QJsonObject pins = facts.value(u"pinOf"_s).toObject();
+    for (auto it = pins.constBegin(); it != pins.constEnd(); ++it) {
+        data.pinOf.insert(it.key(), it.value().toString());
+    }
+    data.pinKey = QByteArray::fromBase64(facts.value(u"pinKey"_s).toString().toLatin1());
+    data.userId = facts.value(u"userId"_s).toString();
+    data.pastOrders = facts.value(u"pastOrders"_s).toInt();
+    data.pastLines = facts.value(u"pastLines"_s).toInt();
+    data.sales = facts.value(u"sales"_s).toInt();
+    return data;
 }
 
 } // namespace
@@ -240,6 +302,31 @@ CafeDataset generateCafeDataset(Connection& c, const CafeDatasetSize& size)
     c.execute(u"ANALYZE"_s);
     c.execute(u"PRAGMA cache_size = -2000"_s);
     return data;
+}
+
+CachedCafe cachedCafeDataset(const CafeDatasetSize& size)
+{
+    const QString key = u"cafe-g%1-t%2-a%3-w%4-o%5-d%6-p%7-l%8-i%9"_s.arg(kGeneratorVersion)
+                            .arg(size.tables)
+                            .arg(size.areas)
+                            .arg(size.waiters)
+                            .arg(size.openOrders)
+                            .arg(size.openDineIn)
+                            .arg(size.pastOrders)
+                            .arg(size.linesPerPastOrder)
+                            .arg(size.products)
+        + u"-seed"_s + QString::number(size.seed);
+    CachedCafe cafe;
+    cafe.path = cachedDataset(key, [&size](Connection& c) {
+        startAsFirstRun(c);
+        const auto started = std::chrono::steady_clock::now();
+        const CafeDataset data = generateCafeDataset(c, size);
+        std::printf("generated the café in %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return factsOf(data);
+    });
+    cafe.data = cafeFrom(datasetFacts(cafe.path));
+    return cafe;
 }
 
 } // namespace zavod::bench

@@ -46,5 +46,14 @@ struct CafeDataset {
 // gives the same database.
 CafeDataset generateCafeDataset(Connection& c, const CafeDatasetSize& size = {});
 
+// The café of `size` in a file generated once and kept for later programs and runs (see
+// dataset_cache.h), which starts as the program's first run leaves a database: the schema, the
+// first-run rows and the schema version, then the café. The database service opens it as its own.
+struct CachedCafe {
+    QString path; // copy it before writing: see copyDataset and useAsServiceDatabase
+    CafeDataset data;
+};
+CachedCafe cachedCafeDataset(const CafeDatasetSize& size = {});
+
 } // namespace bench
 } // namespace zavod

@@ -10,6 +10,7 @@
 #include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "pos/pos_controller.h"
 #include "pos/pos_session_state.h"
 #include "sqlite_baseline.h"
@@ -36,12 +37,13 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCafe cafe = cachedCafeDataset();
+    useAsServiceDatabase(cafe.path);
     awaitBlocking(db.database());
     Order saved;
-    awaitBlocking(db.run([&saved](Connection& c) {
-        const CafeDataset data = generateCafeDataset(c);
+    awaitBlocking(db.run([&saved, &data = cafe.data](Connection& c) {
         refreshPlannerStatistics(c);
-        std::printf("generated %d tables, %d waiters, %d past orders with %d lines\n",
+        std::printf("the café: %d tables, %d waiters, %d past orders with %d lines\n",
             static_cast<int>(data.tableIds.size()), static_cast<int>(data.waiterIds.size()), data.pastOrders,
             data.pastLines);
         const Actor actor{u"user"_s, data.userId, u"Cashier"_s, std::nullopt};

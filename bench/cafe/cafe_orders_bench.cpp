@@ -5,27 +5,23 @@
 // 100,000 past orders). Each write runs in a transaction that is rolled back, so every sample
 // starts from the same rows. Prints the query plans, then one BENCH line per measure.
 //
-// The café takes minutes to generate: it is generated once into a file next to this program and
-// copied for each run.
+// The café takes minutes to generate: it is generated once and kept (see dataset_cache.h), and
+// each run works on a copy of its own.
 #include "bench_harness.h"
 #include "cafe/order_repository.h"
 #include "cafe_dataset.h"
 #include "core/clock.h"
 #include "core/money.h"
 #include "data/connection.h"
-#include "data/schema.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -166,30 +162,6 @@ CartLine cartLine(const Product& p, double qty)
     return line;
 }
 
-// The generated café, made once into `cache` (through a temporary name, so that an interrupted
-// run leaves no half-made file).
-void ensureDataset(const QString& cache)
-{
-    if (QFile::exists(cache)) {
-        return;
-    }
-    const QString part = cache + u".part"_s;
-    QFile::remove(part);
-    {
-        Connection c(part);
-        createSchema(c);
-        const auto started = std::chrono::steady_clock::now();
-        const CafeDataset data = generateCafeDataset(c);
-        std::printf("generated %d tables, %d waiters, %d past orders with %d lines in %.1f s\n",
-            static_cast<int>(data.tableIds.size()), static_cast<int>(data.waiterIds.size()), data.pastOrders,
-            data.pastLines,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    }
-    if (!QFile::rename(part, cache)) {
-        throw std::runtime_error("the generated café could not be kept");
-    }
-}
-
 void requireIndexedPlan(Connection& c, const std::string& name, const QString& sql, const SqlArgs& args)
 {
     printPlan(c, name, sql, args);
@@ -201,16 +173,13 @@ void requireIndexedPlan(Connection& c, const std::string& name, const QString& s
 
 int runBench()
 {
-    const QString cache = QDir(QCoreApplication::applicationDirPath()).filePath(u"cafe_dataset.db"_s);
-    ensureDataset(cache);
+    const CachedCafe cafe = cachedCafeDataset();
     QTemporaryDir dir;
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
     const QString path = dir.filePath(u"bench.db"_s);
-    if (!QFile::copy(cache, path)) {
-        throw std::runtime_error("the generated café could not be copied");
-    }
+    copyDataset(cafe.path, path);
     Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
     c.execute(u"PRAGMA foreign_keys = ON"_s);
@@ -218,9 +187,9 @@ int runBench()
     Statements st(db);
 
     // The generated day, so that the day's count walks that day's thousand numbers.
-    const QString now = dateParam(QDateTime(QDate(2026, 6, 15), QTime(20, 30)).toUTC());
+    const QString now = dateParam(cafe.data.now);
     const QString day = parseIso(now).toLocalTime().toString(u"yyyyMMdd"_s);
-    const QString userId = c.rawQuery(u"SELECT id FROM users LIMIT 1"_s).value(0).value(u"id"_s).toString();
+    const QString& userId = cafe.data.userId;
     const Actor actor{u"user"_s, userId, u"Cashier"_s, std::nullopt};
     QList<Product> products;
     for (const ValueRow& row :

@@ -18,6 +18,7 @@
 #include "core/notification_sink.h"
 #include "core/service_registry.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
@@ -75,12 +76,9 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
-    awaitBlocking(db.database());
-    awaitBlocking(db.run([](Connection& c) {
-        generateCafeDataset(c);
-        addBoardData(c);
-        refreshPlannerStatistics(c);
-    }));
+    useAsServiceDatabase(cachedCafeDataset().path);
+    awaitBlocking(db.transaction([](Connection& c) { addBoardData(c); }));
+    awaitBlocking(db.run([](Connection& c) { refreshPlannerStatistics(c); }));
     services().registerPermanent<NotificationSink>(std::make_shared<QuietSink>());
 
     sqlite3* handle = nullptr;

@@ -17,6 +17,7 @@
 #include "core/notification_sink.h"
 #include "core/service_registry.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
@@ -102,12 +103,11 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCafe cafe = cachedCafeDataset();
+    const CafeDataset& data = cafe.data;
+    useAsServiceDatabase(cafe.path);
     awaitBlocking(db.database());
-    CafeDataset data;
-    awaitBlocking(db.run([&data](Connection& c) {
-        data = generateCafeDataset(c);
-        refreshPlannerStatistics(c);
-    }));
+    awaitBlocking(db.run([](Connection& c) { refreshPlannerStatistics(c); }));
     services().registerPermanent<NotificationSink>(std::make_shared<QuietSink>());
     SteppedClock clock(data.now);
     Clock::setCurrent(&clock);

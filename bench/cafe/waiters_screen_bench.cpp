@@ -10,6 +10,7 @@
 #include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
@@ -47,15 +48,12 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCafe cafe = cachedCafeDataset({.waiters = 500});
+    const CafeDataset& data = cafe.data;
+    useAsServiceDatabase(cafe.path);
     awaitBlocking(db.database());
-    CafeDataset data;
-    awaitBlocking(db.run([&data](Connection& c) {
-        CafeDatasetSize size;
-        size.waiters = 500;
-        data = generateCafeDataset(c, size);
-        refreshPlannerStatistics(c);
-    }));
-    std::printf("generated %d waiters and %d past orders in %s\n", static_cast<int>(data.waiterIds.size()),
+    awaitBlocking(db.run([](Connection& c) { refreshPlannerStatistics(c); }));
+    std::printf("the café: %d waiters and %d past orders in %s\n", static_cast<int>(data.waiterIds.size()),
         data.pastOrders, qPrintable(db.databasePath()));
 
     const CafeDayClock clock(data.now);

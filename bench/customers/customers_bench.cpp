@@ -1,12 +1,13 @@
 // The customers list, an account's entries and the booking of an entry, through the repository
 // against the same SQL run straight on the SQLite C API, on one generated database of 50,000
-// customers and 1,000,000 entries. Prints the query plans, then one BENCH line per measure.
+// customers and 1,000,000 entries, generated once and kept (see dataset_cache.h). Prints the query
+// plans, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "customers/customer_repository.h"
 #include "customers_dataset.h"
 #include "data/connection.h"
-#include "data/schema.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -114,14 +114,22 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const CachedCustomers customers = cachedCustomersDataset();
+    const CustomersDataset& data = customers.data;
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(customers.path, path);
+    {
+        // This program measures the file as generated, before the planner has any statistics.
+        Connection fresh(path);
+        for (const ValueRow& row : fresh.rawQuery(
+                 u"SELECT name FROM sqlite_schema WHERE name LIKE 'sqlite\\_stat%' ESCAPE '\\'"_s)) {
+            fresh.execute(u"DELETE FROM "_s + row.value(u"name"_s).toString());
+        }
+    }
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const auto started = std::chrono::steady_clock::now();
-    const bench::CustomersDataset data = bench::generateCustomersDataset(c);
-    std::printf("generated %d customers, 1000000 entries and %d sales in %.1f s\n",
-        static_cast<int>(data.customerIds.size()), data.sales,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("the customers: %d customers, 1000000 entries and %d sales\n",
+        static_cast<int>(data.customerIds.size()), data.sales);
     sqlite3* db = c.raw().getHandle();
     Statements statements(db);
 

@@ -3,11 +3,17 @@
 #include "core/clock.h"
 #include "core/text_normalize.h"
 #include "data/connection.h"
+#include "data/database_service.h"
+#include "dataset_cache.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -16,6 +22,10 @@ namespace zavod::bench {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Part of the cached file's name: bump it whenever the generated rows change, so that no run
+// measures customers of the old rows.
+constexpr int kGeneratorVersion = 1;
 
 const QStringList kEnglishFirst = {u"Adam"_s, u"Alice"_s, u"Brian"_s, u"Chloe"_s, u"David"_s, u"Emma"_s,
     u"Frank"_s, u"Grace"_s, u"Henry"_s, u"Isla"_s, u"Jack"_s, u"Karen"_s, u"Liam"_s, u"Mia"_s, u"Noah"_s,
@@ -197,6 +207,42 @@ CustomersDataset generateCustomersDataset(Connection& c, const CustomersDatasetS
     }
     c.execute(u"COMMIT"_s);
     return data;
+}
+
+CachedCustomers cachedCustomersDataset(const CustomersDatasetSize& size)
+{
+    const QString key = u"customers-g%1-c%2-e%3-h%4-s%5-seed%6"_s.arg(kGeneratorVersion)
+                            .arg(size.customers)
+                            .arg(size.entries)
+                            .arg(size.heaviestEntries)
+                            .arg(size.heaviestSales)
+                            .arg(size.seed);
+    CachedCustomers customers;
+    customers.path = cachedDataset(key, [&size](Connection& c) {
+        startAsFirstRun(c);
+        const auto started = std::chrono::steady_clock::now();
+        const CustomersDataset data = generateCustomersDataset(c, size);
+        refreshPlannerStatistics(c);
+        std::printf("generated the customers in %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return QJsonObject{
+            {u"customerIds"_s, QJsonArray::fromStringList(data.customerIds)},
+            {u"heaviestEntriesId"_s, data.heaviestEntriesId},
+            {u"heaviestSalesId"_s, data.heaviestSalesId},
+            {u"userId"_s, data.userId},
+            {u"sales"_s, data.sales},
+        };
+    });
+    const QJsonObject facts = datasetFacts(customers.path);
+    CustomersDataset& data = customers.data;
+    for (const QJsonValue& id : facts.value(u"customerIds"_s).toArray()) {
+        data.customerIds << id.toString();
+    }
+    data.heaviestEntriesId = facts.value(u"heaviestEntriesId"_s).toString();
+    data.heaviestSalesId = facts.value(u"heaviestSalesId"_s).toString();
+    data.userId = facts.value(u"userId"_s).toString();
+    data.sales = facts.value(u"sales"_s).toInt();
+    return customers;
 }
 
 } // namespace zavod::bench

@@ -31,5 +31,15 @@ struct CustomersDataset {
 // sales for some customers. The same seed gives the same database.
 CustomersDataset generateCustomersDataset(Connection& c, const CustomersDatasetSize& size = {});
 
+// The customers of `size` in a file generated once and kept for later programs and runs (see
+// dataset_cache.h). It starts as the program's first run leaves a database (the schema, the
+// first-run rows and the schema version), then holds the customers and the planner statistics
+// that the database service gathers after them ("PRAGMA optimize").
+struct CachedCustomers {
+    QString path; // copy it before use: see copyDataset and useAsServiceDatabase
+    CustomersDataset data;
+};
+CachedCustomers cachedCustomersDataset(const CustomersDatasetSize& size = {});
+
 } // namespace bench
 } // namespace zavod

@@ -9,6 +9,7 @@
 #include "customers/customers_controller.h"
 #include "customers_dataset.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
@@ -35,13 +36,11 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCustomers cached = cachedCustomersDataset();
+    const CustomersDataset& data = cached.data;
+    useAsServiceDatabase(cached.path);
     awaitBlocking(db.database());
-    CustomersDataset data;
-    awaitBlocking(db.run([&data](Connection& c) {
-        data = generateCustomersDataset(c);
-        refreshPlannerStatistics(c);
-    }));
-    std::printf("generated %d customers and %d sales in %s\n", static_cast<int>(data.customerIds.size()),
+    std::printf("the customers: %d customers and %d sales in %s\n", static_cast<int>(data.customerIds.size()),
         data.sales, qPrintable(db.databasePath()));
 
     CustomersController controller;

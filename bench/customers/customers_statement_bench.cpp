@@ -15,6 +15,7 @@
 #include "customers_dataset.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
@@ -83,14 +84,12 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    const CachedCustomers cached = cachedCustomersDataset();
+    const CustomersDataset& data = cached.data;
+    useAsServiceDatabase(cached.path);
     awaitBlocking(db.database());
-    CustomersDataset data;
-    awaitBlocking(db.run([&data](Connection& c) {
-        data = generateCustomersDataset(c);
-        refreshPlannerStatistics(c);
-    }));
     std::printf(
-        "generated %d customers and %d sales\n", static_cast<int>(data.customerIds.size()), data.sales);
+        "the customers: %d customers and %d sales\n", static_cast<int>(data.customerIds.size()), data.sales);
 
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/formatting.h"
 #include "data/connection.h"
-#include "data/schema.h"
+#include "dataset_cache.h"
 #include "reports/sales_stats_repository.h"
 #include "reports/series_buckets.h"
 #include "sales_dataset.h"
@@ -20,7 +20,6 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -237,17 +236,17 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
+    const bench::CachedSales sales = bench::cachedSalesDataset(u"dashboard-1"_s,
+        {.products = 20'000, .sales = 200'000, .minLines = 3, .maxLines = 7},
+        [](Connection& c, const bench::SalesDataset& data) {
+            addReturnsVoidsAndExpenses(c, data.userId);
+            c.execute(u"ANALYZE"_s);
+        });
     const QString path = dir.filePath(u"pos.db"_s);
+    bench::copyDataset(sales.path, path);
     Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const auto started = std::chrono::steady_clock::now();
-    const bench::SalesDataset data = bench::generateSalesDataset(
-        c, {.products = 20'000, .sales = 200'000, .minLines = 3, .maxLines = 7});
-    addReturnsVoidsAndExpenses(c, data.userId);
-    c.execute(u"ANALYZE"_s);
-    std::printf("# %d sales, %d lines, generated in %.1f s\n", 200'000, data.saleItems,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("# %d sales, %d lines\n", 200'000, sales.data.saleItems);
 
     // The last evening of the generated two years.
     const QDateTime now(QDate(2025, 12, 30), QTime(18, 0), Qt::UTC);

@@ -38,6 +38,12 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
+// The deep page, the month, the search and the summary each walk a large part of the 100,000
+// expenses (a quarter of a second or more) and hold their medians on seven samples, so they take
+// that many instead of twenty-one. The screen's loads keep every sample: awaited through the event
+// loop, they vary too much for seven.
+const MeasureOptions kTiming{.samples = 21, .budgetMs = 2000, .minSamples = 7};
+
 constexpr int kPageSize = 50;
 
 // SELECT * gives the table's column order.
@@ -230,7 +236,8 @@ void measureScreen(Baseline& baseline, const QDate& busiestMonth)
             && controller.monthTotal.value() == summary.total && summary.total > 0
             && controller.categoryNames.value().size() == baseline.categories().size(),
         "the screen's first load");
-    measure("expenses_screen_load_all", loadAll, [&] { baselineAll(); });
+    measure(
+        "expenses_screen_load_all", loadAll, [&] { baselineAll(); }, kTiming);
 
     const QString text = u"احمد"_s;
     auto search = [&] {
@@ -243,7 +250,8 @@ void measureScreen(Baseline& baseline, const QDate& busiestMonth)
     require(controller.expenses.value() == found.items && controller.total.value() == found.total
             && !found.items.isEmpty(),
         "the screen's search");
-    measure("expenses_screen_search", search, [&] { baseline.list(q, 1); });
+    measure(
+        "expenses_screen_search", search, [&] { baseline.list(q, 1); }, kTiming);
     DatabaseService::instance().shutdown();
 }
 
@@ -304,13 +312,13 @@ int run()
         require(ours.items == base.items && ours.total == base.total && !ours.items.isEmpty(), l.name);
         measure(
             l.name, [&] { ExpenseRepository::listExpenses(c, l.page, kPageSize, l.filter); },
-            [&] { baseline.list(q, l.page); });
+            [&] { baseline.list(q, l.page); }, kTiming);
     }
     const ExpenseMonthSummary summary = ExpenseRepository::monthSummary(c, from, to, names);
     require(summary == baseline.summary(from, to, names) && summary.total > 0, "the month summary");
     measure(
         "expenses_month_summary", [&] { ExpenseRepository::monthSummary(c, from, to, names); },
-        [&] { baseline.summary(from, to, names); });
+        [&] { baseline.summary(from, to, names); }, kTiming);
     measureScreen(baseline, data.busiestMonth);
     return 0;
 }

@@ -1,16 +1,20 @@
 // The stock journal list of the inventory screen and the names of its page, through the
 // repositories against the same SQL run straight on the SQLite C API, on one generated database
 // of 20,000 products (a fifth with three variants each) and 1,000,000 movements over two years.
-// Prints the query plans, then one BENCH line per measure.
+// The database is generated once and kept (see dataset_cache.h). Prints the query plans, then one
+// BENCH line per measure.
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "products/product_repository.h"
 #include "products/stock_movement_repository.h"
 #include "sqlite_baseline.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -34,6 +38,9 @@ using namespace zavod::bench;
 constexpr int kProducts = 20'000;
 constexpr int kVariantsPerProduct = 3;
 constexpr int kMovements = 1'000'000;
+// Part of the kept database's name: bump it whenever `generate` writes other rows, so that no run
+// measures a journal of the old rows.
+constexpr int kGeneratorVersion = 1;
 
 struct Dataset {
     QStringList productIds;
@@ -217,21 +224,61 @@ QHash<QString, QString> baseNames(Statements& statements, const QList<QString>& 
     return names;
 }
 
+QJsonObject factsOf(const Dataset& data)
+{
+    QJsonObject variants;
+    for (auto it = data.variantsOf.cbegin(); it != data.variantsOf.cend(); ++it) {
+        variants.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    }
+    return {{u"productIds"_s, QJsonArray::fromStringList(data.productIds)}, {u"variantsOf"_s, variants},
+        {u"start"_s, dateParam(data.start)}, {u"end"_s, dateParam(data.end)}};
+}
+
+QStringList stringsOf(const QJsonValue& value)
+{
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray()) {
+        strings << item.toString();
+    }
+    return strings;
+}
+
+Dataset datasetFrom(const QJsonObject& facts)
+{
+    Dataset data;
+    data.productIds = stringsOf(facts.value(u"productIds"_s));
+    const QJsonObject variants = facts.value(u"variantsOf"_s).toObject();
+    for (auto it = variants.constBegin(); it != variants.constEnd(); ++it) {
+        data.variantsOf.insert(it.key(), stringsOf(it.value()));
+    }
+    data.start = parseIso(facts.value(u"start"_s).toString()).toUTC();
+    data.end = parseIso(facts.value(u"end"_s).toString()).toUTC();
+    return data;
+}
+
 int run()
 {
     QTemporaryDir dir;
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const QString cached
+        = cachedDataset(u"stock-journal-g%1-p%2-m%3"_s.arg(kGeneratorVersion).arg(kProducts).arg(kMovements),
+            [](Connection& c) {
+                createSchema(c);
+                const auto started = std::chrono::steady_clock::now();
+                const Dataset generated = generate(c.raw().getHandle());
+                std::printf("generated %d products, %d variants and %d movements in %.1f s\n", kProducts,
+                    static_cast<int>(generated.variantsOf.size()) * kVariantsPerProduct, kMovements,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                return factsOf(generated);
+            });
+    const Dataset data = datasetFrom(datasetFacts(cached));
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cached, path);
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
     sqlite3* db = c.raw().getHandle();
-    const auto started = std::chrono::steady_clock::now();
-    const Dataset data = generate(db);
-    std::printf("generated %d products, %d variants and %d movements in %.1f s\n", kProducts,
-        static_cast<int>(data.variantsOf.size()) * kVariantsPerProduct, kMovements,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     Statements statements(db);
 
     const QString plain = data.productIds.at(1);

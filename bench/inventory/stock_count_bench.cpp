@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/row_values.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "inventory/inventory_audit_repository.h"
 #include "products/product_repository.h"
 #include "sqlite_baseline.h"
@@ -292,11 +293,13 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const CachedCatalogue cached = cachedCatalogue(CatalogueStart::schema, u"items%1-1"_s.arg(kItems),
+        [](Connection& c, const Catalogue&) { trimCatalogue(c, kItems); });
+    const Catalogue& catalogue = cached.catalogue;
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cached.path, path);
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const Catalogue catalogue = generateCatalogue(c);
-    trimCatalogue(c, kItems);
     const qint64 active = c.rawQuery(u"SELECT COUNT(*) AS n FROM stock_items WHERE is_active = 1"_s)
                               .first()
                               .value(u"n"_s)

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "inventory/stock_item_repository.h"
 #include "inventory/stock_valuation_repository.h"
 #include "sqlite_baseline.h"
@@ -226,12 +227,15 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const CachedCatalogue cached = cachedCatalogue(
+        CatalogueStart::schema, u"items%1-purchases-1"_s.arg(kItems), [](Connection& c, const Catalogue&) {
+            trimCatalogue(c, kItems);
+            generatePurchases(c);
+        });
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cached.path, path);
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    generateCatalogue(c);
-    trimCatalogue(c, kItems);
-    generatePurchases(c);
     require(count(c, u"SELECT COUNT(*) FROM stock_items WHERE is_active = 1"_s) == kItems,
         "50,000 active stock items");
     require(

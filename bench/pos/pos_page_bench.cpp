@@ -14,6 +14,7 @@
 #include "core/service_registry.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "dataset_cache.h"
 #include "pos/pos_binding.h"
 #include "pos/pos_catalogue.h"
 #include "pos/pos_controller.h"
@@ -142,11 +143,11 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    useAsServiceDatabase(
+        cachedCatalogue(CatalogueStart::firstRun, u"statistics-1"_s, [](Connection& c, const Catalogue&) {
+            refreshPlannerStatistics(c);
+        }).path);
     awaitBlocking(db.database());
-    awaitBlocking(db.run([](Connection& c) {
-        generateCatalogue(c);
-        refreshPlannerStatistics(c);
-    }));
     // Codes of plain products that go straight into the cart: no variants, no expiry warning.
     const QStringList codes = awaitBlocking(db.run([](Connection& c) {
         QStringList found;
@@ -158,7 +159,7 @@ int run()
         return found;
     }));
     require(codes.size() >= 300, "enough plain product barcodes");
-    std::printf("generated %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
+    std::printf("the catalogue: %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
 
     services().registerPermanent<NotificationSink>(std::make_shared<QuietSink>());
     auto& session = services().registerPermanent(std::make_shared<SessionService>());

@@ -1,9 +1,16 @@
 #include "catalogue_dataset.h"
 
 #include "core/clock.h"
+#include "data/schema.h"
+#include "dataset_cache.h"
 #include "products/barcodes.h"
 #include "products/expiry.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
 #include <random>
 
 namespace zavod::bench {
@@ -13,6 +20,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr unsigned kSeed = 20261216;
+// Part of the kept file's name: bump it whenever the generated rows change, so that no run
+// measures a catalogue of the old rows.
+constexpr int kGeneratorVersion = 1;
 
 const char* const kBrands[]
     = {"Almarai", "Nadec", "Pepsi", "Coca-Cola", "Nestle", "Lipton", "Nescafe", "Galaxy", "Puck", "Kiri",
@@ -111,6 +121,48 @@ Catalogue generateCatalogue(Connection& c)
     }
     c.execute(u"COMMIT"_s);
     return out;
+}
+
+CachedCatalogue cachedCatalogue(CatalogueStart start, const QString& variant,
+    const std::function<void(Connection&, const Catalogue&)>& finish)
+{
+    const QString key = u"catalogue-g%1-p%2-c%3-seed%4-%5-%6"_s.arg(kGeneratorVersion)
+                            .arg(kCatalogueProducts)
+                            .arg(kCatalogueCategories)
+                            .arg(kSeed)
+                            .arg(start == CatalogueStart::firstRun ? u"firstrun"_s : u"empty"_s, variant);
+    CachedCatalogue cached;
+    cached.path = cachedDataset(key, [start, &finish](Connection& c) {
+        if (start == CatalogueStart::firstRun) {
+            startAsFirstRun(c);
+        } else {
+            createSchema(c);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Catalogue catalogue = generateCatalogue(c);
+        if (finish) {
+            finish(c, catalogue);
+        }
+        std::printf("generated the catalogue in %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return QJsonObject{
+            {u"categoryIds"_s, QJsonArray::fromStringList(catalogue.categoryIds)},
+            {u"productBarcodes"_s, QJsonArray::fromStringList(catalogue.productBarcodes)},
+            {u"variantBarcodes"_s, QJsonArray::fromStringList(catalogue.variantBarcodes)},
+        };
+    });
+    const QJsonObject facts = datasetFacts(cached.path);
+    const auto strings = [&facts](const QString& name) {
+        QStringList values;
+        for (const QJsonValue& value : facts.value(name).toArray()) {
+            values << value.toString();
+        }
+        return values;
+    };
+    cached.catalogue.categoryIds = strings(u"categoryIds"_s);
+    cached.catalogue.productBarcodes = strings(u"productBarcodes"_s);
+    cached.catalogue.variantBarcodes = strings(u"variantBarcodes"_s);
+    return cached;
 }
 
 } // namespace zavod::bench

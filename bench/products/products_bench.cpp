@@ -11,6 +11,7 @@
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "pos/pos_catalogue.h"
 #include "products/barcodes.h"
 #include "products/product.h"
@@ -197,19 +198,18 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
-    createSchema(c);
-    const auto generateStart = std::chrono::steady_clock::now();
-    const Catalogue catalogue = generateCatalogue(c);
-    const double generateMs
-        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - generateStart).count();
+    const CachedCatalogue cached = cachedCatalogue(CatalogueStart::schema, u"plain"_s);
+    const Catalogue& catalogue = cached.catalogue;
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cached.path, path);
+    Connection c(path);
     measureKeystrokes(c);
     // The statistics an import leaves: the planner has seen the product query once, then the
     // statistics are refreshed.
     (void)ProductRepository::findPage(c, kPageSize, 1, ProductQuery{.search = u"Milk"_s}, kNow);
     const double statisticsMs = elapsedMs([&] { refreshPlannerStatistics(c); });
-    std::printf("generated %d products in %.0f ms; planner statistics in %.0f ms\n", kCatalogueProducts,
-        generateMs, statisticsMs);
+    std::printf(
+        "the catalogue: %d products; planner statistics in %.0f ms\n", kCatalogueProducts, statisticsMs);
 
     const int activeCount = ProductRepository::findPage(c, kPageSize, 1, {}, kNow).total;
     const int deepPage = activeCount / kPageSize; // the last full page

@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "products/product_excel_codec.h"
 #include "products/product_excel_transfer.h"
 #include "products/product_importer.h"
@@ -332,10 +333,12 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
-    createSchema(c);
-    const Catalogue catalogue = generateCatalogue(c);
-    refreshPlannerStatistics(c);
+    const CachedCatalogue cached = cachedCatalogue(CatalogueStart::schema, u"statistics-1"_s,
+        [](Connection& c, const Catalogue&) { refreshPlannerStatistics(c); });
+    const Catalogue& catalogue = cached.catalogue;
+    const QString path = dir.filePath(u"bench.db"_s);
+    copyDataset(cached.path, path);
+    Connection c(path);
     sqlite3* handle = c.raw().getHandle();
 
     {

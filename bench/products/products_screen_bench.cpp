@@ -10,6 +10,7 @@
 #include "core/await_blocking.h"
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "dataset_cache.h"
 #include "products/products_controller.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
@@ -57,12 +58,12 @@ int run()
 {
     const bench::TemporaryHome home;
     DatabaseService& db = DatabaseService::instance();
+    useAsServiceDatabase(
+        cachedCatalogue(CatalogueStart::firstRun, u"statistics-1"_s, [](Connection& c, const Catalogue&) {
+            refreshPlannerStatistics(c);
+        }).path);
     awaitBlocking(db.database());
-    awaitBlocking(db.run([](Connection& c) {
-        generateCatalogue(c);
-        refreshPlannerStatistics(c);
-    }));
-    std::printf("generated %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
+    std::printf("the catalogue: %d products in %s\n", kCatalogueProducts, qPrintable(db.databasePath()));
 
     CatalogueClock clock;
     Clock::setCurrent(&clock);

@@ -5,7 +5,7 @@
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
-#include "data/schema.h"
+#include "dataset_cache.h"
 #include "sales/sale_repository.h"
 #include "sales_dataset.h"
 #include "sqlite_baseline.h"
@@ -14,7 +14,6 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -87,20 +86,23 @@ int run()
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
-    Connection c(dir.filePath(u"bench.db"_s));
+    const bench::CachedSales cached
+        = bench::cachedSalesDataset(u"settings-1"_s, {}, [](Connection& c, const bench::SalesDataset&) {
+              const QString settingsTime = nowIso();
+              for (const auto& [key, value] : {std::pair{u"invoice_prefix"_s, u"INV"_s},
+                       std::pair{u"loyalty_points_per_currency"_s, u"0"_s},
+                       std::pair{u"currency_decimal_places"_s, u"2"_s}}) {
+                  c.insert(u"app_settings"_s,
+                      {{u"key"_s, key}, {u"value"_s, value}, {u"updated_at"_s, settingsTime}});
+              }
+          });
+    const bench::SalesDataset& data = cached.data;
+    const QString path = dir.filePath(u"bench.db"_s);
+    bench::copyDataset(cached.path, path);
+    Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const QString settingsTime = nowIso();
-    for (const auto& [key, value] :
-        {std::pair{u"invoice_prefix"_s, u"INV"_s}, std::pair{u"loyalty_points_per_currency"_s, u"0"_s},
-            std::pair{u"currency_decimal_places"_s, u"2"_s}}) {
-        c.insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, value}, {u"updated_at"_s, settingsTime}});
-    }
-    const auto started = std::chrono::steady_clock::now();
-    const bench::SalesDataset data = bench::generateSalesDataset(c);
-    std::printf("generated %d products, 200000 sales with %d lines in %.1f s\n",
-        static_cast<int>(data.productIds.size()), data.saleItems,
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("the sales: %d products, 200000 sales with %d lines\n",
+        static_cast<int>(data.productIds.size()), data.saleItems);
     // As the program's own connection runs.
     c.execute(u"PRAGMA foreign_keys = ON"_s);
     sqlite3* db = c.raw().getHandle();

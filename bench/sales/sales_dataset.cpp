@@ -2,11 +2,17 @@
 
 #include "core/clock.h"
 #include "data/connection.h"
+#include "data/schema.h"
+#include "dataset_cache.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -15,6 +21,10 @@ namespace zavod::bench {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Part of the cached file's name: bump it whenever the generated rows change, so that no run
+// measures sales of the old rows.
+constexpr int kGeneratorVersion = 1;
 
 const QStringList kWords = {u"Cola"_s, u"Rice"_s, u"Soap"_s, u"Tea"_s, u"Milk"_s, u"Bread"_s, u"Chips"_s,
     u"Juice"_s, u"Sugar"_s, u"Salt"_s, u"Oil"_s, u"Coffee"_s, u"Water"_s, u"Beans"_s, u"Pasta"_s, u"Dates"_s};
@@ -118,6 +128,39 @@ SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size)
     }
     c.execute(u"COMMIT"_s);
     return data;
+}
+
+CachedSales cachedSalesDataset(const QString& variant, const SalesDatasetSize& size,
+    const std::function<void(Connection&, const SalesDataset&)>& finish)
+{
+    const QString key = u"sales-g%1-p%2-s%3-l%4-%5-seed%6-"_s.arg(kGeneratorVersion)
+                            .arg(size.products)
+                            .arg(size.sales)
+                            .arg(size.minLines)
+                            .arg(size.maxLines)
+                            .arg(size.seed)
+        + variant;
+    CachedSales sales;
+    sales.path = cachedDataset(key, [&size, &finish](Connection& c) {
+        createSchema(c);
+        const auto started = std::chrono::steady_clock::now();
+        const SalesDataset data = generateSalesDataset(c, size);
+        finish(c, data);
+        std::printf("generated the sales in %.1f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return QJsonObject{
+            {u"productIds"_s, QJsonArray::fromStringList(data.productIds)},
+            {u"userId"_s, data.userId},
+            {u"saleItems"_s, data.saleItems},
+        };
+    });
+    const QJsonObject facts = datasetFacts(sales.path);
+    for (const QJsonValue& id : facts.value(u"productIds"_s).toArray()) {
+        sales.data.productIds << id.toString();
+    }
+    sales.data.userId = facts.value(u"userId"_s).toString();
+    sales.data.saleItems = facts.value(u"saleItems"_s).toInt();
+    return sales;
 }
 
 } // namespace zavod::bench

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zavod {
 
 class Connection;
@@ -29,6 +31,17 @@ struct SalesDataset {
 // and one or two payments, invoice numbers counted per day as the program gives them. The same seed gives the
 // same database.
 SalesDataset generateSalesDataset(Connection& c, const SalesDatasetSize& size = {});
+
+// The sales of `size` in a file generated once and kept for later programs and runs (see
+// dataset_cache.h): the schema, the generated sales, then what `finish` adds for one program.
+// `variant` names that program's additions with their version ("history-1"), and changes
+// whenever `finish` writes other rows, so that a file of the old rows is never taken for it.
+struct CachedSales {
+    QString path; // copy it before use: see copyDataset
+    SalesDataset data;
+};
+CachedSales cachedSalesDataset(const QString& variant, const SalesDatasetSize& size,
+    const std::function<void(Connection&, const SalesDataset&)>& finish);
 
 } // namespace bench
 } // namespace zavod

@@ -11,6 +11,7 @@
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/schema.h"
+#include "dataset_cache.h"
 #include "sales/return_repository.h"
 #include "sales/sale_repository.h"
 #include "sales/sales_history_controller.h"
@@ -18,14 +19,11 @@
 #include "sqlite_baseline.h"
 #include "temporary_home.h"
 
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -213,19 +211,19 @@ int run()
     const bench::TemporaryHome home;
     DatabaseService& service = DatabaseService::instance();
     const QString path = service.databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bench::CachedSales sales = bench::cachedSalesDataset(
+        u"history-1"_s, {.products = 20'000}, [](Connection& c, const bench::SalesDataset& data) {
+            addCustomersReturnsAndVoids(c, data);
+            // As a file in use has them: the program refreshes the planner statistics as it closes.
+            c.execute(u"PRAGMA optimize"_s);
+        });
+    const bench::SalesDataset& data = sales.data;
+    bench::copyDataset(sales.path, path);
     Connection c(path);
     c.execute(u"PRAGMA journal_mode = WAL"_s);
-    createSchema(c);
-    const auto started = std::chrono::steady_clock::now();
-    const bench::SalesDataset data = bench::generateSalesDataset(c, {.products = 20'000});
-    addCustomersReturnsAndVoids(c, data);
-    // As a file in use has them: the program refreshes the planner statistics as it closes.
-    c.execute(u"PRAGMA optimize"_s);
-    std::printf("generated 200000 sales with %d lines, %d customers, %d returns in %.1f s\n", data.saleItems,
+    std::printf("the sales: 200000 sales with %d lines, %d customers, %d returns\n", data.saleItems,
         kCustomers,
-        static_cast<int>(c.rawQuery(u"SELECT COUNT(*) AS n FROM returns"_s).first().value(u"n"_s).toInt()),
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        static_cast<int>(c.rawQuery(u"SELECT COUNT(*) AS n FROM returns"_s).first().value(u"n"_s).toInt()));
     c.execute(u"PRAGMA foreign_keys = ON"_s);
     sqlite3* db = c.raw().getHandle();
     bench::Statements statements(db);
