@@ -19,6 +19,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 # in a sync, which a disk makes the processes wait for and memory does not.
 if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
     TMPDIR="$(mktemp -d /dev/shm/zavod-suite-XXXXXX)"
+    # Open to all as /tmp is: some cases run a program as another user on their folders.
+    chmod 1777 "$TMPDIR"
     export TMPDIR
     trap 'rm -rf "$TMPDIR"' EXIT
 fi
