@@ -6,6 +6,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -13,8 +15,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A stored local midnight read in a zone west of the writer's lands on the evening before; one
-// read in a zone east of it lands in the early morning. Noon splits the two.
-constexpr int kNextDayFromHour = 12;
+// read in a zone east of it lands in the early morning. The split is noon in UTC's terms (noon
+// plus this zone's offset), so that a midnight written anywhere from UTC-12 to UTC+12 reads as
+// the day it named wherever it is read; far east of UTC, where that split would pass the end of
+// the day, no reading moves on, so that a day written here always reads as itself.
+constexpr int kSecondsPerDay = 24 * 60 * 60;
+constexpr int kNoonSeconds = 12 * 60 * 60;
+
+int nextDayFromSecond(const QDateTime& local)
+{
+    return std::clamp(kNoonSeconds + local.offsetFromUtc(), 1, kSecondsPerDay);
+}
 
 } // namespace
 
@@ -56,7 +67,8 @@ std::optional<QDate> parseExpiryDate(const QString& text)
         return parsed.date();
     }
     const QDateTime local = parsed.toLocalTime();
-    return local.time().hour() >= kNextDayFromHour ? local.date().addDays(1) : local.date();
+    return local.time().msecsSinceStartOfDay() / 1000 >= nextDayFromSecond(local) ? local.date().addDays(1)
+                                                                                  : local.date();
 }
 
 std::optional<SqlCondition> expiryWhereClause(ExpiryFilter filter, int windowDays, const QDateTime& now)

@@ -47,8 +47,9 @@ QString dayStartIso(const QDateTime& time, qint64 days = 0);
 QString expiryDateText(const QDate& day);
 
 // Reads a stored expiry text back (trimmed). Empty or unparsable: none. With a UTC designator or an
-// offset: the local day, moved on by one when the local hour is 12 or later, so that a day written
-// in a zone east of this one still reads as the same day. Without a zone: its own calendar day.
+// offset: the local day, moved on by one from noon plus this zone's offset from UTC (never past the
+// day's end), so that a day written in any zone from UTC-12 to UTC+12 reads as the same day.
+// Without a zone: its own calendar day.
 std::optional<QDate> parseExpiryDate(const QString& text);
 
 // A WHERE condition with its bound values, in placeholder order.

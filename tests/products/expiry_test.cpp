@@ -55,6 +55,9 @@ TEST(ExpiryStorage, ReadsDaysWrittenInOtherZonesAsTheDayTheyNamed)
     const std::pair<QString, std::optional<QDate>> cases[] = {
         // 10 March written at UTC+3: the instant 9 March 21:00 UTC.
         {u"2026-03-09T21:00:00.000Z"_s, QDate(2026, 3, 10)},
+        // Written at UTC+9 and at UTC-10: read at New York or Auckland, still 10 March.
+        {u"2026-03-09T15:00:00.000Z"_s, QDate(2026, 3, 10)},
+        {u"2026-03-10T10:00:00.000Z"_s, QDate(2026, 3, 10)},
         // Written at UTC: read west of UTC it is the evening before, and still 10 March.
         {u"2026-03-10T00:00:00.000Z"_s, QDate(2026, 3, 10)},
         {u"2026-03-10T04:00:00.000Z"_s, QDate(2026, 3, 10)},

@@ -1,4 +1,5 @@
 #include "excel_fixture.h"
+#include "products/expiry.h"
 #include "products/product_excel_codec.h"
 #include "products/products_controller.h"
 #include "products_screen_fixture.h"
@@ -97,8 +98,8 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     EXPECT_EQ(
         scalar(u"SELECT COUNT(*) FROM stock_movements"_s).toInt(), movements + 1); // the copied nuts' stock
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products WHERE name = 'Loose nuts'"_s).toInt(), 2);
-    EXPECT_EQ(scalar(u"SELECT expiry_date FROM products WHERE barcode = '111'"_s).toString().left(10),
-        u"2030-01-02"_s);
+    EXPECT_EQ(parseExpiryDate(scalar(u"SELECT expiry_date FROM products WHERE barcode = '111'"_s).toString()),
+        QDate(2030, 1, 2));
     EXPECT_FALSE(controller().importing.value());
 }
 
