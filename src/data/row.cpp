@@ -34,16 +34,31 @@ int Row::columnCount() const
     return sqlite3_column_count(m_stmt);
 }
 
+const char* Row::nameAt(int column) const
+{
+    if (m_names.empty()) {
+        const int count = sqlite3_column_count(m_stmt);
+        m_names.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            m_names.push_back(sqlite3_column_name(m_stmt, i));
+        }
+    }
+    // Out of range: none, as SQLite answers.
+    return column >= 0 && column < static_cast<int>(m_names.size()) ? m_names[static_cast<std::size_t>(column)]
+                                                                    : nullptr;
+}
+
 QString Row::columnName(int column) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    return QString::fromUtf8(nameAt(column));
 }
 
 int Row::column(QStringView name) const
 {
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
-        if (sameName(sqlite3_column_name(m_stmt, i), name)) {
+        const char* candidate = nameAt(i);
+        if (candidate != nullptr && sameName(candidate, name)) {
             return i;
         }
     }
@@ -166,6 +181,7 @@ Result::~Result()
 
 bool Result::next()
 {
+    m_row.m_names.clear();
     const int rc = sqlite3_step(m_row.m_stmt);
     if (rc == SQLITE_ROW) {
         return true;

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -52,7 +53,12 @@ private:
         : m_stmt(statement)
     {
     }
+    const char* nameAt(int column) const;
     sqlite3_stmt* m_stmt;
+    // The column names, read from SQLite once per result: each read takes the connection's lock,
+    // and a record's columns search the names once per field. SQLite keeps them only until the
+    // statement steps (which may prepare it again), so stepping forgets them.
+    mutable std::vector<const char*> m_names;
 };
 
 // The rows of one SELECT (or PRAGMA), stepped in order on the database thread. Move-only; it keeps
