@@ -4,6 +4,9 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <cstdio>
+#include <optional>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -16,6 +19,49 @@ const SystemClock& systemClock()
 {
     static const SystemClock clock;
     return clock;
+}
+
+// Nearly every stored time is in the one form `dateParam` writes, and a record read parses several
+// per row. Qt's general ISO parser and pattern formatter cost about ten times what this form needs,
+// so it is read and written by hand; anything else goes to Qt.
+constexpr qsizetype kStoredFormLength = 24; // 2026-01-31T09:05:00.123Z
+
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+std::optional<QDateTime> parseStoredForm(QStringView text)
+{
+    if (text.size() != kStoredFormLength || text[4] != u'-' || text[7] != u'-' || text[10] != u'T'
+        || text[13] != u':' || text[16] != u':' || text[19] != u'.' || text[23] != u'Z') {
+        return std::nullopt;
+    }
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    const int millisecond = digitsAt(text, 20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millisecond < 0) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millisecond);
+    // Qt reads some texts this form rejects (24:00 as the next midnight, say): those go to Qt.
+    if (!date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace
@@ -47,7 +93,16 @@ qint64 SystemClock::monotonicMs() const
 
 QString dateParam(const QDateTime& time)
 {
-    return time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz'Z'"_s);
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    if (!utc.isValid() || date.year() < 1 || date.year() > 9999) {
+        return utc.toString(u"yyyy-MM-ddTHH:mm:ss.zzz'Z'"_s);
+    }
+    const QTime clock = utc.time();
+    char text[kStoredFormLength + 1];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(),
+        date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    return QString::fromLatin1(text, kStoredFormLength);
 }
 
 QString nowIso()
@@ -57,6 +112,9 @@ QString nowIso()
 
 QDateTime parseIso(const QString& text)
 {
+    if (std::optional<QDateTime> stored = parseStoredForm(text)) {
+        return *stored;
+    }
     QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid()) {
         parsed = QDateTime::fromString(text, Qt::ISODate);

@@ -46,6 +46,58 @@ TEST(DateParam, WritesUtcWithThreeFractionDigits)
     }
 }
 
+TEST(DateParam, EveryYearThatHasFourDigitsIsWrittenAsQtWritesIt)
+{
+    const QDateTime times[] = {
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(-5, 6, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 0), Qt::OffsetFromUTC, -5 * 3600),
+        QDateTime(),
+    };
+    for (const QDateTime& time : times) {
+        EXPECT_EQ(dateParam(time), time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz'Z'"_s)) << time.toString().toStdString();
+    }
+}
+
+// Stored times take a quicker road than Qt's ISO reader; every text must still read as Qt reads it.
+TEST(ParseIso, ReadsEveryTextAsQtsIsoReaderDoes)
+{
+    const auto qtReading = [](const QString& text) {
+        QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return parsed.isValid() ? parsed : QDateTime::fromString(text, Qt::ISODate);
+    };
+    const QString texts[] = {
+        u"2026-01-31T09:05:00.123Z"_s,
+        u"2024-02-29T23:59:59.999Z"_s,
+        u"0001-01-01T00:00:00.000Z"_s,
+        u"2026-12-31T24:00:00.000Z"_s, // Qt's next midnight
+        u"2026-02-30T10:00:00.000Z"_s,
+        u"2026-13-01T10:00:00.000Z"_s,
+        u"2026-01-31T09:60:00.000Z"_s,
+        u"2026-01-31T09:05:00.123+03:00"_s,
+        u"2026-01-31T09:05:00Z"_s,
+        u"2026-01-31T09:05:00.123"_s,
+        u"2026-01-31 09:05:00.123Z"_s,
+        u"2026-01-31T09:05:00.12XZ"_s,
+        u"\u0662\u0660\u0662\u0666-01-31T09:05:00.123Z"_s,
+        u"not a time at all, 24 ch"_s,
+        QString(),
+    };
+    for (const QString& text : texts) {
+        const QDateTime ours = parseIso(text);
+        const QDateTime qt = qtReading(text);
+        EXPECT_EQ(ours.isValid(), qt.isValid()) << text.toStdString();
+        if (qt.isValid()) {
+            EXPECT_EQ(ours, qt) << text.toStdString();
+            EXPECT_EQ(ours.timeSpec(), qt.timeSpec()) << text.toStdString();
+            EXPECT_EQ(ours.toUTC().toString(Qt::ISODateWithMs), qt.toUTC().toString(Qt::ISODateWithMs))
+                << text.toStdString();
+        }
+    }
+}
+
 TEST(NowIso, MatchesPatternAndOrdersAcrossAMillisecond)
 {
     static const QRegularExpression pattern(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z$"_s);
