@@ -44,8 +44,9 @@ const char* Row::nameAt(int column) const
         }
     }
     // Out of range: none, as SQLite answers.
-    return column >= 0 && column < static_cast<int>(m_names.size()) ? m_names[static_cast<std::size_t>(column)]
-                                                                    : nullptr;
+    return column >= 0 && column < static_cast<int>(m_names.size())
+        ? m_names[static_cast<std::size_t>(column)]
+        : nullptr;
 }
 
 QString Row::columnName(int column) const

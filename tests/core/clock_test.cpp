@@ -57,7 +57,8 @@ TEST(DateParam, EveryYearThatHasFourDigitsIsWrittenAsQtWritesIt)
         QDateTime(),
     };
     for (const QDateTime& time : times) {
-        EXPECT_EQ(dateParam(time), time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz'Z'"_s)) << time.toString().toStdString();
+        EXPECT_EQ(dateParam(time), time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz'Z'"_s))
+            << time.toString().toStdString();
     }
 }
 
