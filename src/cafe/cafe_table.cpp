@@ -1,6 +1,7 @@
 #include "cafe/cafe_table.h"
 
 #include "core/clock.h"
+#include "data/optional_column.h"
 #include "data/row_values.h"
 
 namespace zavod {
@@ -12,16 +13,6 @@ namespace {
 const QString kTable = u"cafe_tables"_s;
 
 constexpr int kDefaultSeats = 4;
-
-int columnIfPresent(const Row& shape, QStringView name)
-{
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -47,10 +38,10 @@ CafeTable CafeTable::copyWith(const QString& newName, const std::optional<QStrin
 CafeTable::Columns::Columns(const Row& shape)
     : id(shape.column(u"id"))
     , name(shape.column(u"name"))
-    , area(columnIfPresent(shape, u"area"))
-    , seats(columnIfPresent(shape, u"seats"))
-    , position(columnIfPresent(shape, u"position"))
-    , isActive(columnIfPresent(shape, u"is_active"))
+    , area(optionalColumn(shape, u"area"))
+    , seats(optionalColumn(shape, u"seats"))
+    , position(optionalColumn(shape, u"position"))
+    , isActive(optionalColumn(shape, u"is_active"))
     , createdAt(shape.column(u"created_at"))
     , updatedAt(shape.column(u"updated_at"))
 {
@@ -61,10 +52,10 @@ CafeTable::Columns CafeTable::Columns::aliased(const Row& shape)
     Columns c;
     c.id = shape.column(u"t_id");
     c.name = shape.column(u"t_name");
-    c.area = columnIfPresent(shape, u"t_area");
-    c.seats = columnIfPresent(shape, u"t_seats");
-    c.position = columnIfPresent(shape, u"t_position");
-    c.isActive = columnIfPresent(shape, u"t_active");
+    c.area = optionalColumn(shape, u"t_area");
+    c.seats = optionalColumn(shape, u"t_seats");
+    c.position = optionalColumn(shape, u"t_position");
+    c.isActive = optionalColumn(shape, u"t_active");
     c.createdAt = shape.column(u"t_created");
     c.updatedAt = shape.column(u"t_updated");
     return c;

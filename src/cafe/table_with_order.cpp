@@ -1,24 +1,11 @@
 #include "cafe/table_with_order.h"
 
 #include "core/translations.h"
+#include "data/optional_column.h"
 
 namespace zavod {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-bool hasColumn(const Row& shape, QStringView name)
-{
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 QString tableStatusName(TableStatus status)
 {
@@ -75,7 +62,7 @@ QColor tableStatusColor(TableStatus status)
 TableWithOrder::Columns::Columns(const Row& shape)
     : table(CafeTable::Columns::aliased(shape))
 {
-    if (hasColumn(shape, u"order_no")) {
+    if (optionalColumn(shape, u"order_no") >= 0) {
         order.emplace(shape);
     }
 }

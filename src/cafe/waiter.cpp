@@ -1,6 +1,7 @@
 #include "cafe/waiter.h"
 
 #include "core/clock.h"
+#include "data/optional_column.h"
 #include "data/row_values.h"
 
 namespace zavod {
@@ -10,16 +11,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTable = u"waiters"_s;
-
-int columnIfPresent(const Row& shape, QStringView name)
-{
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -48,12 +39,12 @@ Waiter::Columns::Columns(const Row& shape)
     : id(shape.column(u"id"))
     , username(shape.column(u"username"))
     , fullName(shape.column(u"full_name"))
-    , phone(columnIfPresent(shape, u"phone"))
-    , passwordHash(columnIfPresent(shape, u"password_hash"))
-    , permissions(columnIfPresent(shape, u"permissions"))
-    , pinHash(columnIfPresent(shape, u"pin_hash"))
-    , lastLoginAt(columnIfPresent(shape, u"last_login_at"))
-    , isActive(columnIfPresent(shape, u"is_active"))
+    , phone(optionalColumn(shape, u"phone"))
+    , passwordHash(optionalColumn(shape, u"password_hash"))
+    , permissions(optionalColumn(shape, u"permissions"))
+    , pinHash(optionalColumn(shape, u"pin_hash"))
+    , lastLoginAt(optionalColumn(shape, u"last_login_at"))
+    , isActive(optionalColumn(shape, u"is_active"))
     , createdAt(shape.column(u"created_at"))
     , updatedAt(shape.column(u"updated_at"))
 {

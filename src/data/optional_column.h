@@ -10,12 +10,7 @@ namespace zavod {
 // that only some queries of a record read.
 inline int optionalColumn(const Row& shape, QStringView name)
 {
-    for (int i = 0; i < shape.columnCount(); ++i) {
-        if (shape.columnName(i) == name) {
-            return i;
-        }
-    }
-    return -1;
+    return shape.findColumn(name);
 }
 
 } // namespace zavod

@@ -54,7 +54,7 @@ QString Row::columnName(int column) const
     return QString::fromUtf8(nameAt(column));
 }
 
-int Row::column(QStringView name) const
+int Row::findColumn(QStringView name) const
 {
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
@@ -63,7 +63,16 @@ int Row::column(QStringView name) const
             return i;
         }
     }
-    throw std::invalid_argument("no column " + name.toString().toStdString() + " in the result");
+    return -1;
+}
+
+int Row::column(QStringView name) const
+{
+    const int found = findColumn(name);
+    if (found < 0) {
+        throw std::invalid_argument("no column " + name.toString().toStdString() + " in the result");
+    }
+    return found;
 }
 
 ColumnType Row::type(int column) const

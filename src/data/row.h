@@ -29,6 +29,8 @@ public:
     // The index of the column called `name` (exact spelling). Throws std::invalid_argument
     // "no column <name> in the result" when there is none, so a misspelt name fails at once.
     int column(QStringView name) const;
+    // The same, or -1 when the result has no such column.
+    int findColumn(QStringView name) const;
 
     ColumnType type(int column) const;
     bool isNull(int column) const;
