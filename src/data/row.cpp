@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace zavod {
 
@@ -177,7 +178,7 @@ Result::Result(StatementCache* cache, CachedStatement* cached, sqlite3_stmt* sta
 Result::Result(Result&& other) noexcept
     : m_cache(other.m_cache)
     , m_cached(other.m_cached)
-    , m_row(other.m_row)
+    , m_row(std::move(other.m_row))
 {
     other.m_cache = nullptr;
 }
