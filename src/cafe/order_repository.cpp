@@ -64,11 +64,6 @@ void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 
     }
 }
 
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    return emptyToNull(text.value_or(QString()));
-}
-
 qint64 itemCount(Connection& c, const QString& orderId)
 {
     Result result = c.select(u"SELECT COUNT(*) AS n FROM order_items WHERE order_id = ?"_s, {orderId});
@@ -114,7 +109,7 @@ void OrderRepository::validateDraft(const OrderDraft& draft)
     if (type != u"dine_in"_s && draft.tableId) {
         throw validation(u"orders.error.tableOnlyDineIn"_s, u"Only a dine-in order has a table."_s);
     }
-    if (type == u"delivery"_s && !trimmedOrNone(draft.customerPhone)) {
+    if (type == u"delivery"_s && !trimToNull(draft.customerPhone)) {
         throw validation(
             u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
     }
@@ -283,7 +278,7 @@ void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const Q
 QVariantMap OrderRepository::newOrderRow(
     Connection& tx, const QString& id, const OrderDraft& draft, const Actor& actor, const QString& now)
 {
-    const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
+    const std::optional<QString> phone = trimToNull(draft.customerPhone);
     return {
         {u"id"_s, id},
         {u"order_no"_s, nextOrderNumber(tx, now)},
@@ -292,11 +287,11 @@ QVariantMap OrderRepository::newOrderRow(
         {u"table_id"_s, optionalValue(draft.tableId)},
         {u"waiter_id"_s, optionalValue(draft.waiterId)},
         {u"customer_id"_s, optionalValue(draft.customerId)},
-        {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
+        {u"customer_name"_s, optionalValue(trimToNull(draft.customerName))},
         {u"customer_phone"_s, optionalValue(phone)},
         {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
-        {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
-        {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
+        {u"delivery_address"_s, optionalValue(trimToNull(draft.deliveryAddress))},
+        {u"notes"_s, optionalValue(trimToNull(draft.notes))},
         {u"guests"_s, std::max(draft.guests, 0)},
         {u"source"_s, draft.source},
         {u"created_by_type"_s, actor.type},
@@ -383,7 +378,7 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
         item.costPrice = line.costPrice;
         item.addons = line.addons;
         item.discountAmount = line.discountAmount;
-        item.notes = trimmedOrNone(line.notes);
+        item.notes = trimToNull(line.notes);
         item.addedByType = actor.type;
         item.addedById = actor.id;
         item.addedByName = actor.name;
@@ -442,7 +437,7 @@ CartLine OrderRepository::resolveProductLine(
     }
     line.addons
         = resolveAddonChoices(AddonRepository::groupsForProduct(c, product->id), request.addonIds, language);
-    line.notes = trimmedOrNone(request.notes);
+    line.notes = trimToNull(request.notes);
     return line;
 }
 
@@ -506,7 +501,7 @@ OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, c
     const Order order = loadOpenOrder(tx, orderId);
     const OrderItem before = findItem(tx, orderId, itemId);
     const bool clearNotes = change.notes && change.notes->trimmed().isEmpty();
-    const std::optional<QString> notes = clearNotes ? std::nullopt : trimmedOrNone(change.notes);
+    const std::optional<QString> notes = clearNotes ? std::nullopt : trimToNull(change.notes);
     const OrderItem after = before.copyWith(
         change.qty, parseIso(now), notes, clearNotes, change.discountAmount, change.unitPrice);
     checkLineAmounts(after.qty, after.unitPrice, sumAddonPrices(after.addons), after.discountAmount);
@@ -549,7 +544,7 @@ OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId
         columns.append({u"guests"_s, std::max(*change.guests, 0)});
     }
     if (change.notes) {
-        columns.append({u"notes"_s, optionalValue(trimmedOrNone(change.notes))});
+        columns.append({u"notes"_s, optionalValue(trimToNull(change.notes))});
     }
     if (change.clearCustomer) {
         columns.append({u"customer_id"_s, QVariant()});
@@ -557,18 +552,18 @@ OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId
         columns.append({u"customer_id"_s, *change.customerId});
     }
     if (change.customerName) {
-        columns.append({u"customer_name"_s, optionalValue(trimmedOrNone(change.customerName))});
+        columns.append({u"customer_name"_s, optionalValue(trimToNull(change.customerName))});
     }
     std::optional<QString> phone = order.customerPhone;
     if (change.customerPhone) {
-        phone = trimmedOrNone(change.customerPhone);
+        phone = trimToNull(change.customerPhone);
         columns.append({u"customer_phone"_s, optionalValue(phone)});
         columns.append({u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))});
     }
     if (change.deliveryAddress) {
-        columns.append({u"delivery_address"_s, optionalValue(trimmedOrNone(change.deliveryAddress))});
+        columns.append({u"delivery_address"_s, optionalValue(trimToNull(change.deliveryAddress))});
     }
-    if (type == u"delivery"_s && !trimmedOrNone(phone)) {
+    if (type == u"delivery"_s && !trimToNull(phone)) {
         throw validation(
             u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
     }

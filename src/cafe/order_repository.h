@@ -5,7 +5,7 @@
 #include "cafe/order_errors.h"
 #include "cafe/order_item.h"
 #include "data/base_repository.h"
-#include "pos/cart_line.h"
+#include "sales/cart_line.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"

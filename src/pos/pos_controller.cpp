@@ -1,19 +1,20 @@
 #include "pos/pos_controller.h"
 
+#include "cafe/order_receipt.h"
+#include "cafe/pos_open_request.h"
+#include "cafe/pos_session_state.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "pos/cart_edits.h"
 #include "pos/cart_product.h"
 #include "pos/checkout_sale.h"
-#include "pos/pos_open_request.h"
-#include "pos/pos_session_state.h"
-#include "pos/scanner_input_service.h"
 #include "printing/printer_service.h"
 #include "sales/sales_reprints.h"
 #include "settings/settings_rules.h"
@@ -104,6 +105,11 @@ PosController::PosController(PosSessionState& session, ShowProductOptions showPr
 }
 
 PosController::~PosController() = default;
+
+int PosController::unsavedCartLineCount() const
+{
+    return currentOrder.value() ? 0 : int(cart.value().size());
+}
 
 void PosController::onInit()
 {
@@ -660,7 +666,7 @@ Receipt PosController::buildReceipt(const Sale& sale, const QList<SaleItem>& ite
     receipt.change = change;
     receipt.barcodeText = sale.invoiceNo;
     if (order) {
-        receipt.orderInfo = ReceiptOrderInfo::fromOrder(*order);
+        receipt.orderInfo = receiptOrderInfo(*order);
     }
     return receipt;
 }
