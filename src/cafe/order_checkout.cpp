@@ -103,11 +103,11 @@ QCoro::Task<OrderCheckout> OrderRepository::checkout(
         // Only a delete between the commit and this read gets here; the sale stands.
         throw orderGone();
     }
-    co_await auditOrder(actor, u"order.close"_s,
-        closed->orderNo + u" paid \u2014 invoice "_s + stored.invoiceNo + u", total "_s
-            + QString::number(stored.total),
-        *closed);
-    emitOrderChanged(u"order.close"_s, *closed);
+    co_await announce(orderNotice(u"order.close"_s,
+                          closed->orderNo + u" paid \u2014 invoice "_s + stored.invoiceNo + u", total "_s
+                              + QString::number(stored.total),
+                          *closed),
+        actor.username);
     co_return OrderCheckout{*std::move(closed), stored};
 }
 

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -190,10 +191,11 @@ public:
     QCoro::Task<> cancelOrder(QString orderId, Actor actor, QString reason, bool requireEmpty = false) const;
 
     // --- what follows a committed write ---
-    // One audit row of the entity "order", under the actor's audit user name. Never throws.
-    static QCoro::Task<> auditOrder(Actor actor, QString action, QString details, Order order);
-    // orders with the order id; for a dine-in order also tables with its table id.
-    static void emitOrderChanged(const QString& action, const Order& order);
+    // One audit row of the entity "order", then orders with the order id and, for a dine-in
+    // order, tables with its table id.
+    static WriteNotice orderNotice(const QString& action, const QString& details, const Order& order);
+    // The same for the result of a write core, as `write` takes it.
+    static std::function<WriteNotice(const OrderWrite&)> orderNotice(const QString& action);
 
     // --- payment: the sale and its order in one transaction ---
     // Inside the sale's transaction, with the stored sale: closes the open order `orderId` (its
@@ -214,7 +216,6 @@ public:
 
 private:
     // Runs `core` in one transaction, then audits and announces what it returned under `action`.
-    template <typename Core> QCoro::Task<Order> run(Actor actor, QString action, Core core) const;
 };
 
 } // namespace zavod
