@@ -15,31 +15,23 @@ ranks=(
     # the signed-in user, then the pieces that many subsystems read
     users reports printing
     # the subsystems, each above those it reads
-    products inventory settings shifts expenses customers sales purchases cafe dashboard pos
+    customer_accounts products inventory settings shifts expenses sales customers purchases cafe dashboard
+    pos
     # the services that speak for the whole shop
     backup relay phone_server
     # the widgets, the page frame first
     platform/ui core/ui navigation/ui users/ui printing/ui products/ui inventory/ui settings/ui
-    shifts/ui expenses/ui customers/ui sales/ui purchases/ui cafe/ui dashboard/ui pos/ui reports/ui
+    shifts/ui expenses/ui sales/ui customers/ui purchases/ui cafe/ui dashboard/ui pos/ui reports/ui
     backup/ui relay/ui phone_server/ui
 )
-# Climbs still to be taken apart; each is listed by the file that climbs and the folder it
-# reaches. A climb not in this list fails; one in the list that no longer happens fails too, so
-# the list only shrinks.
-known_climbs=(
-    "customers/customers_controller.h sales"
-    "customers/customer_history_controller.h sales"
-    "customers/customer_labels.cpp sales"
-)
 
-python3 - "$root" "${ranks[*]}" "${known_climbs[@]}" <<'EOF'
+python3 - "$root" "${ranks[*]}" <<'EOF'
 import os
 import re
 import sys
 
 root = sys.argv[1]
 ranks = {name: i for i, name in enumerate(sys.argv[2].split())}
-known = {tuple(entry.split()) for entry in sys.argv[3:]}
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 folders = {d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d))}
 
@@ -50,7 +42,6 @@ def node(relative):
 
 
 failures = []
-seen_known = set()
 unranked = set()
 for top in sorted(folders):
     for folder, _, files in os.walk(os.path.join(root, top)):
@@ -73,9 +64,6 @@ for top in sorted(folders):
                     target = node(found.group(1))
                     if target == source or ranks.get(target, len(ranks)) < ranks[source]:
                         continue
-                    if (relative, target) in known:
-                        seen_known.add((relative, target))
-                        continue
                     failures.append(f'{relative}:{number}: {line.strip()}  ({source} may not include {target})')
 
 status = 0
@@ -87,12 +75,7 @@ if failures:
     print('check-layers: includes that climb to a higher-ranked folder:', file=sys.stderr)
     print('\n'.join(failures), file=sys.stderr)
     status = 1
-gone = sorted(known - seen_known)
-if gone:
-    print('check-layers: listed climbs that no longer happen (take them off the list): '
-          + ', '.join(f'{f} -> {t}' for f, t in gone), file=sys.stderr)
-    status = 1
 if status == 0:
-    print(f'check-layers: no include climbs ({len(known)} listed climbs still to be taken apart)')
+    print('check-layers: no include climbs')
 sys.exit(status)
 EOF

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cafe/order.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "sales/sale.h"
 
 #include <QDateTime>

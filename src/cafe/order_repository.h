@@ -207,10 +207,10 @@ public:
     // subtotal = the sum of the line totals, discount = the sale's discount beyond the lines'
     // own (never below 0), total = the sale's; revision and updated_at stay.
     static void applySaleTotals(Connection& tx, const QString& orderId, const Sale& stored);
-    // The sale through `SaleRepository::createSale` with `closeForSale` as its last step, then the
-    // audit entry "order.close" and the order's events. std::invalid_argument unless exactly one
-    // of an order id and a draft is given; the draft and its lines are checked before anything is
-    // queued.
+    // One transaction of the sale's core (under the signed-in cashier) and `closeForSale` (under
+    // `actor`), then the sale's audit entry and events and the audit entry "order.close" and the
+    // order's events. std::invalid_argument unless exactly one of an order id and a draft is
+    // given; the draft and its lines are checked before anything is queued.
     QCoro::Task<OrderCheckout> checkout(Actor actor, CheckoutTarget target, QList<SalePayment> payments,
         Sale sale, QList<SaleItem> items) const;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cafe/incoming_call.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <QProperty>
 #include <QString>

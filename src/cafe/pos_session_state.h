@@ -3,7 +3,7 @@
 #include "cafe/delivery_details.h"
 #include "cafe/incoming_call.h"
 #include "cafe/order.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "sales/cart_line.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/actor.h"
 #include "core/clock.h"
 #include "core/notification_sink.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "pos/checkout_sale.h"
 #include "support/log_capture.h"
 #include "support/loopback_printer.h"

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/notification_sink.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/database_service.h"
 #include "pos/pos_binding.h"
 #include "pos_fixture.h"

@@ -13,12 +13,6 @@ base_tree() {
     echo '#include "data/db.h"' >"$work/src/users/user.h"
     echo '#include "users/user.h"' >"$work/src/sales/sale.h"
     printf '#include "sales/sale.h"\n#include "core/ui/theme.h"\n' >"$work/src/pos/ui/pos_view.cpp"
-    # the listed climbs of the real tree, so that none of them reads as gone
-    mkdir -p "$work/src/customers"
-    local listed
-    for listed in customers_controller.h customer_history_controller.h customer_labels.cpp; do
-        echo '#include "sales/sale.h"' >"$work/src/customers/$listed"
-    done
 }
 
 failures=0
@@ -63,15 +57,4 @@ run_case "an include written with spaces" "data/db.cpp" '  #  include "cafe/orde
     '(data may not include cafe)'
 run_case "a folder without a rank" "loyalty/points.h" '#include "core/clock.h"' \
     'folders without a rank in scripts/check-layers.sh: loyalty'
-# A listed climb that is taken apart must leave the list, so the list cannot hide a new one.
-base_tree
-rm "$work/src/customers/customer_labels.cpp"
-output="$(bash "$check" "$work/src" 2>&1)" && status=0 || status=$?
-if [[ $status -eq 0 || "$output" != *"customers/customer_labels.cpp -> sales"* ]]; then
-    echo "FAIL a listed climb that is gone: status $status:"$'\n'"$output"
-    failures=$((failures + 1))
-else
-    echo "ok   a listed climb that is gone"
-fi
-
 exit $((failures > 0))

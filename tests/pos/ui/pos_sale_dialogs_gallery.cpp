@@ -3,7 +3,7 @@
 #include "core/ui/labeled_field.h"
 #include "core/ui/search_field.h"
 #include "core/ui/segmented_choice.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/database_service.h"
 #include "pos/ui/calculator_panel.h"
 #include "pos/ui/cart_line_edit_dialog.h"

@@ -8,7 +8,7 @@
 #include "core/ui/search_field.h"
 #include "core/ui/segmented_choice.h"
 #include "core/ui/tooltip_icon_button.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "pos/held_order_repository.h"
 #include "pos/ui/calculator_panel.h"
 #include "pos/ui/cart_line_edit_dialog.h"

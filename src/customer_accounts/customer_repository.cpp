@@ -1,4 +1,4 @@
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 
 #include "core/change_event_bus.h"
 #include "core/clock.h"

@@ -1,4 +1,4 @@
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer_transaction.h"
 
 #include "core/clock.h"
 #include "data/row_values.h"

@@ -1,4 +1,4 @@
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include "core/clock.h"
 #include "data/row_values.h"
