@@ -1,6 +1,4 @@
-#include "dashboard/ui/chart_painting.h"
-
-#include "core/ui/theme.h"
+#include "reports/chart_painting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,11 +8,11 @@
 
 namespace zavod::chart {
 
-QFont axisFont()
+QFont axisFont(const QFont& font)
 {
-    QFont font = activeTheme().font(12);
-    font.setPointSizeF(10.5);
-    return font;
+    QFont axis = font;
+    axis.setPointSizeF(10.5);
+    return axis;
 }
 
 QRectF plotArea(const QRectF& bounds, int axisWidth)
@@ -32,16 +30,27 @@ double yOf(double value, const ChartScale& scale, const QRectF& plot)
     return plot.bottom() - (value - scale.bottom) / span * plot.height();
 }
 
-void paintValueAxis(QPainter& painter, const QRectF& plot, const ChartScale& scale, const AppTheme& theme)
+double grown(double from, double to, double progress)
+{
+    return from + (to - from) * progress;
+}
+
+QColor translucent(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+void paintValueAxis(QPainter& painter, const QRectF& plot, const ChartScale& scale, const ChartStyle& style)
 {
     painter.save();
-    painter.setFont(axisFont());
+    painter.setFont(axisFont(style.font));
     const QFontMetricsF metrics(painter.font());
     for (const double tick : chartTicks(scale)) {
         const double y = yOf(tick, scale, plot);
-        painter.setPen(QPen(theme.scheme.outlineVariant, 0.5));
+        painter.setPen(QPen(style.colors.grid, 0.5));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(theme.scheme.onSurfaceVariant);
+        painter.setPen(style.colors.axisText);
         const QRectF label(0, y - metrics.height() / 2, plot.left() - 4, metrics.height());
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, axisValueText(tick));
     }
@@ -49,11 +58,11 @@ void paintValueAxis(QPainter& painter, const QRectF& plot, const ChartScale& sca
 }
 
 void paintBottomLabel(QPainter& painter, const QRectF& plot, double x, const QString& text,
-    const AppTheme& theme, double maxWidth)
+    const ChartStyle& style, double maxWidth)
 {
     painter.save();
-    painter.setFont(axisFont());
-    painter.setPen(theme.scheme.onSurfaceVariant);
+    painter.setFont(axisFont(style.font));
+    painter.setPen(style.colors.axisText);
     const QFontMetricsF metrics(painter.font());
     // Long month names in a narrow chart are cut rather than run into their neighbours.
     const QString shown = maxWidth > 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
@@ -64,10 +73,11 @@ void paintBottomLabel(QPainter& painter, const QRectF& plot, double x, const QSt
 }
 
 void paintTooltip(QPainter& painter, const QPointF& anchor, const QString& text, const QRectF& bounds,
-    const AppTheme& theme)
+    const ChartStyle& style)
 {
     painter.save();
-    QFont font = theme.font(12, QFont::Medium);
+    QFont font = style.font;
+    font.setWeight(QFont::Medium);
     font.setPointSizeF(12);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
@@ -85,8 +95,8 @@ void paintTooltip(QPainter& painter, const QPointF& anchor, const QString& text,
     QPainterPath path;
     path.addRoundedRect(box, 6, 6);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, theme.scheme.inverseSurface);
-    painter.setPen(theme.scheme.onInverseSurface);
+    painter.fillPath(path, style.colors.tooltip);
+    painter.setPen(style.colors.onTooltip);
     painter.drawText(
         box.adjusted(16, 8, -16, -8), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text);
     painter.restore();
