@@ -1,5 +1,6 @@
 #include "cafe/order_repository.h"
 #include "core/errors.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/row_values.h"
 
