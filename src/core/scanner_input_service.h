@@ -36,8 +36,17 @@ public:
     bool handleKey(const ScanKey& key);
 
     // Set while a dialog with text fields is open: every key then passes untouched.
-    bool paused() const { return m_paused; }
+    bool paused() const { return m_paused || m_holds > 0; }
     void setPaused(bool paused);
+    // Pauses that nest, as dialogs opened from dialogs do: the detector stays paused until every
+    // hold has been released, whatever `setPaused` says.
+    void holdPause() { ++m_holds; }
+    void releasePause()
+    {
+        if (m_holds > 0) {
+            --m_holds;
+        }
+    }
 
     // Drops repeated reads of one code within a second (scanners that keep reading).
     QProperty<bool> continuousMode{false};
@@ -60,6 +69,7 @@ private:
     QString m_lastCode;
     qint64 m_lastEmitAt = 0;
     bool m_paused = false;
+    int m_holds = 0;
     QRandomGenerator m_random;
 };
 

@@ -9,7 +9,7 @@ QPointer<ScannerInputService> pauseScanner()
 {
     ScannerInputService* scanner = services().find<ScannerInputService>();
     if (scanner) {
-        scanner->setPaused(true);
+        scanner->holdPause();
     }
     return scanner;
 }
@@ -17,7 +17,7 @@ QPointer<ScannerInputService> pauseScanner()
 void resumeScanner(const QPointer<ScannerInputService>& scanner)
 {
     if (scanner) {
-        scanner->setPaused(false);
+        scanner->releasePause();
     }
 }
 

@@ -101,13 +101,16 @@ void CancelReasonDialog::submit()
     accept();
 }
 
-QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog)
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(
+    CancelReasonDialog* dialog, ScannerWhileOpen scanner)
 {
     // The field goes with the dialog, so the reason is read before it is deleted.
     co_return co_await runDialog(
-        QPointer<CancelReasonDialog>(dialog), [](CancelReasonDialog& shown, int code) {
+        QPointer<CancelReasonDialog>(dialog),
+        [](CancelReasonDialog& shown, int code) {
             return code == QDialog::Accepted ? shown.reason() : std::nullopt;
-        });
+        },
+        scanner);
 }
 
 QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
@@ -116,7 +119,7 @@ QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
         parent = QApplication::activeWindow();
     }
     auto* dialog = new CancelReasonDialog(parent);
-    co_return co_await runCancelReasonDialog(dialog);
+    co_return co_await runCancelReasonDialog(dialog, ScannerWhileOpen::paused);
 }
 
 } // namespace zavod

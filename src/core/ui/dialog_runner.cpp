@@ -8,11 +8,12 @@ namespace zavod {
 
 namespace detail {
 
-QCoro::Task<int> awaitDialogWithScannerPaused(QPointer<QDialog> dialog)
+QCoro::Task<int> awaitDialogWith(QPointer<QDialog> dialog, ScannerWhileOpen scanner)
 {
-    const QPointer<ScannerInputService> scanner = pauseScanner();
+    const QPointer<ScannerInputService> paused
+        = scanner == ScannerWhileOpen::paused ? pauseScanner() : QPointer<ScannerInputService>();
     const int code = co_await awaitDialog(dialog);
-    resumeScanner(scanner);
+    resumeScanner(paused);
     co_return code;
 }
 

@@ -93,5 +93,26 @@ TEST_F(DialogRunnerTest, ACancelledOrDestroyedDialogGivesNoAnswerAndFreesTheScan
     EXPECT_FALSE(m_scanner->paused());
 }
 
+TEST_F(DialogRunnerTest, ADialogOpenedFromAnotherLeavesTheScannerPausedForTheOneStillOpen)
+{
+    QPointer<NoteDialog> outer = start();
+    ASSERT_TRUE(test::waitFor([&] { return outer && outer->isVisible(); }));
+    auto* inner = new QDialog(outer);
+    bool innerEnded = false;
+    runDetached(u"inner"_s, [](QPointer<QDialog> shown, bool* ended) -> QCoro::Task<> {
+        co_await runDialog(std::move(shown));
+        *ended = true;
+    }(inner, &innerEnded));
+    ASSERT_TRUE(test::waitFor([&] { return inner->isVisible(); }));
+    inner->accept();
+    ASSERT_TRUE(test::waitFor([&] { return innerEnded; }));
+    test::drainEvents();
+    EXPECT_TRUE(m_scanner->paused()) << "the first dialog is still open";
+
+    outer->reject();
+    ASSERT_TRUE(test::waitFor([&] { return m_ended; }));
+    EXPECT_FALSE(m_scanner->paused());
+}
+
 } // namespace
 } // namespace zavod
