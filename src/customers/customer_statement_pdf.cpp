@@ -296,7 +296,7 @@ QByteArray buildCustomerStatementPdf(const CustomerStatementInput& input)
         const PdfRunningText running{
             .style = PdfTextStyle{.size = kRunningTextSize, .color = kMuted, .align = PdfAlign::end},
             .space = kPageSpace,
-            .header = [&title](int, int) { return title; },
+            .header = [&title](int, int) -> const QString& { return title; },
             .footer =
                 [&input, &made](int page, int count) {
                     return trKey(u"customers.pdfPageOf"_s,

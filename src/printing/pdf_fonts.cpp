@@ -94,8 +94,8 @@ bool hasArabicLetter(const QString& text)
     return std::any_of(points.begin(), points.end(), [](uint c) { return isArabicLetter(c); });
 }
 
-PdfFonts::PdfFonts(QFont latin, std::optional<QFont> wide)
-    : m_latin(std::move(latin))
+PdfFonts::PdfFonts(const QFont& latin, std::optional<QFont> wide)
+    : m_latin(latin)
     , m_wide(std::move(wide))
 {
 }

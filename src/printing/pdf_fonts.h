@@ -20,7 +20,7 @@ bool hasArabicLetter(const QString& text);
 class PdfFonts {
 public:
     PdfFonts() = default; // the system's default face for every text
-    explicit PdfFonts(QFont latin, std::optional<QFont> wide = std::nullopt);
+    explicit PdfFonts(const QFont& latin, std::optional<QFont> wide = std::nullopt);
 
     // The face of `text` at `points`.
     QFont font(const QString& text, qreal points, bool bold = false, bool italic = false) const;

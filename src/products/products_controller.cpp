@@ -127,7 +127,7 @@ QCoro::Task<Product> reloadWith(ProductRepository repository, Product fallback)
 QCoro::Task<Product> createCopyAsManager(ProductRepository products, Product source)
 {
     requireManager();
-    co_return co_await createCopy(std::move(products), std::move(source));
+    co_return co_await createCopy(products, std::move(source));
 }
 
 ExpiryFilter filterFromRoute(const QVariantMap& arguments)
