@@ -6,6 +6,7 @@
 // straight on the C API. Prints one BENCH line per measure.
 #include "bench_harness.h"
 #include "cafe/order_repository.h"
+#include "cafe/pos_session_state.h"
 #include "cafe_dataset.h"
 #include "core/await_blocking.h"
 #include "core/notification_sink.h"
@@ -13,7 +14,6 @@
 #include "data/database_service.h"
 #include "dataset_cache.h"
 #include "pos/pos_controller.h"
-#include "pos/pos_session_state.h"
 #include "pos/ui/open_orders_dialog.h"
 #include "pos/ui/table_picker_dialog.h"
 #include "sqlite_baseline.h"

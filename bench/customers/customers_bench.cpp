@@ -4,7 +4,7 @@
 // plans, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "core/clock.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "customers_dataset.h"
 #include "data/connection.h"
 #include "dataset_cache.h"

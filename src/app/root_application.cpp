@@ -1,11 +1,11 @@
 #include "app/root_application.h"
 
 #include "core/money_format_notifier.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "core/ui/scanner_key_filter.h"
 #include "platform/system_appearance.h"
-#include "pos/scanner_input_service.h"
-#include "pos/ui/scanner_key_filter.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

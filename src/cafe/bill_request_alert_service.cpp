@@ -1,14 +1,15 @@
 #include "cafe/bill_request_alert_service.h"
 
+#include "cafe/order_receipt.h"
 #include "core/actor.h"
 #include "core/async.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/business_mode_service.h"
 #include "platform/alert_sound.h"
 #include "printing/printer_service.h"
 #include "printing/receipt.h"
-#include "settings/business_mode_service.h"
 #include "users/session_service.h"
 
 #include <QDebug>
@@ -129,7 +130,7 @@ QCoro::Task<> BillRequestAlertService::react(QString orderId)
     const std::optional<User> user = signedInUser();
     const QString cashier = user && !user->fullName.trimmed().isEmpty() ? user->fullName : kNobody;
     co_await printer->printReceipt(
-        Receipt::fromOrder(*order, settings, cashier, trKey(u"pos.receipt.defaultStore"_s)));
+        billReceiptForOrder(*order, settings, cashier, trKey(u"pos.receipt.defaultStore"_s)));
     if (!self) {
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "cafe/table_rules.h"
 #include "core/errors.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/row_values.h"
 
@@ -39,15 +40,6 @@ CafeTable existingTable(Connection& c, const QString& id)
         throwNotFound(id);
     }
     return *std::move(table);
-}
-
-std::optional<QString> trimmedArea(const std::optional<QString>& area)
-{
-    const QString trimmed = area.value_or(QString()).trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    return trimmed;
 }
 
 // The unique name index decides a name taken by a write the look-up could not see.
@@ -156,7 +148,7 @@ CafeTable CafeTableRepository::create(
         stored.id = newId();
     }
     stored.name = name;
-    stored.area = trimmedArea(table.area);
+    stored.area = trimToNull(table.area);
     QVariantMap values = stored.toRow();
     values.insert(u"created_at"_s, now);
     values.insert(u"updated_at"_s, now);
@@ -172,7 +164,7 @@ CafeTable CafeTableRepository::update(
     isNameTaken(tx, name, false, table.id);
     const QVariantMap values{
         {u"name"_s, name},
-        {u"area"_s, optionalValue(trimmedArea(table.area))},
+        {u"area"_s, optionalValue(trimToNull(table.area))},
         {u"seats"_s, table.seats},
         {u"position"_s, table.position},
         {u"updated_at"_s, now},
@@ -196,7 +188,7 @@ QList<CafeTable> CafeTableRepository::createMany(Connection& tx, const QString& 
     Result highest = tx.select(u"SELECT COALESCE(MAX(position), 0) AS highest FROM cafe_tables"_s);
     qint64 position = firstIntOrZero(highest, u"highest");
     const QString stem = prefix.trimmed();
-    const std::optional<QString> storedArea = trimmedArea(area);
+    const std::optional<QString> storedArea = trimToNull(area);
     const QDateTime stamp = parseIso(now).toUTC();
     QList<CafeTable> created;
     for (qint64 k = firstNumber; k < qint64(firstNumber) + count; ++k) {

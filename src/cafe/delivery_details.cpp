@@ -1,7 +1,7 @@
 #include "cafe/delivery_details.h"
 
 #include "cafe/order.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 namespace zavod {
 

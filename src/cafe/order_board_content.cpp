@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 
 #include <QStringList>
 

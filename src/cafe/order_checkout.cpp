@@ -1,4 +1,5 @@
 #include "cafe/order_repository.h"
+#include "core/actor.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/translations.h"
@@ -93,22 +94,30 @@ QCoro::Task<OrderCheckout> OrderRepository::checkout(
         sale.orderType = order->orderType;
     }
     const QString orderId = target.orderId.value_or(newId());
-    SaleTransactionHook close = [orderId, target, actor](Connection& tx, const Sale& stored) {
-        closeForSale(tx, orderId, target, stored, actor);
+    // The sale is the till's, under whoever is signed in; the order closes under `actor`.
+    const Actor cashier = currentActor();
+    const QString now = nowIso();
+    struct Paid {
+        CreatedSale sale;
+        Order order;
     };
-    const Sale stored = co_await SaleRepository(db()).createSale(
-        std::move(items), std::move(payments), std::move(sale), std::move(close));
-    std::optional<Order> closed = co_await getOrder(orderId, true);
-    if (!closed) {
-        // Only a delete between the commit and this read gets here; the sale stands.
-        throw orderGone();
-    }
-    co_await auditOrder(actor, u"order.close"_s,
-        closed->orderNo + u" paid \u2014 invoice "_s + stored.invoiceNo + u", total "_s
-            + QString::number(stored.total),
-        *closed);
-    emitOrderChanged(u"order.close"_s, *closed);
-    co_return OrderCheckout{*std::move(closed), stored};
+    const Paid paid = co_await db().transaction([=](Connection& tx) {
+        CreatedSale created = SaleRepository::createSale(tx, items, payments, sale, cashier, now);
+        closeForSale(tx, orderId, target, created.sale, actor);
+        std::optional<Order> closed = getOrder(tx, orderId, true);
+        if (!closed) {
+            throw orderGone();
+        }
+        return Paid{std::move(created), *std::move(closed)};
+    });
+    const Sale& stored = paid.sale.sale;
+    co_await announce(SaleRepository::createdSaleNotice(paid.sale));
+    co_await announce(orderNotice(u"order.close"_s,
+                          paid.order.orderNo + u" paid \u2014 invoice "_s + stored.invoiceNo + u", total "_s
+                              + QString::number(stored.total),
+                          paid.order),
+        actor.username);
+    co_return OrderCheckout{paid.order, stored};
 }
 
 } // namespace zavod

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/row.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 
 #include <QDateTime>
 #include <QList>

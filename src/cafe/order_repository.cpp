@@ -29,14 +29,6 @@ namespace {
 
 const QString kItems = u"order_items"_s;
 
-// Every order read: the row with its table's and waiter's names and the counts of its lines, from
-// sub-selects so that no line is loaded for a list.
-const QString kOrderSelect
-    = u"SELECT o.*, t.name AS table_name, w.full_name AS waiter_name, "
-      u"(SELECT COUNT(*) FROM order_items i WHERE i.order_id = o.id) AS item_count, "
-      u"(SELECT COALESCE(SUM(i.qty), 0) FROM order_items i WHERE i.order_id = o.id) AS unit_count "
-      u"FROM orders o LEFT JOIN cafe_tables t ON t.id = o.table_id LEFT JOIN waiters w ON w.id = o.waiter_id"_s;
-
 ValidationException validation(const QString& key, const QString& fallback, const TrParams& params = {})
 {
     return ValidationException(trWithFallback(key, fallback, params));
@@ -62,11 +54,6 @@ void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 
         throw validation(
             u"pos.val.lineDiscountExceedsSubtotal"_s, u"Line discount cannot exceed the line subtotal"_s);
     }
-}
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    return emptyToNull(text.value_or(QString()));
 }
 
 qint64 itemCount(Connection& c, const QString& orderId)
@@ -114,7 +101,7 @@ void OrderRepository::validateDraft(const OrderDraft& draft)
     if (type != u"dine_in"_s && draft.tableId) {
         throw validation(u"orders.error.tableOnlyDineIn"_s, u"Only a dine-in order has a table."_s);
     }
-    if (type == u"delivery"_s && !trimmedOrNone(draft.customerPhone)) {
+    if (type == u"delivery"_s && !trimToNull(draft.customerPhone)) {
         throw validation(
             u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
     }
@@ -136,101 +123,6 @@ QString OrderRepository::orderLabel(const Order& order)
         return u"Delivery"_s;
     }
     return u"Takeaway"_s;
-}
-
-std::optional<Order> OrderRepository::getOrder(Connection& c, const QString& id, bool withItems)
-{
-    Result result = c.select(kOrderSelect + u" WHERE o.id = ? LIMIT 1"_s, {id});
-    const Order::Columns columns(result.row());
-    if (!result.next()) {
-        return std::nullopt;
-    }
-    Order order = Order::fromRow(result.row(), columns);
-    if (withItems) {
-        order.items = listItems(c, id);
-    }
-    return order;
-}
-
-QList<OrderItem> OrderRepository::listItems(Connection& c, const QString& orderId)
-{
-    return c
-        .selectFrom(kItems,
-            {.where = u"order_id = ?"_s,
-                .args = {orderId},
-                .orderBy = u"position ASC, created_at ASC, rowid ASC"_s,
-                .limit = kMaxItems})
-        .all<OrderItem, RecordReader<OrderItem>>();
-}
-
-OrderItem OrderRepository::findItem(Connection& c, const QString& orderId, const QString& itemId)
-{
-    std::optional<OrderItem> item
-        = c.selectFrom(kItems, {.where = u"id = ? AND order_id = ?"_s, .args = {itemId, orderId}, .limit = 1})
-              .first<OrderItem, RecordReader<OrderItem>>();
-    if (!item) {
-        throw NotFoundException(
-            trWithFallback(u"orders.error.itemNotFound"_s, u"This item is no longer on the order."_s));
-    }
-    return *std::move(item);
-}
-
-QList<Order> OrderRepository::listOpenOrders(Connection& c)
-{
-    // Never cut off: an open order left out of this list sits on no screen that could pay or
-    // cancel it. The status index finds the open ones without walking the closed; "+" keeps the
-    // planner from walking every order in opened_at order through idx_orders_opened just to save
-    // the sort of a few thousand rows.
-    return c
-        .select(kOrderSelect
-            + u" WHERE o.status IN ('open','bill_requested','billed') ORDER BY +o.opened_at DESC, o.rowid DESC"_s)
-        .all<Order, RecordReader<Order>>();
-}
-
-PagedResult<Order> OrderRepository::pageOrders(Connection& c, const std::optional<QString>& orderType,
-    int page, const std::optional<QString>& search, const QString& statusGroup)
-{
-    QStringList conditions;
-    SqlArgs args;
-    if (statusGroup == u"active"_s) {
-        conditions << u"o.status IN ('open','bill_requested','billed')"_s;
-    } else if (statusGroup == u"done"_s) {
-        conditions << u"o.status IN ('closed','cancelled')"_s;
-    } else if (statusGroup == u"closed"_s || statusGroup == u"cancelled"_s) {
-        conditions << u"o.status = ?"_s;
-        args << statusGroup;
-    }
-    if (orderType) {
-        conditions << u"o.order_type = ?"_s;
-        args << *orderType;
-    }
-    const QString text = search.value_or(QString()).trimmed();
-    if (!text.isEmpty()) {
-        const QString escaped = escapeLike(text);
-        QStringList any{u"o.order_no LIKE ? ESCAPE '\\'"_s, u"o.customer_name LIKE ? ESCAPE '\\'"_s};
-        args << u'%' + escaped + u'%' << escaped + u'%';
-        if (const std::optional<QString> key = phoneKey(text)) {
-            any << u"o.customer_id IN (SELECT id FROM customers WHERE phone_key = ?)"_s
-                << u"o.phone_key = ?"_s;
-            args << *key << *key;
-        }
-        conditions << u'(' + any.join(u" OR "_s) + u')';
-    }
-    const QString where = conditions.isEmpty() ? QString() : u" WHERE "_s + joinConditions(conditions);
-
-    PagedResult<Order> result;
-    result.page = clampPage(page);
-    result.pageSize = kBoardPageSize;
-    SqlArgs pageArgs = args;
-    pageArgs << kBoardPageSize << pageOffset(result.page, kBoardPageSize);
-    // rowid breaks ties of opened_at: both order indexes end in it, so the walk needs no sort.
-    result.items
-        = c.select(kOrderSelect + where + u" ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ? OFFSET ?"_s,
-               pageArgs)
-              .all<Order, RecordReader<Order>>();
-    Result counted = c.select(u"SELECT COUNT(*) AS n FROM orders o"_s + where, args);
-    result.total = static_cast<int>(firstIntOrZero(counted, u"n"));
-    return result;
 }
 
 Order OrderRepository::loadOpenOrder(Connection& tx, const QString& id)
@@ -283,7 +175,7 @@ void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const Q
 QVariantMap OrderRepository::newOrderRow(
     Connection& tx, const QString& id, const OrderDraft& draft, const Actor& actor, const QString& now)
 {
-    const std::optional<QString> phone = trimmedOrNone(draft.customerPhone);
+    const std::optional<QString> phone = trimToNull(draft.customerPhone);
     return {
         {u"id"_s, id},
         {u"order_no"_s, nextOrderNumber(tx, now)},
@@ -292,11 +184,11 @@ QVariantMap OrderRepository::newOrderRow(
         {u"table_id"_s, optionalValue(draft.tableId)},
         {u"waiter_id"_s, optionalValue(draft.waiterId)},
         {u"customer_id"_s, optionalValue(draft.customerId)},
-        {u"customer_name"_s, optionalValue(trimmedOrNone(draft.customerName))},
+        {u"customer_name"_s, optionalValue(trimToNull(draft.customerName))},
         {u"customer_phone"_s, optionalValue(phone)},
         {u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))},
-        {u"delivery_address"_s, optionalValue(trimmedOrNone(draft.deliveryAddress))},
-        {u"notes"_s, optionalValue(trimmedOrNone(draft.notes))},
+        {u"delivery_address"_s, optionalValue(trimToNull(draft.deliveryAddress))},
+        {u"notes"_s, optionalValue(trimToNull(draft.notes))},
         {u"guests"_s, std::max(draft.guests, 0)},
         {u"source"_s, draft.source},
         {u"created_by_type"_s, actor.type},
@@ -383,7 +275,7 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
         item.costPrice = line.costPrice;
         item.addons = line.addons;
         item.discountAmount = line.discountAmount;
-        item.notes = trimmedOrNone(line.notes);
+        item.notes = trimToNull(line.notes);
         item.addedByType = actor.type;
         item.addedById = actor.id;
         item.addedByName = actor.name;
@@ -442,7 +334,7 @@ CartLine OrderRepository::resolveProductLine(
     }
     line.addons
         = resolveAddonChoices(AddonRepository::groupsForProduct(c, product->id), request.addonIds, language);
-    line.notes = trimmedOrNone(request.notes);
+    line.notes = trimToNull(request.notes);
     return line;
 }
 
@@ -506,7 +398,7 @@ OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, c
     const Order order = loadOpenOrder(tx, orderId);
     const OrderItem before = findItem(tx, orderId, itemId);
     const bool clearNotes = change.notes && change.notes->trimmed().isEmpty();
-    const std::optional<QString> notes = clearNotes ? std::nullopt : trimmedOrNone(change.notes);
+    const std::optional<QString> notes = clearNotes ? std::nullopt : trimToNull(change.notes);
     const OrderItem after = before.copyWith(
         change.qty, parseIso(now), notes, clearNotes, change.discountAmount, change.unitPrice);
     checkLineAmounts(after.qty, after.unitPrice, sumAddonPrices(after.addons), after.discountAmount);
@@ -549,7 +441,7 @@ OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId
         columns.append({u"guests"_s, std::max(*change.guests, 0)});
     }
     if (change.notes) {
-        columns.append({u"notes"_s, optionalValue(trimmedOrNone(change.notes))});
+        columns.append({u"notes"_s, optionalValue(trimToNull(change.notes))});
     }
     if (change.clearCustomer) {
         columns.append({u"customer_id"_s, QVariant()});
@@ -557,18 +449,18 @@ OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId
         columns.append({u"customer_id"_s, *change.customerId});
     }
     if (change.customerName) {
-        columns.append({u"customer_name"_s, optionalValue(trimmedOrNone(change.customerName))});
+        columns.append({u"customer_name"_s, optionalValue(trimToNull(change.customerName))});
     }
     std::optional<QString> phone = order.customerPhone;
     if (change.customerPhone) {
-        phone = trimmedOrNone(change.customerPhone);
+        phone = trimToNull(change.customerPhone);
         columns.append({u"customer_phone"_s, optionalValue(phone)});
         columns.append({u"phone_key"_s, optionalValue(phoneKey(phone.value_or(QString())))});
     }
     if (change.deliveryAddress) {
-        columns.append({u"delivery_address"_s, optionalValue(trimmedOrNone(change.deliveryAddress))});
+        columns.append({u"delivery_address"_s, optionalValue(trimToNull(change.deliveryAddress))});
     }
-    if (type == u"delivery"_s && !trimmedOrNone(phone)) {
+    if (type == u"delivery"_s && !trimToNull(phone)) {
         throw validation(
             u"orders.error.deliveryPhone"_s, u"A delivery order needs the customer's phone number."_s);
     }
@@ -657,29 +549,6 @@ OrderWrite OrderRepository::cancelOrder(Connection& tx, const QString& orderId, 
     return {order, details};
 }
 
-QCoro::Task<std::optional<Order>> OrderRepository::getOrder(QString id, bool withItems) const
-{
-    co_return co_await db().run([id, withItems](Connection& c) { return getOrder(c, id, withItems); });
-}
-
-QCoro::Task<QList<OrderItem>> OrderRepository::listItems(QString orderId) const
-{
-    co_return co_await db().run([orderId](Connection& c) { return listItems(c, orderId); });
-}
-
-QCoro::Task<QList<Order>> OrderRepository::listOpenOrders() const
-{
-    co_return co_await db().run([](Connection& c) { return listOpenOrders(c); });
-}
-
-QCoro::Task<PagedResult<Order>> OrderRepository::pageOrders(
-    std::optional<QString> orderType, int page, std::optional<QString> search, QString statusGroup) const
-{
-    co_return co_await db().run([orderType, page, search, statusGroup](Connection& c) {
-        return pageOrders(c, orderType, page, search, statusGroup);
-    });
-}
-
 QCoro::Task<CartLine> OrderRepository::resolveProductLine(
     ProductLineRequest request, std::optional<QString> language) const
 {
@@ -687,22 +556,12 @@ QCoro::Task<CartLine> OrderRepository::resolveProductLine(
         [request, language](Connection& c) { return resolveProductLine(c, request, language); });
 }
 
-template <typename Core> QCoro::Task<Order> OrderRepository::run(Actor actor, QString action, Core core) const
-{
-    const QString now = nowIso();
-    OrderWrite done = co_await db().transaction(
-        [core = std::move(core), actor, now](Connection& tx) mutable { return core(tx, actor, now); });
-    co_await auditOrder(actor, action, done.details, done.order);
-    emitOrderChanged(action, done.order);
-    co_return done.order;
-}
-
 QCoro::Task<Order> OrderRepository::createOrder(Actor actor, OrderDraft draft, QList<CartLine> lines) const
 {
-    co_return co_await run(
-        actor, u"order.create"_s, [draft, lines](Connection& tx, const Actor& a, const QString& now) {
-            return createOrder(tx, draft, lines, a, now);
-        });
+    const auto core = [draft, lines](Connection& tx, const Actor& a, const QString& now) {
+        return createOrder(tx, draft, lines, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.create"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::openTableOrder(Actor actor, QString tableId, QList<CartLine> lines,
@@ -720,54 +579,54 @@ QCoro::Task<Order> OrderRepository::openTableOrder(Actor actor, QString tableId,
 
 QCoro::Task<Order> OrderRepository::addItems(QString orderId, QList<CartLine> lines, Actor actor) const
 {
-    co_return co_await run(
-        actor, u"order.item_add"_s, [orderId, lines](Connection& tx, const Actor& a, const QString& now) {
-            return addItems(tx, orderId, lines, a, now);
-        });
+    const auto core = [orderId, lines](Connection& tx, const Actor& a, const QString& now) {
+        return addItems(tx, orderId, lines, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.item_add"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::addProductItem(
     QString orderId, Actor actor, ProductLineRequest request) const
 {
-    co_return co_await run(
-        actor, u"order.item_add"_s, [orderId, request](Connection& tx, const Actor& a, const QString& now) {
-            return addProductItem(tx, orderId, request, a, now);
-        });
+    const auto core = [orderId, request](Connection& tx, const Actor& a, const QString& now) {
+        return addProductItem(tx, orderId, request, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.item_add"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::updateItem(
     QString orderId, QString itemId, Actor actor, OrderItemChange change) const
 {
-    co_return co_await run(actor, u"order.item_update"_s,
-        [orderId, itemId, change](Connection& tx, const Actor& a, const QString& now) {
-            return updateItem(tx, orderId, itemId, change, a, now);
-        });
+    const auto core = [orderId, itemId, change](Connection& tx, const Actor& a, const QString& now) {
+        return updateItem(tx, orderId, itemId, change, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.item_update"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::removeItem(QString orderId, QString itemId, Actor actor) const
 {
-    co_return co_await run(
-        actor, u"order.item_remove"_s, [orderId, itemId](Connection& tx, const Actor& a, const QString& now) {
-            return removeItem(tx, orderId, itemId, a, now);
-        });
+    const auto core = [orderId, itemId](Connection& tx, const Actor& a, const QString& now) {
+        return removeItem(tx, orderId, itemId, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.item_remove"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::updateDetails(
     QString orderId, Actor actor, OrderDetailsChange change) const
 {
-    co_return co_await run(
-        actor, u"order.update"_s, [orderId, change](Connection& tx, const Actor& a, const QString& now) {
-            return updateDetails(tx, orderId, change, a, now);
-        });
+    const auto core = [orderId, change](Connection& tx, const Actor& a, const QString& now) {
+        return updateDetails(tx, orderId, change, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.update"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::setBillStatus(
     QString orderId, QString status, QString timeColumn, Actor actor, QString action) const
 {
-    co_return co_await run(
-        actor, action, [orderId, status, timeColumn](Connection& tx, const Actor& a, const QString& now) {
-            return setBillStatus(tx, orderId, status, timeColumn, a, now);
-        });
+    const auto core = [orderId, status, timeColumn](Connection& tx, const Actor& a, const QString& now) {
+        return setBillStatus(tx, orderId, status, timeColumn, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(action))).order;
 }
 
 QCoro::Task<Order> OrderRepository::requestBill(QString orderId, Actor actor) const
@@ -784,41 +643,42 @@ QCoro::Task<Order> OrderRepository::markBillPrinted(QString orderId, Actor actor
 
 QCoro::Task<Order> OrderRepository::transferOrder(QString orderId, QString tableId, Actor actor) const
 {
-    co_return co_await run(
-        actor, u"order.transfer"_s, [orderId, tableId](Connection& tx, const Actor& a, const QString& now) {
-            return transferOrder(tx, orderId, tableId, a, now);
-        });
+    const auto core = [orderId, tableId](Connection& tx, const Actor& a, const QString& now) {
+        return transferOrder(tx, orderId, tableId, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.transfer"_s))).order;
 }
 
 QCoro::Task<Order> OrderRepository::assignWaiter(
     QString orderId, std::optional<QString> waiterId, Actor actor) const
 {
-    co_return co_await run(actor, u"order.assign_waiter"_s,
-        [orderId, waiterId](Connection& tx, const Actor& a, const QString& now) {
-            return assignWaiter(tx, orderId, waiterId, a, now);
-        });
+    const auto core = [orderId, waiterId](Connection& tx, const Actor& a, const QString& now) {
+        return assignWaiter(tx, orderId, waiterId, a, now);
+    };
+    co_return (co_await write(actor, core, orderNotice(u"order.assign_waiter"_s))).order;
 }
 
 QCoro::Task<> OrderRepository::cancelOrder(
     QString orderId, Actor actor, QString reason, bool requireEmpty) const
 {
-    co_await run(actor, u"order.cancel"_s,
-        [orderId, reason, requireEmpty](Connection& tx, const Actor& a, const QString& now) {
-            return cancelOrder(tx, orderId, reason, requireEmpty, a, now);
-        });
+    const auto core = [orderId, reason, requireEmpty](Connection& tx, const Actor& a, const QString& now) {
+        return cancelOrder(tx, orderId, reason, requireEmpty, a, now);
+    };
+    co_await write(actor, core, orderNotice(u"order.cancel"_s));
 }
 
-QCoro::Task<> OrderRepository::auditOrder(Actor actor, QString action, QString details, Order order)
+WriteNotice OrderRepository::orderNotice(const QString& action, const QString& details, const Order& order)
 {
-    co_await logAudit({action, details, u"order"_s, order.id, actor.username});
-}
-
-void OrderRepository::emitOrderChanged(const QString& action, const Order& order)
-{
-    emitDataChange(DataDomain::orders, action, order.id);
+    WriteNotice notice{action, details, u"order"_s, order.id, {{DataDomain::orders, action, order.id}}};
     if (order.isDineIn()) {
-        emitDataChange(DataDomain::tables, action, order.tableId);
+        notice.events.append({DataDomain::tables, action, order.tableId});
     }
+    return notice;
+}
+
+std::function<WriteNotice(const OrderWrite&)> OrderRepository::orderNotice(const QString& action)
+{
+    return [action](const OrderWrite& done) { return orderNotice(action, done.details, done.order); };
 }
 
 } // namespace zavod

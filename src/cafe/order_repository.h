@@ -5,7 +5,7 @@
 #include "cafe/order_errors.h"
 #include "cafe/order_item.h"
 #include "data/base_repository.h"
-#include "pos/cart_line.h"
+#include "sales/cart_line.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"
@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -190,10 +191,11 @@ public:
     QCoro::Task<> cancelOrder(QString orderId, Actor actor, QString reason, bool requireEmpty = false) const;
 
     // --- what follows a committed write ---
-    // One audit row of the entity "order", under the actor's audit user name. Never throws.
-    static QCoro::Task<> auditOrder(Actor actor, QString action, QString details, Order order);
-    // orders with the order id; for a dine-in order also tables with its table id.
-    static void emitOrderChanged(const QString& action, const Order& order);
+    // One audit row of the entity "order", then orders with the order id and, for a dine-in
+    // order, tables with its table id.
+    static WriteNotice orderNotice(const QString& action, const QString& details, const Order& order);
+    // The same for the result of a write core, as `write` takes it.
+    static std::function<WriteNotice(const OrderWrite&)> orderNotice(const QString& action);
 
     // --- payment: the sale and its order in one transaction ---
     // Inside the sale's transaction, with the stored sale: closes the open order `orderId` (its
@@ -205,16 +207,15 @@ public:
     // subtotal = the sum of the line totals, discount = the sale's discount beyond the lines'
     // own (never below 0), total = the sale's; revision and updated_at stay.
     static void applySaleTotals(Connection& tx, const QString& orderId, const Sale& stored);
-    // The sale through `SaleRepository::createSale` with `closeForSale` as its last step, then the
-    // audit entry "order.close" and the order's events. std::invalid_argument unless exactly one
-    // of an order id and a draft is given; the draft and its lines are checked before anything is
-    // queued.
+    // One transaction of the sale's core (under the signed-in cashier) and `closeForSale` (under
+    // `actor`), then the sale's audit entry and events and the audit entry "order.close" and the
+    // order's events. std::invalid_argument unless exactly one of an order id and a draft is
+    // given; the draft and its lines are checked before anything is queued.
     QCoro::Task<OrderCheckout> checkout(Actor actor, CheckoutTarget target, QList<SalePayment> payments,
         Sale sale, QList<SaleItem> items) const;
 
 private:
     // Runs `core` in one transaction, then audits and announces what it returned under `action`.
-    template <typename Core> QCoro::Task<Order> run(Actor actor, QString action, Core core) const;
 };
 
 } // namespace zavod

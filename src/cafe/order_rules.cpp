@@ -4,8 +4,8 @@
 #include "core/errors.h"
 #include "core/formatting.h"
 #include "core/translations.h"
-#include "pos/cart_line.h"
 #include "products/addon_group.h"
+#include "sales/cart_line.h"
 
 #include <QSet>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cafe/cafe_dialogs.h"
+#include "cafe/call_log.h"
+#include "cafe/call_log_repository.h"
 #include "cafe/order.h"
 #include "cafe/order_repository.h"
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
-#include "phone_server/call_log.h"
-#include "phone_server/call_log_repository.h"
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,8 @@
 #include "cafe/pos_hand_off.h"
 
+#include "cafe/pos_session_state.h"
 #include "core/router.h"
 #include "core/service_registry.h"
-#include "pos/pos_controller.h"
-#include "pos/pos_session_state.h"
 
 #include <QDebug>
 
@@ -15,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 int pendingPosCartLineCount()
 {
-    if (const PosController* controller = services().find<PosController>()) {
-        return controller->currentOrder.value() ? 0 : int(controller->cart.value().size());
+    if (const LivePosCart* live = services().find<LivePosCart>()) {
+        return live->unsavedCartLineCount();
     }
     if (const PosSessionState* kept = services().find<PosSessionState>()) {
         return kept->currentOrder ? 0 : int(kept->lines.size());

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/database_service.h"
 #include "users/controller_session.h"
@@ -39,12 +40,6 @@ void requirePermission(Permission permission)
     session->requirePermission(permission);
 }
 
-std::optional<QString> areaOrNone(const QString& area)
-{
-    const QString trimmed = area.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-}
-
 QCoro::Task<PagedResult<CafeTable>> searchTables(
     CafeTableRepository repository, bool includeInactive, int page, QString text)
 {
@@ -56,7 +51,7 @@ QCoro::Task<> writeTable(CafeTableRepository repository, std::optional<CafeTable
     QString area, int seats, std::optional<int> position, int floorCount)
 {
     requirePermission(Permission::manageTables);
-    const std::optional<QString> storedArea = areaOrNone(area);
+    const std::optional<QString> storedArea = emptyToNull(area);
     if (!existing) {
         CafeTable table;
         table.id = newId();
@@ -79,7 +74,7 @@ QCoro::Task<int> createTables(
 {
     requirePermission(Permission::manageTables);
     const QList<CafeTable> created
-        = co_await repository.createMany(prefix, count, areaOrNone(area), seats, firstNumber);
+        = co_await repository.createMany(prefix, count, emptyToNull(area), seats, firstNumber);
     co_return static_cast<int>(created.size());
 }
 

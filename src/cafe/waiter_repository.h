@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cafe/lan_session_repository.h"
 #include "cafe/waiter.h"
 #include "data/base_repository.h"
-#include "phone_server/lan_session_repository.h"
 
 #include <QByteArray>
 #include <QDateTime>

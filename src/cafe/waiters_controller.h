@@ -1,12 +1,12 @@
 #pragma once
 
+#include "cafe/lan_server_status.h"
 #include "cafe/waiter.h"
 #include "cafe/waiter_permission.h"
 #include "cafe/waiter_repository.h"
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
 #include "core/paged_loader.h"
-#include "phone_server/lan_server_status.h"
 
 #include <QHash>
 #include <QList>

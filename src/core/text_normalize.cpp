@@ -141,6 +141,11 @@ std::optional<QString> emptyToNull(const QString& text)
     return trimmed;
 }
 
+std::optional<QString> trimToNull(const std::optional<QString>& text)
+{
+    return text ? emptyToNull(*text) : std::nullopt;
+}
+
 QString ltrIsolate(const QString& text)
 {
     return kLeftToRightIsolate + text + kPopDirectionalIsolate;

@@ -30,8 +30,10 @@ QString formatPhone(const QString& text);
 // digits of a longer number, so "+20 100 123 4567" and "0100 123 4567" meet.
 std::optional<QString> phoneKey(const QString& text);
 
-// The trimmed text, or nothing when that is empty.
+// The trimmed text, or nothing when that is empty: what an optional field stores.
 std::optional<QString> emptyToNull(const QString& text);
+// The same for a text that may already be missing.
+std::optional<QString> trimToNull(const std::optional<QString>& text);
 
 // The text between a left-to-right isolate and its closing mark.
 QString ltrIsolate(const QString& text);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/field_errors.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <QString>
 

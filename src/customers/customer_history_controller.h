@@ -2,7 +2,7 @@
 
 #include "core/change_reloader.h"
 #include "core/paged_loader.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "data/base_repository.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"

@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "sales/sale_item.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "customers/customer.h"
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer.h"
+#include "customer_accounts/customer_transaction.h"
 
 #include <QByteArray>
 #include <QDateTime>

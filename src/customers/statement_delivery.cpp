@@ -5,7 +5,7 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "customers/statement_names.h"
 
 #include <QDebug>

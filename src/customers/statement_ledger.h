@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer_transaction.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "customers/statement_names.h"
 
 #include "core/formatting.h"
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer_transaction.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "dashboard/expiry_alert_memory.h"
-#include "settings/business_mode_service.h"
+#include "data/business_mode_service.h"
 #include "users/controller_session.h"
 #include "users/permission.h"
 #include "users/session_service.h"

@@ -73,10 +73,10 @@ QCoro::Task<> BaseRepository::setActive(QString table, QString id, bool active) 
     co_await updateById(std::move(table), std::move(id), std::move(values));
 }
 
-QCoro::Task<> BaseRepository::announce(WriteNotice notice)
+QCoro::Task<> BaseRepository::announce(WriteNotice notice, std::optional<QString> auditUsername)
 {
     if (!notice.action.isEmpty()) {
-        co_await logAudit({notice.action, notice.details, notice.entity, notice.entityId, std::nullopt});
+        co_await logAudit({notice.action, notice.details, notice.entity, notice.entityId, auditUsername});
     }
     for (const DataChangeEvent& event : notice.events) {
         emitDataChange(event.domain, event.action, event.entityId);

@@ -82,13 +82,15 @@ public:
     QCoro::Task<> setActive(QString table, QString id, bool active) const;
 
     // The async form of a write core: takes the time now (UI thread), runs `core(tx, actor, now)`
-    // in one transaction, then awaits `announce(notice(result))` (`notice()` for a void core),
-    // so the audit entry and the events follow the commit and never fail the write. The core's
+    // in one transaction, then awaits `announce(notice(result))` (`notice()` for a void core)
+    // under the actor's audit name, so the audit entry and the events follow the commit and never
+    // fail the write. The core's
     // exception reaches the caller with nothing written and nothing announced.
     template <typename Core, typename Notice>
     QCoro::Task<WriteResult<Core>> write(Actor actor, Core core, Notice notice) const;
-    // Writes the audit entry, then emits the events. Never throws.
-    static QCoro::Task<> announce(WriteNotice notice);
+    // Writes the audit entry, then emits the events. Never throws. The entry is the signed-in
+    // user's unless `auditUsername` names another actor (a waiter's phone: "waiter:sam").
+    static QCoro::Task<> announce(WriteNotice notice, std::optional<QString> auditUsername = std::nullopt);
 
     // --- helpers ---
     static int clampPage(int page) { return page < 1 ? 1 : page; }
@@ -164,10 +166,10 @@ QCoro::Task<WriteResult<Core>> BaseRepository::write(Actor actor, Core core, Not
         = [core = std::move(core), actor, now](Connection& tx) mutable { return core(tx, actor, now); };
     if constexpr (std::is_void_v<R>) {
         co_await m_db.transaction(std::move(inTransaction));
-        co_await announce(notice());
+        co_await announce(notice(), actor.username);
     } else {
         R result = co_await m_db.transaction(std::move(inTransaction));
-        co_await announce(notice(std::as_const(result)));
+        co_await announce(notice(std::as_const(result)), actor.username);
         co_return result;
     }
 }

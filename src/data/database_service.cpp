@@ -4,11 +4,11 @@
 #include "data/migrations.h"
 #include "data/schema.h"
 #include "data/seed.h"
+#include "platform/known_folders.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -87,7 +87,7 @@ DatabaseService& DatabaseService::instance()
 QString DatabaseService::databasePath()
 {
     if (m_path.isEmpty()) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString folder = knownFolder(KnownFolder::applicationData);
         if (!folder.isEmpty()) {
             m_path = QDir(folder).filePath(u"pos.db"_s);
         }

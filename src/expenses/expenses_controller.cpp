@@ -11,7 +11,6 @@
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
-#include "expenses/dialog_support.h"
 #include "expenses/expense_form_rules.h"
 #include "expenses/expense_rules.h"
 #include "users/controller_session.h"

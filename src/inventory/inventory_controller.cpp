@@ -29,12 +29,6 @@ QString title(const QString& key)
     return trKey(key);
 }
 
-std::optional<QString> trimmedOrNone(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
 } // namespace
 
 MovementDateRange MovementDateRange::ofDays(QDate first, QDate last)
@@ -338,7 +332,7 @@ QCoro::Task<bool> InventoryController::adjustToCount(QString reason, StockItem i
     if (!ensureCanManage()) {
         co_return false;
     }
-    CountAdjustment adjustment{item.productId, item.variantId, counted, item.stockQty, trimmedOrNone(reason)};
+    CountAdjustment adjustment{item.productId, item.variantId, counted, item.stockQty, emptyToNull(reason)};
     const QString errorTitle = title(u"inventory.notify.adjustment"_s);
     const std::optional<std::optional<StockMovement>> done = co_await guard(
         this, [actions = m_actions, adjustment] { return actions.adjustToCount(adjustment); }, errorTitle,
@@ -366,7 +360,7 @@ QCoro::Task<bool> InventoryController::writeOffDamage(QString reason, StockItem 
         notifyError(errorTitle, trKey(u"inventory.msg.damageQtyPositive"_s));
         co_return false;
     }
-    const std::optional<QString> why = trimmedOrNone(reason);
+    const std::optional<QString> why = emptyToNull(reason);
     if (!why) {
         notifyError(errorTitle, trKey(u"inventory.msg.damageReasonRequired"_s));
         co_return false;
@@ -423,7 +417,7 @@ QCoro::Task<bool> InventoryController::transferStock(
 
 QCoro::Task<QList<StockItem>> InventoryController::searchStockItems(QString text)
 {
-    const std::optional<QString> search = trimmedOrNone(text);
+    const std::optional<QString> search = emptyToNull(text);
     const std::optional<PagedResult<StockItem>> found = co_await guard(
         this,
         [items = m_items, search] {
@@ -463,7 +457,7 @@ QCoro::Task<bool> InventoryController::startAudit(std::optional<QString> categor
         co_return false;
     }
     QPointer<InventoryController> self(this);
-    const std::optional<QString> trimmedNotes = trimmedOrNone(notes);
+    const std::optional<QString> trimmedNotes = emptyToNull(notes);
     const std::optional<InventoryAudit> started = co_await guard(
         this,
         [audits = m_audits, categoryId, trimmedNotes, userId = user->id] {
@@ -643,7 +637,7 @@ QCoro::Task<> InventoryController::fetchAuditLines(int page)
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_lineLoads.begin();
     m_linesWanted = page;
-    const std::optional<QString> search = trimmedOrNone(lineSearch.value());
+    const std::optional<QString> search = emptyToNull(lineSearch.value());
     auto fetch = [audits = m_audits, id = audit->id, search, uncounted = uncountedOnly.value()](
                      int p) { return audits.listAuditItems(id, p, search, uncounted); };
     PagedResult<InventoryAuditItem> result = co_await fetchPageOrLast<PagedResult<InventoryAuditItem>>(
@@ -692,7 +686,7 @@ QCoro::Task<> InventoryController::loadLowStock(int page)
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_lowStockLoads.begin();
     m_lowStockWanted = page;
-    auto fetch = [items = m_items, search = trimmedOrNone(lowStockSearch.value())](int p) {
+    auto fetch = [items = m_items, search = emptyToNull(lowStockSearch.value())](int p) {
         return items.listStockItems(kLowStockPageSize, p, u"stock_qty"_s, true, search);
     };
     PagedResult<StockItem> result

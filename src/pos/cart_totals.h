@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/cart_line.h"
+#include "sales/cart_line.h"
 
 #include <QList>
 

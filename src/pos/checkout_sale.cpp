@@ -1,7 +1,7 @@
 #include "pos/checkout_sale.h"
 
 #include "pos/cart_totals.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 
 namespace zavod {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/cart_line.h"
 #include "pos/payment_draft.h"
+#include "sales/cart_line.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/row.h"
-#include "pos/cart_line.h"
+#include "sales/cart_line.h"
 
 #include <QDateTime>
 #include <QList>

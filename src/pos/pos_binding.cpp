@@ -1,7 +1,7 @@
 #include "pos/pos_binding.h"
 
+#include "cafe/pos_session_state.h"
 #include "core/service_registry.h"
-#include "pos/pos_session_state.h"
 
 #include <memory>
 #include <utility>

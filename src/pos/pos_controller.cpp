@@ -1,19 +1,21 @@
 #include "pos/pos_controller.h"
 
+#include "cafe/order_receipt.h"
+#include "cafe/pos_open_request.h"
+#include "cafe/pos_session_state.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "pos/cart_edits.h"
 #include "pos/cart_product.h"
 #include "pos/checkout_sale.h"
-#include "pos/pos_open_request.h"
-#include "pos/pos_session_state.h"
-#include "pos/scanner_input_service.h"
+#include "pos/pos_controller_parts.h"
 #include "printing/printer_service.h"
 #include "sales/sales_reprints.h"
 #include "settings/settings_rules.h"
@@ -32,6 +34,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using till::checkoutTitle;
+using till::failureMessage;
+using till::settingOf;
+
 const QString kPosRoute = u"/pos"_s;
 
 QString posTitle()
@@ -42,32 +48,6 @@ QString posTitle()
 QString scanTitle()
 {
     return trKey(u"pos.notify.scanTitle"_s);
-}
-
-QString checkoutTitle()
-{
-    return trKey(u"pos.notify.checkoutTitle"_s);
-}
-
-// The message of a failure that is shown without undoing what came before it.
-QString failureMessage(const std::exception_ptr& failure, const QString& fallbackKey)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException& error) {
-        return error.message();
-    } catch (...) {
-        return trKey(fallbackKey);
-    }
-}
-
-std::optional<QString> settingOf(const QHash<QString, QString>& settings, const QString& key)
-{
-    const auto found = settings.constFind(key);
-    if (found == settings.cend()) {
-        return std::nullopt;
-    }
-    return *found;
 }
 
 CartProduct cartProductOf(const Product& product)
@@ -104,6 +84,11 @@ PosController::PosController(PosSessionState& session, ShowProductOptions showPr
 }
 
 PosController::~PosController() = default;
+
+int PosController::unsavedCartLineCount() const
+{
+    return currentOrder.value() ? 0 : int(cart.value().size());
+}
 
 void PosController::onInit()
 {
@@ -508,239 +493,6 @@ QCoro::Task<> PosController::applyOpenRequest()
         co_return;
     }
     co_await applyCafeRequest(*std::move(request));
-}
-
-QCoro::Task<> PosController::pay()
-{
-    QPointer<PosController> self(this);
-    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
-        co_return;
-    }
-    if (checkoutMode.value() == CheckoutMode::selectPayment) {
-        co_await openPaymentDialog();
-    } else {
-        co_await payAllCash();
-    }
-}
-
-QCoro::Task<std::optional<Sale>> PosController::payAllCash()
-{
-    if (cart.value().isEmpty() || checkoutBusy.value()) {
-        co_return std::nullopt;
-    }
-    co_return co_await checkout({PaymentDraft{u"cash"_s, amountDue(), std::nullopt}});
-}
-
-QCoro::Task<> PosController::openPaymentDialog()
-{
-    if (!m_showPayment) {
-        qWarning() << "PosController.openPaymentDialog: no payment dialog to show";
-        co_return;
-    }
-    QPointer<PosController> self(this);
-    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
-        co_return;
-    }
-    co_await m_showPayment(*this);
-}
-
-QCoro::Task<std::optional<Sale>> PosController::checkout(QList<PaymentDraft> payments)
-{
-    co_return co_await guard(
-        this, [this, payments] { return completeSale(payments); }, checkoutTitle(), &checkoutBusy);
-}
-
-QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::makeSale));
-    }
-    session->requirePermission(Permission::makeSale);
-    if (cart.value().isEmpty()) {
-        throw ValidationException(trKey(u"pos.msg.cartEmpty"_s));
-    }
-    const std::optional<Shift> openShift = shift.value();
-    if (!openShift) {
-        throw ValidationException(trKey(u"pos.val.openShiftFirst"_s));
-    }
-    const std::optional<User> cashier = session->currentUser();
-    if (!cashier) {
-        throw AuthException(trKey(u"pos.msg.noUserLoggedIn"_s));
-    }
-    if (payments.isEmpty()) {
-        throw ValidationException(trKey(u"pos.val.addPayment"_s));
-    }
-    if (isCafeMode()) {
-        refuseCafeCartWithoutTarget();
-    }
-    const qint64 due = amountDue();
-    qint64 paid = 0;
-    qint64 credit = 0;
-    bool cashTaken = false;
-    for (const PaymentDraft& payment : payments) {
-        paid += payment.amount;
-        if (payment.method == u"credit"_s) {
-            credit += payment.amount;
-        }
-        cashTaken = cashTaken || payment.method == u"cash"_s;
-    }
-    const std::optional<Customer> buyer = customer.value();
-    if (credit > 0) {
-        if (!buyer) {
-            throw ValidationException(trKey(u"pos.val.creditNeedsCustomer"_s));
-        }
-        if (buyer->creditLimit < 1) {
-            throw ValidationException(trKey(u"pos.val.customerNoCredit"_s));
-        }
-        const qint64 remaining = std::max<qint64>(0, buyer->creditLimit - buyer->creditBalance);
-        if (remaining < credit) {
-            throw ValidationException(
-                trKey(u"pos.val.creditExceedsLimit"_s, {{u"remaining"_s, QString::number(remaining)}}));
-        }
-    }
-    if (paid < due) {
-        throw ValidationException(trKey(u"pos.val.paidLessThanDue"_s));
-    }
-
-    const CheckoutContext context{
-        buyer ? std::optional(buyer->id) : std::nullopt, cashier->id, openShift->id};
-    const CheckoutSale built = buildCheckoutSale(cart.value(), saleDiscount.value(), payments, context,
-        Clock::current().now().toUTC(), [] { return newId(); });
-    // A café sale is written with its order; a shop sale alone.
-    QPointer<PosController> self(this);
-    Sale saved;
-    std::optional<Order> closedOrder;
-    if (isCafeMode()) {
-        OrderCheckout done = co_await saveCafeSale(built.sale, built.items, built.payments);
-        saved = std::move(done.sale);
-        closedOrder = std::move(done.order);
-    } else {
-        saved = co_await m_sales.createSale(built.items, built.payments, built.sale);
-    }
-    if (!stillAlive(self)) {
-        co_return saved;
-    }
-    co_await printAndOpenDrawer(
-        saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder);
-    if (!stillAlive(self)) {
-        co_return saved;
-    }
-    resetSale();
-    notifySuccess(trKey(u"pos.notify.saleTitle"_s),
-        trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
-    co_return saved;
-}
-
-Receipt PosController::buildReceipt(const Sale& sale, const QList<SaleItem>& items,
-    const QList<SalePayment>& payments, qint64 change, const QHash<QString, QString>& settings,
-    const std::optional<Order>& order) const
-{
-    Receipt receipt;
-    const QString storeName = settingOf(settings, u"store_name"_s).value_or(QString()).trimmed();
-    receipt.storeName = storeName.isEmpty() ? trKey(u"pos.receipt.defaultStore"_s) : storeName;
-    receipt.storeAddress = settingOf(settings, u"store_address"_s);
-    receipt.storePhone = settingOf(settings, u"store_phone"_s);
-    receipt.number = sale.invoiceNo;
-    receipt.date = sale.createdAt;
-    const SessionService* session = findSessionService();
-    const std::optional<User> cashier = session ? session->currentUser() : std::nullopt;
-    receipt.cashierName = cashier && !cashier->fullName.isEmpty() ? cashier->fullName
-                                                                  : trKey(u"pos.receipt.defaultCashier"_s);
-    if (order && order->customerName && !order->customerName->isEmpty()) {
-        receipt.customerName = order->customerName;
-    } else if (customer.value()) {
-        receipt.customerName = customer.value()->name;
-    }
-    receipt.lines = receiptLinesOf(items);
-    receipt.subtotal = sale.subtotal + sale.taxAmount;
-    receipt.discount = sale.discountAmount;
-    receipt.total = sale.total;
-    receipt.payments = receiptPaymentsOf(payments, &paymentMethodLabel);
-    receipt.change = change;
-    receipt.barcodeText = sale.invoiceNo;
-    if (order) {
-        receipt.orderInfo = ReceiptOrderInfo::fromOrder(*order);
-    }
-    return receipt;
-}
-
-QCoro::Task<> PosController::printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
-    qint64 change, bool cashTaken, std::optional<Order> order)
-{
-    QPointer<PosController> self(this);
-    PrinterService* printer = findPrinterService();
-    if (!printer) {
-        co_return;
-    }
-    if (printer->config().autoPrintReceipt) {
-        std::exception_ptr failure;
-        try {
-            const QHash<QString, QString> settings = co_await m_settings.getAll();
-            if (!stillAlive(self)) {
-                co_return;
-            }
-            co_await printer->printReceipt(buildReceipt(sale, items, payments, change, settings, order));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            notifyError(
-                trKey(u"pos.notify.printTitle"_s), failureMessage(failure, u"pos.msg.couldNotPrint"_s));
-        }
-        if (!stillAlive(self)) {
-            co_return;
-        }
-    }
-    if (cashTaken && printer->config().openDrawerOnSale) {
-        std::exception_ptr failure;
-        try {
-            co_await printer->openCashDrawer();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            notifyError(trKey(u"pos.notify.cashDrawerTitle"_s),
-                failureMessage(failure, u"pos.msg.couldNotOpenDrawer"_s));
-        }
-    }
-}
-
-QCoro::Task<bool> PosController::askOpenShift()
-{
-    if (!m_askOpenShift) {
-        qWarning() << "PosController.askOpenShift: no open-shift prompt to show";
-        co_return false;
-    }
-    co_return co_await m_askOpenShift(*this);
-}
-
-QCoro::Task<bool> PosController::openShiftWithCash(qint64 amount)
-{
-    const std::optional<bool> opened = co_await guard(
-        this, [this, amount] { return openShiftSteps(amount); }, trKey(u"pos.notify.openShiftTitle"_s),
-        &checkoutBusy);
-    co_return opened.value_or(false);
-}
-
-QCoro::Task<bool> PosController::openShiftSteps(qint64 amount)
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::openShift));
-    }
-    session->requirePermission(Permission::openShift);
-    const std::optional<User> user = session->currentUser();
-    if (!user) {
-        throw AuthException(trKey(u"pos.msg.noUserLoggedIn"_s));
-    }
-    QPointer<PosController> self(this);
-    const Shift opened = co_await m_shifts.openShift(amount, user->id);
-    if (stillAlive(self)) {
-        shift = opened;
-        notifySuccess(trKey(u"pos.notify.shiftTitle"_s), trKey(u"pos.msg.shiftOpened"_s));
-    }
-    co_return true;
 }
 
 void PosController::onShortcut(PosShortcut key)

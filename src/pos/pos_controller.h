@@ -2,28 +2,29 @@
 
 #include "cafe/cafe_dialogs.h"
 #include "cafe/cafe_table_repository.h"
+#include "cafe/call_log_repository.h"
 #include "cafe/delivery_details.h"
+#include "cafe/incoming_call.h"
 #include "cafe/order.h"
 #include "cafe/order_repository.h"
+#include "cafe/pos_hand_off.h"
+#include "cafe/pos_open_request.h"
 #include "cafe/table_with_order.h"
 #include "cafe/waiter.h"
 #include "cafe/waiter_repository.h"
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
-#include "customers/customer.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer.h"
+#include "customer_accounts/customer_repository.h"
+#include "data/business_mode_service.h"
 #include "data/settings_repository.h"
-#include "phone_server/call_log_repository.h"
-#include "phone_server/incoming_call.h"
 #include "pos/cart_edits.h"
-#include "pos/cart_line.h"
 #include "pos/cart_totals.h"
 #include "pos/held_order.h"
 #include "pos/held_order_repository.h"
 #include "pos/options_selection.h"
 #include "pos/payment_draft.h"
 #include "pos/pos_catalogue.h"
-#include "pos/pos_open_request.h"
 #include "printing/receipt.h"
 #include "products/addon_group.h"
 #include "products/addon_repository.h"
@@ -34,11 +35,11 @@
 #include "products/product_repository.h"
 #include "products/variant.h"
 #include "products/variant_repository.h"
+#include "sales/cart_line.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_payment.h"
 #include "sales/sale_repository.h"
-#include "settings/business_mode_service.h"
 #include "shifts/shift.h"
 #include "shifts/shift_repository.h"
 
@@ -53,6 +54,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace zavod {
 
@@ -84,14 +86,18 @@ enum class PosShortcut {
 // into cart lines (through the product options dialog when a product needs choices) and keeps
 // the sale in `PosSessionState` while "/pos" is closed. Created when "/pos" opens (`PosBinding`),
 // closed when it leaves. UI thread only.
-class PosController : public QObject {
+class PosController : public QObject, public LivePosCart {
     Q_OBJECT
 public:
+    using ServiceInterfaces = std::tuple<LivePosCart>;
     static constexpr int kPageSize = PosCatalogue::kPageSize;
 
     explicit PosController(
         PosSessionState& session, ShowProductOptions showProductOptions = {}, QObject* parent = nullptr);
     ~PosController() override;
+
+    // The cart's lines, or 0 while they belong to a saved café order.
+    int unsavedCartLineCount() const override;
 
     // Follows the change events, the scanner and the pending hand-off, takes the sale back from
     // the session state, then reloads.

@@ -1,5 +1,6 @@
 // The café road of the till: the cart as a café order (tables, saved orders, hand-offs from the
 // café screens, bills) and the checkout that closes the order with the sale.
+#include "cafe/order_receipt.h"
 #include "core/actor.h"
 #include "core/async.h"
 #include "core/clock.h"

@@ -1,8 +1,13 @@
 #include "printing/pdf_fonts.h"
 
+#include "platform/label_font_files.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
+#include <QList>
+
+#include <algorithm>
 
 namespace zavod {
 
@@ -16,6 +21,25 @@ struct FamilySource {
 };
 
 const QString kNotoFolder = u"/usr/share/fonts/truetype/noto/"_s;
+
+bool isArabicLetter(char32_t c)
+{
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF)
+        || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+bool hasBeyondLatin1(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
+QFont outlined(QFont font)
+{
+    // Outlines only: a bitmap face would be drawn as pictures instead of embedded text.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferAntialias));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 // The family as the font database knows it after the files are loaded, or nothing.
 std::optional<QString> ensureFamily(const FamilySource& source)
@@ -38,7 +62,7 @@ std::optional<QString> ensureFamily(const FamilySource& source)
     return loaded;
 }
 
-std::optional<PdfFonts> findPdfFonts()
+PdfFonts findPdfFonts()
 {
     const FamilySource sources[] = {
         {u"Noto Sans"_s,
@@ -46,39 +70,78 @@ std::optional<PdfFonts> findPdfFonts()
                 u"NotoSans-BoldItalic.ttf"_s}},
         {u"Noto Sans Arabic"_s, {u"NotoSansArabic-Regular.ttf"_s, u"NotoSansArabic-Bold.ttf"_s}},
     };
-    PdfFonts fonts;
+    QStringList families;
     for (const FamilySource& source : sources) {
         if (const std::optional<QString> family = ensureFamily(source)) {
-            fonts.families.append(*family);
+            families.append(*family);
         } else {
             qWarning().noquote() << u"PDF fonts: the family \""_s + source.family + u"\" was not found"_s;
         }
     }
-    if (fonts.families.isEmpty()) {
-        return std::nullopt;
+    if (families.isEmpty()) {
+        return PdfFonts();
     }
-    return fonts;
+    QFont face;
+    face.setFamilies(families);
+    return PdfFonts(face);
 }
 
 } // namespace
 
-QFont PdfFonts::font(qreal points, bool bold, bool italic) const
+bool hasArabicLetter(const QString& text)
 {
-    QFont f;
-    f.setFamilies(families);
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint c) { return isArabicLetter(c); });
+}
+
+PdfFonts::PdfFonts(const QFont& latin, std::optional<QFont> wide)
+    : m_latin(latin)
+    , m_wide(std::move(wide))
+{
+}
+
+QFont PdfFonts::font(const QString& text, qreal points, bool bold, bool italic) const
+{
+    const bool wide = m_wide && (hasArabicLetter(text) || hasBeyondLatin1(text));
+    QFont f = wide ? *m_wide : m_latin;
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setItalic(italic);
-    // Outlines only: a bitmap face would be drawn as pictures instead of embedded text.
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferAntialias));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
+    return outlined(f);
 }
 
-std::optional<PdfFonts> loadPdfFonts()
+Qt::LayoutDirection PdfFonts::direction(const QString& text)
 {
-    static const std::optional<PdfFonts> fonts = findPdfFonts();
+    return hasArabicLetter(text) ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+PdfFonts loadPdfFonts()
+{
+    static const PdfFonts fonts = findPdfFonts();
     return fonts;
+}
+
+std::optional<QFont> loadFirstFontFile(const QStringList& files)
+{
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty()) {
+            continue;
+        }
+        return outlined(QFont(families.first()));
+    }
+    return std::nullopt;
+}
+
+std::optional<QFont> loadLabelFonts()
+{
+    static const std::optional<QFont> font = loadFirstFontFile(labelFontFiles());
+    return font;
 }
 
 } // namespace zavod

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,7 +12,6 @@
 
 namespace zavod {
 
-struct Order;
 struct PrinterConfig;
 
 // One row of a receipt's item table. Amounts are minor units.
@@ -39,8 +38,6 @@ struct ReceiptOrderInfo {
     std::optional<QString> notes;
 
     bool operator==(const ReceiptOrderInfo&) const = default;
-
-    static ReceiptOrderInfo fromOrder(const Order& order);
 };
 
 // Label texts and amounts of one payment row, in the order they print.
@@ -75,15 +72,7 @@ struct Receipt {
     QString barcodeValue() const;
     // The printer's header and footer where the receipt's own are blank.
     Receipt withPrinterDefaults(const PrinterConfig& config) const;
-
-    // The unpaid bill of a café order, dated now. `settings` is the whole app_settings table.
-    static Receipt fromOrder(const Order& order, const QHash<QString, QString>& settings,
-        const QString& cashierName, const QString& defaultStoreName);
 };
-
-// `Receipt::fromOrder` with the signed-in user's full name as cashier (the translated default
-// cashier when nobody is signed in) and the translated default store name.
-Receipt billReceiptForOrder(const Order& order, const QHash<QString, QString>& settings);
 
 // The fixed texts of a receipt layout: English for the printer's own fonts, translated for the
 // picture layout.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/pdf_fonts.h"
 #include "products/label_print_line.h"
 
 #include <QByteArray>
@@ -28,13 +29,9 @@ struct PdfLabelText {
     QColor color;
 };
 
-// True when the text holds a letter of the Arabic blocks (the base block, its supplement and
-// extension A, and both presentation-form blocks).
-bool hasArabicLetter(const QString& text);
-
-// The text right to left when it holds an Arabic letter, and in `labelFont` (regular or bold)
-// when it holds Arabic or anything beyond Latin-1 and that font was found; otherwise in the
-// document's default font.
+// The text as the sheet draws it, by the rule of `PdfFonts`: in the system's default face when it
+// keeps within Latin-1, else in `labelFont` (regular or bold) when that was found; right to left
+// when it holds an Arabic letter.
 PdfLabelText pdfLabelText(
     const QString& text, const std::optional<QFont>& labelFont, const PdfLabelTextStyle& style);
 

@@ -5,11 +5,11 @@
 #include "core/formatting.h"
 #include "core/guard.h"
 #include "core/money.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/validators.h"
-#include "pos/scanner_input_service.h"
 #include "products/barcodes.h"
 #include "products/product_addon_links.h"
 #include "products/product_image_service.h"
@@ -98,8 +98,7 @@ ProductFormState::ProductFormState(
     // Typing into the form must not be taken for a scanner burst.
     m_scanner = services().find<ScannerInputService>();
     if (m_scanner) {
-        m_scannerWasPaused = m_scanner->paused();
-        m_scanner->setPaused(true);
+        m_scanner->holdPause();
     }
     unit = QString::fromUtf16(kDefaultUnit);
     lowStockText = u"0"_s;
@@ -128,7 +127,7 @@ ProductFormState::ProductFormState(
 ProductFormState::~ProductFormState()
 {
     if (m_scanner) {
-        m_scanner->setPaused(m_scannerWasPaused);
+        m_scanner->releasePause();
     }
 }
 

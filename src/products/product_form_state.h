@@ -183,7 +183,6 @@ private:
     QSet<QString> m_storedPictures;
     VariationsEditorModel* m_variations;
     QPointer<ScannerInputService> m_scanner;
-    bool m_scannerWasPaused = false;
 };
 
 } // namespace zavod

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "platform/known_folders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <stdexcept>
@@ -84,7 +84,7 @@ QImage decodePicture(const QByteArray& bytes)
 
 QCoro::Task<ProductImageService*> ProductImageService::init()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = knownFolder(KnownFolder::applicationData);
     if (base.isEmpty()) {
         throw std::runtime_error("ProductImageService: the system reports no application data folder");
     }

@@ -1,31 +1,25 @@
 #include "products/products_controller.h"
 
 #include "core/async.h"
-#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/stack_trace.h"
 #include "core/translations.h"
-#include "pos/scanner_input_service.h"
-#include "products/product_excel_codec.h"
-#include "products/product_excel_transfer.h"
-#include "products/product_image_service.h"
+#include "products/product_copy.h"
 #include "users/controller_session.h"
 #include "users/session_service.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 namespace zavod {
@@ -35,10 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kProductsRoute = u"/products"_s;
-const QString kSpreadsheetFilter = u"Excel (*.xlsx)"_s;
-// A workbook file is read whole before it is unpacked; anything larger than this is no
-// catalogue of this program's size and is taken as unreadable.
-constexpr qint64 kMaxImportFileBytes = qint64(256) * 1024 * 1024;
 const QString kNoName = u"\u2014"_s;
 
 QString withName(const QString& key, const QString& name)
@@ -120,8 +110,6 @@ ProductAddonGroups readProductAddonGroups(Connection& c, const std::optional<QSt
     return groups;
 }
 
-QCoro::Task<QString> nameForCopy(ProductRepository products, QString name);
-
 // Reads through its own repository, so that it needs no controller once started.
 QCoro::Task<Product> reloadWith(ProductRepository repository, Product fallback)
 {
@@ -135,125 +123,11 @@ QCoro::Task<Product> reloadWith(ProductRepository repository, Product fallback)
     co_return fallback;
 }
 
-// What duplicating copies of a product's variations: its options and active variants, when it
-// has variants.
-struct SourceVariations {
-    QList<ProductOption> options;
-    QList<ProductVariant> variants;
-};
-
-SourceVariations readSourceVariations(Connection& c, const QString& productId)
-{
-    SourceVariations source;
-    const std::optional<Product> product = ProductRepository::getById(c, productId);
-    if (product && product->hasVariants) {
-        source.options = VariantRepository::optionsForProduct(c, productId);
-        source.variants = VariantRepository::listForProduct(c, productId);
-    }
-    return source;
-}
-
-// Written so that the copy does not depend on its controller once started: it holds its own
-// repositories and touches no member after a wait.
-QCoro::Task<Product> makeCopy(ProductRepository products, Product source, QString name)
-{
-    const QDateTime now = Clock::current().now().toUTC();
-    std::optional<QString> picture;
-    if (ProductImageService* images = services().find<ProductImageService>()) {
-        if (const std::optional<QString> file = images->resolveFile(source.imagePath)) {
-            try {
-                picture = co_await images->importFromPath(*file);
-            } catch (const AppException& error) {
-                qInfo().noquote() << u"ProductsController.duplicateProduct: the copy has no picture: "_s
-                        + error.message();
-                picture.reset();
-            }
-        }
-    }
-    Product copy;
-    copy.id = newId();
-    copy.name = std::move(name);
-    copy.description = source.description;
-    copy.categoryId = source.categoryId;
-    copy.costPrice = source.costPrice;
-    copy.salePrice = source.salePrice;
-    copy.lowStockThreshold = source.lowStockThreshold;
-    copy.unit = source.unit;
-    copy.stockQty = 0;
-    copy.taxRate = 0;
-    copy.imagePath = picture;
-    copy.isActive = true;
-    copy.createdAt = now;
-    copy.updatedAt = now;
-    // An expiry day already past would only make the copy expired at birth.
-    if (source.expiryDate && *source.expiryDate >= dateOnly(now)) {
-        copy.expiryDate = source.expiryDate;
-    }
-    copy.hasVariants = false;
-    co_return co_await products.create(copy);
-}
-
-QCoro::Task<Product> createCopy(ProductRepository products, Product source)
+// The permission is checked inside the copy's run, as for every write of this screen.
+QCoro::Task<Product> createCopyAsManager(ProductRepository products, Product source)
 {
     requireManager();
-    const QString name = co_await nameForCopy(products, source.name);
-    co_return co_await makeCopy(products, source, name);
-}
-
-QCoro::Task<> copyVariationsAndAddons(
-    VariantRepository variants, AddonRepository addons, QString sourceId, QString copyId)
-{
-    const SourceVariations source
-        = co_await variants.db().run([sourceId](Connection& c) { return readSourceVariations(c, sourceId); });
-    if (!source.options.isEmpty() && !source.variants.isEmpty()) {
-        QList<ProductOption> options;
-        for (const ProductOption& option : source.options) {
-            options.append(ProductOption{QString(), copyId, option.name, option.values, option.position});
-        }
-        QList<VariantDraft> drafts;
-        for (const ProductVariant& variant : source.variants) {
-            drafts.append(VariantDraft{std::nullopt, variant.optionValues, std::nullopt, variant.salePrice,
-                variant.costPrice, true, 0});
-        }
-        co_await variants.saveVariations(options, copyId, drafts);
-    }
-    const QStringList groups = co_await addons.groupIdsForProduct(sourceId);
-    if (!groups.isEmpty()) {
-        co_await addons.setGroupsForProduct(copyId, groups);
-    }
-}
-
-QCoro::Task<QString> nameForCopy(ProductRepository products, QString name)
-{
-    const QString base = name.trimmed() + u' ' + trKey(u"products.duplicateSuffix"_s);
-    ProductQuery query;
-    query.includeInactive = true;
-    query.search = base;
-    QSet<QString> taken;
-    for (int number = 1;; ++number) {
-        const PagedResult<Product> found
-            = co_await products.findPage(ProductsController::kCopyNamePageSize, number, query);
-        if (found.items.isEmpty()) {
-            break;
-        }
-        for (const Product& product : found.items) {
-            taken.insert(product.name.trimmed().toLower());
-        }
-        const int lastPage = (found.total + ProductsController::kCopyNamePageSize - 1)
-            / ProductsController::kCopyNamePageSize;
-        if (number >= lastPage) {
-            break;
-        }
-    }
-    if (!taken.contains(base.toLower())) {
-        co_return base;
-    }
-    for (int suffix = 2;; ++suffix) {
-        const QString candidate = base + u' ' + QString::number(suffix);
-        if (!taken.contains(candidate.toLower())) {
-            co_return candidate;
-        }
-    }
+    co_return co_await createCopy(products, std::move(source));
 }
 
 ExpiryFilter filterFromRoute(const QVariantMap& arguments)
@@ -622,7 +496,7 @@ QCoro::Task<std::optional<Product>> ProductsController::duplicateProduct(Product
     QPointer<ProductsController> self(this);
     const QString title = trKey(u"products.error.duplicateProduct"_s);
     const std::optional<Product> copy = co_await guard(
-        this, [products = m_products, source] { return createCopy(products, source); }, title);
+        this, [products = m_products, source] { return createCopyAsManager(products, source); }, title);
     if (!stillAlive(self) || !copy) {
         co_return std::nullopt;
     }
@@ -914,82 +788,9 @@ QCoro::Task<std::optional<ProductAddonGroups>> ProductsController::loadProductAd
         trKey(u"products.error.addonGroups"_s));
 }
 
-QCoro::Task<> ProductsController::exportExcel()
-{
-    if (!ensureCanManageProducts()) {
-        co_return;
-    }
-    co_await guard(
-        this, [this] { return runExport(); }, trKey(u"products.exportExcel"_s), &exporting);
-}
-
-QCoro::Task<> ProductsController::runExport()
-{
-    QHash<QString, QString> categoryNames;
-    for (const Category& category : categories.value()) {
-        categoryNames.insert(category.id, category.name);
-    }
-    const QDateTime now = Clock::current().now();
-    const ExportCatalogue catalogue
-        = co_await m_products.db().run([now](Connection& c) { return readExportCatalogue(c, now); });
-    const QByteArray bytes = ProductExcelCodec::encode(catalogue.products, categoryNames, catalogue.variants);
-    DialogService* dialogs = services().find<DialogService>();
-    if (!dialogs) {
-        co_return;
-    }
-    const std::optional<QString> path
-        = co_await dialogs->pickSaveFile(FileRequest{trKey(u"products.exportExcel"_s),
-            productExportFileName(now.toLocalTime().date()), kSpreadsheetFilter});
-    if (!path || path->trimmed().isEmpty()) {
-        co_return;
-    }
-    writeFileAtomically(*path, bytes);
-    notifySuccess(trKey(u"products.notifyTitle"_s), trKey(u"products.exportSaved"_s, {{u"path"_s, *path}}));
-}
-
-QCoro::Task<> ProductsController::importExcel()
-{
-    if (!ensureCanManageProducts()) {
-        co_return;
-    }
-    co_await guard(
-        this, [this] { return runImport(); }, trKey(u"products.importExcel"_s), &importing);
-}
-
-QCoro::Task<> ProductsController::runImport()
-{
-    QPointer<ProductsController> self(this);
-    DialogService* dialogs = services().find<DialogService>();
-    if (!dialogs) {
-        co_return;
-    }
-    const std::optional<QString> path = co_await dialogs->pickOpenFile(
-        FileRequest{trKey(u"products.importExcel"_s), QString(), kSpreadsheetFilter});
-    if (!self || !path || path->trimmed().isEmpty()) {
-        co_return;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            ("cannot read " + path->toStdString() + ": " + file.errorString().toStdString()));
-    }
-    const QList<ProductImportRow> rows = file.size() > kMaxImportFileBytes
-        ? QList<ProductImportRow>{}
-        : ProductExcelCodec::decode(file.readAll());
-    QList<ProductImportRow> valid;
-    QList<ProductImportRow> invalid;
-    for (const ProductImportRow& row : rows) {
-        (row.isValid() ? valid : invalid).append(row);
-    }
-    const ProductImportResult result = co_await m_products.importRows(valid);
-    if (self) {
-        Q_EMIT importFinished(result, invalid);
-    }
-}
-
 QCoro::Task<QString> ProductsController::uniqueCopyName(QString name)
 {
-    co_return co_await nameForCopy(m_products, std::move(name));
+    co_return co_await nameForCopy(m_products, std::move(name), kCopyNamePageSize);
 }
 
 } // namespace zavod

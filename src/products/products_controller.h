@@ -9,6 +9,7 @@
 #include "products/category_repository.h"
 #include "products/expiry.h"
 #include "products/product.h"
+#include "products/product_copy.h"
 #include "products/product_import.h"
 #include "products/product_repository.h"
 #include "products/product_saver.h"
@@ -75,7 +76,7 @@ public:
     static constexpr int kPageSize = 50;
     static constexpr int kAddonGroupPageSize = 50;
     // Names are gathered in pages of this size when a copy is named.
-    static constexpr int kCopyNamePageSize = 200;
+    static constexpr int kCopyNamePageSize = zavod::kCopyNamePageSize;
     // The product form offers at most this many groups.
     static constexpr int kFormAddonGroupLimit = 200;
 

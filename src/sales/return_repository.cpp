@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "products/product_repository.h"
 #include "products/stock_movement.h"
 #include "sales/sale.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
 #include "sales/sale_return.h"

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "customers/customer_repository.h"
-#include "customers/loyalty.h"
+#include "customer_accounts/customer_repository.h"
+#include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
 
 #include <QDateTime>
@@ -516,20 +516,22 @@ QCoro::Task<Sale> SaleRepository::createSale(
         [items = std::move(items), payments = std::move(payments), sale = std::move(sale),
             inTransaction = std::move(inTransaction)](Connection& tx, const Actor& actor,
             const QString& now) { return createSale(tx, items, payments, sale, actor, now, inTransaction); },
-        [](const CreatedSale& done) {
-            const QString action = u"sale.create"_s;
-            const Sale& sale = done.sale;
-            WriteNotice notice{action,
-                u"Invoice "_s + sale.invoiceNo + u", total "_s + number(sale.total) + u", "_s
-                    + number(done.items.size()) + u" item(s)"_s,
-                u"sale"_s, sale.id,
-                {{DataDomain::sales, action, sale.id}, {DataDomain::stock, action, sale.id}}};
-            if (sale.customerId && (done.creditAmount > 0 || done.loyaltyPoints > 0)) {
-                notice.events.append({DataDomain::customers, action, *sale.customerId});
-            }
-            return notice;
-        });
+        [](const CreatedSale& done) { return createdSaleNotice(done); });
     co_return created.sale;
+}
+
+WriteNotice SaleRepository::createdSaleNotice(const CreatedSale& done)
+{
+    const QString action = u"sale.create"_s;
+    const Sale& sale = done.sale;
+    WriteNotice notice{action,
+        u"Invoice "_s + sale.invoiceNo + u", total "_s + number(sale.total) + u", "_s
+            + number(done.items.size()) + u" item(s)"_s,
+        u"sale"_s, sale.id, {{DataDomain::sales, action, sale.id}, {DataDomain::stock, action, sale.id}}};
+    if (sale.customerId && (done.creditAmount > 0 || done.loyaltyPoints > 0)) {
+        notice.events.append({DataDomain::customers, action, *sale.customerId});
+    }
+    return notice;
 }
 
 } // namespace zavod

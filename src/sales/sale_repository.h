@@ -122,6 +122,10 @@ public:
     // points added. Returns the stored sale.
     QCoro::Task<Sale> createSale(QList<SaleItem> items, QList<SalePayment> payments, Sale sale,
         SaleTransactionHook inTransaction = {}) const;
+    // What a committed sale announces: the audit entry "sale.create", then "sales" and "stock",
+    // and "customers" when credit was booked or points added. For a caller that writes the sale
+    // inside its own transaction.
+    static WriteNotice createdSaleNotice(const CreatedSale& done);
     // By itself: one transaction, then the audit entry "sale.void" and the "sales" and "stock"
     // events, and "customers" when the account or the points changed. Returns the voided sale.
     QCoro::Task<Sale> voidSale(QString saleId, QString reason) const;

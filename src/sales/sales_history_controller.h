@@ -2,7 +2,7 @@
 
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "data/base_repository.h"
 #include "sales/return_line_draft.h"
 #include "sales/sale.h"

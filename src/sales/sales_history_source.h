@@ -1,7 +1,7 @@
 #pragma once
 
-#include "customers/customer.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer.h"
+#include "customer_accounts/customer_repository.h"
 #include "sales/return_repository.h"
 #include "sales/sale_repository.h"
 #include "shifts/shift.h"

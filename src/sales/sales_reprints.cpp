@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/translations.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"

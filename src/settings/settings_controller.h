@@ -2,9 +2,9 @@
 
 #include "core/change_reloader.h"
 #include "core/theme_switch.h"
+#include "data/business_mode_service.h"
 #include "data/settings_repository.h"
 #include "printing/printer_config.h"
-#include "settings/business_mode_service.h"
 #include "settings/settings_rules.h"
 
 #include <QHash>

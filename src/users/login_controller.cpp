@@ -10,9 +10,9 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/validators.h"
+#include "data/business_mode_service.h"
 #include "data/database_service.h"
-#include "navigation/navigation_items.h"
-#include "settings/business_mode_service.h"
+#include "users/navigation_items.h"
 #include "users/session_service.h"
 
 #include <QPointer>

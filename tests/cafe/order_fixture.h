@@ -2,7 +2,7 @@
 
 #include "cafe/order_repository.h"
 #include "cafe_fixture.h"
-#include "pos/cart_line.h"
+#include "sales/cart_line.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,6 @@
 #include "cafe/order_board_content.h"
+#include "cafe/pos_open_request.h"
+#include "cafe/pos_session_state.h"
 #include "core/formatting.h"
 #include "core/money.h"
 #include "core/service_registry.h"
@@ -6,8 +8,6 @@
 #include "data/database_service.h"
 #include "data/seed.h"
 #include "orders_board_fixture.h"
-#include "pos/pos_open_request.h"
-#include "pos/pos_session_state.h"
 #include "support/database_gate.h"
 #include "support/wait_for.h"
 

@@ -1,8 +1,8 @@
 #include "cafe/pos_hand_off.h"
+#include "cafe/pos_session_state.h"
 #include "core/router.h"
 #include "core/service_registry.h"
 #include "pos/pos_controller.h"
-#include "pos/pos_session_state.h"
 #include "support/test_environment.h"
 
 #include <QList>

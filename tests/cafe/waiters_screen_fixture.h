@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cafe/lan_server_status.h"
 #include "cafe/waiters_controller.h"
 #include "cafe_fixture.h"
-#include "phone_server/lan_server_status.h"
 #include "support/recording_notification_sink.h"
 #include "support/scripted_dialog_service.h"
 

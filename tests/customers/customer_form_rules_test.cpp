@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "core/translations.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "customers/customer_form_rules.h"
 #include "customers/customer_labels.h"
 

@@ -1,5 +1,5 @@
-#include "customers/customer.h"
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer.h"
+#include "customer_accounts/customer_transaction.h"
 #include "data/connection.h"
 #include "support/test_environment.h"
 

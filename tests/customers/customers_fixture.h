@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "support/users_fixture.h"
 
 #include <QString>

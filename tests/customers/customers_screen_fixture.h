@@ -1,8 +1,8 @@
 #pragma once
 
-#include "customers/customer.h"
-#include "customers/customer_repository.h"
-#include "customers/customer_transaction.h"
+#include "customer_accounts/customer.h"
+#include "customer_accounts/customer_repository.h"
+#include "customer_accounts/customer_transaction.h"
 #include "customers/customers_controller.h"
 #include "sales/sale.h"
 #include "users/screens_fixture.h"

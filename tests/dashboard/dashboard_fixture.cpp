@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "core/service_registry.h"
 #include "dashboard/expiry_alert_memory.h"
+#include "data/business_mode_service.h"
 #include "data/seed.h"
 #include "products/expiry.h"
-#include "settings/business_mode_service.h"
 #include "support/test_accounts.h"
 
 namespace zavod::test {

@@ -1,7 +1,7 @@
 #include "core/formatting.h"
 #include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
-#include "expenses/dialog_support.h"
 #include "expenses/expense_form_rules.h"
 
 #include <gtest/gtest.h>

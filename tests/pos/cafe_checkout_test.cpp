@@ -2,7 +2,7 @@
 #include "core/actor.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "pos/cart_totals.h"
 #include "pos/checkout_sale.h"
 

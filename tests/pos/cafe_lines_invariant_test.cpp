@@ -3,7 +3,7 @@
 #include "core/actor.h"
 #include "core/clock.h"
 #include "data/database_service.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 #include "support/wait_for.h"
 
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "cafe/cafe_table_repository.h"
 #include "core/actor.h"
 #include "core/notification_sink.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/database_service.h"
 #include "shifts/shift_repository.h"
 #include "support/wait_for.h"

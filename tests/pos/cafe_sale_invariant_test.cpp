@@ -3,7 +3,7 @@
 #include "cafe_pos_fixture.h"
 #include "core/actor.h"
 #include "core/clock.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "pos/checkout_sale.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "cafe/delivery_details_form.h"
 #include "core/translations.h"
 #include "core/validators.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/actor.h"
 #include "core/clock.h"
 #include "core/notification_sink.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/database_service.h"
 #include "support/database_gate.h"
 #include "support/wait_for.h"

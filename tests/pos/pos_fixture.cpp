@@ -1,15 +1,15 @@
 #include "pos_fixture.h"
 
+#include "cafe/pos_open_request.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/business_mode_service.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "pos/pos_binding.h"
-#include "pos/pos_open_request.h"
 #include "products/category_repository.h"
 #include "products/product_repository.h"
 #include "products/variant_repository.h"
-#include "settings/business_mode_service.h"
 
 #include <gtest/gtest.h>
 

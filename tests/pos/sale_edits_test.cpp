@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/notification_sink.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "data/database_service.h"
 #include "pos/held_order_repository.h"
 #include "pos_fixture.h"

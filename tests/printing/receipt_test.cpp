@@ -1,4 +1,5 @@
 #include "cafe/order.h"
+#include "cafe/order_receipt.h"
 #include "core/money.h"
 #include "core/translations.h"
 #include "data/connection.h"
@@ -180,7 +181,7 @@ TEST(ReceiptFromOrder, BuildsTheUnpaidBillOfACafeOrder)
     test::ScopedFakeClock clock;
     const QHash<QString, QString> settings{{u"store_name"_s, u"  Corner Cafe  "_s},
         {u"store_address"_s, u" Main St "_s}, {u"store_phone"_s, u"555"_s}};
-    const Receipt bill = Receipt::fromOrder(cafeOrder(), settings, u"Sara"_s, u"My Store"_s);
+    const Receipt bill = billReceiptForOrder(cafeOrder(), settings, u"Sara"_s, u"My Store"_s);
 
     EXPECT_EQ(bill.storeName, u"Corner Cafe"_s);
     EXPECT_EQ(bill.storeAddress, u" Main St "_s);
@@ -214,7 +215,7 @@ TEST(ReceiptFromOrder, AnEmptyStoreNameTakesTheDefault)
 {
     for (const QHash<QString, QString>& settings :
         {QHash<QString, QString>(), QHash<QString, QString>{{u"store_name"_s, u"   "_s}}}) {
-        EXPECT_EQ(Receipt::fromOrder(cafeOrder(), settings, u"-"_s, u"My Store"_s).storeName, u"My Store"_s);
+        EXPECT_EQ(billReceiptForOrder(cafeOrder(), settings, u"-"_s, u"My Store"_s).storeName, u"My Store"_s);
     }
 }
 

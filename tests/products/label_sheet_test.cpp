@@ -1,7 +1,7 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "customers/statement_pdf_tools.h"
-#include "printing/label_fonts.h"
+#include "printing/pdf_fonts.h"
 #include "printing/raster_image_reading.h"
 #include "products/label_sheet.h"
 

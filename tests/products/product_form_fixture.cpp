@@ -1,7 +1,7 @@
 #include "product_form_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "products/product_image_service.h"
 #include "support/test_environment.h"
 

@@ -1,7 +1,7 @@
 #include "core/change_event_bus.h"
 #include "core/formatting.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "product_form_fixture.h"
 #include "products/addon_repository.h"
 #include "products/barcodes.h"

@@ -1,4 +1,4 @@
-#include "customers/loyalty.h"
+#include "customer_accounts/loyalty.h"
 #include "sales/sales_fixture.h"
 
 #include <gtest/gtest.h>

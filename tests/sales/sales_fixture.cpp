@@ -1,7 +1,7 @@
 #include "sales/sales_fixture.h"
 
 #include "core/clock.h"
-#include "customers/customer_repository.h"
+#include "customer_accounts/customer_repository.h"
 #include "products/product_repository.h"
 
 namespace zavod::test {

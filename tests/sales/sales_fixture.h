@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "products/product.h"
 #include "sales/sale_repository.h"
 #include "support/users_fixture.h"

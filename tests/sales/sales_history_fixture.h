@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "sales/sale.h"
 #include "sales/sale_return.h"
 #include "sales/sales_history_controller.h"

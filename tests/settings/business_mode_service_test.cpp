@@ -1,5 +1,5 @@
 #include "core/service_registry.h"
-#include "settings/business_mode_service.h"
+#include "data/business_mode_service.h"
 #include "support/test_environment.h"
 #include "support/wait_for.h"
 

@@ -3,10 +3,10 @@
 #include "core/money.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/business_mode_service.h"
 #include "data/database_service.h"
 #include "data/seed.h"
 #include "printing/printer_service.h"
-#include "settings/business_mode_service.h"
 #include "settings/locale_service.h"
 #include "support/test_accounts.h"
 

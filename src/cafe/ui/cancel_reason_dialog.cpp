@@ -2,10 +2,10 @@
 
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -101,19 +101,16 @@ void CancelReasonDialog::submit()
     accept();
 }
 
-QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog)
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(
+    CancelReasonDialog* dialog, ScannerWhileOpen scanner)
 {
-    const QPointer<CancelReasonDialog> shown = dialog;
-    const int outcome = co_await awaitDialog(shown.get());
-    std::optional<QString> reason;
-    if (shown) {
-        if (outcome == QDialog::Accepted) {
-            reason = shown->reason();
-        }
-        // The field goes with the dialog.
-        shown->deleteLater();
-    }
-    co_return reason;
+    // The field goes with the dialog, so the reason is read before it is deleted.
+    co_return co_await runDialog(
+        QPointer<CancelReasonDialog>(dialog),
+        [](CancelReasonDialog& shown, int code) {
+            return code == QDialog::Accepted ? shown.reason() : std::nullopt;
+        },
+        scanner);
 }
 
 QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
@@ -122,10 +119,7 @@ QCoro::Task<std::optional<QString>> askCancelReason(QWidget* parent)
         parent = QApplication::activeWindow();
     }
     auto* dialog = new CancelReasonDialog(parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    std::optional<QString> reason = co_await runCancelReasonDialog(dialog);
-    resumeScanner(scanner);
-    co_return reason;
+    co_return co_await runCancelReasonDialog(dialog, ScannerWhileOpen::paused);
 }
 
 } // namespace zavod

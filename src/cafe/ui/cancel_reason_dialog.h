@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/app_dialog.h"
+#include "core/ui/dialog_runner.h"
 
 #include <QString>
 
@@ -63,7 +64,9 @@ private:
 };
 
 // Shows `dialog` and gives its reason, or nothing when the order is kept; the dialog goes after.
-QCoro::Task<std::optional<QString>> runCancelReasonDialog(CancelReasonDialog* dialog);
+// The till's own dialog leaves the scanner to the till.
+QCoro::Task<std::optional<QString>> runCancelReasonDialog(
+    CancelReasonDialog* dialog, ScannerWhileOpen scanner = ScannerWhileOpen::left);
 
 // Shows the dialog over the active window with the scanner paused; the reason, or nothing when
 // the order is kept.

@@ -4,14 +4,14 @@
 #include "cafe/ui/status_badges.h"
 #include "core/money.h"
 #include "core/translations.h"
+#include "core/ui/cafe_list_dialog_parts.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/order_status_badge.h"
 #include "core/ui/order_type_chip.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
-#include "pos/ui/cafe_list_dialog_parts.h"
-#include "pos/ui/outside_click_closer.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

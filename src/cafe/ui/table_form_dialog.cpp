@@ -6,7 +6,6 @@
 #include "core/translations.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,7 +79,6 @@ TableFormDialog::TableFormDialog(
     reserveMessageSpace(1);
     addButtonRow(trKey(u"tables.save"_s), trKey(u"tables.cancel"_s));
     setSave(controller, [this] { return m_state.submit(*m_controller); });
-    pauseScannerWhileOpen(this);
 }
 
 void TableFormDialog::readFields()
@@ -134,7 +132,6 @@ QuickAddTablesDialog::QuickAddTablesDialog(TablesController* controller, QWidget
     reserveMessageSpace(1);
     addButtonRow(trKey(u"tables.add"_s), trKey(u"tables.cancel"_s));
     setSave(controller, [this] { return addTables(m_state, m_controller); });
-    pauseScannerWhileOpen(this);
 }
 
 void QuickAddTablesDialog::readFields()

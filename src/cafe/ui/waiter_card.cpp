@@ -3,8 +3,8 @@
 #include "core/translations.h"
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/icons.h"
+#include "core/ui/pill_label.h"
 #include "core/ui/theme.h"
-#include "inventory/ui/pill_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

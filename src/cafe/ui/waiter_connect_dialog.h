@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cafe/ui/lan_qr_card.h"
 #include "core/ui/app_dialog.h"
-#include "phone_server/ui/lan_qr_card.h"
 
 #include <chrono>
 

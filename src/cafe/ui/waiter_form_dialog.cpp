@@ -9,7 +9,6 @@
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,7 +145,6 @@ WaiterFormDialog::WaiterFormDialog(
     // Runs only while the controller exists.
     setSave(controller, [this] { return m_state.submit(*m_controller); });
     renderPinState();
-    pauseScannerWhileOpen(this);
 }
 
 void WaiterFormDialog::readFields()

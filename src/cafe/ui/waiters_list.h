@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cafe/lan_server_status.h"
 #include "cafe/waiter.h"
 #include "cafe/waiter_repository.h"
-#include "phone_server/lan_server_status.h"
 
 #include <QHash>
 #include <QList>

@@ -5,6 +5,7 @@
 #include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr int kWindowMargin = 16;
 constexpr int kMinimumFormHeight = 160;
 constexpr int kButtonsSpaceAbove = 24;
-
-QCoro::Task<> runModal(QPointer<QDialog> dialog)
-{
-    co_await awaitDialog(dialog);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-}
 
 } // namespace
 
@@ -247,7 +240,7 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
 
 void FormDialog::present(FormDialog* dialog)
 {
-    runDetached(u"FormDialog.present"_s, runModal(dialog));
+    runDialogDetached(u"FormDialog.present"_s, dialog);
 }
 
 } // namespace zavod

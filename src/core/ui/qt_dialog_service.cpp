@@ -7,11 +7,11 @@
 #include "core/ui/date_picker_dialog.h"
 #include "core/ui/date_range_picker_dialog.h"
 #include "core/ui/pdf_printing.h"
+#include "platform/known_folders.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace zavod {
 
@@ -23,7 +23,7 @@ enum class FileMode { open, save, folder };
 
 QCoro::Task<std::optional<QString>> runFileDialog(QWidget* parent, FileRequest request, FileMode mode)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = knownFolder(KnownFolder::documents);
     auto* picker = new QFileDialog(parent, request.title, documents, request.filter);
     QPointer<QDialog> dialog = picker;
     switch (mode) {

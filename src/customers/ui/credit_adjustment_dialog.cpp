@@ -6,7 +6,6 @@
 #include "core/ui/segmented_choice.h"
 #include "customers/customers_controller.h"
 #include "customers/ui/customer_balance_banner.h"
-#include "pos/scanner_pause.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -57,7 +56,6 @@ CreditAdjustmentDialog* CreditAdjustmentDialog::open(
     CustomersController* controller, Customer customer, QWidget* parent)
 {
     auto* dialog = new CreditAdjustmentDialog(controller, std::move(customer), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

@@ -6,7 +6,7 @@
 #include "core/translations.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "customers/customer_labels.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,6 @@
 #include "core/ui/labeled_field.h"
 #include "customers/customer_form_rules.h"
 #include "customers/customers_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -92,7 +91,6 @@ CustomerFormDialog* CustomerFormDialog::open(
     CustomersController* controller, std::optional<Customer> customer, QWidget* parent)
 {
     auto* dialog = new CustomerFormDialog(controller, std::move(customer), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

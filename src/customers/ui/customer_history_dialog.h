@@ -2,7 +2,7 @@
 
 #include "core/debouncer.h"
 #include "core/ui/app_dialog.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <QPointer>
 #include <QProperty>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/debouncer.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <QList>
 #include <QPointer>

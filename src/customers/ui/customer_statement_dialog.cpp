@@ -6,10 +6,10 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/theme.h"
 #include "customers/customers_controller.h"
 #include "customers/ui/statement_date_field.h"
-#include "pos/scanner_pause.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,13 +100,7 @@ CustomerStatementDialog* CustomerStatementDialog::open(
     CustomersController* controller, Customer customer, QWidget* parent)
 {
     auto* dialog = new CustomerStatementDialog(controller, std::move(customer), parent);
-    pauseScannerWhileOpen(dialog);
-    runDetached(u"CustomerStatementDialog.open"_s, [](QPointer<QDialog> shown) -> QCoro::Task<> {
-        co_await awaitDialog(shown);
-        if (shown) {
-            shown->deleteLater();
-        }
-    }(dialog));
+    runDialogDetached(u"CustomerStatementDialog.open"_s, dialog);
     return dialog;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/app_dialog.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 #include "customers/customer_statement_dialog_state.h"
 
 #include <QPointer>

@@ -6,7 +6,6 @@
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
 #include "customers/customers_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,7 +41,6 @@ LoyaltyPointsDialog* LoyaltyPointsDialog::open(
     CustomersController* controller, Customer customer, QWidget* parent)
 {
     auto* dialog = new LoyaltyPointsDialog(controller, std::move(customer), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

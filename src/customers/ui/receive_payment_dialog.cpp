@@ -9,7 +9,6 @@
 #include "customers/customer_labels.h"
 #include "customers/customers_controller.h"
 #include "customers/ui/customer_balance_banner.h"
-#include "pos/scanner_pause.h"
 
 #include <QVBoxLayout>
 
@@ -48,7 +47,6 @@ ReceivePaymentDialog* ReceivePaymentDialog::open(
     CustomersController* controller, Customer customer, QWidget* parent)
 {
     auto* dialog = new ReceivePaymentDialog(controller, std::move(customer), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

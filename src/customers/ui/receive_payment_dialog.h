@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/form_dialog.h"
-#include "customers/customer.h"
+#include "customer_accounts/customer.h"
 
 #include <QPointer>
 

@@ -1,33 +1,19 @@
 #include "dashboard/ui/daily_sales_line_chart.h"
 
 #include "core/money.h"
-#include "core/ui/theme.h"
-#include "dashboard/ui/chart_painting.h"
+#include "dashboard/ui/chart_style.h"
+#include "reports/line_chart_painter.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-
-#include <cmath>
 
 namespace zavod {
-
-namespace {
-
-const QColor kProfitGreen(0x2E, 0x7D, 0x32);
-
-double lerp(double a, double b, double t)
-{
-    return a + (b - a) * t;
-}
-
-} // namespace
 
 DailySalesLineChart::DailySalesLineChart(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
-    m_animation.setDuration(chart::kAnimationMs);
+    m_animation.setDuration(kChartAnimationMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
@@ -53,19 +39,14 @@ void DailySalesLineChart::setBuckets(const QList<SalesBucket>& buckets)
     update();
 }
 
-QRectF DailySalesLineChart::plot() const
+LineChartPainter DailySalesLineChart::chartPainter() const
 {
-    return chart::plotArea(QRectF(rect()), chartAxisWidth(m_model.scale, chart::axisFont()));
+    return {QSizeF(size()), m_model.scale, m_buckets.size(), dashboardChartStyle()};
 }
 
 double DailySalesLineChart::xOf(int position) const
 {
-    const QRectF area = plot();
-    const auto n = m_buckets.size();
-    if (n < 2) {
-        return area.left();
-    }
-    return area.left() + area.width() * position / static_cast<double>(n - 1);
+    return chartPainter().xOf(position);
 }
 
 QString DailySalesLineChart::tooltipText() const
@@ -89,15 +70,7 @@ void DailySalesLineChart::hoverPosition(std::optional<int> position)
 
 void DailySalesLineChart::mouseMoveEvent(QMouseEvent* event)
 {
-    const auto n = m_buckets.size();
-    const QRectF area = plot();
-    if (n == 0 || !area.adjusted(-8, -8, 8, 8).contains(event->position())) {
-        hoverPosition(std::nullopt);
-        return;
-    }
-    const double step = n < 2 ? 1 : area.width() / static_cast<double>(n - 1);
-    const int i = static_cast<int>(std::lround((event->position().x() - area.left()) / step));
-    hoverPosition(std::clamp(i, 0, static_cast<int>(n - 1)));
+    hoverPosition(chartPainter().positionAt(event->position()));
 }
 
 void DailySalesLineChart::leaveEvent(QEvent* event)
@@ -108,54 +81,20 @@ void DailySalesLineChart::leaveEvent(QEvent* event)
 
 void DailySalesLineChart::paintEvent(QPaintEvent*)
 {
-    const AppTheme& theme = activeTheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = plot();
-    const ChartScale& scale = m_model.scale;
-    chart::paintValueAxis(painter, area, scale, theme);
-    for (const int i : m_model.labelPositions) {
-        chart::paintBottomLabel(painter, area, xOf(i), dashboardDayLabel(m_buckets.at(i).key), theme);
-    }
-    if (m_model.sales.isEmpty()) {
-        return;
-    }
-    const double t
+    LineChartSeries series;
+    series.values = m_model.sales;
+    series.secondValues = m_model.profit;
+    series.valuesFrom = m_from.sales;
+    series.secondValuesFrom = m_from.profit;
+    series.progress
         = m_animation.state() == QAbstractAnimation::Running ? m_animation.currentValue().toDouble() : 1;
-    QPolygonF sales;
-    QPolygonF profit;
-    for (qsizetype i = 0; i < m_model.sales.size(); ++i) {
-        const double x = xOf(static_cast<int>(i));
-        sales << QPointF(x, chart::yOf(lerp(m_from.sales.value(i), m_model.sales[i], t), scale, area));
-        profit << QPointF(x, chart::yOf(lerp(m_from.profit.value(i), m_model.profit[i], t), scale, area));
+    for (const int i : m_model.labelPositions) {
+        series.labels.append({i, dashboardDayLabel(m_buckets.at(i).key)});
     }
-    const double zero = chart::yOf(std::clamp(0.0, scale.bottom, scale.top), scale, area);
-    QPainterPath fill;
-    fill.moveTo(sales.first().x(), zero);
-    for (const QPointF& p : sales) {
-        fill.lineTo(p);
-    }
-    fill.lineTo(sales.last().x(), zero);
-    fill.closeSubpath();
-    painter.fillPath(fill, withOpacity(theme.scheme.primary, 0.08));
-    painter.setPen(QPen(theme.scheme.primary, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(sales);
-    painter.setPen(QPen(kProfitGreen, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(profit);
-
-    if (m_hovered && *m_hovered < sales.size()) {
-        const int i = *m_hovered;
-        painter.setPen(QPen(theme.scheme.outline, 1, Qt::DashLine));
-        painter.drawLine(QPointF(sales[i].x(), area.top()), QPointF(sales[i].x(), area.bottom()));
-        for (const auto& [point, color] :
-            {std::pair{sales[i], theme.scheme.primary}, std::pair{profit[i], kProfitGreen}}) {
-            painter.setPen(QPen(theme.scheme.surface, 2));
-            painter.setBrush(color);
-            painter.drawEllipse(point, 4, 4);
-        }
-        chart::paintTooltip(painter, QPointF(sales[i].x(), std::min(sales[i].y(), profit[i].y())),
-            tooltipText(), QRectF(rect()), theme);
-    }
+    series.hovered = m_hovered;
+    series.hoverText = tooltipText();
+    QPainter painter(this);
+    chartPainter().paint(painter, series);
 }
 
 } // namespace zavod

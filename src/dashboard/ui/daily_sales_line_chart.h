@@ -9,6 +9,8 @@
 
 namespace zavod {
 
+class LineChartPainter;
+
 // The daily sales (primary colour, area filled) and profit (green) of the last 30 days as two
 // lines over a shared value axis; hovering a day shows both values.
 class DailySalesLineChart : public QWidget {
@@ -34,7 +36,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRectF plot() const;
+    // The painter for the current size, values and theme; where the pointer is comes from it too.
+    LineChartPainter chartPainter() const;
 
     QList<SalesBucket> m_buckets;
     DailyChartModel m_model;

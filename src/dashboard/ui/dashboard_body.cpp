@@ -26,7 +26,7 @@
 #include "dashboard/ui/low_stock_row.h"
 #include "dashboard/ui/monthly_sales_bar_chart.h"
 #include "dashboard/ui/payments_doughnut.h"
-#include "settings/business_mode_service.h"
+#include "data/business_mode_service.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "dashboard/ui/expiry_days_dialog.h"
 
+#include "core/text_normalize.h"
 #include "core/translations.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
 #include "dashboard/expiry_window_rules.h"
-#include "expenses/dialog_support.h"
-#include "pos/scanner_input_service.h"
 #include "products/expiry.h"
 
 #include <QLineEdit>
@@ -58,17 +58,9 @@ FieldErrors ExpiryDaysDialog::validate()
 QCoro::Task<std::optional<int>> ExpiryDaysDialog::ask(int currentDays, QPointer<QWidget> parent)
 {
     QPointer<ExpiryDaysDialog> dialog = new ExpiryDaysDialog(currentDays, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int code = co_await awaitDialog(dialog.data());
-    resumeScanner(scanner);
-    std::optional<int> days;
-    if (dialog) {
-        if (code == QDialog::Accepted) {
-            days = dialog->chosenDays();
-        }
-        dialog->deleteLater();
-    }
-    co_return days;
+    co_return co_await runDialog(dialog, [](ExpiryDaysDialog& shown, int code) {
+        return code == QDialog::Accepted ? std::optional<int>(shown.chosenDays()) : std::nullopt;
+    });
 }
 
 } // namespace zavod

@@ -1,14 +1,11 @@
 #include "dashboard/ui/monthly_sales_bar_chart.h"
 
 #include "core/money.h"
-#include "core/ui/theme.h"
-#include "dashboard/ui/chart_painting.h"
+#include "dashboard/ui/chart_style.h"
+#include "reports/bar_chart_painter.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-
-#include <cmath>
 
 namespace zavod {
 
@@ -16,7 +13,7 @@ MonthlySalesBarChart::MonthlySalesBarChart(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
-    m_animation.setDuration(chart::kAnimationMs);
+    m_animation.setDuration(kChartAnimationMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
@@ -36,16 +33,14 @@ void MonthlySalesBarChart::setBuckets(const QList<SalesBucket>& buckets)
     update();
 }
 
-QRectF MonthlySalesBarChart::plot() const
+BarChartPainter MonthlySalesBarChart::chartPainter() const
 {
-    return chart::plotArea(QRectF(rect()), chartAxisWidth(m_model.scale, chart::axisFont()));
+    return {QSizeF(size()), m_model.scale, m_buckets.size(), dashboardChartStyle()};
 }
 
 double MonthlySalesBarChart::xOf(int index) const
 {
-    const QRectF area = plot();
-    const auto n = std::max<qsizetype>(1, m_buckets.size());
-    return area.left() + area.width() * (index + 0.5) / static_cast<double>(n);
+    return chartPainter().xOf(index);
 }
 
 QString MonthlySalesBarChart::tooltipText() const
@@ -66,15 +61,7 @@ void MonthlySalesBarChart::hoverBar(std::optional<int> index)
 
 void MonthlySalesBarChart::mouseMoveEvent(QMouseEvent* event)
 {
-    const QRectF area = plot();
-    const auto n = m_buckets.size();
-    if (n == 0 || !area.contains(event->position())) {
-        hoverBar(std::nullopt);
-        return;
-    }
-    const int i
-        = static_cast<int>((event->position().x() - area.left()) / (area.width() / static_cast<double>(n)));
-    hoverBar(std::clamp(i, 0, static_cast<int>(n - 1)));
+    hoverBar(chartPainter().barAt(event->position()));
 }
 
 void MonthlySalesBarChart::leaveEvent(QEvent* event)
@@ -85,41 +72,18 @@ void MonthlySalesBarChart::leaveEvent(QEvent* event)
 
 void MonthlySalesBarChart::paintEvent(QPaintEvent*)
 {
-    const AppTheme& theme = activeTheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = plot();
-    const ChartScale& scale = m_model.scale;
-    chart::paintValueAxis(painter, area, scale, theme);
-    const double t
+    BarChartSeries series;
+    series.values = m_model.bars;
+    series.valuesFrom = m_fromBars;
+    series.progress
         = m_animation.state() == QAbstractAnimation::Running ? m_animation.currentValue().toDouble() : 1;
-    for (qsizetype i = 0; i < m_buckets.size(); ++i) {
-        const double x = xOf(static_cast<int>(i));
-        chart::paintBottomLabel(painter, area, x, dashboardMonthLabel(m_buckets.at(i).key), theme,
-            area.width() / static_cast<double>(m_buckets.size()) - 2);
-        const double value = m_fromBars.value(i) + (m_model.bars[i] - m_fromBars.value(i)) * t;
-        if (value <= 0) {
-            continue;
-        }
-        const double top = chart::yOf(std::min(value, scale.top), scale, area);
-        const QRectF bar(x - kBarWidth / 2, top, kBarWidth, area.bottom() - top);
-        QPainterPath path;
-        const double radius = std::min(4.0, bar.height());
-        // Rounded top corners, square foot.
-        path.addRoundedRect(bar, radius, radius);
-        path.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
-        path.setFillRule(Qt::WindingFill);
-        QColor fill = theme.scheme.primary;
-        if (m_hovered && *m_hovered != i) {
-            fill = withOpacity(fill, 0.7);
-        }
-        painter.fillPath(path.simplified(), fill);
+    for (const SalesBucket& bucket : m_buckets) {
+        series.labels.append(dashboardMonthLabel(bucket.key));
     }
-    if (m_hovered && *m_hovered < m_buckets.size()) {
-        const int i = *m_hovered;
-        const double top = chart::yOf(std::clamp(m_model.bars[i], 0.0, scale.top), scale, area);
-        chart::paintTooltip(painter, QPointF(xOf(i), top), tooltipText(), QRectF(rect()), theme);
-    }
+    series.hovered = m_hovered;
+    series.hoverText = tooltipText();
+    QPainter painter(this);
+    chartPainter().paint(painter, series);
 }
 
 } // namespace zavod

@@ -9,13 +9,13 @@
 
 namespace zavod {
 
+class BarChartPainter;
+
 // The net sales of the last 12 months as bars on an axis from 0; hovering a bar shows the month,
 // its sales and its invoices.
 class MonthlySalesBarChart : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kBarWidth = 14;
-
     explicit MonthlySalesBarChart(QWidget* parent = nullptr);
 
     // Animates from the bars shown to these over 150 ms.
@@ -34,7 +34,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRectF plot() const;
+    // The painter for the current size, bars and theme; which bar the pointer is over comes from
+    // it too.
+    BarChartPainter chartPainter() const;
 
     QList<SalesBucket> m_buckets;
     MonthlyChartModel m_model;

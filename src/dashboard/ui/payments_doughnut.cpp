@@ -2,24 +2,19 @@
 
 #include "core/money.h"
 #include "core/ui/theme.h"
-#include "dashboard/ui/chart_painting.h"
+#include "dashboard/ui/chart_style.h"
 #include "dashboard/ui/fit_text.h"
+#include "reports/doughnut_painter.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-
-#include <cmath>
-#include <numbers>
 
 namespace zavod {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr double kGapPixels = 2;
 
 // A 10-pixel square of a method's colour.
 class Marker : public QWidget {
@@ -46,7 +41,7 @@ private:
 PaymentsDoughnut::PaymentsDoughnut(QWidget* parent)
     : QWidget(parent)
 {
-    m_animation.setDuration(chart::kAnimationMs);
+    m_animation.setDuration(kChartAnimationMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -62,41 +57,14 @@ void PaymentsDoughnut::setMix(const PaymentMix& mix)
 
 void PaymentsDoughnut::paintEvent(QPaintEvent*)
 {
-    if (m_mix.total <= 0) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double t
-        = m_animation.state() == QAbstractAnimation::Running ? m_animation.currentValue().toDouble() : 1;
-    const QPointF centre = QRectF(rect()).center();
-    const QRectF outer(centre.x() - kRadius, centre.y() - kRadius, 2 * kRadius, 2 * kRadius);
-    const QRectF inner(centre.x() - kHoleRadius, centre.y() - kHoleRadius, 2 * kHoleRadius, 2 * kHoleRadius);
-    const bool several = m_mix.entries.size() > 1;
-    // The gap as an angle at the middle of the ring.
-    const double gapDegrees
-        = several ? kGapPixels / ((kRadius + kHoleRadius) / 2) * 180 / std::numbers::pi : 0;
-    double start = 90; // from twelve o'clock, clockwise
-    QFont labelFont = activeTheme().font(10, QFont::Bold);
-    painter.setFont(labelFont);
+    QList<DoughnutSection> sections;
     for (const PaymentShare& entry : m_mix.entries) {
-        const double sweep = 360.0 * static_cast<double>(entry.amount) / static_cast<double>(m_mix.total) * t;
-        const double drawn = std::max(0.0, sweep - gapDegrees);
-        QPainterPath section;
-        section.arcMoveTo(outer, start - gapDegrees / 2);
-        section.arcTo(outer, start - gapDegrees / 2, -drawn);
-        section.arcTo(inner, start - gapDegrees / 2 - drawn, drawn);
-        section.closeSubpath();
-        painter.fillPath(section, entry.color);
-        if (!entry.sectionText.isEmpty() && t >= 1) {
-            const double middle = (start - sweep / 2) * std::numbers::pi / 180;
-            const double r = (kRadius + kHoleRadius) / 2;
-            const QPointF at(centre.x() + r * std::cos(middle), centre.y() - r * std::sin(middle));
-            painter.setPen(Qt::white);
-            painter.drawText(QRectF(at.x() - 20, at.y() - 8, 40, 16), Qt::AlignCenter, entry.sectionText);
-        }
-        start -= sweep;
+        sections.append({entry.amount, entry.color, entry.sectionText});
     }
+    const double progress
+        = m_animation.state() == QAbstractAnimation::Running ? m_animation.currentValue().toDouble() : 1;
+    QPainter painter(this);
+    DoughnutPainter(QSizeF(size()), dashboardChartStyle()).paint(painter, sections, progress);
 }
 
 PaymentShareLegend::PaymentShareLegend(const PaymentMix& mix, QWidget* parent)

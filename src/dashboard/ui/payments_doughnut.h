@@ -12,9 +12,6 @@ namespace zavod {
 class PaymentsDoughnut : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kRadius = 48;
-    static constexpr double kHoleRadius = 30;
-
     explicit PaymentsDoughnut(QWidget* parent = nullptr);
 
     void setMix(const PaymentMix& mix);

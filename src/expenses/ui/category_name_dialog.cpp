@@ -5,7 +5,6 @@
 #include "core/ui/labeled_field.h"
 #include "expenses/expense_rules.h"
 #include "expenses/expenses_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -72,7 +71,6 @@ CategoryNameDialog* showCategoryNameDialog(ExpensesController* controller, const
 {
     auto* dialog
         = new CategoryNameDialog(controller, title, confirmLabel, std::move(submit), initialName, parent);
-    pauseScannerWhileOpen(dialog);
     FormDialog::present(dialog);
     return dialog;
 }

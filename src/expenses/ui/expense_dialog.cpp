@@ -16,7 +16,6 @@
 #include "expenses/expense_form_rules.h"
 #include "expenses/expenses_controller.h"
 #include "expenses/ui/category_name_dialog.h"
-#include "pos/scanner_pause.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -267,7 +266,6 @@ ExpenseDialog* openExpenseDialog(
     ExpensesController* controller, std::optional<Expense> expense, QWidget* parent)
 {
     auto* dialog = new ExpenseDialog(controller, std::move(expense), parent);
-    pauseScannerWhileOpen(dialog);
     FormDialog::present(dialog);
     return dialog;
 }

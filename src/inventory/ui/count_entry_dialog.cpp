@@ -3,10 +3,10 @@
 #include "core/formatting.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/theme.h"
 #include "inventory/inventory_text.h"
 #include "inventory/ui/quantity_field.h"
-#include "pos/scanner_pause.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,16 +78,9 @@ void CountEntryDialog::keyPressEvent(QKeyEvent* event)
 QCoro::Task<std::optional<double>> showCountEntryDialog(QWidget* parent, InventoryAuditItem line)
 {
     QPointer<CountEntryDialog> dialog = new CountEntryDialog(line, parent);
-    pauseScannerWhileOpen(dialog);
-    const int result = co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    std::optional<double> counted;
-    if (dialog) {
-        if (result == QDialog::Accepted) {
-            counted = dialog->counted();
-        }
-        dialog->deleteLater();
-    }
-    co_return counted;
+    co_return co_await runDialog(dialog, [](CountEntryDialog& shown, int code) {
+        return code == QDialog::Accepted ? shown.counted() : std::nullopt;
+    });
 }
 
 } // namespace zavod

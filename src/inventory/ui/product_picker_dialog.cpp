@@ -5,6 +5,7 @@
 #include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/auto_direction_text.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/icons.h"
 #include "core/ui/progress_ring.h"
@@ -14,7 +15,6 @@
 #include "inventory/inventory_controller.h"
 #include "inventory/inventory_text.h"
 #include "inventory/stock_item_search.h"
-#include "pos/scanner_pause.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -265,15 +265,9 @@ QCoro::Task<std::optional<StockItem>> pickStockItem(
 {
     QPointer<ProductPickerDialog> dialog
         = new ProductPickerDialog(std::move(controller), initialSearch, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int result = co_await awaitDialog(dialog.data());
-    resumeScanner(scanner);
-    std::optional<StockItem> chosen;
-    if (dialog) {
-        chosen = dialog->chosen();
-        dialog->deleteLater();
-    }
-    co_return result == QDialog::Accepted ? chosen : std::nullopt;
+    co_return co_await runDialog(dialog, [](ProductPickerDialog& shown, int code) {
+        return code == QDialog::Accepted ? shown.chosen() : std::nullopt;
+    });
 }
 
 } // namespace zavod

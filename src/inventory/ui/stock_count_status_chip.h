@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inventory/ui/pill_label.h"
+#include "core/ui/pill_label.h"
 
 #include <QString>
 

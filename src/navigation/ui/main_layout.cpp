@@ -1,11 +1,11 @@
 #include "navigation/ui/main_layout.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
+#include "core/ui/scanner_key_filter.h"
 #include "core/ui/theme.h"
 #include "navigation/ui/page_header.h"
 #include "navigation/ui/side_navigation.h"
-#include "pos/scanner_input_service.h"
-#include "pos/ui/scanner_key_filter.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

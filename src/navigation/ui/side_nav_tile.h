@@ -1,7 +1,7 @@
 #pragma once
 
-#include "navigation/navigation_items.h"
 #include "navigation/ui/side_nav_parts.h"
+#include "users/navigation_items.h"
 
 namespace zavod {
 

@@ -6,11 +6,11 @@
 #include "core/translations.h"
 #include "core/ui/app_logo.h"
 #include "core/ui/auto_direction_text.h"
-#include "navigation/navigation_items.h"
+#include "data/business_mode_service.h"
 #include "navigation/ui/side_nav_parts.h"
 #include "navigation/ui/side_nav_theme.h"
 #include "navigation/ui/side_nav_tile.h"
-#include "settings/business_mode_service.h"
+#include "users/navigation_items.h"
 #include "users/session_service.h"
 
 #include <QEasingCurve>

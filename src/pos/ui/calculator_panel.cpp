@@ -3,7 +3,7 @@
 #include "core/translations.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
-#include "products/ui/tooltip_icon_button.h"
+#include "core/ui/tooltip_icon_button.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

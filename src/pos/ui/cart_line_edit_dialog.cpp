@@ -6,11 +6,11 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/character_filter.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
-#include "pos/ui/outside_click_closer.h"
 #include "products/product_units.h"
 #include "users/permission.h"
 #include "users/session_service.h"
@@ -159,12 +159,7 @@ QCoro::Task<> openCartLineEditor(PosController& controller, int index, QWidget* 
     }
     const QPointer<CartLineEditDialog> dialog
         = new CartLineEditDialog(controller, index, lines.at(index), parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    if (dialog) {
-        dialog->deleteLater();
-    }
+    co_await runDialog(QPointer<QDialog>(dialog.get()));
 }
 
 } // namespace zavod

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ui/form_dialog.h"
-#include "pos/cart_line.h"
 #include "pos/line_edit_form.h"
+#include "sales/cart_line.h"
 
 #include <QPointer>
 

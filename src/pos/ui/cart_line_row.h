@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/cart_line.h"
 #include "pos/ui/pos_page_actions.h"
+#include "sales/cart_line.h"
 
 #include <QFrame>
 #include <QPointer>

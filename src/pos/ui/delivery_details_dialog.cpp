@@ -2,10 +2,10 @@
 
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,13 +154,7 @@ QCoro::Task<bool> showDeliveryDetailsDialog(PosController& controller, bool requ
     }
     const QPointer<DeliveryDetailsDialog> dialog
         = new DeliveryDetailsDialog(controller, requirePhone, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    co_return outcome == QDialog::Accepted;
+    co_return co_await runDialog(QPointer<QDialog>(dialog.get())) == QDialog::Accepted;
 }
 
 } // namespace zavod

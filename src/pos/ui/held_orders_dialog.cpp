@@ -5,11 +5,11 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/confirm_dialog.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "pos/pos_controller.h"
-#include "pos/ui/outside_click_closer.h"
-#include "products/ui/tooltip_icon_button.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/translations.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/outside_click_closer.h"
 #include "pos/held_order_label.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
-#include "pos/ui/outside_click_closer.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -56,16 +56,11 @@ QCoro::Task<> openHoldOrderDialog(PosController& controller, QWidget* parent)
     }
     const QPointer<PosController> till(&controller);
     const QPointer<HoldOrderDialog> dialog = new HoldOrderDialog(parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    QString label;
-    if (dialog) {
-        label = dialog->label();
-        dialog->deleteLater();
-    }
-    if (outcome == QDialog::Accepted && till) {
-        co_await till->holdOrder(label);
+    const std::optional<QString> label = co_await runDialog(dialog, [](HoldOrderDialog& shown, int code) {
+        return code == QDialog::Accepted ? std::optional<QString>(shown.label()) : std::nullopt;
+    });
+    if (label && till) {
+        co_await till->holdOrder(*label);
     }
 }
 

@@ -3,11 +3,11 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/cafe_list_dialog_parts.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/ui/cafe_list_dialog_parts.h"
 #include "pos/ui/open_orders_list.h"
-#include "pos/ui/outside_click_closer.h"
 
 #include <QApplication>
 #include <QLabel>

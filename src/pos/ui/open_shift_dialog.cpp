@@ -6,12 +6,12 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/character_filter.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
 #include "pos/opening_cash_validator.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -83,13 +83,7 @@ QCoro::Task<bool> askOpenShift(PosController& controller, QWidget* parent)
         parent = QApplication::activeWindow();
     }
     const QPointer<OpenShiftDialog> dialog = new OpenShiftDialog(controller, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    co_return outcome == QDialog::Accepted;
+    co_return co_await runDialog(QPointer<QDialog>(dialog.get())) == QDialog::Accepted;
 }
 
 } // namespace zavod

@@ -6,11 +6,11 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/character_filter.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/icons.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
 
 #include <QAction>
 #include <QApplication>
@@ -430,12 +430,7 @@ QCoro::Task<> showPaymentDialog(PosController& controller, QWidget* parent)
         parent = QApplication::activeWindow();
     }
     const QPointer<PaymentDialog> dialog = new PaymentDialog(controller, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    if (dialog) {
-        dialog->deleteLater();
-    }
+    co_await runDialog(QPointer<QDialog>(dialog.get()));
 }
 
 } // namespace zavod

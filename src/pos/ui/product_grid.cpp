@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/property_watch.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "core/ui/empty_state_view.h"
@@ -12,7 +13,6 @@
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_input_service.h"
 #include "pos/ui/category_bar.h"
 #include "pos/ui/product_tile.h"
 #include "pos/ui/till_look.h"

@@ -5,12 +5,12 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
-#include "pos/ui/outside_click_closer.h"
 #include "products/product_units.h"
 
 #include <QAbstractButton>
@@ -726,15 +726,9 @@ QCoro::Task<std::optional<ProductOptionsResult>> showProductOptions(
         parent = QApplication::activeWindow();
     }
     QPointer<ProductOptionsDialog> dialog = new ProductOptionsDialog(std::move(request), parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    const int outcome = co_await awaitDialog(dialog.data());
-    resumeScanner(scanner);
-    std::optional<ProductOptionsResult> chosen;
-    if (dialog) {
-        chosen = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return outcome == QDialog::Accepted ? chosen : std::nullopt;
+    co_return co_await runDialog(dialog, [](ProductOptionsDialog& shown, int code) {
+        return code == QDialog::Accepted ? shown.result() : std::nullopt;
+    });
 }
 
 } // namespace zavod

@@ -3,15 +3,15 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/icons.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
-#include "pos/ui/outside_click_closer.h"
-#include "products/ui/tooltip_icon_button.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -299,14 +299,8 @@ QCoro::Task<> pickCustomerForSale(PosController& controller, QWidget* parent)
     }
     const QPointer<PosController> till(&controller);
     const QPointer<SaleCustomerPickerDialog> dialog = new SaleCustomerPickerDialog(controller, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    std::optional<CustomerPickResult> result;
-    if (dialog) {
-        result = dialog->result();
-        dialog->deleteLater();
-    }
+    const std::optional<CustomerPickResult> result
+        = co_await runDialog(dialog, [](SaleCustomerPickerDialog& shown, int) { return shown.result(); });
     if (result && till) {
         till->selectCustomer(result->customer);
     }

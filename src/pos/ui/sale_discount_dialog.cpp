@@ -6,14 +6,14 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/character_filter.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/outside_click_closer.h"
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
 #include "pos/cart_totals.h"
 #include "pos/pos_controller.h"
-#include "pos/scanner_pause.h"
-#include "pos/ui/outside_click_closer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,12 +147,7 @@ QCoro::Task<> openSaleDiscountDialog(PosController& controller, QWidget* parent)
         parent = QApplication::activeWindow();
     }
     const QPointer<SaleDiscountDialog> dialog = new SaleDiscountDialog(controller, parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    if (dialog) {
-        dialog->deleteLater();
-    }
+    co_await runDialog(QPointer<QDialog>(dialog.get()));
 }
 
 } // namespace zavod

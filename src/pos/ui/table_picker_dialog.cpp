@@ -4,13 +4,13 @@
 #include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/cafe_list_dialog_parts.h"
 #include "core/ui/confirm_dialog.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
-#include "pos/ui/cafe_list_dialog_parts.h"
 #include "pos/ui/table_picker_tile.h"
 
 #include <QApplication>

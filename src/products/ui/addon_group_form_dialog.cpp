@@ -6,14 +6,14 @@
 #include "core/ui/filter_chip.h"
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/settings_blocks.h"
 #include "core/ui/theme.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "products/addon_group_form_state.h"
 #include "products/products_controller.h"
 #include "products/ui/form_error_banner.h"
 #include "products/ui/form_hint_note.h"
 #include "products/ui/option_value_input.h"
-#include "products/ui/tooltip_icon_button.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,10 +4,10 @@
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "products/addon_rule.h"
 #include "products/addon_summary.h"
 #include "products/ui/small_tag_chip.h"
-#include "products/ui/tooltip_icon_button.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

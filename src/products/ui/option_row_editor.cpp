@@ -5,9 +5,9 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/theme.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "products/ui/option_value_input.h"
 #include "products/ui/rename_variation_value_dialog.h"
-#include "products/ui/tooltip_icon_button.h"
 #include "products/variations_editor_model.h"
 
 #include <QHBoxLayout>

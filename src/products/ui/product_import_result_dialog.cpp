@@ -3,8 +3,8 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -144,13 +144,7 @@ QPointer<ProductImportResultDialog> ProductImportResultDialog::open(
     const ProductImportResult& result, const QList<ProductImportRow>& invalidRows, QWidget* parent)
 {
     auto* dialog = new ProductImportResultDialog(result, invalidRows, parent);
-    pauseScannerWhileOpen(dialog);
-    runDetached(u"ProductImportResultDialog.open"_s, [](QPointer<QDialog> shown) -> QCoro::Task<> {
-        co_await awaitDialog(shown);
-        if (shown) {
-            shown->deleteLater();
-        }
-    }(dialog));
+    runDialogDetached(u"ProductImportResultDialog.open"_s, dialog);
     return dialog;
 }
 

@@ -4,13 +4,13 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/theme.h"
+#include "data/business_mode_service.h"
 #include "navigation/ui/main_layout.h"
 #include "products/products_controller.h"
 #include "products/ui/addons_tab.h"
 #include "products/ui/barcode_labels_dialog.h"
 #include "products/ui/categories_tab.h"
 #include "products/ui/product_import_result_dialog.h"
-#include "settings/business_mode_service.h"
 
 #include <QTabBar>
 #include <QTabWidget>

@@ -7,10 +7,10 @@
 #include "core/ui/flow_layout.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
+#include "data/business_mode_service.h"
 #include "products/products_controller.h"
 #include "products/ui/expiry_colors.h"
 #include "products/ui/expiry_filter_chip.h"
-#include "settings/business_mode_service.h"
 
 #include <QComboBox>
 #include <QFrame>

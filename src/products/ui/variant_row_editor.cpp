@@ -1,19 +1,19 @@
 #include "products/ui/variant_row_editor.h"
 
 #include "core/formatting.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/icons.h"
+#include "core/ui/settings_blocks.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_input_service.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "products/barcodes.h"
 #include "products/ui/option_value_input.h"
 #include "products/ui/small_tag_chip.h"
-#include "products/ui/tooltip_icon_button.h"
 #include "products/variations_editor_model.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,13 +6,13 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
+#include "core/ui/settings_blocks.h"
 #include "core/ui/theme.h"
 #include "products/product_units.h"
 #include "products/ui/form_hint_note.h"
 #include "products/ui/option_row_editor.h"
 #include "products/ui/variant_row_editor.h"
 #include "products/variations_editor_model.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,11 +2,12 @@
 
 #include "core/async.h"
 #include "core/property_watch.h"
+#include "core/scanner_pause.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/icons.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/theme.h"
-#include "expenses/dialog_support.h"
 #include "sales/customer_filter_dialog_state.h"
 #include "sales/sales_history_controller.h"
 

@@ -11,7 +11,6 @@
 #include "core/ui/scroll_panel.h"
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/return_qty_stepper.h"
 #include "sales/ui/sale_addons_line.h"
@@ -159,7 +158,6 @@ ReturnDialog::ReturnDialog(SalesHistoryController* controller, Sale sale, QWidge
 ReturnDialog* ReturnDialog::open(SalesHistoryController* controller, Sale sale, QWidget* parent)
 {
     auto* dialog = new ReturnDialog(controller, std::move(sale), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

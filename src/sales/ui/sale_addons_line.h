@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 
 #include <QList>
 #include <QWidget>

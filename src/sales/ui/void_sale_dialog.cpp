@@ -6,7 +6,6 @@
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/theme.h"
-#include "pos/scanner_pause.h"
 #include "sales/sales_history_controller.h"
 
 #include <QFontMetrics>
@@ -60,7 +59,6 @@ VoidSaleDialog::VoidSaleDialog(SalesHistoryController* controller, Sale sale, QW
 VoidSaleDialog* VoidSaleDialog::open(SalesHistoryController* controller, Sale sale, QWidget* parent)
 {
     auto* dialog = new VoidSaleDialog(controller, std::move(sale), parent);
-    pauseScannerWhileOpen(dialog);
     present(dialog);
     return dialog;
 }

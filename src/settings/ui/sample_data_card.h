@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ui/settings_blocks.h"
 #include "settings/sample_data_controller.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QList>
 #include <QPointer>

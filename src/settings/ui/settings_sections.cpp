@@ -8,13 +8,13 @@
 #include "core/ui/icons.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/segmented_choice.h"
+#include "core/ui/settings_blocks.h"
 #include "core/ui/theme.h"
 #include "settings/settings_controller.h"
 #include "settings/ui/logo_picker.h"
 #include "settings/ui/receipt_logo_size_control.h"
 #include "settings/ui/sample_data_card.h"
 #include "settings/ui/settings_bindings.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

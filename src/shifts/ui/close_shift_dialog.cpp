@@ -2,13 +2,13 @@
 
 #include "core/notify.h"
 #include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
-#include "expenses/dialog_support.h"
-#include "pos/scanner_input_service.h"
 #include "shifts/ui/cash_amount_field.h"
 #include "shifts/ui/denomination_counter.h"
 
@@ -173,15 +173,7 @@ bool CloseShiftDialog::accepts()
 QCoro::Task<std::optional<CloseShiftResult>> CloseShiftDialog::ask(ShiftSummary summary, QWidget* parent)
 {
     const QPointer<CloseShiftDialog> dialog = new CloseShiftDialog(std::move(summary), parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    std::optional<CloseShiftResult> result;
-    if (dialog) {
-        result = dialog->m_result;
-        dialog->deleteLater();
-    }
-    co_return result;
+    co_return co_await runDialog(dialog, [](CloseShiftDialog& shown, int) { return shown.m_result; });
 }
 
 void CloseShiftDialog::refit()

@@ -1,13 +1,13 @@
 #include "shifts/ui/opening_cash_dialog.h"
 
 #include "core/notify.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/dialog_runner.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
-#include "expenses/dialog_support.h"
-#include "pos/scanner_input_service.h"
 #include "shifts/ui/cash_amount_field.h"
 #include "shifts/ui/denomination_counter.h"
 
@@ -85,15 +85,7 @@ bool OpeningCashDialog::accepts()
 QCoro::Task<std::optional<qint64>> OpeningCashDialog::ask(QWidget* parent)
 {
     const QPointer<OpeningCashDialog> dialog = new OpeningCashDialog(parent);
-    const QPointer<ScannerInputService> scanner = pauseScanner();
-    co_await awaitDialog(dialog.get());
-    resumeScanner(scanner);
-    std::optional<qint64> result;
-    if (dialog) {
-        result = dialog->m_result;
-        dialog->deleteLater();
-    }
-    co_return result;
+    co_return co_await runDialog(dialog, [](OpeningCashDialog& shown, int) { return shown.m_result; });
 }
 
 void OpeningCashDialog::refit()

@@ -1,3 +1,4 @@
+#include "cafe/pos_open_request.h"
 #include "cafe/ui/calls_tab.h"
 #include "cafe/ui/open_orders_tab.h"
 #include "cafe/ui/order_detail_dialog.h"
@@ -11,7 +12,6 @@
 #include "core/ui/search_field.h"
 #include "core/ui/segmented_choice.h"
 #include "orders_ui_fixture.h"
-#include "pos/pos_open_request.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "tables_ui_fixture.h"
 
 #include "cafe/ui/tables_view.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>

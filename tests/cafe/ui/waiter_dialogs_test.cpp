@@ -1,10 +1,10 @@
 #include "cafe/ui/waiter_connect_dialog.h"
 #include "cafe/ui/waiter_form_dialog.h"
 #include "cafe/ui/waiter_password_dialog.h"
+#include "core/scanner_input_service.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
-#include "pos/scanner_input_service.h"
 #include "waiters_ui_fixture.h"
 
 #include <QAction>

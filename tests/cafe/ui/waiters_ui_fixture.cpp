@@ -1,8 +1,8 @@
 #include "waiters_ui_fixture.h"
 
 #include "cafe/ui/waiters_view.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/scanner_input_service.h"
 #include "core/text_normalize.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
@@ -9,7 +10,6 @@
 #include "customers/ui/loyalty_points_dialog.h"
 #include "customers/ui/receive_payment_dialog.h"
 #include "customers_ui_fixture.h"
-#include "pos/scanner_input_service.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,5 +1,6 @@
 #include "core/async.h"
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -12,7 +13,6 @@
 #include "dashboard/ui/expiry_window_selector.h"
 #include "dashboard_ui_fixture.h"
 #include "data/settings_repository.h"
-#include "pos/scanner_input_service.h"
 #include "products/product_units.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "dashboard_ui_fixture.h"
 
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "dashboard/dashboard_controller.h"
 #include "dashboard/ui/dashboard_view.h"
-#include "pos/scanner_input_service.h"
 
 namespace zavod::test {
 

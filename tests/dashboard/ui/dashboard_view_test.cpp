@@ -15,9 +15,9 @@
 #include "dashboard/ui/low_stock_row.h"
 #include "dashboard/ui/payments_doughnut.h"
 #include "dashboard_ui_fixture.h"
+#include "data/business_mode_service.h"
 #include "data/database_service.h"
 #include "products/product_units.h"
-#include "settings/business_mode_service.h"
 
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/scanner_input_service.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/labeled_field.h"
@@ -9,7 +10,6 @@
 #include "expenses/ui/expenses_tab.h"
 #include "expenses/ui/expenses_view.h"
 #include "expenses_ui_fixture.h"
-#include "pos/scanner_input_service.h"
 
 #include <QComboBox>
 #include <QLineEdit>

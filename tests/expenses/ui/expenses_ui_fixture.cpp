@@ -1,7 +1,7 @@
 #include "expenses_ui_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 
 namespace zavod::test {
 

@@ -1,10 +1,10 @@
 #include "inventory_ui_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "inventory/stock_item_search.h"
 #include "inventory/ui/inventory_page.h"
 #include "inventory/ui/product_picker_dialog.h"
-#include "pos/scanner_input_service.h"
 
 namespace zavod::test {
 

@@ -1,4 +1,5 @@
 #include "core/formatting.h"
+#include "core/scanner_input_service.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
@@ -23,7 +24,6 @@
 #include "inventory/ui/stock_count_tab.h"
 #include "inventory/ui/stock_count_toolbar.h"
 #include "inventory_ui_fixture.h"
-#include "pos/scanner_input_service.h"
 
 #include <QComboBox>
 #include <QLabel>

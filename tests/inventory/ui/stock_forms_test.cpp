@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 #include "core/router.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/ui/app_button.h"
@@ -17,7 +18,6 @@
 #include "inventory/ui/stock_adjustment_form.h"
 #include "inventory/ui/stock_transfer_form.h"
 #include "inventory_ui_fixture.h"
-#include "pos/scanner_input_service.h"
 #include "products/product_repository.h"
 
 #include <QLineEdit>

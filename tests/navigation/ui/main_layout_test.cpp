@@ -1,11 +1,11 @@
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "core/ui/scanner_key_filter.h"
 #include "nav_fixture.h"
 #include "navigation/ui/current_user_chip.h"
 #include "navigation/ui/page_header.h"
 #include "navigation/ui/side_navigation.h"
-#include "pos/scanner_input_service.h"
-#include "pos/ui/scanner_key_filter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 
 #include "app/startup.h"
 #include "core/change_event_bus.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
+#include "data/business_mode_service.h"
 #include "data/seed.h"
 #include "navigation/ui/side_navigation.h"
-#include "pos/scanner_input_service.h"
-#include "settings/business_mode_service.h"
 #include "support/test_accounts.h"
 #include "users/audit_service.h"
 

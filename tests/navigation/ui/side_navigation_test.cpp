@@ -1,9 +1,9 @@
 #include "core/router.h"
 #include "core/service_registry.h"
+#include "data/business_mode_service.h"
 #include "nav_fixture.h"
 #include "navigation/ui/side_nav_tile.h"
 #include "navigation/ui/side_navigation.h"
-#include "settings/business_mode_service.h"
 #include "users/audit_service.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/ui/app_button.h"
-#include "customers/customer_repository.h"
-#include "pos/scanner_input_service.h"
+#include "customer_accounts/customer_repository.h"
 #include "pos/ui/payment_dialog.h"
 #include "till_dialog_fixture.h"
 

@@ -1,7 +1,7 @@
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
-#include "pos/scanner_input_service.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "till_dialog_fixture.h"

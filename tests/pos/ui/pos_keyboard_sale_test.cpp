@@ -1,11 +1,11 @@
 #include "core/ui/app_button.h"
+#include "core/ui/scanner_key_filter.h"
 #include "core/ui/search_field.h"
 #include "pos/ui/cart_panel.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_body.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_grid.h"
-#include "pos/ui/scanner_key_filter.h"
 #include "pos_page_fixture.h"
 
 #include <QApplication>

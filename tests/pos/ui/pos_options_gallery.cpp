@@ -1,6 +1,6 @@
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-#include "pos/scanner_input_service.h"
 #include "pos/ui/product_options_dialog.h"
 #include "support/ui/ui_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "pos_page_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "pos/ui/open_shift_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_body.h"

@@ -1,9 +1,9 @@
 #include "core/money.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
-#include "pos/scanner_input_service.h"
 #include "pos/ui/product_options_dialog.h"
 #include "support/ui/ui_fixture.h"
 

@@ -8,6 +8,7 @@
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/tooltip_icon_button.h"
 #include "data/database_service.h"
 #include "products/addon_group_form_state.h"
 #include "products/addon_repository.h"
@@ -24,7 +25,6 @@
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
 #include "products/ui/small_tag_chip.h"
-#include "products/ui/tooltip_icon_button.h"
 #include "products_ui_fixture.h"
 #include "users/ui/user_badges.h"
 

@@ -1,8 +1,8 @@
 #include "products_ui_fixture.h"
 
 #include "core/service_registry.h"
+#include "data/business_mode_service.h"
 #include "products/ui/products_page.h"
-#include "settings/business_mode_service.h"
 
 namespace zavod::test {
 

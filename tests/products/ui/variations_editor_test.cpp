@@ -2,6 +2,7 @@
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/settings_blocks.h"
 #include "core/ui/theme.h"
 #include "products/product_form_state.h"
 #include "products/products_controller.h"
@@ -14,7 +15,6 @@
 #include "products/ui/variations_editor.h"
 #include "products/variations_editor_model.h"
 #include "products_ui_fixture.h"
-#include "settings/ui/settings_blocks.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -8,7 +8,7 @@
 #include "core/ui/segmented_choice.h"
 #include "core/ui/theme.h"
 #include "data/database_service.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 #include "sales/ui/return_dialog.h"
 #include "sales/ui/return_qty_stepper.h"
 #include "sales/ui/sale_addons_line.h"

@@ -1,7 +1,7 @@
 #include "core/formatting.h"
 #include "core/ui/app_button.h"
 #include "data/database_service.h"
-#include "pos/line_addon.h"
+#include "printing/line_addon.h"
 #include "sales/return_dialog_state.h"
 #include "sales/ui/customer_filter_dialog.h"
 #include "sales/ui/return_dialog.h"

@@ -1,7 +1,7 @@
 #include "sales_history_ui_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "sales/ui/sales_history_view.h"
 
 namespace zavod::test {

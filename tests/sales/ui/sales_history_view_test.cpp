@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/scanner_input_service.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
@@ -6,7 +7,6 @@
 #include "core/ui/glyph_view.h"
 #include "core/ui/order_type_chip.h"
 #include "core/ui/search_field.h"
-#include "pos/scanner_input_service.h"
 #include "sales/customer_filter_dialog_state.h"
 #include "sales/ui/customer_filter_dialog.h"
 #include "sales/ui/invoices_table.h"

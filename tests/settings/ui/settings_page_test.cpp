@@ -3,12 +3,12 @@
 #include "core/ui/filter_chip.h"
 #include "core/ui/loading_overlay.h"
 #include "core/ui/segmented_choice.h"
+#include "core/ui/settings_blocks.h"
 #include "navigation/ui/main_layout.h"
 #include "navigation/ui/side_nav_tile.h"
 #include "navigation/ui/side_navigation.h"
 #include "settings/ui/logo_picker.h"
 #include "settings/ui/receipt_logo_size_control.h"
-#include "settings/ui/settings_blocks.h"
 #include "settings_ui_fixture.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "shift_dialogs_fixture.h"
 
 #include "core/money.h"
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 
 namespace zavod::test {
 

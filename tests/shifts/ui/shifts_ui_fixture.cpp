@@ -1,7 +1,7 @@
 #include "shifts_ui_fixture.h"
 
+#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
-#include "pos/scanner_input_service.h"
 #include "shifts/ui/shifts_view.h"
 
 namespace zavod::test {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QProperty>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace zavod {
+
+// One key event as the scanner detector reads it: its kind, whether it is Enter (main or keypad),
+// and the text it types (empty for keys that type nothing).
+struct ScanKey {
+    enum class Kind { down, repeat, up };
+    Kind kind = Kind::down;
+    bool isEnter = false;
+    QString text;
+};
+
+// Tells barcode-scanner bursts from human typing by their speed: characters less than 100 ms apart
+// closed by Enter, at least 4 of them, make one code. The first character of a burst still reaches
+// the focused field; the rest, and the closing Enter, are consumed. Long-lived; UI thread only.
+class ScannerInputService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kBurstGapMs = 100;
+    static constexpr int kMinimumCodeLength = 4;
+    static constexpr qint64 kRepeatWindowMs = 1000;
+
+    ScannerInputService();
+
+    QCoro::Task<> init() { co_return; }
+
+    // True when the event is consumed and must not reach the focused control.
+    bool handleKey(const ScanKey& key);
+
+    // Set while a dialog with text fields is open: every key then passes untouched.
+    bool paused() const { return m_paused || m_holds > 0; }
+    void setPaused(bool paused);
+    // Pauses that nest, as dialogs opened from dialogs do: the detector stays paused until every
+    // hold has been released, whatever `setPaused` says.
+    void holdPause() { ++m_holds; }
+    void releasePause()
+    {
+        if (m_holds > 0) {
+            --m_holds;
+        }
+    }
+
+    // Drops repeated reads of one code within a second (scanners that keep reading).
+    QProperty<bool> continuousMode{false};
+
+    // Digits for in-store barcodes are drawn from here.
+    QRandomGenerator& random() { return m_random; }
+
+    // The text a key adds to the buffer: only printable characters (no control codes, no DEL).
+    static QString printableCharacterOf(const ScanKey& key);
+
+Q_SIGNALS:
+    void codeScanned(const QString& code);
+
+private:
+    void resetBuffer();
+    void emitCode(const QString& code, qint64 now);
+
+    QString m_buffer;
+    qint64 m_lastKeyAt = 0;
+    QString m_lastCode;
+    qint64 m_lastEmitAt = 0;
+    bool m_paused = false;
+    int m_holds = 0;
+    QRandomGenerator m_random;
+};
+
+} // namespace zavod
