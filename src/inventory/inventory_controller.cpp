@@ -230,28 +230,15 @@ MovementFilter InventoryController::movementFilter() const
 
 QCoro::Task<> InventoryController::loadMovements(int page)
 {
-    struct Answer {
-        PagedResult<StockMovement> page;
-        QHash<QString, QString> names;
-    };
     QPointer<InventoryController> self(this);
     const LoadTicket ticket = m_movementLoads.begin();
     m_movementsWanted = page;
     const MovementFilter filter = movementFilter();
-    // The rows and their names in one job: the names always belong to the rows they come with.
-    Answer answer = co_await m_movements.db().run([page, filter](Connection& c) {
-        Answer a{StockMovementRepository::listMovements(c, page, filter), {}};
-        QList<QString> ids;
-        for (const StockMovement& movement : a.page.items) {
-            ids << movement.productId;
-        }
-        a.names = ProductRepository::productNamesById(c, ids);
-        return a;
-    });
+    MovementsPage answer = co_await m_movements.listMovementsWithNames(page, filter);
     if (!stillAlive(self) || !ticket.isCurrent()) {
         co_return;
     }
-    productNames = std::move(answer.names);
+    productNames = std::move(answer.productNames);
     movements = std::move(answer.page.items);
     movementsTotal = answer.page.total;
     movementsPage = answer.page.page;

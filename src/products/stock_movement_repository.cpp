@@ -1,5 +1,7 @@
 #include "products/stock_movement_repository.h"
 
+#include "products/product_repository.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -151,6 +153,25 @@ QCoro::Task<PagedResult<StockMovement>> StockMovementRepository::listMovements(
     int page, MovementFilter filter) const
 {
     co_return co_await db().run([page, filter](Connection& c) { return listMovements(c, page, filter); });
+}
+
+MovementsPage StockMovementRepository::listMovementsWithNames(
+    Connection& c, int page, const MovementFilter& filter)
+{
+    MovementsPage read{listMovements(c, page, filter), {}};
+    QList<QString> ids;
+    for (const StockMovement& movement : read.page.items) {
+        ids << movement.productId;
+    }
+    read.productNames = ProductRepository::productNamesById(c, ids);
+    return read;
+}
+
+QCoro::Task<MovementsPage> StockMovementRepository::listMovementsWithNames(
+    int page, MovementFilter filter) const
+{
+    co_return co_await db().run(
+        [page, filter](Connection& c) { return listMovementsWithNames(c, page, filter); });
 }
 
 } // namespace zavod

@@ -4,6 +4,7 @@
 #include "products/stock_movement.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,13 @@ struct MovementListSql {
     SqlArgs countArgs;
 };
 
+// A page of the journal with the names of the products its rows belong to, read in one job so that
+// the names always go with the rows they come with.
+struct MovementsPage {
+    PagedResult<StockMovement> page;
+    QHash<QString, QString> productNames; // product id -> name
+};
+
 // The stock journal stock_movements. Rows are only ever written by the stock change of
 // `ProductRepository`; this reads them back page by page, newest first. No state.
 class StockMovementRepository : public BaseRepository {
@@ -49,7 +57,11 @@ public:
     // (created_at, rowid). Nothing sorts more than an index range gives.
     static MovementListSql listMovementsSql(int page, const MovementFilter& filter);
 
+    // `listMovements` with `ProductRepository::productNamesById` of its rows.
+    static MovementsPage listMovementsWithNames(Connection& c, int page, const MovementFilter& filter);
+
     QCoro::Task<PagedResult<StockMovement>> listMovements(int page, MovementFilter filter = {}) const;
+    QCoro::Task<MovementsPage> listMovementsWithNames(int page, MovementFilter filter = {}) const;
 };
 
 } // namespace zavod

@@ -195,6 +195,21 @@ QCoro::Task<ShiftSummary> ShiftRepository::loadSummary(QString shiftId) const
     co_return co_await db().run([shiftId](Connection& c) { return loadSummary(c, shiftId); });
 }
 
+OpenShiftState ShiftRepository::openShiftState(Connection& c, const QString& userId)
+{
+    OpenShiftState state;
+    state.shift = findOpenShift(c, userId);
+    if (state.shift) {
+        state.summary = loadSummary(c, state.shift->id);
+    }
+    return state;
+}
+
+QCoro::Task<OpenShiftState> ShiftRepository::openShiftState(QString userId) const
+{
+    co_return co_await db().run([userId](Connection& c) { return openShiftState(c, userId); });
+}
+
 QCoro::Task<Shift> ShiftRepository::openShift(qint64 openingCash, QString userId) const
 {
     co_return co_await write(

@@ -16,6 +16,12 @@ namespace zavod {
 // for one and inserts in the same transaction, so two opens for one user can never both pass.
 // Closing fixes the expected cash in the transaction that closes. Lists and look-ups break ties
 // of opened_at on insertion order. No state; every owner makes its own.
+// A user's open shift with its summary, read together: neither when no shift is open.
+struct OpenShiftState {
+    std::optional<Shift> shift;
+    std::optional<ShiftSummary> summary;
+};
+
 class ShiftRepository : public BaseRepository {
 public:
     static constexpr int kPageSize = 50;
@@ -51,6 +57,9 @@ public:
     QCoro::Task<PagedResult<Shift>> listShifts(int page, std::optional<ShiftStatus> status = std::nullopt,
         std::optional<QString> userId = std::nullopt) const;
     QCoro::Task<ShiftSummary> loadSummary(QString shiftId) const;
+    // `findOpenShift` and its `loadSummary` in one job.
+    static OpenShiftState openShiftState(Connection& c, const QString& userId);
+    QCoro::Task<OpenShiftState> openShiftState(QString userId) const;
 
     // --- writes, each by itself: one transaction, then the audit entry, then "shifts" ---
     QCoro::Task<Shift> openShift(qint64 openingCash, QString userId) const;

@@ -139,17 +139,7 @@ QCoro::Task<> ShiftsController::loadCurrentShift()
     QPointer<ShiftsController> self(this);
     const LoadTicket ticket = m_currentLoads.begin();
     m_currentLoading = true;
-    auto read = [shifts = m_shifts, userId = user->id]()
-        -> QCoro::Task<std::pair<std::optional<Shift>, std::optional<ShiftSummary>>> {
-        return shifts.db().run([userId](Connection& c) {
-            std::pair<std::optional<Shift>, std::optional<ShiftSummary>> found;
-            found.first = ShiftRepository::findOpenShift(c, userId);
-            if (found.first) {
-                found.second = ShiftRepository::loadSummary(c, found.first->id);
-            }
-            return found;
-        });
-    };
+    auto read = [shifts = m_shifts, userId = user->id] { return shifts.openShiftState(userId); };
     const auto result = co_await guard(this, read, trKey(u"shifts.currentShift"_s));
     if (!stillAlive(self) || !ticket.isCurrent()) {
         co_return;
@@ -158,11 +148,11 @@ QCoro::Task<> ShiftsController::loadCurrentShift()
     if (!result) {
         co_return;
     }
-    if (result->first) {
+    if (result->shift) {
         cacheName(user->id, user->fullName, false);
     }
-    currentShift = result->first;
-    currentSummary = result->second;
+    currentShift = result->shift;
+    currentSummary = result->summary;
 }
 
 OperatorFilter ShiftsController::resolveOperatorFilter(Connection& c, const QString& search)
