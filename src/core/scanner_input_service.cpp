@@ -11,11 +11,6 @@ ScannerInputService::ScannerInputService()
     Clock::current().monotonicMs();
 }
 
-void ScannerInputService::setPaused(bool paused)
-{
-    m_paused = paused;
-}
-
 QString ScannerInputService::printableCharacterOf(const ScanKey& key)
 {
     if (key.text.isEmpty()) {
@@ -37,7 +32,7 @@ void ScannerInputService::resetBuffer()
 
 bool ScannerInputService::handleKey(const ScanKey& key)
 {
-    if (m_paused) {
+    if (paused()) {
         resetBuffer();
         return false;
     }

@@ -35,11 +35,9 @@ public:
     // True when the event is consumed and must not reach the focused control.
     bool handleKey(const ScanKey& key);
 
-    // Set while a dialog with text fields is open: every key then passes untouched.
-    bool paused() const { return m_paused || m_holds > 0; }
-    void setPaused(bool paused);
-    // Pauses that nest, as dialogs opened from dialogs do: the detector stays paused until every
-    // hold has been released, whatever `setPaused` says.
+    // Set while a dialog with text fields is open: every key then passes untouched. Pauses nest,
+    // as dialogs opened from dialogs do: the detector stays paused until every hold is released.
+    bool paused() const { return m_holds > 0; }
     void holdPause() { ++m_holds; }
     void releasePause()
     {
@@ -68,7 +66,6 @@ private:
     qint64 m_lastKeyAt = 0;
     QString m_lastCode;
     qint64 m_lastEmitAt = 0;
-    bool m_paused = false;
     int m_holds = 0;
     QRandomGenerator m_random;
 };

@@ -51,7 +51,9 @@ TEST_P(ScannerTimingTest, ConsumesAndEmitsAsExpected)
     const Scenario& scenario = GetParam();
     test::ScopedFakeClock clock;
     ScannerInputService scanner;
-    scanner.setPaused(scenario.paused);
+    if (scenario.paused) {
+        scanner.holdPause();
+    }
     QStringList codes;
     QObject::connect(&scanner, &ScannerInputService::codeScanned, &scanner,
         [&codes](const QString& code) { codes << code; });
