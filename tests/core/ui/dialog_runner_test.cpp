@@ -64,6 +64,10 @@ TEST_F(DialogRunnerTest, TheScannerWaitsWhileTheDialogIsOpenAndTheAnswerIsReadBe
     QPointer<NoteDialog> dialog = start();
     ASSERT_TRUE(test::waitFor([&] { return dialog && dialog->isVisible(); }));
     EXPECT_TRUE(m_scanner->paused());
+    // A reader's fast keys all reach the field: the detector takes none of them.
+    for (const QString& key : {u"4"_s, u"0"_s, u"0"_s, u"6"_s}) {
+        EXPECT_FALSE(m_scanner->handleKey(ScanKey{ScanKey::Kind::down, false, key})) << key.toStdString();
+    }
 
     dialog->note()->setText(u"no onions"_s);
     dialog->accept();
