@@ -62,26 +62,33 @@ std::optional<QString> prefixEnd(QList<char32_t> codes)
     return std::nullopt;
 }
 
-// The prefix match on the name or on the phone as typed. LIKE folds ASCII letters only, so the
-// NOCASE index on name serves the name half. idx_customers_phone compares bytes and cannot serve a
-// LIKE, and one unserved half makes the OR read the whole table; but every phone that begins with
-// the text in some ASCII case lies between the text's upper-case form and the end of its
-// lower-case form, so that range is read through the index and the LIKE keeps the exact match.
+// The prefix match on the name or on the phone as typed, each half read through its index as a
+// range, with LIKE keeping the exact match. A pattern bound as a bare parameter would let SQLite
+// plan its own range from the bound text, and so re-prepare the statement whenever the text
+// changes; `? || ''` is an expression, which it plans once. LIKE folds ASCII letters only, as the
+// NOCASE collation of name does, so every name that begins with the text lies between its
+// lower-case form and that form's end. idx_customers_phone compares bytes, so every phone that
+// begins with the text in some ASCII case lies between the text's upper-case form and the end of
+// its lower-case form. A half without a range would make the OR read the whole table.
 void addSearch(QStringList& conditions, SqlArgs& args, const QString& trimmed)
 {
     // The bounds must be computed on the text SQLite receives (a lone surrogate becomes U+FFFD).
     const QString text = QString::fromUtf8(trimmed.toUtf8());
     const QString pattern = BaseRepository::escapeLike(text) + u'%';
     const QList<char32_t> lowest = withAsciiCase(text, AsciiCase::upper);
-    const std::optional<QString> end = prefixEnd(withAsciiCase(text, AsciiCase::lower));
-    args << pattern << QString::fromUcs4(lowest.constData(), lowest.size());
-    QString phone = u"phone >= ?"_s;
-    if (end) {
-        phone += u" AND phone < ?"_s;
-        args << *end;
-    }
-    args << pattern;
-    conditions << u"(name LIKE ? ESCAPE '\\' OR ("_s + phone + u" AND phone LIKE ? ESCAPE '\\'))"_s;
+    const QList<char32_t> lower = withAsciiCase(text, AsciiCase::lower);
+    const std::optional<QString> end = prefixEnd(lower);
+    const auto half = [&](const QString& column, const QList<char32_t>& from) {
+        QString range = column + u" >= ?"_s;
+        args << QString::fromUcs4(from.constData(), from.size());
+        if (end) {
+            range += u" AND "_s + column + u" < ?"_s;
+            args << *end;
+        }
+        args << pattern;
+        return u"("_s + range + u" AND "_s + column + u" LIKE (? || '') ESCAPE '\\')"_s;
+    };
+    conditions << u"("_s + half(u"name"_s, lower) + u" OR "_s + half(u"phone"_s, lowest) + u")"_s;
 }
 
 DataChangeEvent customersEvent(const QString& action, const QString& id)
