@@ -273,8 +273,9 @@ PagedResult<Waiter> WaiterRepository::search(
         if (name.isEmpty()) {
             name = trimmed;
         }
-        conditions
-            << u"(username LIKE ? ESCAPE '\\' OR full_name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')"_s;
+        // Full names and phones have no index, so the search reads the table whatever the plan.
+        conditions << u"("_s + likeMatch(u"username"_s) + u" OR "_s + likeMatch(u"full_name"_s) + u" OR "_s
+                + likeMatch(u"phone"_s) + u")"_s;
         const QString typed = escapeLike(trimmed) + u'%';
         args << escapeLike(name) + u'%' << typed << typed;
     }

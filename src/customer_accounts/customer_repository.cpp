@@ -63,9 +63,8 @@ std::optional<QString> prefixEnd(QList<char32_t> codes)
 }
 
 // The prefix match on the name or on the phone as typed, each half read through its index as a
-// range, with LIKE keeping the exact match. A pattern bound as a bare parameter would let SQLite
-// plan its own range from the bound text, and so re-prepare the statement whenever the text
-// changes; `? || ''` is an expression, which it plans once. LIKE folds ASCII letters only, as the
+// range that is bound, not planned from the pattern (see likeMatch), with LIKE keeping the exact
+// match. LIKE folds ASCII letters only, as the
 // NOCASE collation of name does, so every name that begins with the text lies between its
 // lower-case form and that form's end. idx_customers_phone compares bytes, so every phone that
 // begins with the text in some ASCII case lies between the text's upper-case form and the end of
@@ -86,7 +85,7 @@ void addSearch(QStringList& conditions, SqlArgs& args, const QString& trimmed)
             args << *end;
         }
         args << pattern;
-        return u"("_s + range + u" AND "_s + column + u" LIKE (? || '') ESCAPE '\\')"_s;
+        return u"("_s + range + u" AND "_s + BaseRepository::likeMatch(column) + u")"_s;
     };
     conditions << u"("_s + half(u"name"_s, lower) + u" OR "_s + half(u"phone"_s, lowest) + u")"_s;
 }

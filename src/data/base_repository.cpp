@@ -96,6 +96,11 @@ QString BaseRepository::escapeLike(const QString& text)
     return escaped;
 }
 
+QString BaseRepository::likeMatch(const QString& column)
+{
+    return column + u" LIKE (? || '') ESCAPE '\\'"_s;
+}
+
 void BaseRepository::addDateRange(QStringList& conditions, SqlArgs& args,
     const std::optional<QDateTime>& from, const std::optional<QDateTime>& to, const QString& column)
 {

@@ -102,6 +102,11 @@ public:
     // Cuts the text to kMaxSearchLength characters (never inside a surrogate pair), doubles every
     // backslash, then escapes "%" and "_", for "LIKE ? ESCAPE '\'".
     static QString escapeLike(const QString& text);
+    // "<column> LIKE (? || '') ESCAPE '\'", for a pattern from escapeLike. A pattern bound as a bare
+    // parameter lets SQLite plan a range from the bound text, and so re-prepare the statement every
+    // time the text changes; the expression is planned once. Where an index should serve the match,
+    // the caller adds the range itself.
+    static QString likeMatch(const QString& column);
     // Appends "<column> >= ?" / "<column> <= ?" for the bounds that are given.
     static void addDateRange(QStringList& conditions, SqlArgs& args, const std::optional<QDateTime>& from,
         const std::optional<QDateTime>& to, const QString& column = QStringLiteral("created_at"));

@@ -198,7 +198,8 @@ PagedResult<User> UserRepository::search(
         if (name.isEmpty()) {
             name = trimmed;
         }
-        conditions << u"(username LIKE ? ESCAPE '\\' OR full_name LIKE ? ESCAPE '\\')"_s;
+        // Full names have no index, so the search reads the table whatever the plan.
+        conditions << u"("_s + likeMatch(u"username"_s) + u" OR "_s + likeMatch(u"full_name"_s) + u")"_s;
         args << escapeLike(name) + u'%' << escapeLike(trimmed) + u'%';
     }
     return listPage<User>(c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize);
