@@ -73,6 +73,7 @@ TEST_F(CustomerListTest, SearchIsAPrefixOfTheNameInAnyCaseOrOfThePhoneAsTyped)
         {u"5_"_s, {}},
         {u"eXT"_s, {u"Zed"_s}},
         {u"z"_s, {u"Zed"_s}},
+        {u"ZED"_s, {u"Zed"_s}},
         {u"  ali  "_s, {u"Alice"_s, u"ALIYA"_s}},
         {u"عل"_s, {u"علي حسن"_s}},
         {u"٠٧٩"_s, {u"علي حسن"_s}},
