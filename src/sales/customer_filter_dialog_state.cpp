@@ -23,7 +23,7 @@ QCoro::Task<> CustomerFilterDialogState::search(QString text)
     QPointer<CustomerFilterDialogState> self(this);
     const LoadTicket ticket = m_searches.begin();
     const std::optional<QList<Customer>> found = co_await guard(
-        this, [controller = m_controller, text] { return controller->searchCustomers(text); },
+        this, [controller = m_controller, text] { return controller->invoiceTab.searchCustomers(text); },
         trKey(u"salesHistory.errSalesHistory"_s));
     if (!stillAlive(self) || m_closed || !ticket.isCurrent() || !found) {
         co_return;

@@ -200,7 +200,7 @@ QCoro::Task<> pickCustomerFilter(QPointer<SalesHistoryController> controller, QP
     if (result != QDialog::Accepted || !picked || !controller) {
         co_return;
     }
-    co_await controller->setCustomerFilter(picked);
+    co_await controller->invoiceTab.setCustomerFilter(picked);
 }
 
 } // namespace zavod
