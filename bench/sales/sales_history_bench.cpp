@@ -182,11 +182,12 @@ void measureScreenOpen(Connection& c, DatabaseService& service, bench::Statement
     const auto openScreen = [] {
         SalesHistoryController controller;
         QEventLoop shown;
-        const QPropertyNotifier named = controller.customerNames.addNotifier([&] { shown.quit(); });
+        const QPropertyNotifier named
+            = controller.invoiceTab.customerNames.addNotifier([&] { shown.quit(); });
         controller.open();
         shown.exec();
-        bench::require(controller.customerNames.value().size() == kPageSize
-                && controller.sales.value().size() == kPageSize,
+        bench::require(controller.invoiceTab.customerNames.value().size() == kPageSize
+                && controller.invoiceTab.sales.value().size() == kPageSize,
             "the first page with its names");
         controller.close();
     };

@@ -3,28 +3,28 @@
 #include "core/async.h"
 #include "core/guard.h"
 #include "core/translations.h"
-#include "sales/sales_history_controller.h"
 
 namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-CustomerFilterDialogState::CustomerFilterDialogState(SalesHistoryController& controller, QObject* parent)
+CustomerFilterDialogState::CustomerFilterDialogState(
+    QObject& searcher, CustomerSearch search, QObject* parent)
     : QObject(parent)
-    , m_controller(&controller)
+    , m_searcher(&searcher)
+    , m_search(std::move(search))
 {
 }
 
 QCoro::Task<> CustomerFilterDialogState::search(QString text)
 {
-    if (m_closed || !m_controller) {
+    if (m_closed || !m_searcher) {
         co_return;
     }
     QPointer<CustomerFilterDialogState> self(this);
     const LoadTicket ticket = m_searches.begin();
     const std::optional<QList<Customer>> found = co_await guard(
-        this, [controller = m_controller, text] { return controller->searchCustomers(text); },
-        trKey(u"salesHistory.errSalesHistory"_s));
+        this, [search = m_search, text] { return search(text); }, trKey(u"salesHistory.errSalesHistory"_s));
     if (!stillAlive(self) || m_closed || !ticket.isCurrent() || !found) {
         co_return;
     }

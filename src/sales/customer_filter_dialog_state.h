@@ -11,16 +11,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace zavod {
 
-class SalesHistoryController;
+// The customers a typed text finds, one read per call.
+using CustomerSearch = std::function<QCoro::Task<QList<Customer>>(QString text)>;
 
 // What the customer filter dialog lists: the customers found for the text typed last. Only the
 // newest search shows its rows, and none does once the dialog has closed. UI thread only.
 class CustomerFilterDialogState : public QObject {
     Q_OBJECT
 public:
-    explicit CustomerFilterDialogState(SalesHistoryController& controller, QObject* parent = nullptr);
+    // `search` runs only while `searcher`, the object it reads through, lives.
+    CustomerFilterDialogState(QObject& searcher, CustomerSearch search, QObject* parent = nullptr);
 
     QProperty<QList<Customer>> results;
     // True while any search runs.
@@ -34,7 +38,8 @@ public:
     bool isClosed() const { return m_closed; }
 
 private:
-    QPointer<SalesHistoryController> m_controller;
+    QPointer<QObject> m_searcher;
+    CustomerSearch m_search;
     LoadSequence m_searches{&searching};
     bool m_closed = false;
 };

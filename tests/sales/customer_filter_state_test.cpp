@@ -21,7 +21,9 @@ public:
         }
         const Customer gone = addCustomer(u"Aaron Gone"_s, u"0799"_s);
         await(CustomerRepository().deactivate(gone.id));
-        state = std::make_unique<CustomerFilterDialogState>(controller());
+        InvoicesController* invoices = &controller().invoiceTab;
+        state = std::make_unique<CustomerFilterDialogState>(
+            *invoices, [invoices](QString text) { return invoices->searchCustomers(std::move(text)); });
     }
 
     QStringList names() const

@@ -55,16 +55,16 @@ TEST_F(SalesHistoryControllerTest, OpensOnPageOneOfEveryInvoiceNewestFirstWithNa
     openAndLoad();
 
     EXPECT_EQ(controller().openTab.value(), SalesHistoryTab::invoices);
-    EXPECT_EQ(controller().salesTotal.value(), 3);
-    EXPECT_EQ(controller().salesPage.value(), 1);
+    EXPECT_EQ(controller().invoiceTab.salesTotal.value(), 3);
+    EXPECT_EQ(controller().invoiceTab.salesPage.value(), 1);
     EXPECT_EQ(invoiceNumbers(), (QStringList{u"INV-C"_s, u"INV-B"_s, u"INV-A"_s}));
-    EXPECT_EQ(controller().customerNames.value().value(omar.id), u"Omar"_s);
-    EXPECT_EQ(controller().customerNames.value().value(u"gone-customer"_s), u"Unknown customer"_s);
-    EXPECT_EQ(controller().customerNames.value().size(), 2);
-    EXPECT_EQ(controller().cashierNames.value().value(admin.id), admin.fullName);
-    EXPECT_FALSE(controller().hasFilters());
+    EXPECT_EQ(controller().invoiceTab.customerNames.value().value(omar.id), u"Omar"_s);
+    EXPECT_EQ(controller().invoiceTab.customerNames.value().value(u"gone-customer"_s), u"Unknown customer"_s);
+    EXPECT_EQ(controller().invoiceTab.customerNames.value().size(), 2);
+    EXPECT_EQ(controller().invoiceTab.cashierNames.value().value(admin.id), admin.fullName);
+    EXPECT_FALSE(controller().invoiceTab.hasFilters());
     // The returns wait for their tab.
-    EXPECT_TRUE(controller().returns.value().isEmpty());
+    EXPECT_TRUE(controller().returnTab.returns.value().isEmpty());
 }
 
 TEST_F(SalesHistoryControllerTest, ACashierSeesOnlyTheirOwnInvoicesButEveryReturn)
@@ -79,10 +79,10 @@ TEST_F(SalesHistoryControllerTest, ACashierSeesOnlyTheirOwnInvoicesButEveryRetur
     await(session().signInWithPassword(u"cara"_s, kPassword));
     openAndLoad();
 
-    EXPECT_TRUE(controller().signedInAsCashier());
+    EXPECT_TRUE(controller().invoiceTab.signedInAsCashier());
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-CARA"_s});
     // Whatever the cashier filter holds, the cashier's own id decides.
-    run(controller().setCashierFilter(CashierOption{admin.id, admin.fullName}));
+    run(controller().invoiceTab.setCashierFilter(CashierOption{admin.id, admin.fullName}));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-CARA"_s});
 
     run(controller().selectTab(SalesHistoryTab::returns));
@@ -95,14 +95,14 @@ TEST_F(SalesHistoryControllerTest, ADeactivatedSellerShowsAsTheIdInTheListAndByN
     const Sale sale = addSale({.invoiceNo = u"INV-DAVE"_s, .userId = dave.id});
     openAndLoad();
 
-    EXPECT_EQ(controller().cashierNames.value().value(dave.id), dave.id);
-    for (const CashierOption& option : controller().cashierOptions.value()) {
+    EXPECT_EQ(controller().invoiceTab.cashierNames.value().value(dave.id), dave.id);
+    for (const CashierOption& option : controller().invoiceTab.cashierOptions.value()) {
         EXPECT_NE(option.userId, dave.id);
     }
-    run(controller().openSaleDetail(sale));
-    EXPECT_EQ(controller().detailCashierName.value(), u"Dave Former"_s);
-    ASSERT_TRUE(controller().openSale.value());
-    EXPECT_EQ(controller().openSale.value()->id, sale.id);
+    run(controller().detail.openSaleDetail(sale));
+    EXPECT_EQ(controller().detail.detailCashierName.value(), u"Dave Former"_s);
+    ASSERT_TRUE(controller().detail.openSale.value());
+    EXPECT_EQ(controller().detail.openSale.value()->id, sale.id);
 }
 
 TEST_F(SalesHistoryControllerTest, CashierOptionsAreTheActiveUsersByFullNameInAnyCase)
@@ -114,7 +114,7 @@ TEST_F(SalesHistoryControllerTest, CashierOptionsAreTheActiveUsersByFullNameInAn
     openAndLoad();
 
     QStringList names;
-    for (const CashierOption& option : controller().cashierOptions.value()) {
+    for (const CashierOption& option : controller().invoiceTab.cashierOptions.value()) {
         names << option.fullName;
     }
     QStringList expected{admin.fullName, u"zed Full"_s, u"bea Low"_s, u"Carl High"_s};
@@ -127,37 +127,37 @@ TEST_F(SalesHistoryControllerTest, AVoidThatEmptiesTheLastFilteredPageMovesToThe
 {
     const QList<Sale> sales = addSales(51);
     openAndLoad();
-    run(controller().setStatusFilter(u"completed"_s));
-    run(controller().loadInvoices(2));
-    ASSERT_EQ(controller().salesPage.value(), 2);
+    run(controller().invoiceTab.setStatusFilter(u"completed"_s));
+    run(controller().invoiceTab.loadInvoices(2));
+    ASSERT_EQ(controller().invoiceTab.salesPage.value(), 2);
     ASSERT_EQ(invoiceNumbers(), QStringList{u"INV-0001"_s});
 
     await(SaleRepository().voidSale(sales.first().id, u"wrong till"_s));
     settle();
-    EXPECT_EQ(controller().salesTotal.value(), 50);
-    EXPECT_EQ(controller().salesPage.value(), 1);
-    EXPECT_EQ(controller().sales.value().size(), 50);
-    EXPECT_EQ(controller().sales.value().first().invoiceNo, u"INV-0051"_s);
+    EXPECT_EQ(controller().invoiceTab.salesTotal.value(), 50);
+    EXPECT_EQ(controller().invoiceTab.salesPage.value(), 1);
+    EXPECT_EQ(controller().invoiceTab.sales.value().size(), 50);
+    EXPECT_EQ(controller().invoiceTab.sales.value().first().invoiceNo, u"INV-0051"_s);
 }
 
 TEST_F(SalesHistoryControllerTest, AVoidThatEmptiesPageOneLeavesAnEmptyList)
 {
     const Sale only = addSale({.invoiceNo = u"INV-ONLY"_s});
     openAndLoad();
-    run(controller().setStatusFilter(u"completed"_s));
+    run(controller().invoiceTab.setStatusFilter(u"completed"_s));
     ASSERT_EQ(invoiceNumbers(), QStringList{u"INV-ONLY"_s});
 
     await(SaleRepository().voidSale(only.id, u"test"_s));
     settle();
-    EXPECT_TRUE(controller().sales.value().isEmpty());
-    EXPECT_EQ(controller().salesTotal.value(), 0);
-    EXPECT_EQ(controller().salesPage.value(), 1);
-    EXPECT_TRUE(controller().hasFilters());
+    EXPECT_TRUE(controller().invoiceTab.sales.value().isEmpty());
+    EXPECT_EQ(controller().invoiceTab.salesTotal.value(), 0);
+    EXPECT_EQ(controller().invoiceTab.salesPage.value(), 1);
+    EXPECT_TRUE(controller().invoiceTab.hasFilters());
 
     // The voided sale is listed under "cancelled".
-    run(controller().setStatusFilter(u"cancelled"_s));
+    run(controller().invoiceTab.setStatusFilter(u"cancelled"_s));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-ONLY"_s});
-    EXPECT_EQ(saleStatusLabel(controller().sales.value().first().status), u"Voided"_s);
+    EXPECT_EQ(saleStatusLabel(controller().invoiceTab.sales.value().first().status), u"Voided"_s);
 }
 
 TEST_F(SalesHistoryControllerTest, TheSearchMatchesTheStartOfTheInvoiceNumberAndBlanksFilterNothing)
@@ -179,9 +179,10 @@ TEST_F(SalesHistoryControllerTest, TheSearchMatchesTheStartOfTheInvoiceNumberAnd
         {QString(), 3},
     };
     for (const Case& c : cases) {
-        run(controller().setSearch(c.search));
-        EXPECT_EQ(controller().salesTotal.value(), c.expected) << '"' << c.search.toStdString() << '"';
-        EXPECT_EQ(controller().salesPage.value(), 1);
+        run(controller().invoiceTab.setSearch(c.search));
+        EXPECT_EQ(controller().invoiceTab.salesTotal.value(), c.expected)
+            << '"' << c.search.toStdString() << '"';
+        EXPECT_EQ(controller().invoiceTab.salesPage.value(), 1);
     }
 }
 
@@ -193,7 +194,7 @@ TEST_F(SalesHistoryControllerTest, ReturnsLoadOnTheFirstSwitchAndLaterOnlyWhenEm
 
     // Nothing to list yet: every switch asks again.
     run(controller().selectTab(SalesHistoryTab::returns));
-    EXPECT_TRUE(controller().returns.value().isEmpty());
+    EXPECT_TRUE(controller().returnTab.returns.value().isEmpty());
     run(controller().selectTab(SalesHistoryTab::invoices));
     addReturn(sale, u"RET-1"_s, at);
     run(controller().selectTab(SalesHistoryTab::returns));
@@ -224,12 +225,12 @@ TEST_F(SalesHistoryControllerTest, ADateRangeNarrowsBothListsAndReloadsThemOnThe
     run(controller().setDateRange(startOfDay(local.addDays(-1)), endOfDay(local)));
     EXPECT_EQ(returnNumbers(), QStringList{u"RET-NEW"_s});
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-NEW"_s});
-    EXPECT_TRUE(controller().hasFilters());
+    EXPECT_TRUE(controller().invoiceTab.hasFilters());
 
     run(controller().clearFilters());
     EXPECT_EQ(returnNumbers(), (QStringList{u"RET-NEW"_s, u"RET-OLD"_s}));
     EXPECT_EQ(invoiceNumbers(), (QStringList{u"INV-NEW"_s, u"INV-OLD"_s}));
-    EXPECT_FALSE(controller().hasFilters());
+    EXPECT_FALSE(controller().invoiceTab.hasFilters());
 }
 
 TEST_F(SalesHistoryControllerTest, ReturnsOfAnotherRangeLoadAgainWhenTheirTabOpens)
@@ -254,22 +255,22 @@ TEST_F(SalesHistoryControllerTest, AnyFilterOrSearchCountsAsFilteredUntilCleared
     openAndLoad();
     const QDateTime at = now();
     const std::function<QCoro::Task<>()> setters[] = {
-        [&] { return controller().setSearch(u"INV"_s); },
-        [&] { return controller().setStatusFilter(u"returned"_s); },
-        [&] { return controller().setCustomerFilter(omar); },
+        [&] { return controller().invoiceTab.setSearch(u"INV"_s); },
+        [&] { return controller().invoiceTab.setStatusFilter(u"returned"_s); },
+        [&] { return controller().invoiceTab.setCustomerFilter(omar); },
         [&] {
-            return controller().setCashierFilter(CashierOption{admin.id, admin.fullName});
+            return controller().invoiceTab.setCashierFilter(CashierOption{admin.id, admin.fullName});
         },
         [&] { return controller().setDateRange(at.addDays(-1), at); },
     };
     for (const auto& set : setters) {
-        ASSERT_FALSE(controller().hasFilters());
+        ASSERT_FALSE(controller().invoiceTab.hasFilters());
         run(set());
-        EXPECT_TRUE(controller().hasFilters());
+        EXPECT_TRUE(controller().invoiceTab.hasFilters());
         run(controller().clearFilters());
     }
-    EXPECT_FALSE(controller().hasFilters());
-    EXPECT_EQ(controller().searchText.value(), QString());
+    EXPECT_FALSE(controller().invoiceTab.hasFilters());
+    EXPECT_EQ(controller().invoiceTab.searchText.value(), QString());
 }
 
 TEST_F(SalesHistoryControllerTest, TheDetailHoldsTheFreshSaleItsLinesAndTheRefundedAmountByLine)
@@ -288,21 +289,21 @@ TEST_F(SalesHistoryControllerTest, TheDetailHoldsTheFreshSaleItsLinesAndTheRefun
 
     Sale stale = sale;
     stale.total = 1;
-    run(controller().openSaleDetail(stale));
-    ASSERT_TRUE(controller().openSale.value());
-    EXPECT_EQ(controller().openSale.value()->total, sale.total);
-    EXPECT_EQ(controller().detailItems.value().size(), 2);
-    EXPECT_EQ(controller().detailReturns.value().size(), 2);
-    EXPECT_EQ(controller().detailCustomer.value().value_or(Customer{}).name, u"Omar"_s);
-    EXPECT_EQ(controller().detailCashierName.value(), admin.fullName);
-    EXPECT_EQ(controller().refundedByLine(), (QHash<QString, qint64>{{first, 250}, {second, 400}}));
-    EXPECT_FALSE(controller().loadingDetail.value());
+    run(controller().detail.openSaleDetail(stale));
+    ASSERT_TRUE(controller().detail.openSale.value());
+    EXPECT_EQ(controller().detail.openSale.value()->total, sale.total);
+    EXPECT_EQ(controller().detail.detailItems.value().size(), 2);
+    EXPECT_EQ(controller().detail.detailReturns.value().size(), 2);
+    EXPECT_EQ(controller().detail.detailCustomer.value().value_or(Customer{}).name, u"Omar"_s);
+    EXPECT_EQ(controller().detail.detailCashierName.value(), admin.fullName);
+    EXPECT_EQ(controller().detail.refundedByLine(), (QHash<QString, qint64>{{first, 250}, {second, 400}}));
+    EXPECT_FALSE(controller().detail.loadingDetail.value());
 
-    controller().clearDetail();
-    EXPECT_FALSE(controller().openSale.value());
-    EXPECT_TRUE(controller().detailItems.value().isEmpty());
-    EXPECT_TRUE(controller().refundedByLine().isEmpty());
-    EXPECT_EQ(controller().detailCashierName.value(), QString());
+    controller().detail.clearDetail();
+    EXPECT_FALSE(controller().detail.openSale.value());
+    EXPECT_TRUE(controller().detail.detailItems.value().isEmpty());
+    EXPECT_TRUE(controller().detail.refundedByLine().isEmpty());
+    EXPECT_EQ(controller().detail.detailCashierName.value(), QString());
 }
 
 TEST_F(SalesHistoryControllerTest, TheOriginalSaleOfAReturnOpensOnTheInvoicesTabOrIsReported)
@@ -314,15 +315,15 @@ TEST_F(SalesHistoryControllerTest, TheOriginalSaleOfAReturnOpensOnTheInvoicesTab
 
     run(controller().openOriginalSale(u"no-such-sale"_s));
     EXPECT_EQ(controller().openTab.value(), SalesHistoryTab::returns);
-    EXPECT_FALSE(controller().openSale.value());
+    EXPECT_FALSE(controller().detail.openSale.value());
     EXPECT_EQ(lastNotification().kind, NotificationKind::error);
     EXPECT_EQ(lastNotification().title, trKey(u"salesHistory.notifyInvoiceTitle"_s));
     EXPECT_EQ(lastNotification().message, u"The original sale could not be found"_s);
 
     run(controller().openOriginalSale(sale.id));
     EXPECT_EQ(controller().openTab.value(), SalesHistoryTab::invoices);
-    ASSERT_TRUE(controller().openSale.value());
-    EXPECT_EQ(controller().openSale.value()->invoiceNo, u"INV-O"_s);
+    ASSERT_TRUE(controller().detail.openSale.value());
+    EXPECT_EQ(controller().detail.openSale.value()->invoiceNo, u"INV-O"_s);
 }
 
 TEST_F(SalesHistoryControllerTest, ChangesReloadTheListsAndASaleGoneClosesTheDetail)
@@ -330,14 +331,14 @@ TEST_F(SalesHistoryControllerTest, ChangesReloadTheListsAndASaleGoneClosesTheDet
     const Sale sale = addSale({.invoiceNo = u"INV-R"_s});
     openAndLoad();
     run(controller().selectTab(SalesHistoryTab::returns));
-    run(controller().openSaleDetail(sale));
+    run(controller().detail.openSaleDetail(sale));
     addSale({.invoiceNo = u"INV-R2"_s});
     addReturn(sale, u"RET-R"_s, now());
     bus().emitChange(DataDomain::returns, u"sale.return"_s, sale.id);
     settle();
     EXPECT_EQ(invoiceNumbers(), (QStringList{u"INV-R2"_s, u"INV-R"_s}));
     EXPECT_EQ(returnNumbers(), QStringList{u"RET-R"_s});
-    EXPECT_EQ(controller().detailReturns.value().size(), 1);
+    EXPECT_EQ(controller().detail.detailReturns.value().size(), 1);
 
     // A row removed behind the program's back: the next reload finds the sale gone.
     await(DatabaseService::instance().run([id = sale.id](Connection& c) {
@@ -348,8 +349,8 @@ TEST_F(SalesHistoryControllerTest, ChangesReloadTheListsAndASaleGoneClosesTheDet
     }));
     bus().emitChange(DataDomain::sales, u"sale.void"_s, sale.id);
     settle();
-    EXPECT_FALSE(controller().openSale.value());
-    EXPECT_TRUE(controller().detailReturns.value().isEmpty());
+    EXPECT_FALSE(controller().detail.openSale.value());
+    EXPECT_TRUE(controller().detail.detailReturns.value().isEmpty());
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-R2"_s});
 }
 
@@ -373,12 +374,12 @@ TEST_F(SalesHistoryControllerTest, AFailedPageKeepsTheRowsShownAndSaysSo)
 {
     addSales(3);
     openAndLoad();
-    ASSERT_EQ(controller().sales.value().size(), 3);
+    ASSERT_EQ(controller().invoiceTab.sales.value().size(), 3);
     await(DatabaseService::instance().run(
         [](Connection& c) { c.execute(u"ALTER TABLE sales RENAME TO sales_away"_s); }));
-    run(controller().loadInvoices(1));
-    EXPECT_EQ(controller().sales.value().size(), 3);
-    EXPECT_FALSE(controller().loadingSales.value());
+    run(controller().invoiceTab.loadInvoices(1));
+    EXPECT_EQ(controller().invoiceTab.sales.value().size(), 3);
+    EXPECT_FALSE(controller().invoiceTab.loadingSales.value());
     EXPECT_EQ(lastNotification().kind, NotificationKind::error);
     EXPECT_EQ(lastNotification().title, trKey(u"salesHistory.errSalesHistory"_s));
     await(DatabaseService::instance().run(
@@ -392,18 +393,18 @@ TEST_F(SalesHistoryControllerTest, AnOldPageThatAnswersAfterANewerFilterIsDroppe
     openAndLoad();
     // The unfiltered reload is held back until the filtered one has finished.
     source().holdSales = [](const SaleQuery& query) { return !query.status; };
-    QCoro::Task<> old = controller().loadInvoices(1);
+    QCoro::Task<> old = controller().invoiceTab.loadInvoices(1);
     ASSERT_TRUE(waitFor([this] { return source().gate.waiting() == 1; }));
     source().holdSales = {};
-    run(controller().setStatusFilter(u"cancelled"_s));
+    run(controller().invoiceTab.setStatusFilter(u"cancelled"_s));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-VOID"_s});
-    EXPECT_TRUE(controller().loadingSales.value());
+    EXPECT_TRUE(controller().invoiceTab.loadingSales.value());
 
     source().gate.open();
     run(std::move(old));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-VOID"_s});
-    EXPECT_EQ(controller().salesTotal.value(), 1);
-    EXPECT_FALSE(controller().loadingSales.value());
+    EXPECT_EQ(controller().invoiceTab.salesTotal.value(), 1);
+    EXPECT_FALSE(controller().invoiceTab.loadingSales.value());
 }
 
 TEST_F(SalesHistoryControllerTest, APickedRangeFiltersByItsLocalDaysAndACancelledOneChangesNothing)
@@ -416,21 +417,21 @@ TEST_F(SalesHistoryControllerTest, APickedRangeFiltersByItsLocalDaysAndACancelle
     EXPECT_EQ(dialogs().dateRangeRequests[0].first, QDate(year - 5, 1, 1));
     EXPECT_EQ(dialogs().dateRangeRequests[0].last, QDate(year + 1, 1, 1));
     EXPECT_FALSE(dialogs().dateRangeRequests[0].initial.start.isValid());
-    EXPECT_FALSE(controller().rangeStart.value());
+    EXPECT_FALSE(controller().invoiceTab.rangeStart.value());
 
     const QDate from(year, 3, 1);
     const QDate to(year, 3, 31);
     dialogs().dateRangeAnswers.enqueue(DateRange{from, to});
     run(controller().pickDateRange());
-    EXPECT_EQ(controller().rangeStart.value(), startOfDay(from.startOfDay()));
-    EXPECT_EQ(controller().rangeEnd.value(), endOfDay(from.startOfDay().addDays(30)));
-    EXPECT_EQ(controller().rangeStart.value()->toLocalTime().time(), QTime(0, 0));
-    EXPECT_EQ(controller().rangeEnd.value()->toLocalTime().time(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(controller().invoiceTab.rangeStart.value(), startOfDay(from.startOfDay()));
+    EXPECT_EQ(controller().invoiceTab.rangeEnd.value(), endOfDay(from.startOfDay().addDays(30)));
+    EXPECT_EQ(controller().invoiceTab.rangeStart.value()->toLocalTime().time(), QTime(0, 0));
+    EXPECT_EQ(controller().invoiceTab.rangeEnd.value()->toLocalTime().time(), QTime(23, 59, 59, 999));
 
     dialogs().dateRangeAnswers.enqueue(std::nullopt);
     run(controller().pickDateRange());
     EXPECT_EQ(dialogs().dateRangeRequests.last().initial, (DateRange{from, to}));
-    EXPECT_EQ(controller().rangeStart.value(), startOfDay(from.startOfDay()));
+    EXPECT_EQ(controller().invoiceTab.rangeStart.value(), startOfDay(from.startOfDay()));
 }
 
 TEST_F(SalesHistoryControllerTest, ReprintsFailUnderTheirOwnTitlesWithoutAPrinter)
@@ -439,8 +440,8 @@ TEST_F(SalesHistoryControllerTest, ReprintsFailUnderTheirOwnTitlesWithoutAPrinte
     const Sale sale = addSale({.invoiceNo = u"INV-1"_s});
     const SaleReturn ret = addReturn(sale, u"RET-1"_s, now());
     clearNotifications();
-    run(controller().reprintSale(sale));
-    run(controller().reprintReturn(ret));
+    run(controller().detail.reprintSale(sale));
+    run(controller().detail.reprintReturn(ret));
     ASSERT_EQ(notifications().size(), 2);
     EXPECT_EQ(notifications()[0].title, u"Could not reprint the receipt"_s);
     EXPECT_EQ(notifications()[1].title, u"Could not reprint the return receipt"_s);

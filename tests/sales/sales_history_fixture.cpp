@@ -206,7 +206,8 @@ void SalesHistoryTest::openAndLoad()
 {
     controller().open();
     ASSERT_TRUE(waitFor([this] {
-        return !controller().loadingSales.value() && !controller().cashierOptions.value().isEmpty();
+        return !controller().invoiceTab.loadingSales.value()
+            && !controller().invoiceTab.cashierOptions.value().isEmpty();
     }));
     // The names of the page come after its rows.
     deliverEvents();
@@ -230,7 +231,7 @@ void SalesHistoryTest::run(QCoro::Task<> task)
 QStringList SalesHistoryTest::invoiceNumbers() const
 {
     QStringList numbers;
-    for (const Sale& sale : m_controller->sales.value()) {
+    for (const Sale& sale : m_controller->invoiceTab.sales.value()) {
         numbers << sale.invoiceNo;
     }
     return numbers;
@@ -239,7 +240,7 @@ QStringList SalesHistoryTest::invoiceNumbers() const
 QStringList SalesHistoryTest::returnNumbers() const
 {
     QStringList numbers;
-    for (const SaleReturn& saleReturn : m_controller->returns.value()) {
+    for (const SaleReturn& saleReturn : m_controller->returnTab.returns.value()) {
         numbers << saleReturn.returnNo;
     }
     return numbers;

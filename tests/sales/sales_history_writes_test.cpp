@@ -46,15 +46,16 @@ public:
     // first line chosen.
     QList<ReturnLineDraft> dialogLines(const Sale& sale, double qty)
     {
-        run(controller().openSaleDetail(sale));
-        ReturnDialogState state(sale, controller().detailItems.value(), controller().refundedByLine());
+        run(controller().detail.openSaleDetail(sale));
+        ReturnDialogState state(
+            sale, controller().detail.detailItems.value(), controller().detail.refundedByLine());
         state.setQty(0, qty);
         return state.lines();
     }
 
     bool processReturn(const Sale& sale, double qty, const QString& method, const QString& reason = {})
     {
-        return await(controller().processReturn(dialogLines(sale, qty), reason, method, sale));
+        return await(controller().detail.processReturn(dialogLines(sale, qty), reason, method, sale));
     }
 };
 
@@ -93,7 +94,7 @@ TEST_F(SalesHistoryWritesTest, ARefusedReturnIsShownAndWritesNothing)
             signInAsNew(u"cara"_s, UserRole::cashier);
         }
         clearNotifications();
-        EXPECT_FALSE(await(controller().processReturn(lines, u"r"_s, c.method, walkIn)));
+        EXPECT_FALSE(await(controller().detail.processReturn(lines, u"r"_s, c.method, walkIn)));
         ASSERT_EQ(notifications().size(), 1);
         EXPECT_EQ(lastNotification().kind, NotificationKind::error);
         EXPECT_EQ(lastNotification().title, c.title);
@@ -171,13 +172,14 @@ TEST_F(SalesHistoryWritesTest, AStoredReturnCarriesTheSignedInUserAndTheirOpenSh
 TEST_F(SalesHistoryWritesTest, OnlyTheChosenLinesAreReturnedWithTheirOwnRestockChoice)
 {
     const Sale sale = saleOfTwoLines();
-    run(controller().openSaleDetail(sale));
-    ReturnDialogState state(sale, controller().detailItems.value(), controller().refundedByLine());
+    run(controller().detail.openSaleDetail(sale));
+    ReturnDialogState state(
+        sale, controller().detail.detailItems.value(), controller().detail.refundedByLine());
     ASSERT_EQ(state.lineCount(), 2);
     state.setQty(1, 1);
     state.setRestock(1, false);
 
-    ASSERT_TRUE(await(controller().processReturn(state.lines(), {}, u"cash"_s, sale)));
+    ASSERT_TRUE(await(controller().detail.processReturn(state.lines(), {}, u"cash"_s, sale)));
     const ValueRows items = query(u"SELECT sale_item_id, restock, line_total FROM return_items"_s);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().value(u"sale_item_id"_s).toString(), state.line(1).item.id);
@@ -224,7 +226,7 @@ TEST_F(SalesHistoryWritesTest, AVoidNeedsAReasonThePermissionAndASaleWithoutRetu
         }
         clearNotifications();
 
-        EXPECT_EQ(await(controller().voidSale(sale, c.reason)), c.voided);
+        EXPECT_EQ(await(controller().detail.voidSale(sale, c.reason)), c.voided);
         ASSERT_EQ(notifications().size(), 1);
         EXPECT_EQ(lastNotification().kind, c.kind);
         EXPECT_EQ(lastNotification().title, c.title);
@@ -243,33 +245,33 @@ TEST_F(SalesHistoryWritesTest, AVoidNeedsAReasonThePermissionAndASaleWithoutRetu
 
 TEST_F(SalesHistoryWritesTest, ThePermissionsFollowTheSignedInRole)
 {
-    EXPECT_TRUE(controller().canProcessReturn.value());
-    EXPECT_TRUE(controller().canVoidSale.value());
+    EXPECT_TRUE(controller().detail.canProcessReturn.value());
+    EXPECT_TRUE(controller().detail.canVoidSale.value());
     signInAsNew(u"cara"_s, UserRole::cashier);
-    EXPECT_FALSE(controller().canProcessReturn.value());
-    EXPECT_FALSE(controller().canVoidSale.value());
+    EXPECT_FALSE(controller().detail.canProcessReturn.value());
+    EXPECT_FALSE(controller().detail.canVoidSale.value());
 }
 
 TEST_F(SalesHistoryWritesTest, OpeningAnotherSaleDropsTheDetailOfTheOneBefore)
 {
     const Sale first = saleOfTwoLines();
     const Sale second = addSale({.invoiceNo = u"INV-0002"_s});
-    run(controller().openSaleDetail(first));
-    ASSERT_EQ(controller().detailItems.value().size(), 2);
+    run(controller().detail.openSaleDetail(first));
+    ASSERT_EQ(controller().detail.detailItems.value().size(), 2);
 
     // Its lines wait at the gate: a load of small reads can otherwise finish before it is looked at.
     source().holdItems = [&second](const QString& saleId) { return saleId == second.id; };
-    runDetached(u"test"_s, controller().openSaleDetail(second));
+    runDetached(u"test"_s, controller().detail.openSaleDetail(second));
     // At once, before its own detail has loaded.
-    ASSERT_TRUE(controller().openSale.value());
-    EXPECT_EQ(controller().openSale.value()->id, second.id);
-    EXPECT_TRUE(controller().detailItems.value().isEmpty());
-    EXPECT_TRUE(controller().refundedByLine().isEmpty());
+    ASSERT_TRUE(controller().detail.openSale.value());
+    EXPECT_EQ(controller().detail.openSale.value()->id, second.id);
+    EXPECT_TRUE(controller().detail.detailItems.value().isEmpty());
+    EXPECT_TRUE(controller().detail.refundedByLine().isEmpty());
     ASSERT_TRUE(waitFor([this] { return source().gate.waiting() == 1; }));
-    EXPECT_TRUE(controller().detailItems.value().isEmpty());
-    EXPECT_TRUE(controller().loadingDetail.value());
+    EXPECT_TRUE(controller().detail.detailItems.value().isEmpty());
+    EXPECT_TRUE(controller().detail.loadingDetail.value());
     source().gate.open();
-    ASSERT_TRUE(waitFor([this] { return !controller().loadingDetail.value(); }));
+    ASSERT_TRUE(waitFor([this] { return !controller().detail.loadingDetail.value(); }));
 }
 
 } // namespace

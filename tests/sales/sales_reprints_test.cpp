@@ -65,13 +65,13 @@ protected:
     ReprintSource readSale(const Sale& s, const std::optional<ShownSale>& shown = std::nullopt,
         const QList<CashierOption>& cashiers = {})
     {
-        return test::await(
-            repo.db().run([&](Connection& c) { return SalesReprints::readSale(c, s, shown, cashiers); }));
+        return test::await(repo.db().run(
+            [&](Connection& c) { return ReprintSourceRepository::readSale(c, s, shown, cashiers); }));
     }
     ReprintSource readReturn(const SaleReturn& r, const QList<CashierOption>& cashiers = {})
     {
-        return test::await(
-            repo.db().run([&](Connection& c) { return SalesReprints::readReturn(c, r, cashiers); }));
+        return test::await(repo.db().run(
+            [&](Connection& c) { return ReprintSourceRepository::readReturn(c, r, cashiers); }));
     }
     Receipt saleReceipt(const Sale& s) { return SalesReprints::saleReceipt(s, readSale(s)); }
     Receipt returnReceipt(const SaleReturn& r) { return SalesReprints::returnReceipt(r, readReturn(r)); }

@@ -75,7 +75,11 @@ protected:
 
 CustomerFilterDialog::CustomerFilterDialog(SalesHistoryController& controller, QWidget* parent)
     : AppDialog(parent)
-    , m_state(new CustomerFilterDialogState(controller, this))
+    , m_state(new CustomerFilterDialogState(
+          controller.invoiceTab,
+          [invoices = &controller.invoiceTab](
+              QString text) { return invoices->searchCustomers(std::move(text)); },
+          this))
 {
     auto* title = new QLabel(trKey(u"salesHistory.selectCustomer"_s));
     title->setFont(activeTheme().font(18, QFont::DemiBold));
@@ -200,7 +204,7 @@ QCoro::Task<> pickCustomerFilter(QPointer<SalesHistoryController> controller, QP
     if (result != QDialog::Accepted || !picked || !controller) {
         co_return;
     }
-    co_await controller->setCustomerFilter(picked);
+    co_await controller->invoiceTab.setCustomerFilter(picked);
 }
 
 } // namespace zavod

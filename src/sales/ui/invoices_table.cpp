@@ -49,51 +49,56 @@ InvoicesTable::InvoicesTable(SalesHistoryController& controller, QWidget* parent
 {
     m_table = new AppDataTable(invoiceColumns());
     m_table->setMinimumTableWidth(kMinimumTableWidth);
-    m_table->enableSearch(trKey(u"salesHistory.searchInvoiceHint"_s), controller.searchText.value());
+    m_table->enableSearch(
+        trKey(u"salesHistory.searchInvoiceHint"_s), controller.invoiceTab.searchText.value());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_table);
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"SalesHistoryController.setSearch"_s, m_controller->setSearch(text));
+            runDetached(u"InvoicesController.setSearch"_s, m_controller->invoiceTab.setSearch(text));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"SalesHistoryController.loadInvoices"_s, m_controller->loadInvoices(page));
+            runDetached(u"InvoicesController.loadInvoices"_s, m_controller->invoiceTab.loadInvoices(page));
         }
     });
     connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
         if (!m_controller) {
             return;
         }
-        const QList<Sale> shown = m_controller->sales.value();
+        const QList<Sale> shown = m_controller->invoiceTab.sales.value();
         if (row >= 0 && row < shown.size()) {
-            runDetached(u"SalesHistoryController.openSaleDetail"_s, m_controller->openSaleDetail(shown[row]));
+            runDetached(
+                u"SaleDetailController.openSaleDetail"_s, m_controller->detail.openSaleDetail(shown[row]));
         }
     });
-    m_watches = onAnyChange({&controller.sales, &controller.salesTotal, &controller.salesPage,
-                                &controller.cashierNames, &controller.customerNames, &controller.openSale},
+    m_watches = onAnyChange({&controller.invoiceTab.sales, &controller.invoiceTab.salesTotal,
+                                &controller.invoiceTab.salesPage, &controller.invoiceTab.cashierNames,
+                                &controller.invoiceTab.customerNames, &controller.detail.openSale},
         [this] { scheduleRender(); });
     std::vector<QPropertyNotifier> filters
-        = onAnyChange({&controller.searchText, &controller.statusFilter, &controller.customerFilter,
-                          &controller.cashierFilter, &controller.rangeStart, &controller.rangeEnd},
+        = onAnyChange({&controller.invoiceTab.searchText, &controller.invoiceTab.statusFilter,
+                          &controller.invoiceTab.customerFilter, &controller.invoiceTab.cashierFilter,
+                          &controller.invoiceTab.rangeStart, &controller.invoiceTab.rangeEnd},
             [this] { renderEmptyState(); });
     std::move(filters.begin(), filters.end(), std::back_inserter(m_watches));
     // Clearing the filters empties the search text; the field shows it without searching again.
-    m_watches.push_back(controller.searchText.addNotifier([this] {
+    m_watches.push_back(controller.invoiceTab.searchText.addNotifier([this] {
         SearchField* field = m_table->searchField();
-        if (m_controller && field && field->text().trimmed() != m_controller->searchText.value().trimmed()) {
-            field->setText(m_controller->searchText.value());
+        if (m_controller && field
+            && field->text().trimmed() != m_controller->invoiceTab.searchText.value().trimmed()) {
+            field->setText(m_controller->invoiceTab.searchText.value());
         }
     }));
-    m_watches.push_back(controller.loadingSales.addNotifier([this] {
+    m_watches.push_back(controller.invoiceTab.loadingSales.addNotifier([this] {
         if (m_controller) {
-            m_table->setLoading(m_controller->loadingSales.value());
+            m_table->setLoading(m_controller->invoiceTab.loadingSales.value());
         }
     }));
-    m_table->setLoading(controller.loadingSales.value());
+    m_table->setLoading(controller.invoiceTab.loadingSales.value());
     renderEmptyState();
     render();
 }
@@ -109,8 +114,8 @@ void InvoicesTable::renderEmptyState()
         return;
     }
     m_table->setEmptyState(trKey(u"salesHistory.emptyInvoicesTitle"_s),
-        trKey(m_controller->hasFilters() ? u"salesHistory.emptyInvoicesFiltered"_s
-                                         : u"salesHistory.emptyInvoicesDefault"_s));
+        trKey(m_controller->invoiceTab.hasFilters() ? u"salesHistory.emptyInvoicesFiltered"_s
+                                                    : u"salesHistory.emptyInvoicesDefault"_s));
 }
 
 QWidget* InvoicesTable::invoiceCell(const Sale& sale) const
@@ -141,9 +146,9 @@ void InvoicesTable::render()
         return;
     }
     const SalesHistoryController& c = *m_controller;
-    const QHash<QString, QString> cashiers = c.cashierNames.value();
-    const QHash<QString, QString> customers = c.customerNames.value();
-    const QList<Sale> shown = c.sales.value();
+    const QHash<QString, QString> cashiers = c.invoiceTab.cashierNames.value();
+    const QHash<QString, QString> customers = c.invoiceTab.customerNames.value();
+    const QList<Sale> shown = c.invoiceTab.sales.value();
     m_table->setItems(shown, [&](const Sale& sale) {
         DataRow row;
         row << DataCell::ofWidget([this, sale] { return invoiceCell(sale); });
@@ -160,7 +165,7 @@ void InvoicesTable::render()
         return row;
     });
     std::optional<int> selected;
-    if (const std::optional<Sale> open = c.openSale.value()) {
+    if (const std::optional<Sale> open = c.detail.openSale.value()) {
         for (int i = 0; i < shown.size(); ++i) {
             if (shown[i].id == open->id) {
                 selected = i;
@@ -169,7 +174,7 @@ void InvoicesTable::render()
         }
     }
     m_table->setSelectedRow(selected);
-    m_table->setPage(c.salesPage.value(), c.salesTotal.value());
+    m_table->setPage(c.invoiceTab.salesPage.value(), c.invoiceTab.salesTotal.value());
 }
 
 } // namespace zavod

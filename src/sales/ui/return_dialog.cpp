@@ -58,8 +58,8 @@ QString money(qint64 amount)
 ReturnDialog::ReturnDialog(SalesHistoryController* controller, Sale sale, QWidget* parent)
     : FormDialog(trKey(u"salesHistory.returnExchangeTitle"_s, {{u"invoice"_s, sale.invoiceNo}}), parent)
     , m_controller(controller)
-    , m_state(sale, controller ? controller->detailItems.value() : QList<SaleItem>(),
-          controller ? controller->refundedByLine() : QHash<QString, qint64>())
+    , m_state(sale, controller ? controller->detail.detailItems.value() : QList<SaleItem>(),
+          controller ? controller->detail.refundedByLine() : QHash<QString, qint64>())
 {
     setObjectName(u"returnDialog"_s);
     const AppTheme& theme = activeTheme();
@@ -265,7 +265,7 @@ QCoro::Task<bool> ReturnDialog::save()
     }
     QPointer<ReturnDialog> self(this);
     m_state.setBusy(true);
-    const bool stored = co_await controller->processReturn(
+    const bool stored = co_await controller->detail.processReturn(
         m_state.lines(), m_state.reason(), m_state.refundMethod(), m_state.sale());
     if (self) {
         m_state.setBusy(false);

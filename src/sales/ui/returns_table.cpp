@@ -78,22 +78,24 @@ ReturnsTable::ReturnsTable(SalesHistoryController& controller, QWidget* parent)
 
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"SalesHistoryController.loadReturns"_s, m_controller->loadReturns(page));
+            runDetached(u"ReturnsController.loadReturns"_s, m_controller->returnTab.loadReturns(page));
         }
     });
-    m_watches = onAnyChange({&controller.returns, &controller.returnsTotal, &controller.returnsPage},
+    m_watches = onAnyChange({&controller.returnTab.returns, &controller.returnTab.returnsTotal,
+                                &controller.returnTab.returnsPage},
         [this] { scheduleRender(); });
     std::vector<QPropertyNotifier> filters
-        = onAnyChange({&controller.searchText, &controller.statusFilter, &controller.customerFilter,
-                          &controller.cashierFilter, &controller.rangeStart, &controller.rangeEnd},
+        = onAnyChange({&controller.invoiceTab.searchText, &controller.invoiceTab.statusFilter,
+                          &controller.invoiceTab.customerFilter, &controller.invoiceTab.cashierFilter,
+                          &controller.invoiceTab.rangeStart, &controller.invoiceTab.rangeEnd},
             [this] { renderEmptyState(); });
     std::move(filters.begin(), filters.end(), std::back_inserter(m_watches));
-    m_watches.push_back(controller.loadingReturns.addNotifier([this] {
+    m_watches.push_back(controller.returnTab.loadingReturns.addNotifier([this] {
         if (m_controller) {
-            m_table->setLoading(m_controller->loadingReturns.value());
+            m_table->setLoading(m_controller->returnTab.loadingReturns.value());
         }
     }));
-    m_table->setLoading(controller.loadingReturns.value());
+    m_table->setLoading(controller.returnTab.loadingReturns.value());
     renderEmptyState();
     render();
 }
@@ -115,8 +117,8 @@ void ReturnsTable::renderEmptyState()
         return;
     }
     m_table->setEmptyState(trKey(u"salesHistory.emptyReturnsTitle"_s),
-        trKey(m_controller->hasFilters() ? u"salesHistory.emptyReturnsFiltered"_s
-                                         : u"salesHistory.emptyReturnsDefault"_s));
+        trKey(m_controller->invoiceTab.hasFilters() ? u"salesHistory.emptyReturnsFiltered"_s
+                                                    : u"salesHistory.emptyReturnsDefault"_s));
 }
 
 QWidget* ReturnsTable::rowActions(const SaleReturn& saleReturn)
@@ -149,7 +151,7 @@ void ReturnsTable::render()
         return;
     }
     const SalesHistoryController& c = *m_controller;
-    m_table->setItems(c.returns.value(), [this](const SaleReturn& saleReturn) {
+    m_table->setItems(c.returnTab.returns.value(), [this](const SaleReturn& saleReturn) {
         DataRow row;
         DataCell number(saleReturn.returnNo);
         number.bold = true;
@@ -163,7 +165,7 @@ void ReturnsTable::render()
         row << DataCell::ofWidget([this, saleReturn] { return rowActions(saleReturn); });
         return row;
     });
-    m_table->setPage(c.returnsPage.value(), c.returnsTotal.value());
+    m_table->setPage(c.returnTab.returnsPage.value(), c.returnTab.returnsTotal.value());
 }
 
 } // namespace zavod

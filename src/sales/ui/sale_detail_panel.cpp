@@ -283,13 +283,14 @@ SaleDetailPanel::SaleDetailPanel(SalesHistoryController& controller, QWidget* pa
 
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_controller) {
-            m_controller->clearDetail();
+            m_controller->detail.clearDetail();
         }
     });
     m_watches = onAnyChange(
-        {&controller.openSale, &controller.detailItems, &controller.detailPayments, &controller.detailReturns,
-            &controller.detailCustomer, &controller.detailCashierName, &controller.loadingDetail,
-            &controller.canProcessReturn, &controller.canVoidSale},
+        {&controller.detail.openSale, &controller.detail.detailItems, &controller.detail.detailPayments,
+            &controller.detail.detailReturns, &controller.detail.detailCustomer,
+            &controller.detail.detailCashierName, &controller.detail.loadingDetail,
+            &controller.detail.canProcessReturn, &controller.detail.canVoidSale},
         [this] { scheduleRender(); });
     render();
 }
@@ -316,9 +317,9 @@ void SaleDetailPanel::render()
     if (!m_controller) {
         return;
     }
-    const std::optional<Sale>& sale = m_controller->openSale.value();
+    const std::optional<Sale>& sale = m_controller->detail.openSale.value();
     setVisible(sale.has_value());
-    m_overlay->setLoading(sale && m_controller->loadingDetail.value());
+    m_overlay->setLoading(sale && m_controller->detail.loadingDetail.value());
     if (!sale) {
         return;
     }
@@ -361,7 +362,7 @@ void SaleDetailPanel::render()
 
 void SaleDetailPanel::renderHeader()
 {
-    const Sale sale = *m_controller->openSale.value();
+    const Sale sale = *m_controller->detail.openSale.value();
     m_invoice->setText(ltrIsolate(sale.invoiceNo));
     QLayout* chips = m_chips->layout();
     while (QLayoutItem* item = chips->takeAt(0)) {
@@ -378,11 +379,11 @@ void SaleDetailPanel::renderHeader()
 
 QWidget* SaleDetailPanel::detailsBlock()
 {
-    const Sale sale = *m_controller->openSale.value();
-    const std::optional<Customer>& customer = m_controller->detailCustomer.value();
+    const Sale sale = *m_controller->detail.openSale.value();
+    const std::optional<Customer>& customer = m_controller->detail.detailCustomer.value();
     QList<std::pair<QString, QString>> rows{
         {u"salesHistory.metaDate"_s, ltrIsolate(formatDateTime(sale.createdAt))},
-        {u"salesHistory.metaCashier"_s, m_controller->detailCashierName.value()},
+        {u"salesHistory.metaCashier"_s, m_controller->detail.detailCashierName.value()},
         {u"salesHistory.metaCustomer"_s, customer ? customer->name : trKey(u"salesHistory.walkIn"_s)},
     };
     const QString notes = sale.notes.value_or(QString());
@@ -410,7 +411,7 @@ QWidget* SaleDetailPanel::detailsBlock()
 
 QWidget* SaleDetailPanel::itemsSection()
 {
-    const QList<SaleItem> items = m_controller->detailItems.value();
+    const QList<SaleItem> items = m_controller->detail.detailItems.value();
     if (items.isEmpty()) {
         return section(u"salesHistory.sectionItems"_s, emptyLine(u"salesHistory.noItems"_s));
     }
@@ -423,7 +424,7 @@ QWidget* SaleDetailPanel::itemsSection()
 
 QWidget* SaleDetailPanel::totalsBlock()
 {
-    const Sale sale = *m_controller->openSale.value();
+    const Sale sale = *m_controller->detail.openSale.value();
     const AppTheme& theme = activeTheme();
     auto* block = new QWidget;
     auto* rows = new QVBoxLayout(block);
@@ -459,7 +460,7 @@ QWidget* SaleDetailPanel::totalsBlock()
 
 QWidget* SaleDetailPanel::paymentsSection()
 {
-    const QList<SalePayment> payments = m_controller->detailPayments.value();
+    const QList<SalePayment> payments = m_controller->detail.detailPayments.value();
     if (payments.isEmpty()) {
         return section(u"salesHistory.sectionPayments"_s, emptyLine(u"salesHistory.noPayments"_s));
     }
@@ -472,7 +473,7 @@ QWidget* SaleDetailPanel::paymentsSection()
 
 QWidget* SaleDetailPanel::returnsSection()
 {
-    const QList<SaleReturn> returns = m_controller->detailReturns.value();
+    const QList<SaleReturn> returns = m_controller->detail.detailReturns.value();
     if (returns.isEmpty()) {
         return nullptr;
     }
@@ -506,7 +507,7 @@ QWidget* SaleDetailPanel::returnsSection()
         reprint->setAccessibleName(trKey(u"salesHistory.reprintReturnReceipt"_s));
         connect(reprint, &QToolButton::clicked, this, [this, ret] {
             if (m_controller) {
-                runDetached(u"SalesHistoryController.reprintReturn"_s, m_controller->reprintReturn(ret));
+                runDetached(u"SaleDetailController.reprintReturn"_s, m_controller->detail.reprintReturn(ret));
             }
         });
         line->addWidget(reprint);
@@ -517,10 +518,10 @@ QWidget* SaleDetailPanel::returnsSection()
 
 QWidget* SaleDetailPanel::actionBar()
 {
-    const Sale sale = *m_controller->openSale.value();
-    const SaleDetailActions actions
-        = SaleDetailActions::of(sale, m_controller->detailItems.value(), m_controller->detailReturns.value(),
-            m_controller->canProcessReturn.value(), m_controller->canVoidSale.value());
+    const Sale sale = *m_controller->detail.openSale.value();
+    const SaleDetailActions actions = SaleDetailActions::of(sale, m_controller->detail.detailItems.value(),
+        m_controller->detail.detailReturns.value(), m_controller->detail.canProcessReturn.value(),
+        m_controller->detail.canVoidSale.value());
     auto* bar = new QWidget;
     bar->setObjectName(u"saleDetailActions"_s);
     auto* flow = new FlowLayout(bar, 8, 8);
@@ -537,7 +538,7 @@ QWidget* SaleDetailPanel::actionBar()
     m_reprint->setGlyph(IconGlyph::copy);
     place(m_reprint, actions.reprint, [controller, sale] {
         if (controller) {
-            runDetached(u"SalesHistoryController.reprintSale"_s, controller->reprintSale(sale));
+            runDetached(u"SaleDetailController.reprintSale"_s, controller->detail.reprintSale(sale));
         }
     });
     if (actions.returnGoods.present) {

@@ -17,7 +17,8 @@ SalesDateRangeButton::SalesDateRangeButton(SalesHistoryController& controller, Q
 {
     setGlyph(IconGlyph::calendar);
     setOnPressed([this] { pick(); });
-    m_watches = onAnyChange({&controller.rangeStart, &controller.rangeEnd}, [this] { render(); });
+    m_watches = onAnyChange(
+        {&controller.invoiceTab.rangeStart, &controller.invoiceTab.rangeEnd}, [this] { render(); });
     render();
 }
 
@@ -33,8 +34,8 @@ void SalesDateRangeButton::render()
     if (!m_controller) {
         return;
     }
-    const std::optional<QDateTime> start = m_controller->rangeStart.value();
-    const std::optional<QDateTime> end = m_controller->rangeEnd.value();
+    const std::optional<QDateTime> start = m_controller->invoiceTab.rangeStart.value();
+    const std::optional<QDateTime> end = m_controller->invoiceTab.rangeEnd.value();
     // Isolated, so that the two dates keep their order inside right-to-left text.
     setText(start && end ? ltrIsolate(formatDate(*start) + u" \u2013 "_s + formatDate(*end))
                          : trKey(u"salesHistory.anyDate"_s));

@@ -103,24 +103,28 @@ SalesFilterBar::SalesFilterBar(SalesHistoryController& controller, QWidget* pare
             return;
         }
         const QString status = m_status->itemData(index).toString();
-        runDetached(u"SalesHistoryController.setStatusFilter"_s,
-            m_controller->setStatusFilter(status.isEmpty() ? std::nullopt : std::optional(status)));
+        runDetached(u"InvoicesController.setStatusFilter"_s,
+            m_controller->invoiceTab.setStatusFilter(
+                status.isEmpty() ? std::nullopt : std::optional(status)));
     });
     connect(m_cashier, &QComboBox::activated, this, [this](int index) {
         if (!m_controller) {
             return;
         }
         std::optional<CashierOption> option;
-        const QList<CashierOption> options = m_controller->cashierOptions.value();
+        const QList<CashierOption> options = m_controller->invoiceTab.cashierOptions.value();
         if (index > 0 && index <= options.size()) {
             option = options[index - 1];
         }
-        runDetached(u"SalesHistoryController.setCashierFilter"_s, m_controller->setCashierFilter(option));
+        runDetached(
+            u"InvoicesController.setCashierFilter"_s, m_controller->invoiceTab.setCashierFilter(option));
     });
 
-    m_watches = onAnyChange({&controller.openTab, &controller.searchText, &controller.statusFilter,
-                                &controller.customerFilter, &controller.cashierFilter, &controller.rangeStart,
-                                &controller.rangeEnd, &controller.cashierOptions, &controller.currentUser},
+    m_watches = onAnyChange(
+        {&controller.openTab, &controller.invoiceTab.searchText, &controller.invoiceTab.statusFilter,
+            &controller.invoiceTab.customerFilter, &controller.invoiceTab.cashierFilter,
+            &controller.invoiceTab.rangeStart, &controller.invoiceTab.rangeEnd,
+            &controller.invoiceTab.cashierOptions, &controller.detail.currentUser},
         [this] { scheduleRender(); });
     render();
 }
@@ -148,8 +152,8 @@ QWidget* SalesFilterBar::customerBox()
     inner->addWidget(m_customerSearch);
     connect(m_customerClear, &QToolButton::clicked, this, [this] {
         if (m_controller) {
-            runDetached(
-                u"SalesHistoryController.setCustomerFilter"_s, m_controller->setCustomerFilter(std::nullopt));
+            runDetached(u"InvoicesController.setCustomerFilter"_s,
+                m_controller->invoiceTab.setCustomerFilter(std::nullopt));
         }
     });
     connect(m_customerSearch, &QToolButton::clicked, this, [this] { chooseCustomer(); });
@@ -159,7 +163,7 @@ QWidget* SalesFilterBar::customerBox()
 void SalesFilterBar::chooseCustomer()
 {
     if (m_controller) {
-        runDetached(u"SalesHistoryController.setCustomerFilter"_s, pickCustomerFilter(m_controller, this));
+        runDetached(u"InvoicesController.setCustomerFilter"_s, pickCustomerFilter(m_controller, this));
     }
 }
 
@@ -179,7 +183,7 @@ void SalesFilterBar::renderCustomerName()
     if (!m_controller) {
         return;
     }
-    const std::optional<Customer> customer = m_controller->customerFilter.value();
+    const std::optional<Customer> customer = m_controller->invoiceTab.customerFilter.value();
     const QString name = customer ? customer->name : trKey(u"salesHistory.allCustomers"_s);
     const int room = qMax(20, m_customerName->width());
     m_customerName->setText(m_customerName->fontMetrics().elidedText(name, Qt::ElideRight, room));
@@ -196,12 +200,12 @@ void SalesFilterBar::render()
     const bool invoices = c.openTab.value() == SalesHistoryTab::invoices;
     m_statusField->setVisible(invoices);
     m_customerField->setVisible(invoices);
-    m_cashierField->setVisible(invoices && !c.signedInAsCashier());
-    m_clear->setVisible(c.hasFilters());
+    m_cashierField->setVisible(invoices && !c.invoiceTab.signedInAsCashier());
+    m_clear->setVisible(c.invoiceTab.hasFilters());
 
     {
         const QSignalBlocker blocker(m_status);
-        const std::optional<QString> status = c.statusFilter.value();
+        const std::optional<QString> status = c.invoiceTab.statusFilter.value();
         const int index = status ? m_status->findData(*status) : 0;
         m_status->setCurrentIndex(index < 0 ? 0 : index);
     }
@@ -209,14 +213,14 @@ void SalesFilterBar::render()
         const QSignalBlocker blocker(m_cashier);
         m_cashier->clear();
         m_cashier->addItem(trKey(u"salesHistory.allCashiers"_s), QString());
-        for (const CashierOption& option : c.cashierOptions.value()) {
+        for (const CashierOption& option : c.invoiceTab.cashierOptions.value()) {
             m_cashier->addItem(option.fullName, option.userId);
         }
-        const std::optional<CashierOption> chosen = c.cashierFilter.value();
+        const std::optional<CashierOption> chosen = c.invoiceTab.cashierFilter.value();
         const int index = chosen ? m_cashier->findData(chosen->userId) : 0;
         m_cashier->setCurrentIndex(index < 0 ? 0 : index);
     }
-    m_customerClear->setVisible(c.customerFilter.value().has_value());
+    m_customerClear->setVisible(c.invoiceTab.customerFilter.value().has_value());
     renderCustomerName();
     updateGeometry();
 }

@@ -44,7 +44,7 @@ SalesHistoryView::SalesHistoryView(SalesHistoryController& controller, QWidget* 
     m_returns = new ReturnsTable(controller);
     m_returns->setReprintAction([controller = QPointer(&controller)](const SaleReturn& ret) {
         if (controller) {
-            runDetached(u"SalesHistoryController.reprintReturn"_s, controller->reprintReturn(ret));
+            runDetached(u"SaleDetailController.reprintReturn"_s, controller->detail.reprintReturn(ret));
         }
     });
     m_pages = new QStackedWidget;

@@ -71,7 +71,7 @@ QCoro::Task<bool> VoidSaleDialog::save()
     }
     QPointer<VoidSaleDialog> self(this);
     m_state.setBusy(true);
-    const bool voided = co_await controller->voidSale(m_state.sale(), m_state.reason());
+    const bool voided = co_await controller->detail.voidSale(m_state.sale(), m_state.reason());
     if (self) {
         m_state.setBusy(false);
     }

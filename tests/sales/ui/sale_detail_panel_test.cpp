@@ -55,7 +55,7 @@ public:
     SaleDetailPanel* openInPanel(const Sale& sale)
     {
         SalesHistoryView* view = showView();
-        run(controller().openSaleDetail(sale));
+        run(controller().detail.openSaleDetail(sale));
         drainEvents();
         return view->detailPanel();
     }
@@ -91,7 +91,7 @@ TEST_F(SaleDetailPanelTest, ShowsOnlyTheRowsThatApplyToTheSale)
     EXPECT_FALSE(panel->isVisible());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        run(controller().openSaleDetail(c.sale));
+        run(controller().detail.openSaleDetail(c.sale));
         drainEvents();
         ASSERT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->width(), SaleDetailPanel::kPanelWidth);
@@ -107,7 +107,7 @@ TEST_F(SaleDetailPanelTest, ShowsOnlyTheRowsThatApplyToTheSale)
             ltrIsolate(formatMoney(c.sale.paidAmount)));
     }
     // The last shown with every row: the discount as a negative amount.
-    run(controller().openSaleDetail(full));
+    run(controller().detail.openSaleDetail(full));
     drainEvents();
     EXPECT_EQ(textOf(panel->totalValue(u"salesHistory.totalDiscount"_s)), ltrIsolate(formatMoney(-200)));
     EXPECT_EQ(textOf(panel->totalValue(u"salesHistory.totalSubtotal"_s)), ltrIsolate(formatMoney(2000)));
@@ -116,7 +116,7 @@ TEST_F(SaleDetailPanelTest, ShowsOnlyTheRowsThatApplyToTheSale)
 
     panel->closeButton()->click();
     drainEvents();
-    EXPECT_FALSE(controller().openSale.value());
+    EXPECT_FALSE(controller().detail.openSale.value());
     EXPECT_FALSE(panel->isVisible());
 }
 
@@ -181,7 +181,7 @@ TEST_F(SaleDetailPanelTest, ListsTheTwentyFiveNewestReturnsEachWithItsReprint)
 
     // A sale without returns has no returns section at all.
     const Sale other = addSale({.invoiceNo = u"INV-2"_s});
-    run(controller().openSaleDetail(other));
+    run(controller().detail.openSaleDetail(other));
     drainEvents();
     EXPECT_TRUE(panel->returnRows().isEmpty());
     for (QLabel* title : panel->findChildren<QLabel*>(u"sectionTitle"_s)) {
@@ -201,7 +201,7 @@ TEST_F(SaleDetailPanelTest, ACafeSaleShowsItsOrderTypeBesideTheStatus)
     EXPECT_EQ(panel->orderTypeChip()->parentWidget(), panel->statusChip()->parentWidget());
     EXPECT_LT(panel->orderTypeChip()->x(), panel->statusChip()->x());
 
-    run(controller().openSaleDetail(retail));
+    run(controller().detail.openSaleDetail(retail));
     drainEvents();
     EXPECT_EQ(panel->orderTypeChip(), nullptr);
     EXPECT_EQ(panel->statusChip()->status(), u"completed"_s);
@@ -217,7 +217,7 @@ TEST_F(SaleDetailPanelTest, WhileTheDetailLoadsTheVeilCoversTheRecordAlreadyShow
     ASSERT_EQ(panel->itemRows().size(), 1);
 
     source().holdItems = [id = sale.id](const QString& saleId) { return saleId == id; };
-    runDetached(u"test"_s, controller().openSaleDetail(sale));
+    runDetached(u"test"_s, controller().detail.openSaleDetail(sale));
     ASSERT_TRUE(waitFor([&] { return source().gate.waiting() == 1; }));
     drainEvents();
     EXPECT_TRUE(panel->overlay()->isLoading());
@@ -229,7 +229,7 @@ TEST_F(SaleDetailPanelTest, WhileTheDetailLoadsTheVeilCoversTheRecordAlreadyShow
     EXPECT_TRUE(panel->itemRows().isEmpty());
 
     source().gate.open();
-    ASSERT_TRUE(waitFor([&] { return !controller().loadingDetail.value(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller().detail.loadingDetail.value(); }));
     drainEvents();
     EXPECT_FALSE(panel->overlay()->isLoading());
     EXPECT_EQ(panel->itemRows().size(), 1);
@@ -251,7 +251,7 @@ TEST_F(SaleDetailPanelTest, TheActionBarFollowsTheSaleAndTheRole)
     EXPECT_EQ(panel->voidButton()->variant(), AppButtonVariant::danger);
     EXPECT_EQ(panel->reprintButton()->variant(), AppButtonVariant::secondary);
 
-    run(controller().openSaleDetail(voided));
+    run(controller().detail.openSaleDetail(voided));
     drainEvents();
     EXPECT_TRUE(panel->reprintButton()->isEnabled());
     EXPECT_FALSE(panel->returnButton()->isEnabled());

@@ -38,7 +38,7 @@ public:
     SaleDetailPanel* openInPanel(const Sale& sale)
     {
         SalesHistoryView* view = showView();
-        run(controller().openSaleDetail(sale));
+        run(controller().detail.openSaleDetail(sale));
         drainEvents();
         return view->detailPanel();
     }

@@ -94,16 +94,17 @@ TEST_P(SalesHistoryGallery, Screens)
     SalesHistoryView* view = showView();
     const QDateTime local = now().toLocalTime();
     test::await(controller().setDateRange(startOfDay(local.addDays(-2)), endOfDay(local)));
-    test::await(controller().setCashierFilter(controller().cashierOptions.value().value(0)));
-    test::await(controller().openSaleDetail(controller().sales.value().value(1)));
+    test::await(
+        controller().invoiceTab.setCashierFilter(controller().invoiceTab.cashierOptions.value().value(0)));
+    test::await(controller().detail.openSaleDetail(controller().invoiceTab.sales.value().value(1)));
     save(u"01_invoices_filtered"_s);
 
     view->tabBar()->returnsSegment()->click();
-    ASSERT_TRUE(test::waitFor([this] { return !controller().returns.value().isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([this] { return !controller().returnTab.returns.value().isEmpty(); }));
     save(u"02_returns"_s);
     view->tabBar()->invoicesSegment()->click();
 
-    test::await(controller().setSearch(u"ZZZ"_s));
+    test::await(controller().invoiceTab.setSearch(u"ZZZ"_s));
     save(u"03_empty_filtered"_s);
     test::await(controller().clearFilters());
 
@@ -118,7 +119,7 @@ TEST_P(SalesHistoryGallery, Screens)
     test::await(session().logout());
     const User cara = signInAsNew(u"cara"_s, UserRole::cashier);
     addSale({.invoiceNo = u"INV-20251231-0100"_s, .userId = cara.id, .total = 4200});
-    test::await(controller().loadInvoices(1));
+    test::await(controller().invoiceTab.loadInvoices(1));
     save(u"05_cashier"_s);
 }
 
@@ -159,19 +160,20 @@ public:
     // Returns `qty` of each line through the controller, as the dialog does.
     void giveBack(const Sale& sale, const QList<double>& qty)
     {
-        test::await(controller().openSaleDetail(sale));
-        ReturnDialogState state(sale, controller().detailItems.value(), controller().refundedByLine());
+        test::await(controller().detail.openSaleDetail(sale));
+        ReturnDialogState state(
+            sale, controller().detail.detailItems.value(), controller().detail.refundedByLine());
         for (int i = 0; i < state.lineCount() && i < qty.size(); ++i) {
             state.setQty(i, qty[i]);
         }
         ASSERT_TRUE(
-            test::await(controller().processReturn(state.lines(), u"Damaged box"_s, u"cash"_s, sale)));
+            test::await(controller().detail.processReturn(state.lines(), u"Damaged box"_s, u"cash"_s, sale)));
         settle();
     }
 
     void show(const Sale& sale, const QString& name)
     {
-        test::await(controller().openSaleDetail(sale));
+        test::await(controller().detail.openSaleDetail(sale));
         settle();
         save(name);
     }
@@ -190,8 +192,8 @@ TEST_P(SaleDetailGallery, PanelsAndDialogs)
     giveBack(partly, {1});
     giveBack(returned, {1, 2, 1.5});
     giveBack(returned, {2});
-    ASSERT_TRUE(test::await(controller().voidSale(voided, u"Customer changed their mind"_s)));
-    test::await(controller().loadInvoices(1));
+    ASSERT_TRUE(test::await(controller().detail.voidSale(voided, u"Customer changed their mind"_s)));
+    test::await(controller().invoiceTab.loadInvoices(1));
 
     show(completed, u"10_detail_completed"_s);
     show(partly, u"11_detail_partly_returned"_s);
@@ -199,9 +201,9 @@ TEST_P(SaleDetailGallery, PanelsAndDialogs)
     show(voided, u"13_detail_voided"_s);
     show(cafe, u"14_detail_cafe"_s);
 
-    test::await(controller().openSaleDetail(partly));
+    test::await(controller().detail.openSaleDetail(partly));
     settle();
-    ReturnDialog* dialog = ReturnDialog::open(&controller(), *controller().openSale.value(), window());
+    ReturnDialog* dialog = ReturnDialog::open(&controller(), *controller().detail.openSale.value(), window());
     test::drainEvents();
     dialog->stepper(1)->plusButton()->click();
     dialog->stepper(2)->field()->setText(u"0.5"_s);
@@ -210,7 +212,7 @@ TEST_P(SaleDetailGallery, PanelsAndDialogs)
     dialog->reject();
     test::drainEvents();
 
-    test::await(controller().openSaleDetail(completed));
+    test::await(controller().detail.openSaleDetail(completed));
     settle();
     VoidSaleDialog* voiding = VoidSaleDialog::open(&controller(), completed, window());
     test::drainEvents();

@@ -66,7 +66,7 @@ TEST_F(SalesHistoryViewTest, TheFilterBarFollowsTheTabTheRoleAndTheFilters)
     EXPECT_EQ(bar->statusChoice()->count(), 5);
     EXPECT_EQ(bar->statusChoice()->itemText(4), u"Voided"_s);
 
-    run(controller().setSearch(u"INV"_s));
+    run(controller().invoiceTab.setSearch(u"INV"_s));
     check({true, true, true, true}, "invoices, searched");
     view->tabBar()->returnsSegment()->click();
     ASSERT_TRUE(waitFor([&] { return view->pages()->currentWidget() == view->returnsTable(); }));
@@ -79,8 +79,8 @@ TEST_F(SalesHistoryViewTest, TheFilterBarFollowsTheTabTheRoleAndTheFilters)
     drainEvents();
     EXPECT_EQ(controller().openTab.value(), SalesHistoryTab::invoices);
     Q_EMIT bar->statusChoice()->activated(4);
-    ASSERT_TRUE(waitFor([&] { return !controller().loadingSales.value(); }));
-    EXPECT_EQ(controller().statusFilter.value(), u"cancelled"_s);
+    ASSERT_TRUE(waitFor([&] { return !controller().invoiceTab.loadingSales.value(); }));
+    EXPECT_EQ(controller().invoiceTab.statusFilter.value(), u"cancelled"_s);
     check({true, true, true, true}, "invoices, voided only");
 
     await(session().logout());
@@ -99,12 +99,12 @@ TEST_F(SalesHistoryViewTest, TheEmptyStatesSwitchToTheFilteredTextsWithTheFirstF
     EXPECT_EQ(invoices->emptyStateView()->message(), trKey(u"salesHistory.emptyInvoicesDefault"_s));
     EXPECT_EQ(returns->emptyStateView()->message(), trKey(u"salesHistory.emptyReturnsDefault"_s));
 
-    controller().searchText = u"X"_s;
+    controller().invoiceTab.searchText = u"X"_s;
     drainEvents();
     EXPECT_EQ(invoices->emptyStateView()->message(), trKey(u"salesHistory.emptyInvoicesFiltered"_s));
     EXPECT_EQ(returns->emptyStateView()->message(), trKey(u"salesHistory.emptyReturnsFiltered"_s));
-    controller().searchText = QString();
-    controller().rangeStart = now();
+    controller().invoiceTab.searchText = QString();
+    controller().invoiceTab.rangeStart = now();
     drainEvents();
     EXPECT_EQ(returns->emptyStateView()->message(), trKey(u"salesHistory.emptyReturnsFiltered"_s));
 }
@@ -137,9 +137,9 @@ TEST_F(SalesHistoryViewTest, InvoiceRowsShowNamesTypesAndStatusAndATapOpensTheSa
 
     const QRect row = table->tableView()->visualRect(table->tableView()->model()->index(0, 1));
     QTest::mouseClick(table->tableView()->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(
-        waitFor([&] { return controller().openSale.value() && !controller().loadingDetail.value(); }));
-    EXPECT_EQ(controller().openSale.value()->id, delivery.id);
+    ASSERT_TRUE(waitFor(
+        [&] { return controller().detail.openSale.value() && !controller().detail.loadingDetail.value(); }));
+    EXPECT_EQ(controller().detail.openSale.value()->id, delivery.id);
     drainEvents();
     EXPECT_EQ(table->selectedRow(), 0);
 }
@@ -153,12 +153,12 @@ TEST_F(SalesHistoryViewTest, TheSearchFieldStartsFromTheControllerAndSearchesAft
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->placeholderText(), trKey(u"salesHistory.searchInvoiceHint"_s));
     QTest::keyClicks(search, u"inv-b"_s);
-    ASSERT_TRUE(waitFor([&] { return controller().searchText.value() == u"inv-b"_s; }));
-    ASSERT_TRUE(waitFor([&] { return !controller().loadingSales.value(); }));
+    ASSERT_TRUE(waitFor([&] { return controller().invoiceTab.searchText.value() == u"inv-b"_s; }));
+    ASSERT_TRUE(waitFor([&] { return !controller().invoiceTab.loadingSales.value(); }));
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-B-1"_s});
 
     view->filterBar()->clearButton()->click();
-    ASSERT_TRUE(waitFor([&] { return controller().salesTotal.value() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return controller().invoiceTab.salesTotal.value() == 2; }));
     EXPECT_EQ(search->text(), QString());
     EXPECT_FALSE(search->isReportPending());
 }
@@ -192,23 +192,27 @@ TEST_F(SalesHistoryViewTest, TheCustomerDialogPicksACustomerAndATapBesideItChang
     QTest::mouseClick(dialog->scrim(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(waitFor([&] { return openDialog<CustomerFilterDialog>() == nullptr; }));
     EXPECT_FALSE(scanner().paused());
-    EXPECT_FALSE(controller().customerFilter.value());
+    EXPECT_FALSE(controller().invoiceTab.customerFilter.value());
 
     bar->customerSearch()->click();
     ASSERT_TRUE(waitFor([&] { return (dialog = openDialog<CustomerFilterDialog>()) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return dialog->resultRows().size() == 2; }));
     dialog->resultRows().first()->click();
-    ASSERT_TRUE(
-        waitFor([&] { return controller().customerFilter.value() && !controller().loadingSales.value(); }));
-    EXPECT_EQ(controller().customerFilter.value()->id, lina.id);
+    ASSERT_TRUE(waitFor([&] {
+        return controller().invoiceTab.customerFilter.value()
+            && !controller().invoiceTab.loadingSales.value();
+    }));
+    EXPECT_EQ(controller().invoiceTab.customerFilter.value()->id, lina.id);
     EXPECT_EQ(invoiceNumbers(), QStringList{u"INV-L"_s});
     drainEvents();
     EXPECT_EQ(bar->customerName()->text(), u"Lina"_s);
     ASSERT_TRUE(bar->customerClear()->isVisible());
     bar->customerClear()->click();
-    ASSERT_TRUE(
-        waitFor([&] { return !controller().customerFilter.value() && !controller().loadingSales.value(); }));
-    EXPECT_EQ(controller().salesTotal.value(), 2);
+    ASSERT_TRUE(waitFor([&] {
+        return !controller().invoiceTab.customerFilter.value()
+            && !controller().invoiceTab.loadingSales.value();
+    }));
+    EXPECT_EQ(controller().invoiceTab.salesTotal.value(), 2);
 }
 
 TEST_F(SalesHistoryViewTest, AReturnRowOpensItsOriginalInvoiceAndPrintsItsReceiptAgain)
@@ -235,9 +239,9 @@ TEST_F(SalesHistoryViewTest, AReturnRowOpensItsOriginalInvoiceAndPrintsItsReceip
     EXPECT_EQ(notifications().last().message, u"Printer service is not available"_s);
 
     buttons[0]->click();
-    ASSERT_TRUE(
-        waitFor([&] { return controller().openSale.value() && !controller().loadingDetail.value(); }));
-    EXPECT_EQ(controller().openSale.value()->id, sale.id);
+    ASSERT_TRUE(waitFor(
+        [&] { return controller().detail.openSale.value() && !controller().detail.loadingDetail.value(); }));
+    EXPECT_EQ(controller().detail.openSale.value()->id, sale.id);
     drainEvents();
     EXPECT_EQ(view->pages()->currentWidget(), view->invoicesTable());
     EXPECT_TRUE(view->tabBar()->invoicesSegment()->isChecked());
