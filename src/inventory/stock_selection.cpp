@@ -14,7 +14,7 @@ QCoro::Task<bool> StockSelection::refresh(InventoryController& controller)
         co_return false;
     }
     QPointer<StockSelection> self(this);
-    const std::optional<StockItem> fresh = co_await controller.currentStockOf(*selected);
+    const std::optional<StockItem> fresh = co_await controller.actions.currentStockOf(*selected);
     if (!stillAlive(self) || !fresh) {
         co_return false;
     }
@@ -29,7 +29,7 @@ QCoro::Task<bool> StockSelection::refresh(InventoryController& controller)
 void StockSelection::follow(InventoryController& controller)
 {
     m_followed = &controller;
-    m_tickWatch = controller.refreshTick.addNotifier(
+    m_tickWatch = controller.actions.refreshTick.addNotifier(
         [this] { runDetached(QStringLiteral("StockSelection.refresh"), refreshOnTick()); });
 }
 

@@ -84,7 +84,7 @@ QCoro::Task<> DamageWriteOffForm::submit()
     QPointer<InventoryController> controller = m_controller;
     m_busy = true;
     render();
-    const bool done = co_await controller->writeOffDamage(
+    const bool done = co_await controller->actions.writeOffDamage(
         m_reason->text(), *item, parseQuantity(m_quantity->text()).value_or(0));
     if (!stillAlive(self)) {
         co_return;

@@ -110,7 +110,7 @@ QCoro::Task<> StockTransferForm::submit()
     QPointer<InventoryController> controller = m_controller;
     m_busy = true;
     render();
-    const bool done = co_await controller->transferStock(
+    const bool done = co_await controller->actions.transferStock(
         m_from->text(), m_notes->text(), m_to->text(), *item, parseQuantity(m_quantity->text()).value_or(0));
     if (!stillAlive(self)) {
         co_return;
