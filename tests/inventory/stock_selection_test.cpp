@@ -43,11 +43,11 @@ protected:
 TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSameItem)
 {
     StockSelection selection;
-    EXPECT_FALSE(test::await(selection.refresh(controller()))) << "nothing without a selection";
+    EXPECT_FALSE(test::await(selection.refresh(controller().actions))) << "nothing without a selection";
 
     selection.choose(item(cola));
     setStock(cola, 7);
-    EXPECT_TRUE(test::await(selection.refresh(controller())));
+    EXPECT_TRUE(test::await(selection.refresh(controller().actions)));
     EXPECT_EQ(selection.item.value()->stockQty, 7);
 
     // The user picks another item while the read is under way: the answer is dropped. The
@@ -55,7 +55,7 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
     setStock(cola, 3);
     const StockItem other = item(tea, green);
     test::DatabaseGate gate;
-    QCoro::Task<bool> pending = selection.refresh(controller());
+    QCoro::Task<bool> pending = selection.refresh(controller().actions);
     selection.choose(other);
     gate.open();
     EXPECT_FALSE(test::await(std::move(pending)));
@@ -64,7 +64,7 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
 
     // Cleared meanwhile: it stays cleared.
     test::DatabaseGate again;
-    pending = selection.refresh(controller());
+    pending = selection.refresh(controller().actions);
     selection.clear();
     again.open();
     EXPECT_FALSE(test::await(std::move(pending)));
@@ -78,7 +78,7 @@ TEST_F(StockSelectionTest, AnItemWhoseRowIsGoneKeepsTheSelectionAsItWas)
     selection.choose(chosen);
     // The product has got variants since it was chosen: it has no stock item of its own any more.
     addVariant(cola, u"Small"_s, 2);
-    EXPECT_FALSE(test::await(selection.refresh(controller())));
+    EXPECT_FALSE(test::await(selection.refresh(controller().actions)));
     EXPECT_EQ(selection.item.value(), chosen);
 }
 
@@ -86,7 +86,7 @@ TEST_F(StockSelectionTest, AFollowingSelectionRefreshesOnEveryRaiseOfTheRefreshT
 {
     auto selection = std::make_unique<StockSelection>();
     selection->choose(item(cola));
-    selection->follow(controller());
+    selection->follow(controller().actions);
     setStock(cola, 9);
     controller().actions.refreshTick = controller().actions.refreshTick.value() + 1;
     ASSERT_TRUE(test::waitFor([&] { return selection->item.value()->stockQty == 9; }));

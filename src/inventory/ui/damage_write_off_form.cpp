@@ -59,7 +59,7 @@ DamageWriteOffForm::DamageWriteOffForm(InventoryController& controller, QWidget*
     frame->addWidget(m_panel);
 
     m_selectionWatch = m_selection->item.addNotifier([this] { render(); });
-    m_selection->follow(controller);
+    m_selection->follow(controller.actions);
     render();
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<> DamageWriteOffForm::submit()
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }

@@ -91,7 +91,7 @@ StockAdjustmentForm::StockAdjustmentForm(InventoryController& controller, QWidge
     frame->addWidget(m_panel);
 
     m_watches.push_back(m_selection->item.addNotifier([this] { render(); }));
-    m_selection->follow(controller);
+    m_selection->follow(controller.actions);
     m_watches.push_back(
         controller.actions.pendingAdjustment.addNotifier([this] { takePendingAdjustment(); }));
     render();
@@ -146,7 +146,7 @@ QCoro::Task<> StockAdjustmentForm::apply()
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }

@@ -85,7 +85,7 @@ StockTransferForm::StockTransferForm(InventoryController& controller, QWidget* p
     frame->addWidget(m_panel);
 
     m_selectionWatch = m_selection->item.addNotifier([this] { render(); });
-    m_selection->follow(controller);
+    m_selection->follow(controller.actions);
     render();
 }
 
@@ -117,7 +117,7 @@ QCoro::Task<> StockTransferForm::submit()
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }
