@@ -1,20 +1,20 @@
 #include "inventory/stock_selection.h"
 
 #include "core/async.h"
-#include "inventory/inventory_controller.h"
+#include "inventory/stock_actions_controller.h"
 
 #include <QPointer>
 
 namespace zavod {
 
-QCoro::Task<bool> StockSelection::refresh(InventoryController& controller)
+QCoro::Task<bool> StockSelection::refresh(StockActionsController& actions)
 {
     const std::optional<StockItem> selected = item.value();
     if (!selected) {
         co_return false;
     }
     QPointer<StockSelection> self(this);
-    const std::optional<StockItem> fresh = co_await controller.currentStockOf(*selected);
+    const std::optional<StockItem> fresh = co_await actions.currentStockOf(*selected);
     if (!stillAlive(self) || !fresh) {
         co_return false;
     }
@@ -26,10 +26,10 @@ QCoro::Task<bool> StockSelection::refresh(InventoryController& controller)
     co_return true;
 }
 
-void StockSelection::follow(InventoryController& controller)
+void StockSelection::follow(StockActionsController& actions)
 {
-    m_followed = &controller;
-    m_tickWatch = controller.refreshTick.addNotifier(
+    m_followed = &actions;
+    m_tickWatch = actions.refreshTick.addNotifier(
         [this] { runDetached(QStringLiteral("StockSelection.refresh"), refreshOnTick()); });
 }
 

@@ -12,7 +12,7 @@
 
 namespace zavod {
 
-class InventoryController;
+class StockActionsController;
 
 // The stock item a stock action form works on, kept fresh: after a change of stock the form
 // reads the item's row again, and the row replaces the selection only while the user still has
@@ -31,15 +31,15 @@ public:
     // Reads the selected item's row; true when it replaced the selection. Nothing without a
     // selection, when the row is gone or could not be read, or when another item (or none) has
     // been chosen in the meantime.
-    QCoro::Task<bool> refresh(InventoryController& controller);
-    // Refreshes on every raise of the controller's `refreshTick` from now on, for as long as
-    // this selection lives.
-    void follow(InventoryController& controller);
+    QCoro::Task<bool> refresh(StockActionsController& actions);
+    // Refreshes on every raise of the actions' `refreshTick` from now on, for as long as this
+    // selection lives.
+    void follow(StockActionsController& actions);
 
 private:
     QCoro::Task<> refreshOnTick();
 
-    QPointer<InventoryController> m_followed;
+    QPointer<StockActionsController> m_followed;
     QPropertyNotifier m_tickWatch;
 };
 

@@ -32,7 +32,7 @@ protected:
     QStringList shownIds()
     {
         QStringList ids;
-        for (const StockMovement& m : controller().movements.value()) {
+        for (const StockMovement& m : controller().journal.movements.value()) {
             ids << m.id;
         }
         return ids;
@@ -54,12 +54,12 @@ TEST_F(InventoryControllerTest, OpensOnTheMovementsTabWithTheCategoriesAndTheFir
     EXPECT_EQ(controller().currentTab.value(), InventoryTab::movements);
     openAndLoad();
     EXPECT_EQ(shownIds(), (QStringList{second, first}));
-    EXPECT_EQ(controller().movementsTotal.value(), 2);
-    EXPECT_EQ(controller().movementsPage.value(), 1);
-    EXPECT_EQ(
-        controller().productNames.value(), (QHash<QString, QString>{{cola, u"Cola"_s}, {tea, u"Tea"_s}}));
-    EXPECT_EQ(controller().refreshTick.value(), 0);
-    EXPECT_FALSE(controller().hasMovementFilters());
+    EXPECT_EQ(controller().journal.movementsTotal.value(), 2);
+    EXPECT_EQ(controller().journal.movementsPage.value(), 1);
+    EXPECT_EQ(controller().journal.productNames.value(),
+        (QHash<QString, QString>{{cola, u"Cola"_s}, {tea, u"Tea"_s}}));
+    EXPECT_EQ(controller().actions.refreshTick.value(), 0);
+    EXPECT_FALSE(controller().journal.hasMovementFilters());
 }
 
 TEST_F(InventoryControllerTest, AVariantFilterShowsThatVariantAndAProductFilterEveryMovementOfAPlainProduct)
@@ -70,18 +70,18 @@ TEST_F(InventoryControllerTest, AVariantFilterShowsThatVariantAndAProductFilterE
     const QString colaSale = addMovement(cola, u"sale"_s, at(4));
     openAndLoad();
 
-    test::await(controller().setMovementProductFilter(item(tea, green)));
+    test::await(controller().journal.setMovementProductFilter(item(tea, green)));
     EXPECT_EQ(shownIds(), QStringList{greenIn});
-    EXPECT_EQ(controller().movements.value().first().variantName, u"Green"_s);
-    test::await(controller().setMovementProductFilter(item(cola)));
+    EXPECT_EQ(controller().journal.movements.value().first().variantName, u"Green"_s);
+    test::await(controller().journal.setMovementProductFilter(item(cola)));
     EXPECT_EQ(shownIds(), (QStringList{colaSale, colaIn}));
-    EXPECT_TRUE(controller().hasMovementFilters());
+    EXPECT_TRUE(controller().journal.hasMovementFilters());
 
-    test::await(controller().setMovementTypeFilter(u"sale"_s));
+    test::await(controller().journal.setMovementTypeFilter(u"sale"_s));
     EXPECT_EQ(shownIds(), QStringList{colaSale});
-    test::await(controller().clearMovementFilters());
-    EXPECT_EQ(controller().movementsTotal.value(), 4);
-    EXPECT_FALSE(controller().hasMovementFilters());
+    test::await(controller().journal.clearMovementFilters());
+    EXPECT_EQ(controller().journal.movementsTotal.value(), 4);
+    EXPECT_FALSE(controller().journal.hasMovementFilters());
 }
 
 TEST_F(InventoryControllerTest, OneLocalDaySpansMidnightTo235959999)
@@ -98,7 +98,7 @@ TEST_F(InventoryControllerTest, OneLocalDaySpansMidnightTo235959999)
     const MovementDateRange range = MovementDateRange::ofDays(day, day);
     EXPECT_EQ(range.start, startOfDay(midnight));
     EXPECT_EQ(range.end, endOfDay(midnight));
-    test::await(controller().setMovementDateRange(range));
+    test::await(controller().journal.setMovementDateRange(range));
     EXPECT_EQ(shownIds(), (QStringList{lastOfDay, firstOfDay}));
 }
 
@@ -113,10 +113,10 @@ TEST_F(InventoryControllerTest, AMovementOfAProductRemovedSinceShowsAnEllipsis)
         c.execute(u"PRAGMA foreign_keys = ON"_s);
     }));
     openAndLoad();
-    const QList<StockMovement> shown = controller().movements.value();
+    const QList<StockMovement> shown = controller().journal.movements.value();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(movementProductLabel(shown[0], controller().productNames.value()), u"…"_s);
-    EXPECT_EQ(movementProductLabel(shown[1], controller().productNames.value()), u"Cola"_s);
+    EXPECT_EQ(movementProductLabel(shown[0], controller().journal.productNames.value()), u"…"_s);
+    EXPECT_EQ(movementProductLabel(shown[1], controller().journal.productNames.value()), u"Cola"_s);
 }
 
 TEST_F(InventoryControllerTest, ChoosingTheCurrentTabOrAFormTabLoadsNothing)
@@ -131,7 +131,7 @@ TEST_F(InventoryControllerTest, ChoosingTheCurrentTabOrAFormTabLoadsNothing)
     test::await(controller().selectTab(InventoryTab::adjustment));
     test::await(controller().selectTab(InventoryTab::damage));
     EXPECT_EQ(controller().currentTab.value(), InventoryTab::damage);
-    EXPECT_TRUE(controller().movements.value().isEmpty());
+    EXPECT_TRUE(controller().journal.movements.value().isEmpty());
 
     test::await(controller().selectTab(InventoryTab::movements));
     EXPECT_EQ(shownIds(), QStringList{later});
@@ -146,7 +146,7 @@ TEST_F(InventoryControllerTest, ABurstOfStockEventsGivesOneReloadAfterTheLastAnd
     bus().setDebounceInterval(std::chrono::hours(1));
     openAndLoad();
     int ticks = 0;
-    const QPropertyNotifier watch = controller().refreshTick.addNotifier([&] { ++ticks; });
+    const QPropertyNotifier watch = controller().actions.refreshTick.addNotifier([&] { ++ticks; });
 
     QString written;
     for (int i = 0; i < 5; ++i) {
@@ -163,7 +163,7 @@ TEST_F(InventoryControllerTest, ABurstOfStockEventsGivesOneReloadAfterTheLastAnd
     ASSERT_TRUE(test::waitFor([&] { return shownIds() == QStringList{written}; }));
     test::drainEvents();
     EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(controller().refreshTick.value(), 1);
+    EXPECT_EQ(controller().actions.refreshTick.value(), 1);
 }
 
 TEST_F(InventoryControllerTest, AFilterChangeGoesToPageOneAndAReloadKeepsThePage)
@@ -172,17 +172,17 @@ TEST_F(InventoryControllerTest, AFilterChangeGoesToPageOneAndAReloadKeepsThePage
         addMovement(cola, i % 2 ? u"in"_s : u"sale"_s, at(i));
     }
     openAndLoad();
-    test::await(controller().goToMovementsPage(3));
-    EXPECT_EQ(controller().movementsPage.value(), 3);
-    EXPECT_EQ(controller().movements.value().size(), 20);
+    test::await(controller().journal.goToMovementsPage(3));
+    EXPECT_EQ(controller().journal.movementsPage.value(), 3);
+    EXPECT_EQ(controller().journal.movements.value().size(), 20);
 
     test::await(controller().reloadOnChange());
-    EXPECT_EQ(controller().movementsPage.value(), 3);
-    EXPECT_EQ(controller().refreshTick.value(), 1);
+    EXPECT_EQ(controller().journal.movementsPage.value(), 3);
+    EXPECT_EQ(controller().actions.refreshTick.value(), 1);
 
-    test::await(controller().setMovementTypeFilter(u"in"_s));
-    EXPECT_EQ(controller().movementsPage.value(), 1);
-    EXPECT_EQ(controller().movementsTotal.value(), 60);
+    test::await(controller().journal.setMovementTypeFilter(u"in"_s));
+    EXPECT_EQ(controller().journal.movementsPage.value(), 1);
+    EXPECT_EQ(controller().journal.movementsTotal.value(), 60);
 }
 
 TEST_F(InventoryControllerTest, OnlyTheNewestMovementRequestIsShown)
@@ -192,28 +192,28 @@ TEST_F(InventoryControllerTest, OnlyTheNewestMovementRequestIsShown)
     }
     openAndLoad();
     QList<int> pagesShown;
-    const QPropertyNotifier watch
-        = controller().movementsPage.addNotifier([&] { pagesShown << controller().movementsPage.value(); });
+    const QPropertyNotifier watch = controller().journal.movementsPage.addNotifier(
+        [&] { pagesShown << controller().journal.movementsPage.value(); });
     // The database thread is held until both requests are out, so the older answer cannot come
     // back before the newer request is made.
     test::DatabaseGate gate;
-    QCoro::Task<> older = controller().goToMovementsPage(2);
-    QCoro::Task<> newer = controller().goToMovementsPage(4);
+    QCoro::Task<> older = controller().journal.goToMovementsPage(2);
+    QCoro::Task<> newer = controller().journal.goToMovementsPage(4);
     gate.open();
     test::await(std::move(older));
     test::await(std::move(newer));
     EXPECT_EQ(pagesShown, QList<int>{4});
-    EXPECT_EQ(controller().movements.value().size(), 10);
+    EXPECT_EQ(controller().journal.movements.value().size(), 10);
 }
 
 TEST_F(InventoryControllerTest, SearchingStockItemsGivesActiveMatchesByTheTrimmedText)
 {
     QStringList names;
-    for (const StockItem& found : test::await(controller().searchStockItems(u"  t "_s))) {
+    for (const StockItem& found : test::await(controller().actions.searchStockItems(u"  t "_s))) {
         names << found.displayName();
     }
     EXPECT_EQ(names, (QStringList{u"Tea — Black"_s, u"Tea — Green"_s}));
-    EXPECT_EQ(test::await(controller().searchStockItems(u""_s)).size(), 3);
+    EXPECT_EQ(test::await(controller().actions.searchStockItems(u""_s)).size(), 3);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     QStringList shownNames()
     {
         QStringList names;
-        for (const StockItem& item : controller().lowStockItems.value()) {
+        for (const StockItem& item : controller().lowStock.lowStockItems.value()) {
             names << item.displayName();
         }
         return names;
@@ -36,7 +36,7 @@ protected:
     QStringList shownKeys()
     {
         QStringList keys;
-        for (const StockItem& item : controller().lowStockItems.value()) {
+        for (const StockItem& item : controller().lowStock.lowStockItems.value()) {
             keys << item.key();
         }
         return keys;
@@ -71,8 +71,8 @@ TEST_F(LowStockControllerTest, ListsActiveItemsAtOrUnderTheirLevelLowestFirst)
     EXPECT_EQ(shownNames(),
         (QStringList{u"Owed"_s, u"Bananas"_s, u"Empty"_s, u"Tea — Black"_s, u"Tea — Mint"_s, u"At level"_s}));
     EXPECT_EQ(shownKeys().mid(3, 2), (QStringList{tea + u'|' + black, tea + u'|' + mint}));
-    EXPECT_EQ(controller().lowStockTotal.value(), 6);
-    EXPECT_EQ(controller().lowStockItems.value().first().key(), owed);
+    EXPECT_EQ(controller().lowStock.lowStockTotal.value(), 6);
+    EXPECT_EQ(controller().lowStock.lowStockItems.value().first().key(), owed);
 }
 
 TEST_F(LowStockControllerTest, TheShortfallIsWhatIsMissingToTheLevel)
@@ -96,16 +96,16 @@ TEST_F(LowStockControllerTest, APagePastTheEndShowsTheLastPage)
 {
     const QStringList ids = addLow(55, u"Low"_s);
     openOnLowStock();
-    test::await(controller().goToLowStockPage(2));
-    EXPECT_EQ(controller().lowStockItems.value().size(), 5);
+    test::await(controller().lowStock.goToLowStockPage(2));
+    EXPECT_EQ(controller().lowStock.lowStockItems.value().size(), 5);
     // Ten come back above their level without an event; the page shown is now past the end.
     for (int i = 0; i < 10; ++i) {
         setProductColumns(ids[i], {{u"stock_qty"_s, 9}});
     }
-    test::await(controller().goToLowStockPage(2));
-    EXPECT_EQ(controller().lowStockPage.value(), 1);
-    EXPECT_EQ(controller().lowStockTotal.value(), 45);
-    EXPECT_EQ(controller().lowStockItems.value().size(), 45);
+    test::await(controller().lowStock.goToLowStockPage(2));
+    EXPECT_EQ(controller().lowStock.lowStockPage.value(), 1);
+    EXPECT_EQ(controller().lowStock.lowStockTotal.value(), 45);
+    EXPECT_EQ(controller().lowStock.lowStockItems.value().size(), 45);
 }
 
 TEST_F(LowStockControllerTest, TheSearchIsTrimmedAndStartsAtPageOne)
@@ -113,10 +113,10 @@ TEST_F(LowStockControllerTest, TheSearchIsTrimmedAndStartsAtPageOne)
     addLow(55, u"Low"_s);
     addLow(3, u"Rice"_s);
     openOnLowStock();
-    test::await(controller().goToLowStockPage(2));
-    test::await(controller().setLowStockSearch(u"  rice "_s));
-    EXPECT_EQ(controller().lowStockSearch.value(), u"  rice "_s);
-    EXPECT_EQ(controller().lowStockPage.value(), 1);
+    test::await(controller().lowStock.goToLowStockPage(2));
+    test::await(controller().lowStock.setLowStockSearch(u"  rice "_s));
+    EXPECT_EQ(controller().lowStock.lowStockSearch.value(), u"  rice "_s);
+    EXPECT_EQ(controller().lowStock.lowStockPage.value(), 1);
     EXPECT_EQ(shownNames(), (QStringList{u"Rice 01"_s, u"Rice 02"_s, u"Rice 03"_s}));
 }
 
@@ -129,11 +129,11 @@ TEST_F(LowStockControllerTest, SuppliersArriveOneRowAfterAnotherWhileTheRowsAreP
     ASSERT_TRUE(test::waitFor([this] { return !controller().busy.value(); }));
 
     QList<Suppliers> seen;
-    const QPropertyNotifier mapWatch
-        = controller().lastSuppliers.addNotifier([&] { seen << controller().lastSuppliers.value(); });
+    const QPropertyNotifier mapWatch = controller().lowStock.lastSuppliers.addNotifier(
+        [&] { seen << controller().lowStock.lastSuppliers.value(); });
     Suppliers whenRowsCame{{u"x"_s, std::nullopt}};
-    const QPropertyNotifier rowsWatch
-        = controller().lowStockItems.addNotifier([&] { whenRowsCame = controller().lastSuppliers.value(); });
+    const QPropertyNotifier rowsWatch = controller().lowStock.lowStockItems.addNotifier(
+        [&] { whenRowsCame = controller().lowStock.lastSuppliers.value(); });
     test::await(controller().selectTab(InventoryTab::lowStock));
 
     EXPECT_TRUE(whenRowsCame.isEmpty()) << "every row is pending when the rows are shown";
@@ -144,7 +144,7 @@ TEST_F(LowStockControllerTest, SuppliersArriveOneRowAfterAnotherWhileTheRowsAreP
     EXPECT_EQ(seen[2], all);
 
     // Known rows are not asked again: another page load leaves the map alone.
-    test::await(controller().goToLowStockPage(1));
+    test::await(controller().lowStock.goToLowStockPage(1));
     EXPECT_EQ(seen.size(), 3);
 }
 
@@ -155,30 +155,31 @@ TEST_F(LowStockControllerTest, AChangeEventForgetsTheSuppliersSoANewPurchaseShow
     const QString low = addLow(1, u"Low"_s).first();
     addPurchase(alpha, Clock::current().now().addDays(-9), {{low, std::nullopt}});
     openOnLowStock();
-    EXPECT_EQ(controller().lastSuppliers.value(), (Suppliers{{low, u"Alpha"_s}}));
+    EXPECT_EQ(controller().lowStock.lastSuppliers.value(), (Suppliers{{low, u"Alpha"_s}}));
 
     addPurchase(beta, Clock::current().now().addDays(-1), {{low, std::nullopt}});
-    test::await(controller().goToLowStockPage(1));
-    EXPECT_EQ(controller().lastSuppliers.value(), (Suppliers{{low, u"Alpha"_s}})) << "asked once per row";
+    test::await(controller().lowStock.goToLowStockPage(1));
+    EXPECT_EQ(controller().lowStock.lastSuppliers.value(), (Suppliers{{low, u"Alpha"_s}}))
+        << "asked once per row";
     test::await(controller().reloadOnChange());
-    EXPECT_EQ(controller().lastSuppliers.value(), (Suppliers{{low, u"Beta"_s}}));
+    EXPECT_EQ(controller().lowStock.lastSuppliers.value(), (Suppliers{{low, u"Beta"_s}}));
 }
 
 TEST_F(LowStockControllerTest, AFailedLookupLeavesTheRemainingRowsPending)
 {
     const QStringList first = addLow(1, u"A"_s);
     openOnLowStock();
-    ASSERT_EQ(controller().lastSuppliers.value().size(), 1);
+    ASSERT_EQ(controller().lowStock.lastSuppliers.value().size(), 1);
     const QStringList later = addLow(2, u"B"_s);
     rows(u"ALTER TABLE suppliers RENAME TO suppliers_gone"_s);
     clearNotifications();
 
     {
         const test::ScopedLogCapture log; // the failure is logged as unexpected
-        test::await(controller().goToLowStockPage(1));
+        test::await(controller().lowStock.goToLowStockPage(1));
     }
     EXPECT_EQ(shownKeys(), (QStringList{first[0], later[0], later[1]}));
-    EXPECT_EQ(controller().lastSuppliers.value(), (Suppliers{{first[0], std::nullopt}}));
+    EXPECT_EQ(controller().lowStock.lastSuppliers.value(), (Suppliers{{first[0], std::nullopt}}));
     ASSERT_EQ(notifications().size(), 1);
     EXPECT_EQ(notifications().first().kind, NotificationKind::error);
     EXPECT_EQ(notifications().first().title, trKey(u"inventory.notify.lowStock"_s));
@@ -192,20 +193,20 @@ TEST_F(LowStockControllerTest, AReloadBegunWhileAPageIsOutAsksForThatPageAndWins
     const QStringList ids = addLow(60, u"Low"_s);
     openOnLowStock();
     QList<int> pagesShown;
-    const QPropertyNotifier watch
-        = controller().lowStockPage.addNotifier([&] { pagesShown << controller().lowStockPage.value(); });
+    const QPropertyNotifier watch = controller().lowStock.lowStockPage.addNotifier(
+        [&] { pagesShown << controller().lowStock.lowStockPage.value(); });
     // The database thread is held until both requests are out, so the older answer cannot come
     // back before the newer request is made.
     test::DatabaseGate gate;
-    QCoro::Task<> older = controller().goToLowStockPage(2);
+    QCoro::Task<> older = controller().lowStock.goToLowStockPage(2);
     QCoro::Task<> newer = controller().reloadOnChange();
     gate.open();
     test::await(std::move(older));
     test::await(std::move(newer));
     EXPECT_EQ(pagesShown, QList<int>{2}) << "one answer shown: the reload's";
-    EXPECT_EQ(controller().lowStockPage.value(), 2);
-    EXPECT_EQ(controller().lowStockItems.value().size(), 10);
-    const Suppliers known = controller().lastSuppliers.value();
+    EXPECT_EQ(controller().lowStock.lowStockPage.value(), 2);
+    EXPECT_EQ(controller().lowStock.lowStockItems.value().size(), 10);
+    const Suppliers known = controller().lowStock.lastSuppliers.value();
     EXPECT_EQ(known.size(), 10);
     for (const QString& id : ids.mid(0, 50)) {
         EXPECT_FALSE(known.contains(id)) << "a row of page 1, emptied by the reload";

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/translations.h"
+#include "inventory/inventory_permission.h"
 #include "inventory/stock_action_repository.h"
 #include "inventory_fixture.h"
 #include "products/product_repository.h"
@@ -61,66 +62,73 @@ TEST_F(StockActionsTest, RefusalsShowTheirMessageAndWriteNothing)
     const QString noPermission = trKey(u"inventory.msg.noManagePermission"_s);
     const Case cases[] = {
         {"adjust without permission", false,
-            [](StockActionsTest& t) { return t.controller().adjustToCount(u""_s, t.item(t.cola.id), 5); },
+            [](StockActionsTest& t) {
+                return t.controller().actions.adjustToCount(u""_s, t.item(t.cola.id), 5);
+            },
             NotificationKind::error, u"inventory.notify.permission"_s, noPermission},
         {"damage without permission", false,
             [](StockActionsTest& t) {
-                return t.controller().writeOffDamage(u"broken"_s, t.item(t.cola.id), 1);
+                return t.controller().actions.writeOffDamage(u"broken"_s, t.item(t.cola.id), 1);
             },
             NotificationKind::error, u"inventory.notify.permission"_s, noPermission},
         {"transfer without permission", false,
             [](StockActionsTest& t) {
-                return t.controller().transferStock(u"A"_s, u""_s, u"B"_s, t.item(t.cola.id), 1);
+                return t.controller().actions.transferStock(u"A"_s, u""_s, u"B"_s, t.item(t.cola.id), 1);
             },
             NotificationKind::error, u"inventory.notify.permission"_s, noPermission},
         {"count equal to the stock", true,
-            [](StockActionsTest& t) { return t.controller().adjustToCount(u"x"_s, t.item(t.cola.id), 2); },
+            [](StockActionsTest& t) {
+                return t.controller().actions.adjustToCount(u"x"_s, t.item(t.cola.id), 2);
+            },
             NotificationKind::info, u"inventory.notify.adjustment"_s,
             trKey(u"inventory.msg.adjustmentMatches"_s)},
         {"damage of 0", true,
             [](StockActionsTest& t) {
-                return t.controller().writeOffDamage(u"broken"_s, t.item(t.cola.id), 0);
+                return t.controller().actions.writeOffDamage(u"broken"_s, t.item(t.cola.id), 0);
             },
             NotificationKind::error, u"inventory.notify.damage"_s,
             trKey(u"inventory.msg.damageQtyPositive"_s)},
         {"damage without reason", true,
-            [](StockActionsTest& t) { return t.controller().writeOffDamage(u"   "_s, t.item(t.cola.id), 1); },
+            [](StockActionsTest& t) {
+                return t.controller().actions.writeOffDamage(u"   "_s, t.item(t.cola.id), 1);
+            },
             NotificationKind::error, u"inventory.notify.damage"_s,
             trKey(u"inventory.msg.damageReasonRequired"_s)},
         {"damage over the stock", true,
             [](StockActionsTest& t) {
-                return t.controller().writeOffDamage(u"broken"_s, t.item(t.cola.id), 3);
+                return t.controller().actions.writeOffDamage(u"broken"_s, t.item(t.cola.id), 3);
             },
             NotificationKind::error, u"inventory.notify.damage"_s,
             u"Insufficient stock for \"Cola\": available 2.0, requested change -3.0"_s},
         {"damage over a variant's stock", true,
             [](StockActionsTest& t) {
-                return t.controller().writeOffDamage(u"broken"_s, t.item(t.coffee.id, t.large), 3);
+                return t.controller().actions.writeOffDamage(u"broken"_s, t.item(t.coffee.id, t.large), 3);
             },
             NotificationKind::error, u"inventory.notify.damage"_s,
             trKey(u"variants.error.insufficientStock"_s,
                 {{u"name"_s, u"Coffee — Large"_s}, {u"available"_s, u"2"_s}})},
         {"transfer of 0", true,
             [](StockActionsTest& t) {
-                return t.controller().transferStock(u"A"_s, u""_s, u"B"_s, t.item(t.cola.id), 0);
+                return t.controller().actions.transferStock(u"A"_s, u""_s, u"B"_s, t.item(t.cola.id), 0);
             },
             NotificationKind::error, u"inventory.notify.transfer"_s,
             trKey(u"inventory.msg.transferQtyPositive"_s)},
         {"transfer without a from place", true,
             [](StockActionsTest& t) {
-                return t.controller().transferStock(u"  "_s, u""_s, u"B"_s, t.item(t.cola.id), 1);
+                return t.controller().actions.transferStock(u"  "_s, u""_s, u"B"_s, t.item(t.cola.id), 1);
             },
             NotificationKind::error, u"inventory.notify.transfer"_s,
             trKey(u"inventory.msg.transferBothRequired"_s)},
         {"transfer without a to place", true,
             [](StockActionsTest& t) {
-                return t.controller().transferStock(u"A"_s, u""_s, u""_s, t.item(t.cola.id), 1);
+                return t.controller().actions.transferStock(u"A"_s, u""_s, u""_s, t.item(t.cola.id), 1);
             },
             NotificationKind::error, u"inventory.notify.transfer"_s,
             trKey(u"inventory.msg.transferBothRequired"_s)},
         {"transfer between places differing in case", true,
             [](StockActionsTest& t) {
-                return t.controller().transferStock(u"Shelf"_s, u""_s, u" shelf "_s, t.item(t.cola.id), 1);
+                return t.controller().actions.transferStock(
+                    u"Shelf"_s, u""_s, u" shelf "_s, t.item(t.cola.id), 1);
             },
             NotificationKind::error, u"inventory.notify.transfer"_s,
             trKey(u"inventory.msg.transferMustDiffer"_s)},
@@ -151,9 +159,9 @@ TEST_F(StockActionsTest, RefusalsShowTheirMessageAndWriteNothing)
 TEST_F(StockActionsTest, ACashierIsRefusedToo)
 {
     signInAsCashier();
-    EXPECT_FALSE(controller().ensureCanManage());
+    EXPECT_FALSE(ensureCanManageInventory());
     EXPECT_EQ(lastNotification().message, trKey(u"inventory.msg.noManagePermission"_s));
-    EXPECT_FALSE(test::await(controller().adjustToCount(u""_s, item(cola.id), 9)));
+    EXPECT_FALSE(test::await(controller().actions.adjustToCount(u""_s, item(cola.id), 9)));
     EXPECT_EQ(movementCount(), 0);
 }
 
@@ -161,7 +169,7 @@ TEST_F(StockActionsTest, CountingZeroSetsTheStockToZeroWithOneAdjustment)
 {
     signInAsOwner();
     events.clear();
-    EXPECT_TRUE(test::await(controller().adjustToCount(u"  shelf count "_s, item(cola.id), 0)));
+    EXPECT_TRUE(test::await(controller().actions.adjustToCount(u"  shelf count "_s, item(cola.id), 0)));
     const QList<Row> written = movements();
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(written[0].type, u"adjustment"_s);
@@ -189,7 +197,7 @@ TEST_F(StockActionsTest, ASaleBetweenTheShownStockAndTheAdjustmentStillEndsAtThe
     sale.qty = -1;
     test::await(ProductRepository().changeStock(sale));
 
-    EXPECT_TRUE(test::await(controller().adjustToCount(u""_s, shown, 10)));
+    EXPECT_TRUE(test::await(controller().actions.adjustToCount(u""_s, shown, 10)));
     EXPECT_EQ(stockOf(coffee.id, large), 10.0);
     EXPECT_EQ(stockOf(coffee.id), 10.0) << "the product is the sum of its variants";
     const QList<Row> written = movements();
@@ -201,7 +209,7 @@ TEST_F(StockActionsTest, ASaleBetweenTheShownStockAndTheAdjustmentStillEndsAtThe
 TEST_F(StockActionsTest, WritingOffDamageRemovesTheQuantityWithTheReason)
 {
     signInAsOwner();
-    EXPECT_TRUE(test::await(controller().writeOffDamage(u" broken "_s, item(coffee.id, large), 1.5)));
+    EXPECT_TRUE(test::await(controller().actions.writeOffDamage(u" broken "_s, item(coffee.id, large), 1.5)));
     EXPECT_EQ(stockOf(coffee.id, large), 0.5);
     const QList<Row> written = movements();
     ASSERT_EQ(written.size(), 1);
@@ -223,8 +231,8 @@ TEST_F(StockActionsTest, ATransferWritesAPairUnderOneReferenceAndKeepsTheStock)
     for (const Case& c : cases) {
         const int before = movementCount();
         events.clear();
-        EXPECT_TRUE(
-            test::await(controller().transferStock(u" Store "_s, c.notes, u"Shelf"_s, item(cola.id), 5)));
+        EXPECT_TRUE(test::await(
+            controller().actions.transferStock(u" Store "_s, c.notes, u"Shelf"_s, item(cola.id), 5)));
         const QList<Row> written = movements().mid(before);
         ASSERT_EQ(written.size(), 2);
         EXPECT_EQ(written[0].type, u"transfer"_s);
@@ -256,9 +264,9 @@ TEST_F(StockActionsTest, AnItemThatGotVariantsSinceItWasChosenIsRefusedByEveryAc
     addVariant(cola.id, u"Can"_s, 4);
     const QString expected = trKey(u"variants.error.chooseVariant"_s, {{u"name"_s, u"Cola"_s}});
     const std::function<QCoro::Task<bool>()> actions[] = {
-        [&] { return controller().adjustToCount(u""_s, chosen, 9); },
-        [&] { return controller().writeOffDamage(u"broken"_s, chosen, 1); },
-        [&] { return controller().transferStock(u"A"_s, u""_s, u"B"_s, chosen, 1); },
+        [&] { return controller().actions.adjustToCount(u""_s, chosen, 9); },
+        [&] { return controller().actions.writeOffDamage(u"broken"_s, chosen, 1); },
+        [&] { return controller().actions.transferStock(u"A"_s, u""_s, u"B"_s, chosen, 1); },
     };
     for (const auto& act : actions) {
         clearNotifications();

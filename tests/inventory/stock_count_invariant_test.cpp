@@ -65,7 +65,7 @@ TEST_F(StockCountInvariantTest, ReconciliationAddsTheCountedDifferencesToTheStoc
     }
     // Starting stock through the journal, so that every unit on hand has its row.
     for (const StockItem& it : items) {
-        ASSERT_TRUE(test::await(controller().adjustToCount(u"opening"_s, it, 20)));
+        ASSERT_TRUE(test::await(controller().actions.adjustToCount(u"opening"_s, it, 20)));
     }
 
     std::mt19937 random(20261216);
@@ -78,8 +78,8 @@ TEST_F(StockCountInvariantTest, ReconciliationAddsTheCountedDifferencesToTheStoc
         for (int i = 0; i < 10; ++i, ++step) {
             sell(pick(), quantity());
         }
-        ASSERT_TRUE(test::await(controller().startAudit(std::nullopt, QString())));
-        const QString auditId = controller().currentAudit.value()->id;
+        ASSERT_TRUE(test::await(controller().counts.startAudit(std::nullopt, QString())));
+        const QString auditId = controller().counts.currentAudit.value()->id;
         for (int i = 0; i < 40; ++i, ++step) {
             switch (random() % 4) {
             case 0:
@@ -88,14 +88,14 @@ TEST_F(StockCountInvariantTest, ReconciliationAddsTheCountedDifferencesToTheStoc
             case 1: {
                 const StockItem& chosen = pick();
                 const StockItem fresh = item(chosen.productId, chosen.variantId);
-                ASSERT_TRUE(
-                    test::await(controller().adjustToCount(u"shelf"_s, fresh, fresh.stockQty + quantity())));
+                ASSERT_TRUE(test::await(
+                    controller().actions.adjustToCount(u"shelf"_s, fresh, fresh.stockQty + quantity())));
                 break;
             }
             default: {
                 const StockItem& chosen = pick();
                 const InventoryAuditItem line = lineOf(auditId, chosen.productId, chosen.variantId);
-                ASSERT_TRUE(test::await(controller().recordCount(line, quantity() * 3)));
+                ASSERT_TRUE(test::await(controller().counts.recordCount(line, quantity() * 3)));
                 break;
             }
             }
@@ -107,7 +107,7 @@ TEST_F(StockCountInvariantTest, ReconciliationAddsTheCountedDifferencesToTheStoc
             atCompletion[it.key()] = stockOf(it.productId, it.variantId);
         }
         const bool reconcile = random() % 3 != 0;
-        ASSERT_TRUE(test::await(controller().completeAudit(reconcile)));
+        ASSERT_TRUE(test::await(controller().counts.completeAudit(reconcile)));
         EXPECT_EQ(auditRow(auditId).value(u"applied"_s).toInt(), reconcile ? 1 : 0);
         for (const StockItem& it : items) {
             const InventoryAuditItem line = lineOf(auditId, it.productId, it.variantId);

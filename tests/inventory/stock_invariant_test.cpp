@@ -50,7 +50,7 @@ TEST_F(StockInvariantTest, StockEqualsItsJournalTransfersNetZeroAndAdjustmentsEn
     }
     // Starting stock through the journal, so that every unit on hand has its row.
     for (const StockItem& it : items) {
-        ASSERT_TRUE(test::await(controller().adjustToCount(u"opening"_s, it, 20)));
+        ASSERT_TRUE(test::await(controller().actions.adjustToCount(u"opening"_s, it, 20)));
     }
 
     std::mt19937 random(20260316);
@@ -71,7 +71,7 @@ TEST_F(StockInvariantTest, StockEqualsItsJournalTransfersNetZeroAndAdjustmentsEn
                 test::await(ProductRepository().changeStock(sale));
             }
             const double counted = quantity() * 3;
-            const bool changed = test::await(controller().adjustToCount(u""_s, shown, counted));
+            const bool changed = test::await(controller().actions.adjustToCount(u""_s, shown, counted));
             EXPECT_EQ(stockOf(shown.productId, shown.variantId), counted) << "step " << step;
             if (changed) {
                 EXPECT_EQ(scalar(u"SELECT stock_after FROM stock_movements ORDER BY rowid DESC LIMIT 1"_s)
@@ -82,11 +82,11 @@ TEST_F(StockInvariantTest, StockEqualsItsJournalTransfersNetZeroAndAdjustmentsEn
         }
         case 1:
             // Write-offs above the stock are refused and write nothing.
-            test::await(controller().writeOffDamage(
+            test::await(controller().actions.writeOffDamage(
                 u"broken"_s, item(chosen.productId, chosen.variantId), quantity()));
             break;
         case 2:
-            EXPECT_TRUE(test::await(controller().transferStock(
+            EXPECT_TRUE(test::await(controller().actions.transferStock(
                 u"Store"_s, u""_s, u"Shelf"_s, item(chosen.productId, chosen.variantId), quantity())));
             break;
         default: {

@@ -43,11 +43,11 @@ protected:
 TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSameItem)
 {
     StockSelection selection;
-    EXPECT_FALSE(test::await(selection.refresh(controller()))) << "nothing without a selection";
+    EXPECT_FALSE(test::await(selection.refresh(controller().actions))) << "nothing without a selection";
 
     selection.choose(item(cola));
     setStock(cola, 7);
-    EXPECT_TRUE(test::await(selection.refresh(controller())));
+    EXPECT_TRUE(test::await(selection.refresh(controller().actions)));
     EXPECT_EQ(selection.item.value()->stockQty, 7);
 
     // The user picks another item while the read is under way: the answer is dropped. The
@@ -55,7 +55,7 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
     setStock(cola, 3);
     const StockItem other = item(tea, green);
     test::DatabaseGate gate;
-    QCoro::Task<bool> pending = selection.refresh(controller());
+    QCoro::Task<bool> pending = selection.refresh(controller().actions);
     selection.choose(other);
     gate.open();
     EXPECT_FALSE(test::await(std::move(pending)));
@@ -64,7 +64,7 @@ TEST_F(StockSelectionTest, ARefreshReplacesTheSelectionOnlyWhileItIsStillTheSame
 
     // Cleared meanwhile: it stays cleared.
     test::DatabaseGate again;
-    pending = selection.refresh(controller());
+    pending = selection.refresh(controller().actions);
     selection.clear();
     again.open();
     EXPECT_FALSE(test::await(std::move(pending)));
@@ -78,7 +78,7 @@ TEST_F(StockSelectionTest, AnItemWhoseRowIsGoneKeepsTheSelectionAsItWas)
     selection.choose(chosen);
     // The product has got variants since it was chosen: it has no stock item of its own any more.
     addVariant(cola, u"Small"_s, 2);
-    EXPECT_FALSE(test::await(selection.refresh(controller())));
+    EXPECT_FALSE(test::await(selection.refresh(controller().actions)));
     EXPECT_EQ(selection.item.value(), chosen);
 }
 
@@ -86,14 +86,14 @@ TEST_F(StockSelectionTest, AFollowingSelectionRefreshesOnEveryRaiseOfTheRefreshT
 {
     auto selection = std::make_unique<StockSelection>();
     selection->choose(item(cola));
-    selection->follow(controller());
+    selection->follow(controller().actions);
     setStock(cola, 9);
-    controller().refreshTick = controller().refreshTick.value() + 1;
+    controller().actions.refreshTick = controller().actions.refreshTick.value() + 1;
     ASSERT_TRUE(test::waitFor([&] { return selection->item.value()->stockQty == 9; }));
 
     // A form that has gone takes no answer.
     setStock(cola, 1);
-    controller().refreshTick = controller().refreshTick.value() + 1;
+    controller().actions.refreshTick = controller().actions.refreshTick.value() + 1;
     selection.reset();
     test::drainEvents();
 }
@@ -195,7 +195,8 @@ TEST(StockItemSearchTest, ClosingCancelsAPendingSearchAndDropsAnswersUnderWay)
 
 TEST_F(StockSelectionTest, ThePickerSearchFindsActiveItemsByNameOrBarcodeAndNothingForNoMatch)
 {
-    StockItemSearch search([this](QString text) { return controller().searchStockItems(std::move(text)); });
+    StockItemSearch search(
+        [this](QString text) { return controller().actions.searchStockItems(std::move(text)); });
     test::await(search.search(u""_s));
     QStringList names;
     for (const StockItem& found : search.results.value()) {
@@ -236,15 +237,15 @@ TEST_F(InventoryOpeningTest, AnAdjustOpeningChoosesAPlainProductOrSearchesTheVar
 {
     controller().open({{u"productId"_s, cola}, {u"productName"_s, u"Cola"_s}, {u"action"_s, u"adjust"_s}});
     EXPECT_EQ(controller().currentTab.value(), InventoryTab::adjustment);
-    ASSERT_TRUE(test::waitFor([this] { return controller().pendingAdjustment.value().has_value(); }));
-    EXPECT_EQ(controller().takePendingAdjustment(), (AdjustRequest{item(cola), u"Cola"_s}));
-    EXPECT_FALSE(controller().pendingAdjustment.value().has_value()) << "taken once";
+    ASSERT_TRUE(test::waitFor([this] { return controller().actions.pendingAdjustment.value().has_value(); }));
+    EXPECT_EQ(controller().actions.takePendingAdjustment(), (AdjustRequest{item(cola), u"Cola"_s}));
+    EXPECT_FALSE(controller().actions.pendingAdjustment.value().has_value()) << "taken once";
 
     InventoryController withVariants;
     withVariants.open({{u"productId"_s, tea}, {u"productName"_s, u"Tea"_s}, {u"action"_s, u"adjust"_s}});
     EXPECT_EQ(withVariants.currentTab.value(), InventoryTab::adjustment);
-    ASSERT_TRUE(test::waitFor([&] { return withVariants.pendingAdjustment.value().has_value(); }));
-    EXPECT_EQ(withVariants.pendingAdjustment.value(), (AdjustRequest{std::nullopt, u"Tea"_s}));
+    ASSERT_TRUE(test::waitFor([&] { return withVariants.actions.pendingAdjustment.value().has_value(); }));
+    EXPECT_EQ(withVariants.actions.pendingAdjustment.value(), (AdjustRequest{std::nullopt, u"Tea"_s}));
     withVariants.close();
     controller().close();
 }
@@ -262,7 +263,7 @@ TEST_F(InventoryOpeningTest, EveryOtherOpeningStartsOnTheMovementsTab)
         opened.open(arguments);
         EXPECT_EQ(opened.currentTab.value(), InventoryTab::movements) << arguments.size();
         test::drainEvents();
-        EXPECT_FALSE(opened.pendingAdjustment.value().has_value());
+        EXPECT_FALSE(opened.actions.pendingAdjustment.value().has_value());
         opened.close();
     }
 }
@@ -272,22 +273,22 @@ TEST_F(InventoryOpeningTest, TheDateRangePickerOffersFiveYearsBackToNextYearAndS
     const QDate today = Clock::current().now().toLocalTime().date();
     dialogs().dateRangeAnswers.enqueue(DateRange{QDate(2026, 3, 4), QDate(2026, 3, 4)});
     dialogs().dateRangeAnswers.enqueue(std::nullopt);
-    test::await(controller().pickMovementDateRange());
+    test::await(controller().journal.pickMovementDateRange());
     ASSERT_EQ(dialogs().dateRangeRequests.size(), 1);
     const DateRangeRequest first = dialogs().dateRangeRequests.first();
     EXPECT_EQ(first.first, QDate(today.year() - 5, 1, 1));
     EXPECT_EQ(first.last, QDate(today.year() + 1, 1, 1));
     EXPECT_FALSE(first.initial.start.isValid());
-    const std::optional<MovementDateRange> range = controller().movementDateRange.value();
+    const std::optional<MovementDateRange> range = controller().journal.movementDateRange.value();
     ASSERT_TRUE(range);
     EXPECT_EQ(range->start, QDateTime(QDate(2026, 3, 4), QTime(0, 0), Qt::LocalTime).toUTC());
     EXPECT_EQ(range->end, QDateTime(QDate(2026, 3, 4), QTime(23, 59, 59, 999), Qt::LocalTime).toUTC());
     EXPECT_EQ(movementDateRangeLabel(range), ltrIsolate(u"04/03/2026 \u2013 04/03/2026"_s));
 
     // Closed without a choice: the range stays, and it was offered as the initial range.
-    test::await(controller().pickMovementDateRange());
+    test::await(controller().journal.pickMovementDateRange());
     EXPECT_EQ(dialogs().dateRangeRequests.last().initial, (DateRange{QDate(2026, 3, 4), QDate(2026, 3, 4)}));
-    EXPECT_EQ(controller().movementDateRange.value(), range);
+    EXPECT_EQ(controller().journal.movementDateRange.value(), range);
     EXPECT_EQ(movementDateRangeLabel(std::nullopt), u"Any date"_s);
 }
 

@@ -30,24 +30,24 @@ protected:
 
 TEST_F(ValuationControllerTest, TheTabLoadsTheTotalsAndTheCategoriesAndAChangeReloadsThem)
 {
-    EXPECT_FALSE(controller().valuation.value().has_value());
+    EXPECT_FALSE(controller().stockValuation.valuation.value().has_value());
     test::await(controller().selectTab(InventoryTab::valuation));
-    EXPECT_EQ(controller().valuation.value(), (StockValuation{2, 5, 410, 620}));
-    const QList<CategoryStockValue> rows = controller().categoryValues.value();
+    EXPECT_EQ(controller().stockValuation.valuation.value(), (StockValuation{2, 5, 410, 620}));
+    const QList<CategoryStockValue> rows = controller().stockValuation.categoryValues.value();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].categoryName, u"Drinks"_s);
     EXPECT_EQ(rows[1].categoryId, std::nullopt);
 
     setProductColumns(cola, {{u"stock_qty"_s, 6}});
     test::await(controller().reloadOnChange());
-    EXPECT_EQ(controller().valuation.value(), (StockValuation{2, 7, 610, 920}));
-    EXPECT_EQ(controller().categoryValues.value()[0].value, (StockValuation{1, 6, 600, 900}));
+    EXPECT_EQ(controller().stockValuation.valuation.value(), (StockValuation{2, 7, 610, 920}));
+    EXPECT_EQ(controller().stockValuation.categoryValues.value()[0].value, (StockValuation{1, 6, 600, 900}));
 }
 
 TEST_F(ValuationControllerTest, AFailedCategoryQueryLeavesTheNewTotalsBesideTheOldRows)
 {
     test::await(controller().selectTab(InventoryTab::valuation));
-    const QList<CategoryStockValue> before = controller().categoryValues.value();
+    const QList<CategoryStockValue> before = controller().stockValuation.categoryValues.value();
     test::await(controller().selectTab(InventoryTab::movements));
     setProductColumns(cola, {{u"stock_qty"_s, 6}});
     rows(u"ALTER TABLE categories RENAME TO categories_gone"_s);
@@ -58,8 +58,8 @@ TEST_F(ValuationControllerTest, AFailedCategoryQueryLeavesTheNewTotalsBesideTheO
         const test::ScopedLogCapture log; // the failure is logged as unexpected
         test::await(controller().selectTab(InventoryTab::valuation));
     }
-    EXPECT_EQ(controller().valuation.value(), (StockValuation{2, 7, 610, 920}));
-    EXPECT_EQ(controller().categoryValues.value(), before);
+    EXPECT_EQ(controller().stockValuation.valuation.value(), (StockValuation{2, 7, 610, 920}));
+    EXPECT_EQ(controller().stockValuation.categoryValues.value(), before);
     ASSERT_EQ(notifications().size(), 1);
     EXPECT_EQ(notifications().first().kind, NotificationKind::error);
     EXPECT_EQ(notifications().first().title, trKey(u"inventory.notify.inventory"_s));
@@ -69,16 +69,16 @@ TEST_F(ValuationControllerTest, OnlyTheNewestValuationRequestIsShown)
 {
     test::await(controller().selectTab(InventoryTab::valuation));
     QList<std::optional<StockValuation>> shown;
-    const QPropertyNotifier watch
-        = controller().valuation.addNotifier([&] { shown << controller().valuation.value(); });
+    const QPropertyNotifier watch = controller().stockValuation.valuation.addNotifier(
+        [&] { shown << controller().stockValuation.valuation.value(); });
     // The older request reads before the stock changes and the newer one after; the database
     // thread is held until all three are queued.
     test::DatabaseGate gate;
-    QCoro::Task<> older = controller().loadValuation();
+    QCoro::Task<> older = controller().stockValuation.loadValuation();
     QCoro::Task<> change = DatabaseService::instance().run([id = cola](Connection& c) {
         c.update(u"products"_s, {{u"stock_qty"_s, 6}}, u"id = ?"_s, {id});
     });
-    QCoro::Task<> newer = controller().loadValuation();
+    QCoro::Task<> newer = controller().stockValuation.loadValuation();
     gate.open();
     test::await(std::move(older));
     test::await(std::move(change));

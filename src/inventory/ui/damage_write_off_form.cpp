@@ -59,7 +59,7 @@ DamageWriteOffForm::DamageWriteOffForm(InventoryController& controller, QWidget*
     frame->addWidget(m_panel);
 
     m_selectionWatch = m_selection->item.addNotifier([this] { render(); });
-    m_selection->follow(controller);
+    m_selection->follow(controller.actions);
     render();
 }
 
@@ -84,14 +84,14 @@ QCoro::Task<> DamageWriteOffForm::submit()
     QPointer<InventoryController> controller = m_controller;
     m_busy = true;
     render();
-    const bool done = co_await controller->writeOffDamage(
+    const bool done = co_await controller->actions.writeOffDamage(
         m_reason->text(), *item, parseQuantity(m_quantity->text()).value_or(0));
     if (!stillAlive(self)) {
         co_return;
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }

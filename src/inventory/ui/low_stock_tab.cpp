@@ -87,7 +87,8 @@ LowStockTab::LowStockTab(InventoryController& controller, QWidget* parent)
     , m_controller(&controller)
 {
     m_table = new AppDataTable(lowStockColumns());
-    m_table->enableSearch(trKey(u"inventory.lowStock.searchHint"_s), controller.lowStockSearch.value());
+    m_table->enableSearch(
+        trKey(u"inventory.lowStock.searchHint"_s), controller.lowStock.lowStockSearch.value());
     m_table->setEmptyState(
         trKey(u"inventory.lowStock.emptyTitle"_s), trKey(u"inventory.lowStock.emptyMessage"_s));
     auto* column = new QVBoxLayout(this);
@@ -96,16 +97,18 @@ LowStockTab::LowStockTab(InventoryController& controller, QWidget* parent)
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"InventoryController.setLowStockSearch"_s, m_controller->setLowStockSearch(text));
+            runDetached(
+                u"InventoryController.setLowStockSearch"_s, m_controller->lowStock.setLowStockSearch(text));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"InventoryController.goToLowStockPage"_s, m_controller->goToLowStockPage(page));
+            runDetached(
+                u"InventoryController.goToLowStockPage"_s, m_controller->lowStock.goToLowStockPage(page));
         }
     });
-    m_watches = onAnyChange({&controller.lowStockItems, &controller.lowStockTotal, &controller.lowStockPage,
-                                &controller.lastSuppliers},
+    m_watches = onAnyChange({&controller.lowStock.lowStockItems, &controller.lowStock.lowStockTotal,
+                                &controller.lowStock.lowStockPage, &controller.lowStock.lastSuppliers},
         [this] { scheduleRender(); });
     m_watches.push_back(m_table->followLoading(controller.busy));
     render();
@@ -121,9 +124,9 @@ void LowStockTab::render()
     if (!m_controller) {
         return;
     }
-    const QHash<QString, std::optional<QString>> suppliers = m_controller->lastSuppliers.value();
+    const QHash<QString, std::optional<QString>> suppliers = m_controller->lowStock.lastSuppliers.value();
     const QColor error = activeTheme().scheme.error;
-    m_table->setItems(m_controller->lowStockItems.value(), [&](const StockItem& item) {
+    m_table->setItems(m_controller->lowStock.lowStockItems.value(), [&](const StockItem& item) {
         DataRow row;
         DataCell name = DataCell::ofWidget([item] { return productCell(item); });
         name.text = item.displayName();
@@ -141,7 +144,8 @@ void LowStockTab::render()
         row << reorderCell(suppliers, item.key());
         return row;
     });
-    m_table->setPage(m_controller->lowStockPage.value(), m_controller->lowStockTotal.value());
+    m_table->setPage(
+        m_controller->lowStock.lowStockPage.value(), m_controller->lowStock.lowStockTotal.value());
 }
 
 } // namespace zavod

@@ -48,8 +48,8 @@ MovementsFilterBar::MovementsFilterBar(InventoryController& controller, QWidget*
     m_date->setGlyph(IconGlyph::calendar);
     m_date->setOnPressed([this] {
         if (m_controller) {
-            runDetached(
-                u"InventoryController.pickMovementDateRange"_s, m_controller->pickMovementDateRange());
+            runDetached(u"InventoryController.pickMovementDateRange"_s,
+                m_controller->journal.pickMovementDateRange());
         }
     });
     m_clear = new AppButton(trKey(u"inventory.movements.clear"_s), AppButtonVariant::text);
@@ -68,10 +68,10 @@ MovementsFilterBar::MovementsFilterBar(InventoryController& controller, QWidget*
         }
         const QString type = m_type->itemData(index).toString();
         runDetached(u"InventoryController.setMovementTypeFilter"_s,
-            m_controller->setMovementTypeFilter(type.isEmpty() ? std::nullopt : std::optional(type)));
+            m_controller->journal.setMovementTypeFilter(type.isEmpty() ? std::nullopt : std::optional(type)));
     });
-    m_watches = onAnyChange(
-        {&controller.movementTypeFilter, &controller.movementItemFilter, &controller.movementDateRange},
+    m_watches = onAnyChange({&controller.journal.movementTypeFilter, &controller.journal.movementItemFilter,
+                                &controller.journal.movementDateRange},
         [this] { render(); });
     render();
 }
@@ -81,7 +81,7 @@ QCoro::Task<> MovementsFilterBar::pickItem()
     QPointer<MovementsFilterBar> self(this);
     const std::optional<StockItem> chosen = co_await pickStockItem(m_controller, this);
     if (stillAlive(self) && chosen && m_controller) {
-        co_await m_controller->setMovementProductFilter(*chosen);
+        co_await m_controller->journal.setMovementProductFilter(*chosen);
     }
 }
 
@@ -91,22 +91,23 @@ void MovementsFilterBar::render()
         return;
     }
     m_rendering = true;
-    const std::optional<QString> type = m_controller->movementTypeFilter.value();
+    const std::optional<QString> type = m_controller->journal.movementTypeFilter.value();
     const int index = type ? m_type->findData(*type) : 0;
     m_type->setCurrentIndex(std::max(index, 0));
     m_rendering = false;
 
-    const std::optional<StockItem> item = m_controller->movementItemFilter.value();
+    const std::optional<StockItem> item = m_controller->journal.movementItemFilter.value();
     const QString itemLabel = item ? item->displayName() : trKey(u"inventory.movements.anyProduct"_s);
     m_item->setText(itemLabel);
     m_item->setToolTip(itemLabel);
-    m_date->setText(movementDateRangeLabel(m_controller->movementDateRange.value()));
-    m_clear->setOnPressed(m_controller->hasMovementFilters() ? std::function<void()>([this] {
+    m_date->setText(movementDateRangeLabel(m_controller->journal.movementDateRange.value()));
+    m_clear->setOnPressed(m_controller->journal.hasMovementFilters() ? std::function<void()>([this] {
         if (m_controller) {
-            runDetached(u"InventoryController.clearMovementFilters"_s, m_controller->clearMovementFilters());
+            runDetached(
+                u"InventoryController.clearMovementFilters"_s, m_controller->journal.clearMovementFilters());
         }
     })
-                                                             : std::function<void()>());
+                                                                     : std::function<void()>());
 }
 
 } // namespace zavod

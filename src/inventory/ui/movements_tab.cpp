@@ -59,11 +59,12 @@ MovementsTab::MovementsTab(InventoryController& controller, QWidget* parent)
 
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"InventoryController.goToMovementsPage"_s, m_controller->goToMovementsPage(page));
+            runDetached(
+                u"InventoryController.goToMovementsPage"_s, m_controller->journal.goToMovementsPage(page));
         }
     });
-    m_watches = onAnyChange({&controller.movements, &controller.movementsTotal, &controller.movementsPage,
-                                &controller.productNames},
+    m_watches = onAnyChange({&controller.journal.movements, &controller.journal.movementsTotal,
+                                &controller.journal.movementsPage, &controller.journal.productNames},
         [this] { scheduleRender(); });
     m_watches.push_back(m_table->followLoading(controller.busy));
     render();
@@ -79,8 +80,8 @@ void MovementsTab::render()
     if (!m_controller) {
         return;
     }
-    const QHash<QString, QString> names = m_controller->productNames.value();
-    m_table->setItems(m_controller->movements.value(), [&names](const StockMovement& movement) {
+    const QHash<QString, QString> names = m_controller->journal.productNames.value();
+    m_table->setItems(m_controller->journal.movements.value(), [&names](const StockMovement& movement) {
         DataRow row;
         row << DataCell(formatDateTime(movement.createdAt));
         row << DataCell::ofWidget([type = movement.type] { return new MovementTypeChip(type); });
@@ -93,7 +94,8 @@ void MovementsTab::render()
         row << DataCell::ofWidget([reason] { return new TableCellText(reason, 1); });
         return row;
     });
-    m_table->setPage(m_controller->movementsPage.value(), m_controller->movementsTotal.value());
+    m_table->setPage(
+        m_controller->journal.movementsPage.value(), m_controller->journal.movementsTotal.value());
 }
 
 } // namespace zavod

@@ -122,7 +122,7 @@ ProductPickerDialog::ProductPickerDialog(
             if (!controller) {
                 co_return QList<StockItem>{};
             }
-            co_return co_await controller->searchStockItems(std::move(text));
+            co_return co_await controller->actions.searchStockItems(std::move(text));
         },
         this);
 

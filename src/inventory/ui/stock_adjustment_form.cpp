@@ -91,8 +91,9 @@ StockAdjustmentForm::StockAdjustmentForm(InventoryController& controller, QWidge
     frame->addWidget(m_panel);
 
     m_watches.push_back(m_selection->item.addNotifier([this] { render(); }));
-    m_selection->follow(controller);
-    m_watches.push_back(controller.pendingAdjustment.addNotifier([this] { takePendingAdjustment(); }));
+    m_selection->follow(controller.actions);
+    m_watches.push_back(
+        controller.actions.pendingAdjustment.addNotifier([this] { takePendingAdjustment(); }));
     render();
     // Once the form sits in the screen, so that a picker opens over the window.
     QTimer::singleShot(0, this, [this] { takePendingAdjustment(); });
@@ -102,10 +103,10 @@ StockAdjustmentForm::~StockAdjustmentForm() = default;
 
 void StockAdjustmentForm::takePendingAdjustment()
 {
-    if (!m_controller || !m_controller->pendingAdjustment.value()) {
+    if (!m_controller || !m_controller->actions.pendingAdjustment.value()) {
         return;
     }
-    const std::optional<AdjustRequest> request = m_controller->takePendingAdjustment();
+    const std::optional<AdjustRequest> request = m_controller->actions.takePendingAdjustment();
     if (request->item) {
         select(*request->item);
     } else {
@@ -139,13 +140,13 @@ QCoro::Task<> StockAdjustmentForm::apply()
     QPointer<InventoryController> controller = m_controller;
     m_busy = true;
     render();
-    const bool done = co_await controller->adjustToCount(m_reason->text(), *item, *counted);
+    const bool done = co_await controller->actions.adjustToCount(m_reason->text(), *item, *counted);
     if (!stillAlive(self)) {
         co_return;
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }

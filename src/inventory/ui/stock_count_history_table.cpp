@@ -56,10 +56,12 @@ StockCountHistoryTable::StockCountHistoryTable(InventoryController& controller, 
 
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"InventoryController.loadAuditHistory"_s, m_controller->loadAuditHistory(page));
+            runDetached(
+                u"InventoryController.loadAuditHistory"_s, m_controller->counts.loadAuditHistory(page));
         }
     });
-    m_watches = onAnyChange({&controller.auditHistory, &controller.historyTotal, &controller.historyPage},
+    m_watches = onAnyChange(
+        {&controller.counts.auditHistory, &controller.counts.historyTotal, &controller.counts.historyPage},
         [this] { m_render.run([this] { render(); }); });
     m_watches.push_back(m_table->followLoading(controller.busy));
     render();
@@ -70,7 +72,7 @@ void StockCountHistoryTable::render()
     if (!m_controller) {
         return;
     }
-    m_table->setItems(m_controller->auditHistory.value(), [](const InventoryAudit& audit) {
+    m_table->setItems(m_controller->counts.auditHistory.value(), [](const InventoryAudit& audit) {
         DataRow row;
         row << DataCell(formatDateTime(audit.startedAt));
         row << DataCell(audit.completedAt ? formatDateTime(*audit.completedAt) : kDash);
@@ -81,7 +83,7 @@ void StockCountHistoryTable::render()
         row << DataCell::ofWidget([notes] { return notesCell(notes); });
         return row;
     });
-    m_table->setPage(m_controller->historyPage.value(), m_controller->historyTotal.value());
+    m_table->setPage(m_controller->counts.historyPage.value(), m_controller->counts.historyTotal.value());
 }
 
 } // namespace zavod

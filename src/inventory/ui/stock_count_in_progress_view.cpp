@@ -80,9 +80,9 @@ StockCountInProgressView::StockCountInProgressView(InventoryController& controll
     setStyleRole(divider, u"divider"_s);
     m_table = new AppDataTable(lineColumns());
     m_table->setMinimumTableWidth(kMinimumTableWidth);
-    m_table->enableSearch(trKey(u"inventory.audit.searchHint"_s), controller.lineSearch.value());
+    m_table->enableSearch(trKey(u"inventory.audit.searchHint"_s), controller.counts.lineSearch.value());
     m_uncounted = new FilterChip(trKey(u"inventory.audit.uncountedOnly"_s));
-    m_uncounted->setChecked(controller.uncountedOnly.value());
+    m_uncounted->setChecked(controller.counts.uncountedOnly.value());
     m_table->addFilter(m_uncounted);
     m_table->setEmptyState(
         trKey(u"inventory.audit.itemsEmptyTitle"_s), trKey(u"inventory.audit.itemsEmptyMessage"_s));
@@ -96,24 +96,25 @@ StockCountInProgressView::StockCountInProgressView(InventoryController& controll
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"InventoryController.setAuditSearch"_s, m_controller->setAuditSearch(text));
+            runDetached(u"InventoryController.setAuditSearch"_s, m_controller->counts.setAuditSearch(text));
         }
     });
     connect(m_uncounted, &FilterChip::toggled, this, [this](bool on) {
-        if (m_controller && on != m_controller->uncountedOnly.value()) {
-            runDetached(u"InventoryController.setUncountedOnly"_s, m_controller->setUncountedOnly(on));
+        if (m_controller && on != m_controller->counts.uncountedOnly.value()) {
+            runDetached(u"InventoryController.setUncountedOnly"_s, m_controller->counts.setUncountedOnly(on));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"InventoryController.loadAuditLines"_s, m_controller->loadAuditLines(page));
+            runDetached(u"InventoryController.loadAuditLines"_s, m_controller->counts.loadAuditLines(page));
         }
     });
-    m_watches = onAnyChange({&controller.auditLines, &controller.linesTotal, &controller.linesPage},
+    m_watches = onAnyChange(
+        {&controller.counts.auditLines, &controller.counts.linesTotal, &controller.counts.linesPage},
         [this] { m_render.run([this] { render(); }); });
-    m_watches.push_back(controller.uncountedOnly.addNotifier([this] {
+    m_watches.push_back(controller.counts.uncountedOnly.addNotifier([this] {
         if (m_controller) {
-            m_uncounted->setChecked(m_controller->uncountedOnly.value());
+            m_uncounted->setChecked(m_controller->counts.uncountedOnly.value());
         }
     }));
     m_watches.push_back(m_table->followLoading(controller.busy));
@@ -126,30 +127,31 @@ void StockCountInProgressView::render()
         return;
     }
     const QColor muted = activeTheme().scheme.onSurfaceVariant;
-    m_table->setItems(m_controller->auditLines.value(), [this, &muted](const InventoryAuditItem& line) {
-        DataRow row;
-        row << DataCell::ofWidget([name = line.displayName()] { return productCell(name); });
-        row << DataCell(line.barcode && !line.barcode->isEmpty() ? *line.barcode : kDash);
-        row << DataCell(quantityText(line.expectedQty));
-        if (line.countedQty) {
-            DataCell counted(quantityText(*line.countedQty));
-            counted.bold = true;
-            row << counted;
-        } else {
-            DataCell counted(kDash);
-            counted.color = muted;
-            row << counted;
-        }
-        if (line.difference) {
-            row << DataCell::ofWidget(
-                [difference = *line.difference] { return new SignedQtyText(difference); });
-        } else {
-            row << DataCell(kDash);
-        }
-        row << DataCell::ofWidget([this, line] { return entryButton(line); });
-        return row;
-    });
-    m_table->setPage(m_controller->linesPage.value(), m_controller->linesTotal.value());
+    m_table->setItems(
+        m_controller->counts.auditLines.value(), [this, &muted](const InventoryAuditItem& line) {
+            DataRow row;
+            row << DataCell::ofWidget([name = line.displayName()] { return productCell(name); });
+            row << DataCell(line.barcode && !line.barcode->isEmpty() ? *line.barcode : kDash);
+            row << DataCell(quantityText(line.expectedQty));
+            if (line.countedQty) {
+                DataCell counted(quantityText(*line.countedQty));
+                counted.bold = true;
+                row << counted;
+            } else {
+                DataCell counted(kDash);
+                counted.color = muted;
+                row << counted;
+            }
+            if (line.difference) {
+                row << DataCell::ofWidget(
+                    [difference = *line.difference] { return new SignedQtyText(difference); });
+            } else {
+                row << DataCell(kDash);
+            }
+            row << DataCell::ofWidget([this, line] { return entryButton(line); });
+            return row;
+        });
+    m_table->setPage(m_controller->counts.linesPage.value(), m_controller->counts.linesTotal.value());
 }
 
 QWidget* StockCountInProgressView::entryButton(const InventoryAuditItem& line)
@@ -171,7 +173,7 @@ QCoro::Task<> StockCountInProgressView::enterCount(InventoryAuditItem line)
     QPointer<StockCountInProgressView> self(this);
     const std::optional<double> counted = co_await showCountEntryDialog(this, line);
     if (counted && stillAlive(self) && m_controller) {
-        co_await m_controller->recordCount(line, *counted);
+        co_await m_controller->counts.recordCount(line, *counted);
     }
 }
 

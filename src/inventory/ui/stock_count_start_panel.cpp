@@ -115,7 +115,7 @@ QCoro::Task<> StockCountStartPanel::start()
     QPointer<StockCountStartPanel> self(this);
     m_state.busy = true;
     m_start->setLoading(true);
-    co_await controller->startAudit(m_state.categoryId, m_notes->text());
+    co_await controller->counts.startAudit(m_state.categoryId, m_notes->text());
     // A started count replaces this panel with the count view.
     if (stillAlive(self)) {
         m_state.busy = false;

@@ -14,7 +14,7 @@ StockCountTab::StockCountTab(InventoryController& controller, QWidget* parent)
 {
     m_slot = new QVBoxLayout(this);
     m_slot->setContentsMargins(0, 0, 0, 0);
-    m_auditWatch = controller.currentAudit.addNotifier([this] { showFace(); });
+    m_auditWatch = controller.counts.currentAudit.addNotifier([this] { showFace(); });
     showFace();
 }
 
@@ -23,7 +23,7 @@ void StockCountTab::showFace()
     if (!m_controller) {
         return;
     }
-    const bool counting = m_controller->currentAudit.value().has_value();
+    const bool counting = m_controller->counts.currentAudit.value().has_value();
     if (m_face && counting == m_showsCount) {
         return;
     }

@@ -55,7 +55,8 @@ StockCountToolbar::StockCountToolbar(InventoryController& controller, QWidget* p
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     row->addWidget(m_complete, 0, Qt::AlignVCenter);
 
-    m_watches = onAnyChange({&controller.currentAudit, &controller.linesTotal}, [this] { render(); });
+    m_watches
+        = onAnyChange({&controller.counts.currentAudit, &controller.counts.linesTotal}, [this] { render(); });
     render();
 }
 
@@ -64,10 +65,10 @@ void StockCountToolbar::render()
     if (!m_controller) {
         return;
     }
-    const std::optional<InventoryAudit> audit = m_controller->currentAudit.value();
+    const std::optional<InventoryAudit> audit = m_controller->counts.currentAudit.value();
     const QString date = audit ? formatDateTime(audit->startedAt) : QString();
     m_summary->setText(trKey(u"inventory.audit.startedLines"_s,
-        {{u"date"_s, date}, {u"count"_s, formatInteger(m_controller->linesTotal.value())}}));
+        {{u"date"_s, date}, {u"count"_s, formatInteger(m_controller->counts.linesTotal.value())}}));
 }
 
 QCoro::Task<> StockCountToolbar::askCancel()
@@ -75,7 +76,7 @@ QCoro::Task<> StockCountToolbar::askCancel()
     QPointer<StockCountToolbar> self(this);
     const bool confirmed = co_await confirmCancelCount(this);
     if (confirmed && stillAlive(self) && m_controller) {
-        co_await m_controller->cancelAudit();
+        co_await m_controller->counts.cancelAudit();
     }
 }
 
@@ -84,7 +85,7 @@ QCoro::Task<> StockCountToolbar::askComplete()
     QPointer<StockCountToolbar> self(this);
     const std::optional<bool> reconcile = co_await showCompleteCountDialog(this);
     if (reconcile && stillAlive(self) && m_controller) {
-        co_await m_controller->completeAudit(*reconcile);
+        co_await m_controller->counts.completeAudit(*reconcile);
     }
 }
 

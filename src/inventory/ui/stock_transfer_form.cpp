@@ -85,7 +85,7 @@ StockTransferForm::StockTransferForm(InventoryController& controller, QWidget* p
     frame->addWidget(m_panel);
 
     m_selectionWatch = m_selection->item.addNotifier([this] { render(); });
-    m_selection->follow(controller);
+    m_selection->follow(controller.actions);
     render();
 }
 
@@ -110,14 +110,14 @@ QCoro::Task<> StockTransferForm::submit()
     QPointer<InventoryController> controller = m_controller;
     m_busy = true;
     render();
-    const bool done = co_await controller->transferStock(
+    const bool done = co_await controller->actions.transferStock(
         m_from->text(), m_notes->text(), m_to->text(), *item, parseQuantity(m_quantity->text()).value_or(0));
     if (!stillAlive(self)) {
         co_return;
     }
     m_busy = false;
     if (done && controller) {
-        co_await m_selection->refresh(*controller);
+        co_await m_selection->refresh(controller->actions);
         if (!stillAlive(self)) {
             co_return;
         }

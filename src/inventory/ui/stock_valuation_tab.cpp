@@ -60,8 +60,8 @@ StockValuationTab::StockValuationTab(InventoryController& controller, QWidget* p
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(new ScrollPanel(content));
 
-    m_watches
-        = onAnyChange({&controller.valuation, &controller.categoryValues}, [this] { scheduleRender(); });
+    m_watches = onAnyChange({&controller.stockValuation.valuation, &controller.stockValuation.categoryValues},
+        [this] { scheduleRender(); });
     render();
 }
 
@@ -80,7 +80,7 @@ void StockValuationTab::render()
     if (!m_controller) {
         return;
     }
-    const std::optional<StockValuation> valuation = m_controller->valuation.value();
+    const std::optional<StockValuation> valuation = m_controller->stockValuation.valuation.value();
     if (valuation) {
         m_cost->setValue(formatMoney(valuation->costValue));
         m_cost->setSubtitle(trKey(u"inventory.valuation.productsUnits"_s,
@@ -92,7 +92,7 @@ void StockValuationTab::render()
     }
     delete m_table;
     m_table = nullptr;
-    const QList<CategoryStockValue> rows = m_controller->categoryValues.value();
+    const QList<CategoryStockValue> rows = m_controller->stockValuation.categoryValues.value();
     if (!rows.isEmpty()) {
         m_table = new CategoryValuationTable(rows);
         m_categorySlot->addWidget(m_table);

@@ -115,12 +115,13 @@ TEST_P(InventoryGallery, Screens)
     InventoryPage* page = showPage();
     save(u"01_movements"_s);
 
-    test::await(controller().setMovementTypeFilter(u"in"_s));
-    test::await(controller().setMovementProductFilter(item(cola)));
+    test::await(controller().journal.setMovementTypeFilter(u"in"_s));
+    test::await(controller().journal.setMovementProductFilter(item(cola)));
     const QDate today = Clock::current().now().toLocalTime().date();
-    test::await(controller().setMovementDateRange(MovementDateRange::ofDays(today.addDays(-7), today)));
+    test::await(
+        controller().journal.setMovementDateRange(MovementDateRange::ofDays(today.addDays(-7), today)));
     save(u"02_movements_filtered"_s);
-    test::await(controller().clearMovementFilters());
+    test::await(controller().journal.clearMovementFilters());
 
     auto* adjustment = open<StockAdjustmentForm>(page, InventoryTab::adjustment);
     save(u"03_adjustment_empty"_s);
@@ -192,11 +193,12 @@ TEST_P(InventoryGallery, StockCount)
     });
     auto* view = qobject_cast<StockCountInProgressView*>(tab->face());
     ASSERT_TRUE(view);
-    const QList<InventoryAuditItem> lines = controller().auditLines.value();
+    const QList<InventoryAuditItem> lines = controller().counts.auditLines.value();
     // One line counted over, one under and one exactly.
     const double offsets[] = {2, -3, 0};
     for (int i = 0; i < lines.size() && i < 3; ++i) {
-        test::await(controller().recordCount(lines[i], std::max(0.0, lines[i].expectedQty + offsets[i])));
+        test::await(
+            controller().counts.recordCount(lines[i], std::max(0.0, lines[i].expectedQty + offsets[i])));
     }
     test::drainEvents();
     save(u"12_count_lines"_s);
@@ -261,12 +263,13 @@ TEST_P(InventoryGallery, ValuationAndLowStock)
 
     open<QWidget>(page, InventoryTab::lowStock);
     test::waitFor([&] {
-        return controller().lastSuppliers.value().size() == controller().lowStockItems.value().size();
+        return controller().lowStock.lastSuppliers.value().size()
+            == controller().lowStock.lowStockItems.value().size();
     });
     // One row as it looks while its supplier is still being looked up.
-    QHash<QString, std::optional<QString>> known = controller().lastSuppliers.value();
-    known.remove(controller().lowStockItems.value().last().key());
-    controller().lastSuppliers = known;
+    QHash<QString, std::optional<QString>> known = controller().lowStock.lastSuppliers.value();
+    known.remove(controller().lowStock.lowStockItems.value().last().key());
+    controller().lowStock.lastSuppliers = known;
     save(u"13_low_stock"_s);
 }
 

@@ -135,10 +135,10 @@ TEST_F(InventoryScreenTest, TheFilterBarShowsEachFilterAndOffersToClearThemOnlyW
     EXPECT_EQ(bar->dateButton()->text(), u"Any date"_s);
     EXPECT_FALSE(bar->clearButton()->isEnabled());
 
-    test::await(controller().setMovementTypeFilter(u"damage"_s));
-    test::await(controller().setMovementProductFilter(item(cola)));
-    test::await(
-        controller().setMovementDateRange(MovementDateRange::ofDays(QDate(2026, 3, 1), QDate(2026, 3, 31))));
+    test::await(controller().journal.setMovementTypeFilter(u"damage"_s));
+    test::await(controller().journal.setMovementProductFilter(item(cola)));
+    test::await(controller().journal.setMovementDateRange(
+        MovementDateRange::ofDays(QDate(2026, 3, 1), QDate(2026, 3, 31))));
     test::drainEvents();
     EXPECT_EQ(bar->typeChoice()->currentText(), u"Damage"_s);
     EXPECT_EQ(bar->itemButton()->text(), u"Cola"_s);
@@ -154,7 +154,7 @@ TEST_F(InventoryScreenTest, TheFilterBarShowsEachFilterAndOffersToClearThemOnlyW
 
     bar->typeChoice()->setCurrentIndex(6);
     Q_EMIT bar->typeChoice()->activated(6);
-    ASSERT_TRUE(test::waitFor([&] { return controller().movementTypeFilter.value() == u"sale"_s; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().journal.movementTypeFilter.value() == u"sale"_s; }));
 }
 
 TEST_F(InventoryScreenTest, MovementChipsAreGreenForGoodsInRedForGoodsOutPrimaryForTransfersElseMuted)

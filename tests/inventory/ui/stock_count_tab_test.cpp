@@ -171,7 +171,7 @@ TEST_F(StockCountTabTest, TheHistoryGivesWayToTheCountAndComesBackWithItFirst)
     ASSERT_TRUE(view);
     EXPECT_EQ(tab->findChild<StockCountHistoryTable*>(), nullptr);
     EXPECT_EQ(view->table()->rowCount(), 4);
-    EXPECT_EQ(controller().currentAudit.value()->notes, u"Shelf A"_s);
+    EXPECT_EQ(controller().counts.currentAudit.value()->notes, u"Shelf A"_s);
 
     view->toolbar()->completeButton()->click();
     CompleteCountDialog* complete = nullptr;
@@ -185,7 +185,7 @@ TEST_F(StockCountTabTest, TheHistoryGivesWayToTheCountAndComesBackWithItFirst)
     StockCountHistoryTable* history = startPanel(tab)->history();
     ASSERT_TRUE(history->isVisible());
     ASSERT_EQ(history->table()->rowCount(), 1);
-    const InventoryAudit done = controller().auditHistory.value().first();
+    const InventoryAudit done = controller().counts.auditHistory.value().first();
     EXPECT_EQ(history->table()->cellText(0, 0), formatDateTime(done.startedAt));
     EXPECT_EQ(history->table()->cellText(0, 1), formatDateTime(*done.completedAt));
     EXPECT_EQ(history->table()->cellText(0, 3), trKey(u"inventory.audit.appliedNo"_s));
@@ -201,24 +201,24 @@ TEST_F(StockCountTabTest, TheLineCountInTheToolbarFollowsTheSearch)
 {
     StockCountInProgressView* view = startFromPanel(openTab());
     ASSERT_TRUE(view);
-    const QString started = formatDateTime(controller().currentAudit.value()->startedAt);
+    const QString started = formatDateTime(controller().counts.currentAudit.value()->startedAt);
     auto summary = [&](int count) {
         return trKey(
             u"inventory.audit.startedLines"_s, {{u"date"_s, started}, {u"count"_s, QString::number(count)}});
     };
     EXPECT_EQ(view->toolbar()->summaryLabel()->text(), summary(4));
     QTest::keyClicks(view->table()->searchField(), u"sa"_s);
-    ASSERT_TRUE(test::waitFor([&] { return controller().linesTotal.value() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().counts.linesTotal.value() == 1; }));
     test::drainEvents();
     EXPECT_EQ(view->toolbar()->summaryLabel()->text(), summary(1));
     EXPECT_EQ(view->table()->rowCount(), 1);
     view->table()->searchField()->clearAction()->trigger();
-    ASSERT_TRUE(test::waitFor([&] { return controller().linesTotal.value() == 4; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().counts.linesTotal.value() == 4; }));
     test::drainEvents();
     EXPECT_EQ(view->toolbar()->summaryLabel()->text(), summary(4));
 
     view->uncountedChip()->click();
-    ASSERT_TRUE(test::waitFor([&] { return controller().uncountedOnly.value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().counts.uncountedOnly.value(); }));
     EXPECT_TRUE(view->uncountedChip()->isChecked());
 }
 
@@ -289,14 +289,14 @@ TEST_F(StockCountTabTest, CountedCellsShowTheCountAndTheSignedDifference)
     for (const Case& c : cases) {
         if (c.counted) {
             const InventoryAuditItem line = [&] {
-                for (const InventoryAuditItem& l : controller().auditLines.value()) {
+                for (const InventoryAuditItem& l : controller().counts.auditLines.value()) {
                     if (l.productName == c.product) {
                         return l;
                     }
                 }
                 return InventoryAuditItem{};
             }();
-            ASSERT_TRUE(test::await(controller().recordCount(line, *c.counted)));
+            ASSERT_TRUE(test::await(controller().counts.recordCount(line, *c.counted)));
         }
     }
     settleReloads();
@@ -326,7 +326,7 @@ TEST_F(StockCountTabTest, DialogsClosedWithoutAChoiceLeaveTheCountRunning)
     StockCountTab* tab = openTab();
     StockCountInProgressView* view = startFromPanel(tab);
     ASSERT_TRUE(view);
-    const QString running = controller().currentAudit.value()->id;
+    const QString running = controller().counts.currentAudit.value()->id;
 
     struct Case {
         const char* name;

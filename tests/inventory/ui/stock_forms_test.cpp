@@ -185,13 +185,13 @@ TEST_F(StockFormsTest, AStockChangeElsewhereRefreshesTheShownItemWhileItIsStillC
     QPointer<StockAdjustmentForm> form = open<StockAdjustmentForm>(InventoryTab::adjustment);
     form->select(item(cola));
     test::drainEvents();
-    const int tick = controller().refreshTick.value();
+    const int tick = controller().actions.refreshTick.value();
     StockChange sale;
     sale.type = u"sale"_s;
     sale.productId = cola;
     sale.qty = -3;
     test::await(ProductRepository(DatabaseService::instance()).changeStock(sale));
-    ASSERT_TRUE(test::waitFor([&] { return controller().refreshTick.value() > tick; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().actions.refreshTick.value() > tick; }));
     ASSERT_TRUE(test::waitFor([&] { return form->selection().item.value()->stockQty == 7; }));
     test::drainEvents();
     EXPECT_EQ(cardStock(form->card()), u"Current stock: "_s + ltrIsolate(u"7"_s) + u" pcs"_s);
@@ -326,8 +326,8 @@ TEST_F(AdjustOpeningTest, TheRouteHandsTheAdjustArgumentsToTheControllerAndStart
     InventoryController* opened = services().find<InventoryController>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->currentTab.value(), InventoryTab::adjustment);
-    ASSERT_TRUE(test::waitFor([&] { return opened->pendingAdjustment.value().has_value(); }));
-    EXPECT_EQ(opened->pendingAdjustment.value()->item->productId, cola.id);
+    ASSERT_TRUE(test::waitFor([&] { return opened->actions.pendingAdjustment.value().has_value(); }));
+    EXPECT_EQ(opened->actions.pendingAdjustment.value()->item->productId, cola.id);
     router.replace(u"/inventory"_s);
     opened = services().find<InventoryController>();
     ASSERT_NE(opened, nullptr);

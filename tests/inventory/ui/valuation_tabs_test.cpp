@@ -132,7 +132,7 @@ TEST_F(ValuationTabsTest, LowStockRowsShowTheirIconShortfallAndReorderHint)
     InventoryPage* page = showPage();
     auto* tab = choose<LowStockTab>(page, InventoryTab::lowStock);
     ASSERT_TRUE(tab);
-    ASSERT_TRUE(test::waitFor([&] { return controller().lastSuppliers.value().size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().lowStock.lastSuppliers.value().size() == 3; }));
     test::drainEvents();
     AppDataTable* table = tab->table();
     ASSERT_EQ(table->rowCount(), 3);
@@ -160,9 +160,9 @@ TEST_F(ValuationTabsTest, LowStockRowsShowTheirIconShortfallAndReorderHint)
     EXPECT_EQ(table->findChildren<GlyphView*>(u"lowStockIcon"_s).size(), 1);
 
     // A row whose supplier is not known yet shows the pending mark.
-    QHash<QString, std::optional<QString>> known = controller().lastSuppliers.value();
+    QHash<QString, std::optional<QString>> known = controller().lowStock.lastSuppliers.value();
     known.remove(empty);
-    controller().lastSuppliers = known;
+    controller().lowStock.lastSuppliers = known;
     ASSERT_TRUE(test::waitFor([&] { return table->cellText(1, 5) == u"\u2026"_s; }));
     EXPECT_EQ(table->cellText(0, 5), trKey(u"inventory.lowStock.noPriorSupplier"_s));
 }
