@@ -98,13 +98,13 @@ LowStockTab::LowStockTab(InventoryController& controller, QWidget* parent)
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
             runDetached(
-                u"InventoryController.setLowStockSearch"_s, m_controller->lowStock.setLowStockSearch(text));
+                u"LowStockController.setLowStockSearch"_s, m_controller->lowStock.setLowStockSearch(text));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
             runDetached(
-                u"InventoryController.goToLowStockPage"_s, m_controller->lowStock.goToLowStockPage(page));
+                u"LowStockController.goToLowStockPage"_s, m_controller->lowStock.goToLowStockPage(page));
         }
     });
     m_watches = onAnyChange({&controller.lowStock.lowStockItems, &controller.lowStock.lowStockTotal,

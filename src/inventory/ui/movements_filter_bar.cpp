@@ -48,7 +48,7 @@ MovementsFilterBar::MovementsFilterBar(InventoryController& controller, QWidget*
     m_date->setGlyph(IconGlyph::calendar);
     m_date->setOnPressed([this] {
         if (m_controller) {
-            runDetached(u"InventoryController.pickMovementDateRange"_s,
+            runDetached(u"MovementsController.pickMovementDateRange"_s,
                 m_controller->journal.pickMovementDateRange());
         }
     });
@@ -67,7 +67,7 @@ MovementsFilterBar::MovementsFilterBar(InventoryController& controller, QWidget*
             return;
         }
         const QString type = m_type->itemData(index).toString();
-        runDetached(u"InventoryController.setMovementTypeFilter"_s,
+        runDetached(u"MovementsController.setMovementTypeFilter"_s,
             m_controller->journal.setMovementTypeFilter(type.isEmpty() ? std::nullopt : std::optional(type)));
     });
     m_watches = onAnyChange({&controller.journal.movementTypeFilter, &controller.journal.movementItemFilter,
@@ -104,7 +104,7 @@ void MovementsFilterBar::render()
     m_clear->setOnPressed(m_controller->journal.hasMovementFilters() ? std::function<void()>([this] {
         if (m_controller) {
             runDetached(
-                u"InventoryController.clearMovementFilters"_s, m_controller->journal.clearMovementFilters());
+                u"MovementsController.clearMovementFilters"_s, m_controller->journal.clearMovementFilters());
         }
     })
                                                                      : std::function<void()>());

@@ -60,7 +60,7 @@ MovementsTab::MovementsTab(InventoryController& controller, QWidget* parent)
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
             runDetached(
-                u"InventoryController.goToMovementsPage"_s, m_controller->journal.goToMovementsPage(page));
+                u"MovementsController.goToMovementsPage"_s, m_controller->journal.goToMovementsPage(page));
         }
     });
     m_watches = onAnyChange({&controller.journal.movements, &controller.journal.movementsTotal,

@@ -57,7 +57,7 @@ StockCountHistoryTable::StockCountHistoryTable(InventoryController& controller, 
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
             runDetached(
-                u"InventoryController.loadAuditHistory"_s, m_controller->counts.loadAuditHistory(page));
+                u"StockCountController.loadAuditHistory"_s, m_controller->counts.loadAuditHistory(page));
         }
     });
     m_watches = onAnyChange(

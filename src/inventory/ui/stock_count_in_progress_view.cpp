@@ -96,17 +96,18 @@ StockCountInProgressView::StockCountInProgressView(InventoryController& controll
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"InventoryController.setAuditSearch"_s, m_controller->counts.setAuditSearch(text));
+            runDetached(u"StockCountController.setAuditSearch"_s, m_controller->counts.setAuditSearch(text));
         }
     });
     connect(m_uncounted, &FilterChip::toggled, this, [this](bool on) {
         if (m_controller && on != m_controller->counts.uncountedOnly.value()) {
-            runDetached(u"InventoryController.setUncountedOnly"_s, m_controller->counts.setUncountedOnly(on));
+            runDetached(
+                u"StockCountController.setUncountedOnly"_s, m_controller->counts.setUncountedOnly(on));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"InventoryController.loadAuditLines"_s, m_controller->counts.loadAuditLines(page));
+            runDetached(u"StockCountController.loadAuditLines"_s, m_controller->counts.loadAuditLines(page));
         }
     });
     m_watches = onAnyChange(
