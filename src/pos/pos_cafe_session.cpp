@@ -2,7 +2,6 @@
 // orders opened into the cart, and the order writes whose result the cart then shows.
 #include "pos/pos_cafe_session.h"
 
-#include "cafe/order_receipt.h"
 #include "core/actor.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -13,7 +12,6 @@
 #include "pos/pos_cafe_names.h"
 #include "pos/pos_cart.h"
 #include "pos/pos_sale_state.h"
-#include "printing/printer_service.h"
 #include "users/permission.h"
 #include "users/session_service.h"
 

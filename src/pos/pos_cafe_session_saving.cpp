@@ -3,14 +3,12 @@
 #include "cafe/order_receipt.h"
 #include "core/actor.h"
 #include "core/async.h"
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/translations.h"
 #include "pos/pos_cafe_names.h"
 #include "pos/pos_cafe_session.h"
-#include "pos/pos_cart.h"
 #include "pos/pos_sale_state.h"
 #include "printing/printer_service.h"
 #include "users/permission.h"
@@ -18,9 +16,7 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <QScopeGuard>
 
-#include <algorithm>
 #include <utility>
 
 namespace zavod {
