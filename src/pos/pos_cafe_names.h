@@ -1,7 +1,7 @@
 #pragma once
 
 // The café order types as the orders table stores them, and the title of the till's café
-// messages: shared by the files of the till controller's café side.
+// messages: shared by the files of the till's café session.
 #include "core/translations.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the files of the till's controller share: the title of its checkout messages, the text of
-// a failure shown without undoing what came before it, and one setting out of the settings map.
+// What the till's parts share: the title of the checkout messages, the text of a failure shown
+// without undoing what came before it, and one setting out of the settings map.
 #include "core/errors.h"
 #include "core/translations.h"
 

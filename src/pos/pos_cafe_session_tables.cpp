@@ -3,18 +3,20 @@
 #include "cafe/pos_hand_off.h"
 #include "core/actor.h"
 #include "core/async.h"
-#include "pos/pos_controller.h"
+#include "pos/pos_cafe_session.h"
+#include "pos/pos_sale_state.h"
 
 #include <QPointer>
 
 namespace zavod {
 
-int PosController::linesCarriedToTable() const
+int PosCafeSession::linesCarriedToTable() const
 {
-    return currentOrder.value() ? 0 : int(cart.value().size());
+    return m_sale.currentOrder.value() ? 0 : int(m_sale.cart.value().size());
 }
 
-QCoro::Task<bool> PosController::confirmAddToTable(TableWithOrder table, bool move, ConfirmAddToTable confirm)
+QCoro::Task<bool> PosCafeSession::confirmAddToTable(
+    TableWithOrder table, bool move, ConfirmAddToTable confirm)
 {
     if (move) {
         co_return !table.order.has_value();
@@ -29,7 +31,7 @@ QCoro::Task<bool> PosController::confirmAddToTable(TableWithOrder table, bool mo
     co_return co_await confirm(count, table.table.name);
 }
 
-QCoro::Task<> PosController::applyTablePick(TableWithOrder table, bool move)
+QCoro::Task<> PosCafeSession::applyTablePick(TableWithOrder table, bool move)
 {
     if (!move) {
         co_await openTable(std::move(table));
@@ -40,9 +42,9 @@ QCoro::Task<> PosController::applyTablePick(TableWithOrder table, bool move)
     }
 }
 
-QCoro::Task<> PosController::moveOrderToTable(QString tableId)
+QCoro::Task<> PosCafeSession::moveOrderToTable(QString tableId)
 {
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
         co_return;
     }
@@ -51,9 +53,10 @@ QCoro::Task<> PosController::moveOrderToTable(QString tableId)
     });
 }
 
-QCoro::Task<> PosController::resumeOrder(QString orderId, AskUnsavedCart ask, std::function<void()> closeList)
+QCoro::Task<> PosCafeSession::resumeOrder(
+    QString orderId, AskUnsavedCart ask, std::function<void()> closeList)
 {
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     const std::optional<DraftAction> action
         = co_await askUnsavedCartAction(linesCarriedToTable(), std::move(ask));
     if (!stillAlive(self) || !action) {
@@ -65,7 +68,7 @@ QCoro::Task<> PosController::resumeOrder(QString orderId, AskUnsavedCart ask, st
             co_return;
         }
     } else if (*action == DraftAction::discard) {
-        resetSale();
+        m_sale.reset();
     }
     if (closeList) {
         closeList();

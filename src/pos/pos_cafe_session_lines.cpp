@@ -9,7 +9,8 @@
 #include "core/translations.h"
 #include "pos/cart_edits.h"
 #include "pos/pos_cafe_names.h"
-#include "pos/pos_controller.h"
+#include "pos/pos_cafe_session.h"
+#include "pos/pos_sale_state.h"
 #include "users/permission.h"
 #include "users/session_service.h"
 
@@ -43,7 +44,7 @@ QString textOrEmpty(const std::optional<QString>& text)
 
 } // namespace
 
-void PosController::queueOrderEdit(OrderEdit edit)
+void PosCafeSession::queueOrderEdit(OrderEdit edit)
 {
     m_orderEdits.append(std::move(edit));
     if (m_orderEditsRunning) {
@@ -53,13 +54,13 @@ void PosController::queueOrderEdit(OrderEdit edit)
     runDetached(u"PosController.orderEdits"_s, runOrderEdits());
 }
 
-QCoro::Task<> PosController::runOrderEdits()
+QCoro::Task<> PosCafeSession::runOrderEdits()
 {
-    QPointer<PosController> self(this);
-    const auto ended = qScopeGuard([self] {
+    QPointer<QObject> self(&m_owner);
+    const auto ended = qScopeGuard([this, self] {
         if (self) {
-            self->m_orderEdits.clear();
-            self->m_orderEditsRunning = false;
+            m_orderEdits.clear();
+            m_orderEditsRunning = false;
         }
     });
     // Each edit starts only when the one before has been loaded into the cart, so a tap made
@@ -70,29 +71,29 @@ QCoro::Task<> PosController::runOrderEdits()
     }
 }
 
-bool PosController::queueOrderLineStep(qsizetype index, OrderLineStep step)
+bool PosCafeSession::queueOrderLineStep(qsizetype index, OrderLineStep step)
 {
-    const QList<CartLine>& lines = cart.value();
+    const QList<CartLine>& lines = m_sale.cart.value();
     if (index < 0 || index >= lines.size()) {
         return false;
     }
-    const std::optional<QString> itemId = orderItemIdOf(lines.at(index));
+    const std::optional<QString> itemId = m_sale.orderItemIdOf(lines.at(index));
     if (!itemId) {
         return false;
     }
-    queueOrderEdit([this, orderId = currentOrder.value()->id, itemId = *itemId, step] {
+    queueOrderEdit([this, orderId = m_sale.currentOrder.value()->id, itemId = *itemId, step] {
         return stepOrderLine(orderId, itemId, step);
     });
     return true;
 }
 
-QCoro::Task<> PosController::stepOrderLine(QString orderId, QString itemId, OrderLineStep step)
+QCoro::Task<> PosCafeSession::stepOrderLine(QString orderId, QString itemId, OrderLineStep step)
 {
-    const std::optional<Order> shown = currentOrder.value();
+    const std::optional<Order> shown = m_sale.currentOrder.value();
     if (!shown || shown->id != orderId) {
         co_return;
     }
-    const QList<CartLine> lines = cart.value();
+    const QList<CartLine> lines = m_sale.cart.value();
     const auto line = std::find_if(lines.cbegin(), lines.cend(),
         [&itemId](const CartLine& candidate) { return candidate.orderItemId == itemId; });
     if (line == lines.cend()) {
@@ -110,15 +111,15 @@ QCoro::Task<> PosController::stepOrderLine(QString orderId, QString itemId, Orde
     });
 }
 
-bool PosController::queueOrderLineEdit(
+bool PosCafeSession::queueOrderLineEdit(
     int index, qint64 discount, const std::optional<QString>& notes, qint64 unitPrice, double qty)
 {
-    const QList<CartLine>& lines = cart.value();
+    const QList<CartLine>& lines = m_sale.cart.value();
     if (index < 0 || index >= lines.size()) {
         return false;
     }
     const CartLine& line = lines.at(index);
-    const std::optional<QString> itemId = orderItemIdOf(line);
+    const std::optional<QString> itemId = m_sale.orderItemIdOf(line);
     if (!itemId) {
         return false;
     }
@@ -130,20 +131,21 @@ bool PosController::queueOrderLineEdit(
     if (notes) {
         change.notes = notes->trimmed();
     }
-    queueOrderEdit([this, orderId = currentOrder.value()->id, itemId = *itemId, change]() -> QCoro::Task<> {
-        co_await applyOrderAction([this, orderId, itemId, change] {
-            return m_orders.updateItem(orderId, itemId, currentActor(), change);
+    queueOrderEdit(
+        [this, orderId = m_sale.currentOrder.value()->id, itemId = *itemId, change]() -> QCoro::Task<> {
+            co_await applyOrderAction([this, orderId, itemId, change] {
+                return m_orders.updateItem(orderId, itemId, currentActor(), change);
+            });
         });
-    });
     return true;
 }
 
-void PosController::carryCustomerIntoOrder(const std::optional<Customer>& chosen)
+void PosCafeSession::carryCustomerIntoOrder(const std::optional<Customer>& chosen)
 {
-    if (!isCafeMode()) {
+    if (!m_sale.isCafeMode()) {
         return;
     }
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!chosen) {
         // The order forgets its customer; the details typed for it stay.
         if (order) {
@@ -156,9 +158,10 @@ void PosController::carryCustomerIntoOrder(const std::optional<Customer>& chosen
         }
         return;
     }
-    const DeliveryDetails merged = DeliveryDetails::withCustomerDefaults(deliveryDetails.value(), *chosen);
+    const DeliveryDetails merged
+        = DeliveryDetails::withCustomerDefaults(m_sale.deliveryDetails.value(), *chosen);
     if (!order) {
-        deliveryDetails = merged;
+        m_sale.deliveryDetails = merged;
         return;
     }
     OrderDetailsChange change;
@@ -174,30 +177,30 @@ void PosController::carryCustomerIntoOrder(const std::optional<Customer>& chosen
     });
 }
 
-QCoro::Task<bool> PosController::saveDeliveryDetails(
+QCoro::Task<bool> PosCafeSession::saveDeliveryDetails(
     DeliveryDetails details, bool createCustomer, bool updateAddress)
 {
     const std::optional<bool> saved = co_await guard(
-        this,
+        &m_owner,
         [this, details, createCustomer, updateAddress] {
             return saveDeliveryDetailsSteps(details, createCustomer, updateAddress);
         },
-        cafeTitle(), &checkoutBusy);
+        cafeTitle(), &m_sale.checkoutBusy);
     co_return saved.value_or(false);
 }
 
-QCoro::Task<bool> PosController::saveDeliveryDetailsSteps(
+QCoro::Task<bool> PosCafeSession::saveDeliveryDetailsSteps(
     DeliveryDetails details, bool createCustomer, bool updateAddress)
 {
     requireMakeSale();
-    QPointer<PosController> self(this);
-    const std::optional<Customer> attached = customer.value();
+    QPointer<QObject> self(&m_owner);
+    const std::optional<Customer> attached = m_sale.customer.value();
     if (!attached && createCustomer) {
         const Customer made = co_await customerFromDetails(details);
         if (!stillAlive(self)) {
             co_return false;
         }
-        customer = made;
+        m_sale.customer = made;
     } else if (attached && updateAddress) {
         const QString address = textOrEmpty(details.address).trimmed();
         if (!address.isEmpty() && address != textOrEmpty(attached->address)) {
@@ -206,16 +209,16 @@ QCoro::Task<bool> PosController::saveDeliveryDetailsSteps(
             if (!stillAlive(self)) {
                 co_return false;
             }
-            customer = reread.value_or(*attached);
+            m_sale.customer = reread.value_or(*attached);
         }
     }
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
-        deliveryDetails = details;
+        m_sale.deliveryDetails = details;
         co_return true;
     }
     OrderDetailsChange change;
-    if (const std::optional<Customer> chosen = customer.value()) {
+    if (const std::optional<Customer> chosen = m_sale.customer.value()) {
         change.customerId = chosen->id;
     }
     change.customerName = textOrEmpty(details.customerName);
@@ -226,13 +229,13 @@ QCoro::Task<bool> PosController::saveDeliveryDetailsSteps(
     if (!stillAlive(self)) {
         co_return false;
     }
-    if (currentOrder.value() && currentOrder.value()->id == updated.id) {
+    if (m_sale.currentOrder.value() && m_sale.currentOrder.value()->id == updated.id) {
         loadOrder(updated);
     }
     co_return true;
 }
 
-QCoro::Task<Customer> PosController::customerFromDetails(DeliveryDetails details)
+QCoro::Task<Customer> PosCafeSession::customerFromDetails(DeliveryDetails details)
 {
     requireMakeSale();
     const QString name = textOrEmpty(details.customerName).trimmed();

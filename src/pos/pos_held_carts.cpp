@@ -1,12 +1,12 @@
+#include "pos/pos_held_carts.h"
+
 #include "core/async.h"
 #include "core/change_event_bus.h"
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/translations.h"
-#include "pos/cart_edits.h"
-#include "pos/pos_controller.h"
+#include "pos/pos_sale_state.h"
 #include "users/permission.h"
 #include "users/session_service.h"
 
@@ -17,8 +17,6 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kCustomerPickPage = 20;
 
 // The signed-in user, after the permission; the refusals of a till action that writes as them.
 User requireSignedIn(Permission permission)
@@ -42,18 +40,33 @@ TrParams labelParam(const QString& label)
 
 } // namespace
 
-QCoro::Task<> PosController::holdOrder(QString label)
+PosHeldCarts::PosHeldCarts(QObject& owner, PosSaleState& sale)
+    : m_owner(owner)
+    , m_sale(sale)
 {
-    if (cart.value().isEmpty()) {
+}
+
+QCoro::Task<> PosHeldCarts::reloadHeldOrders()
+{
+    QPointer<QObject> self(&m_owner);
+    const QList<HeldOrder> held = co_await m_heldOrders.list();
+    if (stillAlive(self)) {
+        heldOrders = held;
+    }
+}
+
+QCoro::Task<> PosHeldCarts::holdOrder(QString label)
+{
+    if (m_sale.cart.value().isEmpty()) {
         notifyInfo(trKey(u"pos.notify.holdTitle"_s), trKey(u"pos.msg.cartEmpty"_s));
         co_return;
     }
     co_await guard(
-        this, [this, label] { return holdSteps(label); }, trKey(u"pos.notify.holdOrderTitle"_s),
-        &checkoutBusy);
+        &m_owner, [this, label] { return holdSteps(label); }, trKey(u"pos.notify.holdOrderTitle"_s),
+        &m_sale.checkoutBusy);
 }
 
-QCoro::Task<> PosController::holdSteps(QString label)
+QCoro::Task<> PosHeldCarts::holdSteps(QString label)
 {
     const User user = requireSignedIn(Permission::holdOrder);
     const QString trimmed = label.trimmed();
@@ -63,36 +76,36 @@ QCoro::Task<> PosController::holdSteps(QString label)
     HeldOrder order;
     order.id = newId();
     order.label = trimmed;
-    if (const std::optional<Customer> attached = customer.value()) {
+    if (const std::optional<Customer> attached = m_sale.customer.value()) {
         order.customerId = attached->id;
     }
     order.userId = user.id;
-    order.cartJson = HeldOrder::cartLinesToJson(cart.value());
-    QPointer<PosController> self(this);
+    order.cartJson = HeldOrder::cartLinesToJson(m_sale.cart.value());
+    QPointer<QObject> self(&m_owner);
     const HeldOrder held = co_await m_heldOrders.hold(order);
     if (!stillAlive(self)) {
         co_return;
     }
-    resetSale();
+    m_sale.reset();
     notifySuccess(trKey(u"pos.notify.holdTitle"_s), trKey(u"pos.msg.orderHeld"_s, labelParam(held.label)));
 }
 
-QCoro::Task<> PosController::resumeHeldOrder(HeldOrder order)
+QCoro::Task<> PosHeldCarts::resumeHeldOrder(HeldOrder order)
 {
-    if (!cart.value().isEmpty()) {
+    if (!m_sale.cart.value().isEmpty()) {
         notifyInfo(trKey(u"pos.notify.resumeTitle"_s), trKey(u"pos.msg.finishBeforeResume"_s));
         co_return;
     }
     co_await guard(
-        this, [this, order] { return resumeSteps(order); }, trKey(u"pos.notify.resumeOrderTitle"_s),
-        &checkoutBusy);
+        &m_owner, [this, order] { return resumeSteps(order); }, trKey(u"pos.notify.resumeOrderTitle"_s),
+        &m_sale.checkoutBusy);
 }
 
-QCoro::Task<> PosController::resumeSteps(HeldOrder order)
+QCoro::Task<> PosHeldCarts::resumeSteps(HeldOrder order)
 {
     // Read before the row goes: lines that cannot be read must not cost the cashier the cart.
     const QList<CartLine> lines = order.cartLines();
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     std::optional<NotFoundException> gone;
     try {
         co_await m_heldOrders.remove(order.id);
@@ -108,8 +121,8 @@ QCoro::Task<> PosController::resumeSteps(HeldOrder order)
     if (!stillAlive(self)) {
         co_return;
     }
-    saleDiscount = 0;
-    cart = lines;
+    m_sale.saleDiscount = 0;
+    m_sale.cart = lines;
     std::optional<Customer> buyer;
     if (order.customerId) {
         buyer = co_await m_customers.getById(*order.customerId);
@@ -117,50 +130,16 @@ QCoro::Task<> PosController::resumeSteps(HeldOrder order)
             co_return;
         }
     }
-    customer = buyer;
+    m_sale.customer = buyer;
     emitDataChange(DataDomain::heldOrders, u"held_order.resume"_s, order.id);
     notifySuccess(trKey(u"pos.notify.resumeTitle"_s), trKey(u"pos.msg.resumed"_s, labelParam(order.label)));
 }
 
-QCoro::Task<> PosController::discardHeldOrder(HeldOrder order)
+QCoro::Task<> PosHeldCarts::discardHeldOrder(HeldOrder order)
 {
     co_await guard(
-        this, [this, id = order.id] { return m_heldOrders.remove(id); },
-        trKey(u"pos.notify.discardOrderTitle"_s), &checkoutBusy);
-}
-
-QCoro::Task<QList<Customer>> PosController::searchCustomers(QString text)
-{
-    const QString trimmed = text.trimmed();
-    const std::optional<QString> search = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-    const PagedResult<Customer> found
-        = co_await m_customers.listCustomers(kCustomerPickPage, 1, search, false);
-    co_return found.items;
-}
-
-void PosController::selectCustomer(std::optional<Customer> chosen)
-{
-    customer = chosen;
-    carryCustomerIntoOrder(chosen);
-}
-
-void PosController::updateLine(
-    int index, qint64 discount, std::optional<QString> notes, qint64 unitPrice, double qty)
-{
-    if (queueOrderLineEdit(index, discount, notes, unitPrice, qty)) {
-        return;
-    }
-    cart = cart::updateLine(cart.value(), index, discount, std::move(notes), unitPrice, qty);
-}
-
-void PosController::applySaleDiscount(SaleDiscountMode mode, double value)
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::applyDiscount));
-    }
-    session->requirePermission(Permission::applyDiscount);
-    saleDiscount = cart::applySaleDiscount(cart.value(), mode, value);
+        &m_owner, [this, id = order.id] { return m_heldOrders.remove(id); },
+        trKey(u"pos.notify.discardOrderTitle"_s), &m_sale.checkoutBusy);
 }
 
 } // namespace zavod

@@ -7,7 +7,8 @@
 #include "core/notify.h"
 #include "core/translations.h"
 #include "pos/pos_cafe_names.h"
-#include "pos/pos_controller.h"
+#include "pos/pos_cafe_session.h"
+#include "pos/pos_sale_state.h"
 #include "users/permission.h"
 #include "users/session_service.h"
 
@@ -38,14 +39,14 @@ void requireVoidSale()
 
 } // namespace
 
-QCoro::Task<> PosController::pickOrderType(QString type)
+QCoro::Task<> PosCafeSession::pickOrderType(QString type)
 {
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     // The details are asked for only when the order may become a delivery at all: a table
     // order keeps its type, and asking for a phone it cannot use would only be refused after.
-    if (type == kDelivery && order && !order->isDineIn() && orderType.value() != kDelivery
-        && !deliveryDetails.value().hasPhone()) {
-        QPointer<PosController> self(this);
+    if (type == kDelivery && order && !order->isDineIn() && m_sale.orderType.value() != kDelivery
+        && !m_sale.deliveryDetails.value().hasPhone()) {
+        QPointer<QObject> self(&m_owner);
         const bool saved = co_await editDeliveryDetails(true);
         if (!stillAlive(self) || !saved) {
             co_return;
@@ -54,15 +55,15 @@ QCoro::Task<> PosController::pickOrderType(QString type)
     co_await checkTypeChange(type);
 }
 
-QCoro::Task<> PosController::checkTypeChange(QString type)
+QCoro::Task<> PosCafeSession::checkTypeChange(QString type)
 {
-    if (!isCafeMode() || !isOrderType(type) || type == orderType.value()) {
+    if (!m_sale.isCafeMode() || !isOrderType(type) || type == m_sale.orderType.value()) {
         co_return;
     }
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
-        orderType = type;
-        m_orderTypeChosen = true;
+        m_sale.orderType = type;
+        m_sale.setOrderTypeChosen(true);
         co_return;
     }
     if (order->isDineIn() || type == kDineIn) {
@@ -76,9 +77,9 @@ QCoro::Task<> PosController::checkTypeChange(QString type)
     });
 }
 
-QCoro::Task<> PosController::setOrderWaiter(std::optional<QString> waiterId)
+QCoro::Task<> PosCafeSession::setOrderWaiter(std::optional<QString> waiterId)
 {
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
         co_return;
     }
@@ -87,9 +88,9 @@ QCoro::Task<> PosController::setOrderWaiter(std::optional<QString> waiterId)
     });
 }
 
-QCoro::Task<> PosController::setOrderGuests(int guests)
+QCoro::Task<> PosCafeSession::setOrderGuests(int guests)
 {
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
         co_return;
     }
@@ -100,16 +101,16 @@ QCoro::Task<> PosController::setOrderGuests(int guests)
     });
 }
 
-QCoro::Task<> PosController::askCancelCurrentOrder()
+QCoro::Task<> PosCafeSession::askCancelCurrentOrder()
 {
-    if (!currentOrder.value()) {
+    if (!m_sale.currentOrder.value()) {
         co_return;
     }
     if (!m_askCancelOrderReason) {
         qWarning() << "PosController.askCancelCurrentOrder: no cancel dialog to show";
         co_return;
     }
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     const std::optional<QString> reason = co_await m_askCancelOrderReason();
     if (!stillAlive(self) || !reason) {
         co_return;
@@ -117,29 +118,29 @@ QCoro::Task<> PosController::askCancelCurrentOrder()
     co_await cancelCurrentOrder(*reason);
 }
 
-QCoro::Task<bool> PosController::cancelCurrentOrder(QString reason)
+QCoro::Task<bool> PosCafeSession::cancelCurrentOrder(QString reason)
 {
-    const std::optional<Order> order = currentOrder.value();
+    const std::optional<Order> order = m_sale.currentOrder.value();
     if (!order) {
         co_return false;
     }
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     const bool cancelled = co_await guard(
-        this, [this, orderId = order->id, reason] { return cancelOrderSteps(orderId, reason); }, cafeTitle(),
-        &checkoutBusy);
+        &m_owner, [this, orderId = order->id, reason] { return cancelOrderSteps(orderId, reason); },
+        cafeTitle(), &m_sale.checkoutBusy);
     if (!stillAlive(self) || !cancelled) {
         co_return false;
     }
     // The cashier may have opened another order while the cancel was written.
-    if (currentOrder.value() && currentOrder.value()->id == order->id) {
-        resetSale();
+    if (m_sale.currentOrder.value() && m_sale.currentOrder.value()->id == order->id) {
+        m_sale.reset();
     }
     notifySuccess(
         cafeTitle(), trKey(u"pos.cafe.orderCancelled"_s, {{u"no"_s, shortOrderNumber(order->orderNo)}}));
     co_return true;
 }
 
-QCoro::Task<> PosController::cancelOrderSteps(QString orderId, QString reason)
+QCoro::Task<> PosCafeSession::cancelOrderSteps(QString orderId, QString reason)
 {
     requireVoidSale();
     co_await m_orders.cancelOrder(std::move(orderId), currentActor(), std::move(reason));

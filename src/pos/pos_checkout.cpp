@@ -1,22 +1,17 @@
-// The checkout flow of the till: the payment, the sale, its receipt and the cash drawer, and the
-// shift that a sale needs open.
+#include "pos/pos_checkout.h"
+
 #include "cafe/order_receipt.h"
-#include "cafe/pos_open_request.h"
-#include "cafe/pos_session_state.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/notify.h"
-#include "core/router.h"
-#include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-#include "pos/cart_edits.h"
-#include "pos/cart_product.h"
 #include "pos/checkout_sale.h"
-#include "pos/pos_controller.h"
+#include "pos/pos_cafe_session.h"
 #include "pos/pos_controller_parts.h"
+#include "pos/pos_sale_state.h"
 #include "printing/printer_service.h"
 #include "sales/sales_reprints.h"
 #include "settings/settings_rules.h"
@@ -25,8 +20,8 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <QScopeGuard>
 
+#include <algorithm>
 #include <utility>
 
 namespace zavod {
@@ -36,57 +31,93 @@ using till::checkoutTitle;
 using till::failureMessage;
 using till::settingOf;
 
-QCoro::Task<> PosController::pay()
+PosCheckout::PosCheckout(QObject& owner, PosSaleState& sale, PosCafeSession& cafe)
+    : m_owner(owner)
+    , m_sale(sale)
+    , m_cafe(cafe)
 {
-    QPointer<PosController> self(this);
-    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
+}
+
+QCoro::Task<> PosCheckout::loadCheckoutMode()
+{
+    QPointer<QObject> self(&m_owner);
+    const std::optional<QString> stored = co_await m_settings.get(u"checkout_mode"_s);
+    if (stillAlive(self)) {
+        m_sale.checkoutMode = parseCheckoutMode(stored);
+    }
+}
+
+QCoro::Task<> PosCheckout::refreshShift()
+{
+    QPointer<QObject> self(&m_owner);
+    const SessionService* session = findSessionService();
+    const std::optional<User> user = session ? session->currentUser() : std::nullopt;
+    if (!user) {
+        m_sale.shift = std::nullopt;
         co_return;
     }
-    if (checkoutMode.value() == CheckoutMode::selectPayment) {
+    const std::optional<Shift> open = co_await m_shifts.findOpenShift(user->id);
+    if (stillAlive(self)) {
+        m_sale.shift = open;
+    }
+}
+
+qint64 PosCheckout::amountDue() const
+{
+    return m_sale.totals().amountDue;
+}
+
+QCoro::Task<> PosCheckout::pay()
+{
+    QPointer<QObject> self(&m_owner);
+    if (!co_await m_cafe.ensureOrderTarget() || !stillAlive(self)) {
+        co_return;
+    }
+    if (m_sale.checkoutMode.value() == CheckoutMode::selectPayment) {
         co_await openPaymentDialog();
     } else {
         co_await payAllCash();
     }
 }
 
-QCoro::Task<std::optional<Sale>> PosController::payAllCash()
+QCoro::Task<std::optional<Sale>> PosCheckout::payAllCash()
 {
-    if (cart.value().isEmpty() || checkoutBusy.value()) {
+    if (m_sale.cart.value().isEmpty() || m_sale.checkoutBusy.value()) {
         co_return std::nullopt;
     }
     co_return co_await checkout({PaymentDraft{u"cash"_s, amountDue(), std::nullopt}});
 }
 
-QCoro::Task<> PosController::openPaymentDialog()
+QCoro::Task<> PosCheckout::openPaymentDialog()
 {
     if (!m_showPayment) {
         qWarning() << "PosController.openPaymentDialog: no payment dialog to show";
         co_return;
     }
-    QPointer<PosController> self(this);
-    if (!co_await ensureOrderTarget() || !stillAlive(self)) {
+    QPointer<QObject> self(&m_owner);
+    if (!co_await m_cafe.ensureOrderTarget() || !stillAlive(self)) {
         co_return;
     }
-    co_await m_showPayment(*this);
+    co_await m_showPayment();
 }
 
-QCoro::Task<std::optional<Sale>> PosController::checkout(QList<PaymentDraft> payments)
+QCoro::Task<std::optional<Sale>> PosCheckout::checkout(QList<PaymentDraft> payments)
 {
     co_return co_await guard(
-        this, [this, payments] { return completeSale(payments); }, checkoutTitle(), &checkoutBusy);
+        &m_owner, [this, payments] { return completeSale(payments); }, checkoutTitle(), &m_sale.checkoutBusy);
 }
 
-QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
+QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)
 {
     const SessionService* session = findSessionService();
     if (!session) {
         throw PermissionDeniedException(permissionName(Permission::makeSale));
     }
     session->requirePermission(Permission::makeSale);
-    if (cart.value().isEmpty()) {
+    if (m_sale.cart.value().isEmpty()) {
         throw ValidationException(trKey(u"pos.msg.cartEmpty"_s));
     }
-    const std::optional<Shift> openShift = shift.value();
+    const std::optional<Shift> openShift = m_sale.shift.value();
     if (!openShift) {
         throw ValidationException(trKey(u"pos.val.openShiftFirst"_s));
     }
@@ -97,8 +128,8 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
     if (payments.isEmpty()) {
         throw ValidationException(trKey(u"pos.val.addPayment"_s));
     }
-    if (isCafeMode()) {
-        refuseCafeCartWithoutTarget();
+    if (m_sale.isCafeMode()) {
+        m_cafe.refuseCafeCartWithoutTarget();
     }
     const qint64 due = amountDue();
     qint64 paid = 0;
@@ -111,7 +142,7 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
         }
         cashTaken = cashTaken || payment.method == u"cash"_s;
     }
-    const std::optional<Customer> buyer = customer.value();
+    const std::optional<Customer> buyer = m_sale.customer.value();
     if (credit > 0) {
         if (!buyer) {
             throw ValidationException(trKey(u"pos.val.creditNeedsCustomer"_s));
@@ -131,14 +162,14 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
 
     const CheckoutContext context{
         buyer ? std::optional(buyer->id) : std::nullopt, cashier->id, openShift->id};
-    const CheckoutSale built = buildCheckoutSale(cart.value(), saleDiscount.value(), payments, context,
-        Clock::current().now().toUTC(), [] { return newId(); });
+    const CheckoutSale built = buildCheckoutSale(m_sale.cart.value(), m_sale.saleDiscount.value(), payments,
+        context, Clock::current().now().toUTC(), [] { return newId(); });
     // A café sale is written with its order; a shop sale alone.
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     Sale saved;
     std::optional<Order> closedOrder;
-    if (isCafeMode()) {
-        OrderCheckout done = co_await saveCafeSale(built.sale, built.items, built.payments);
+    if (m_sale.isCafeMode()) {
+        OrderCheckout done = co_await m_cafe.saveCafeSale(built.sale, built.items, built.payments);
         saved = std::move(done.sale);
         closedOrder = std::move(done.order);
     } else {
@@ -152,13 +183,13 @@ QCoro::Task<Sale> PosController::completeSale(QList<PaymentDraft> payments)
     if (!stillAlive(self)) {
         co_return saved;
     }
-    resetSale();
+    m_sale.reset();
     notifySuccess(trKey(u"pos.notify.saleTitle"_s),
         trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
     co_return saved;
 }
 
-Receipt PosController::buildReceipt(const Sale& sale, const QList<SaleItem>& items,
+Receipt PosCheckout::buildReceipt(const Sale& sale, const QList<SaleItem>& items,
     const QList<SalePayment>& payments, qint64 change, const QHash<QString, QString>& settings,
     const std::optional<Order>& order) const
 {
@@ -175,8 +206,8 @@ Receipt PosController::buildReceipt(const Sale& sale, const QList<SaleItem>& ite
                                                                   : trKey(u"pos.receipt.defaultCashier"_s);
     if (order && order->customerName && !order->customerName->isEmpty()) {
         receipt.customerName = order->customerName;
-    } else if (customer.value()) {
-        receipt.customerName = customer.value()->name;
+    } else if (m_sale.customer.value()) {
+        receipt.customerName = m_sale.customer.value()->name;
     }
     receipt.lines = receiptLinesOf(items);
     receipt.subtotal = sale.subtotal + sale.taxAmount;
@@ -191,10 +222,10 @@ Receipt PosController::buildReceipt(const Sale& sale, const QList<SaleItem>& ite
     return receipt;
 }
 
-QCoro::Task<> PosController::printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
+QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
     qint64 change, bool cashTaken, std::optional<Order> order)
 {
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     PrinterService* printer = findPrinterService();
     if (!printer) {
         co_return;
@@ -232,24 +263,24 @@ QCoro::Task<> PosController::printAndOpenDrawer(Sale sale, QList<SaleItem> items
     }
 }
 
-QCoro::Task<bool> PosController::askOpenShift()
+QCoro::Task<bool> PosCheckout::askOpenShift()
 {
     if (!m_askOpenShift) {
         qWarning() << "PosController.askOpenShift: no open-shift prompt to show";
         co_return false;
     }
-    co_return co_await m_askOpenShift(*this);
+    co_return co_await m_askOpenShift();
 }
 
-QCoro::Task<bool> PosController::openShiftWithCash(qint64 amount)
+QCoro::Task<bool> PosCheckout::openShiftWithCash(qint64 amount)
 {
     const std::optional<bool> opened = co_await guard(
-        this, [this, amount] { return openShiftSteps(amount); }, trKey(u"pos.notify.openShiftTitle"_s),
-        &checkoutBusy);
+        &m_owner, [this, amount] { return openShiftSteps(amount); }, trKey(u"pos.notify.openShiftTitle"_s),
+        &m_sale.checkoutBusy);
     co_return opened.value_or(false);
 }
 
-QCoro::Task<bool> PosController::openShiftSteps(qint64 amount)
+QCoro::Task<bool> PosCheckout::openShiftSteps(qint64 amount)
 {
     const SessionService* session = findSessionService();
     if (!session) {
@@ -260,10 +291,10 @@ QCoro::Task<bool> PosController::openShiftSteps(qint64 amount)
     if (!user) {
         throw AuthException(trKey(u"pos.msg.noUserLoggedIn"_s));
     }
-    QPointer<PosController> self(this);
+    QPointer<QObject> self(&m_owner);
     const Shift opened = co_await m_shifts.openShift(amount, user->id);
     if (stillAlive(self)) {
-        shift = opened;
+        m_sale.shift = opened;
         notifySuccess(trKey(u"pos.notify.shiftTitle"_s), trKey(u"pos.msg.shiftOpened"_s));
     }
     co_return true;
