@@ -2,7 +2,6 @@
 
 #include "cafe/cafe_table_repository.h"
 #include "cafe/table_rules.h"
-#include "cafe/tables_controller.h"
 #include "core/translations.h"
 
 #include <algorithm>
@@ -65,12 +64,12 @@ FieldErrors TableFormState::validate() const
     return errors;
 }
 
-QCoro::Task<bool> TableFormState::submit(TablesController& controller) const
+QCoro::Task<bool> TableFormState::submit(TableFormTarget& target) const
 {
     const QString typedPosition = position.trimmed();
     const std::optional<int> place
         = typedPosition.isEmpty() ? std::nullopt : wholeNumberIn(typedPosition, 0, 999999999);
-    return controller.saveTable(
+    return target.saveTable(
         m_table, name.trimmed(), area.trimmed(), wholeNumberIn(seats, 0, kMaxTableSeats).value_or(0), place);
 }
 
@@ -91,9 +90,9 @@ FieldErrors QuickAddTablesState::validate() const
     };
 }
 
-QCoro::Task<std::optional<int>> QuickAddTablesState::submit(TablesController& controller) const
+QCoro::Task<std::optional<int>> QuickAddTablesState::submit(TableFormTarget& target) const
 {
-    return controller.quickAdd(prefix, wholeNumberIn(count, 1, CafeTableRepository::kMaxQuickAdd).value_or(0),
+    return target.quickAdd(prefix, wholeNumberIn(count, 1, CafeTableRepository::kMaxQuickAdd).value_or(0),
         area.trimmed(), wholeNumberIn(seats, 0, kMaxTableSeats).value_or(0),
         wholeNumberIn(start, 0, kMaxStart).value_or(0));
 }

@@ -11,10 +11,24 @@
 
 namespace zavod {
 
-class TablesController;
+// What the table forms hand their values to once their checks pass; the tables screen's
+// controller in the program. Each write tells its own refusals.
+class TableFormTarget {
+public:
+    virtual ~TableFormTarget() = default;
+
+    // True when it wrote.
+    virtual QCoro::Task<bool> saveTable(
+        std::optional<CafeTable> table, QString name, QString area, int seats, std::optional<int> position)
+        = 0;
+    // The number of tables created (also 0), or nothing after a refusal.
+    virtual QCoro::Task<std::optional<int>> quickAdd(
+        QString prefix, int count, QString area, int seats, int firstNumber)
+        = 0;
+};
 
 // What the table form holds while it is open: the four texts, filled once from the table being
-// edited, their checks, and what a save hands to the controller. The texts are kept as typed.
+// edited, their checks, and what a save hands to its target. The texts are kept as typed.
 class TableFormState {
 public:
     static inline const QString kName = QStringLiteral("name");
@@ -30,9 +44,9 @@ public:
     QString title() const;
 
     FieldErrors validate() const;
-    // The checks passed: `TablesController::saveTable` with the trimmed values, an empty
+    // The checks passed: `TableFormTarget::saveTable` with the trimmed values, an empty
     // position as none; true when it saved.
-    QCoro::Task<bool> submit(TablesController& controller) const;
+    QCoro::Task<bool> submit(TableFormTarget& target) const;
 
     QString name;
     QString area;
@@ -57,9 +71,9 @@ public:
     QuickAddTablesState();
 
     FieldErrors validate() const;
-    // The checks passed: `TablesController::quickAdd` with the prefix as typed; the number
+    // The checks passed: `TableFormTarget::quickAdd` with the prefix as typed; the number
     // created, or nothing after a refusal already told.
-    QCoro::Task<std::optional<int>> submit(TablesController& controller) const;
+    QCoro::Task<std::optional<int>> submit(TableFormTarget& target) const;
 
     QString prefix;
     QString start;

@@ -5,6 +5,7 @@
 #include "cafe/cafe_table_repository.h"
 #include "cafe/order_repository.h"
 #include "cafe/table_card_content.h"
+#include "cafe/table_form_state.h"
 #include "cafe/table_with_order.h"
 #include "cafe/waiter.h"
 #include "cafe/waiter_repository.h"
@@ -46,7 +47,7 @@ using ChooseWaiter = std::function<QCoro::Task<std::optional<QString>>(
 // elapsed times move on without a reload. Every load and every action but open runs under
 // `guard` (title "tables.title"). Created when the screen opens, closed when it leaves. UI thread
 // only.
-class TablesController : public QObject {
+class TablesController : public QObject, public TableFormTarget {
     Q_OBJECT
 public:
     static constexpr int kPageSize = CafeTableRepository::kSearchPageSize;
@@ -99,11 +100,11 @@ public:
     QList<CafeTable> freeTables() const;
 
     // True when it wrote; a refusal was already told, and the dialog stays open.
-    QCoro::Task<bool> saveTable(
-        std::optional<CafeTable> table, QString name, QString area, int seats, std::optional<int> position);
+    QCoro::Task<bool> saveTable(std::optional<CafeTable> table, QString name, QString area, int seats,
+        std::optional<int> position) override;
     // The number of tables created (also 0), or nothing after a refusal already told.
     QCoro::Task<std::optional<int>> quickAdd(
-        QString prefix, int count, QString area, int seats, int firstNumber);
+        QString prefix, int count, QString area, int seats, int firstNumber) override;
     QCoro::Task<> setTableActive(CafeTable table, bool active);
 
     // A card's menu entry (or, for open, its tap); the choosers are asked first where the action

@@ -1,5 +1,6 @@
 #include "settings/sample_data_repository.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "products/barcodes.h"
 
@@ -10,6 +11,8 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kSettingsUpdate = u"settings.update"_s;
 
 // The tables whose rows keep a product: deleting it would break their history (or, for café
 // order lines, fail on the foreign key and undo the whole removal).
@@ -226,6 +229,16 @@ std::optional<NamedRow> SampleDataRepository::findAddonGroupByName(Connection& c
         name);
 }
 
+QList<std::optional<QString>> SampleDataRepository::nextFreeSampleBarcodes(
+    Connection& c, int activityNumber, int productIndex, int variantCount)
+{
+    QList<std::optional<QString>> codes;
+    for (int v = 0; v < variantCount; ++v) {
+        codes.append(nextFreeSampleBarcode(c, activityNumber, productIndex, v));
+    }
+    return codes;
+}
+
 int SampleDataRepository::countActiveProducts(Connection& c, const QStringList& ids)
 {
     int total = 0;
@@ -245,6 +258,17 @@ int SampleDataRepository::countActiveProducts(Connection& c, const QStringList& 
     return total;
 }
 
+void SampleDataRepository::writeImportLog(Connection& c, const QString& json, const QString& now)
+{
+    const QString key = QString::fromUtf16(kSampleDataImportKey);
+    if (json.isEmpty()) {
+        c.remove(u"app_settings"_s, u"key = ?"_s, {key});
+    } else {
+        c.insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, json}, {u"updated_at"_s, now}},
+            InsertMode::orReplace);
+    }
+}
+
 SampleDataRemoveResult SampleDataRepository::removeImported(
     Connection& tx, const QList<SampleDataImportRecord>& records, const Actor& /*actor*/, QString now)
 {
@@ -255,9 +279,44 @@ SampleDataRemoveResult SampleDataRepository::removeImported(
     return result;
 }
 
+QCoro::Task<QString> SampleDataRepository::nextDemoBarcode(int activityNumber, int productIndex) const
+{
+    co_return co_await db().run([activityNumber, productIndex](Connection& c) {
+        return nextDemoBarcode(c, activityNumber, productIndex);
+    });
+}
+
+QCoro::Task<QList<std::optional<QString>>> SampleDataRepository::nextFreeSampleBarcodes(
+    int activityNumber, int productIndex, int variantCount) const
+{
+    co_return co_await db().run([activityNumber, productIndex, variantCount](Connection& c) {
+        return nextFreeSampleBarcodes(c, activityNumber, productIndex, variantCount);
+    });
+}
+
+QCoro::Task<std::optional<NamedRow>> SampleDataRepository::findCategoryByName(QString name) const
+{
+    co_return co_await db().run([name](Connection& c) { return findCategoryByName(c, name); });
+}
+
+QCoro::Task<std::optional<NamedRow>> SampleDataRepository::findAddonGroupByName(QString name) const
+{
+    co_return co_await db().run([name](Connection& c) { return findAddonGroupByName(c, name); });
+}
+
 QCoro::Task<int> SampleDataRepository::countActiveProducts(QStringList ids) const
 {
     co_return co_await db().run([ids](Connection& c) { return countActiveProducts(c, ids); });
+}
+
+QCoro::Task<> SampleDataRepository::writeImportLog(SampleDataImportLog log) const
+{
+    const QString key = QString::fromUtf16(kSampleDataImportKey);
+    const QString json = log.isEmpty() ? QString() : sampleImportLogToJson(log);
+    const QString now = nowIso();
+    co_await db().run([json, now](Connection& c) { writeImportLog(c, json, now); });
+    co_await announce(WriteNotice{
+        QString(), QString(), QString(), std::nullopt, {{DataDomain::settings, kSettingsUpdate, key}}});
 }
 
 QCoro::Task<SampleDataRemoveResult> SampleDataRepository::removeImported(

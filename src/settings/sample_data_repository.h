@@ -32,10 +32,10 @@ struct NamedRow {
     bool isActive = true;
 };
 
-// The database side of the demo data: the barcode search, the name look-ups of an import and the
-// removal of what imports created. Cores run on the database thread (the removal inside the
-// caller's transaction); the removal's async form runs one transaction, then its audit entry and
-// events. No state.
+// The database side of the demo data: the barcode search, the name look-ups of an import, the
+// record of what imports made and the removal of what they created. Cores run on the database thread (the
+// removal inside the caller's transaction); the removal's async form runs one transaction, then its audit
+// entry and events. No state.
 class SampleDataRepository : public BaseRepository {
 public:
     static constexpr int kCountChunk = 500;
@@ -56,8 +56,15 @@ public:
     static std::optional<NamedRow> findCategoryByName(Connection& c, const QString& name);
     // The first add-on group named exactly `name`, active or not.
     static std::optional<NamedRow> findAddonGroupByName(Connection& c, const QString& name);
+    // `nextFreeSampleBarcode` of each of a product's first `variantCount` variants, in their order.
+    static QList<std::optional<QString>> nextFreeSampleBarcodes(
+        Connection& c, int activityNumber, int productIndex, int variantCount);
     // How many of the ids are active products, counted in chunks of 500.
     static int countActiveProducts(Connection& c, const QStringList& ids);
+
+    // --- the import log: the app_settings row "demo_import_items", outside any transaction ---
+    // Stores `json` as the row's value; an empty text deletes the row.
+    static void writeImportLog(Connection& c, const QString& json, const QString& now);
 
     // --- write core: inside the caller's transaction; rows only ---
     // Deletes what no sale, return, purchase, stock count, held order or café order line refers
@@ -67,7 +74,14 @@ public:
         Connection& tx, const QList<SampleDataImportRecord>& records, const Actor& actor, QString now);
 
     // --- jobs ---
+    QCoro::Task<QString> nextDemoBarcode(int activityNumber, int productIndex) const;
+    QCoro::Task<QList<std::optional<QString>>> nextFreeSampleBarcodes(
+        int activityNumber, int productIndex, int variantCount) const;
+    QCoro::Task<std::optional<NamedRow>> findCategoryByName(QString name) const;
+    QCoro::Task<std::optional<NamedRow>> findAddonGroupByName(QString name) const;
     QCoro::Task<int> countActiveProducts(QStringList ids) const;
+    // One job, then the settings event for the key; no audit entry. An empty log deletes the row.
+    QCoro::Task<> writeImportLog(SampleDataImportLog log) const;
     // One transaction, then the audit entry "demo_data.remove" with the six counts and the
     // products, stock and categories events.
     QCoro::Task<SampleDataRemoveResult> removeImported(QList<SampleDataImportRecord> records) const;

@@ -25,7 +25,6 @@ namespace {
 using Repositories = SampleDataService::Repositories;
 
 const QString kReferenceType = u"demo_import"_s;
-const QString kSettingsUpdate = u"settings.update"_s;
 
 struct ImportSettings {
     bool arabic = false;
@@ -48,19 +47,7 @@ QCoro::Task<SampleDataImportLog> readLog(Repositories r)
 
 QCoro::Task<> writeLog(Repositories r, SampleDataImportLog log)
 {
-    const QString key = QString::fromUtf16(kSampleDataImportKey);
-    const QString json = log.isEmpty() ? QString() : sampleImportLogToJson(log);
-    const QString now = nowIso();
-    co_await r.settings.db().run([key, json, now](Connection& c) {
-        if (json.isEmpty()) {
-            c.remove(u"app_settings"_s, u"key = ?"_s, {key});
-        } else {
-            c.insert(u"app_settings"_s, {{u"key"_s, key}, {u"value"_s, json}, {u"updated_at"_s, now}},
-                InsertMode::orReplace);
-        }
-    });
-    co_await BaseRepository::announce(WriteNotice{
-        QString(), QString(), QString(), std::nullopt, {{DataDomain::settings, kSettingsUpdate, key}}});
+    co_await r.sampleData.writeImportLog(std::move(log));
 }
 
 QCoro::Task<QString> languageOf(Repositories r)
@@ -146,13 +133,7 @@ QCoro::Task<int> importVariants(
     const int activityNumber = activity->number;
     const int count = int(combinations.size());
     const QList<std::optional<QString>> barcodes
-        = co_await r.sampleData.db().run([activityNumber, index, count](Connection& c) {
-              QList<std::optional<QString>> codes;
-              for (int v = 0; v < count; ++v) {
-                  codes.append(SampleDataRepository::nextFreeSampleBarcode(c, activityNumber, index, v));
-              }
-              return codes;
-          });
+        = co_await r.sampleData.nextFreeSampleBarcodes(activityNumber, index, count);
     QList<VariantDraft> drafts;
     for (int v = 0; v < count; ++v) {
         VariantDraft draft;
@@ -188,8 +169,7 @@ QCoro::Task<ResolvedGroup> resolveAddonGroup(
     Repositories r, const SampleAddonGroup* group, ImportSettings settings)
 {
     const QString name = sampleText(group->nameEn, group->nameAr, settings.arabic);
-    const std::optional<NamedRow> existing = co_await r.sampleData.db().run(
-        [name](Connection& c) { return SampleDataRepository::findAddonGroupByName(c, name); });
+    const std::optional<NamedRow> existing = co_await r.sampleData.findAddonGroupByName(name);
     if (existing) {
         if (existing->isActive) {
             co_return ResolvedGroup{existing->id, false, false};
@@ -266,10 +246,7 @@ QCoro::Task<SampleDataImportResult> importFlow(Repositories r, QString key)
     std::exception_ptr failure;
     try {
         const QString categoryName = sampleText(activity->categoryEn, activity->categoryAr, settings.arabic);
-        const std::optional<NamedRow> category
-            = co_await r.sampleData.db().run([categoryName](Connection& c) {
-                  return SampleDataRepository::findCategoryByName(c, categoryName);
-              });
+        const std::optional<NamedRow> category = co_await r.sampleData.findCategoryByName(categoryName);
         if (category) {
             record.category = category->id;
             if (!category->isActive) {
@@ -290,9 +267,7 @@ QCoro::Task<SampleDataImportResult> importFlow(Repositories r, QString key)
         const int activityNumber = activity->number;
         for (int index = 0; index < activity->products.size(); ++index) {
             const SampleProduct& sample = activity->products.at(index);
-            const QString barcode = co_await r.sampleData.db().run([activityNumber, index](Connection& c) {
-                return SampleDataRepository::nextDemoBarcode(c, activityNumber, index);
-            });
+            const QString barcode = co_await r.sampleData.nextDemoBarcode(activityNumber, index);
             unrecordedPicture = co_await storePicture(sample.picture);
             const Product stored = co_await r.products.create(
                 productFor(sample, settings, barcode, record.category, unrecordedPicture, today));

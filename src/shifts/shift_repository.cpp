@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "users/current_actor.h"
+#include "users/user_repository.h"
 
 namespace zavod {
 
@@ -208,6 +209,58 @@ OpenShiftState ShiftRepository::openShiftState(Connection& c, const QString& use
 QCoro::Task<OpenShiftState> ShiftRepository::openShiftState(QString userId) const
 {
     co_return co_await db().run([userId](Connection& c) { return openShiftState(c, userId); });
+}
+
+OperatorFilter ShiftRepository::resolveOperatorFilter(Connection& c, const QString& search)
+{
+    const QString text = search.trimmed();
+    if (text.isEmpty()) {
+        return OperatorFilter{};
+    }
+    const PagedResult<User> first = UserRepository::search(c, 1, 1, false, text);
+    if (first.items.isEmpty()) {
+        return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
+    }
+    return OperatorFilter{OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
+}
+
+ShiftHistoryRead ShiftRepository::readHistory(Connection& c, const ShiftHistoryQuery& query)
+{
+    ShiftHistoryRead read;
+    std::optional<QString> userFilter = query.userFilter;
+    if (query.search) {
+        const OperatorFilter filter = resolveOperatorFilter(c, *query.search);
+        if (filter.match == OperatorFilter::Match::nobody) {
+            read.page.page = 1;
+            read.page.pageSize = kPageSize;
+            return read;
+        }
+        if (filter.match == OperatorFilter::Match::user) {
+            userFilter = filter.userId;
+            read.found = std::pair(filter.userId, filter.fullName);
+        }
+    }
+    read.page = listShifts(c, query.page, query.status, userFilter);
+
+    // The names are read with the page, so that rows never show bare ids.
+    QStringList ids = query.everyCached ? query.cachedIds : QStringList();
+    for (const Shift& shift : std::as_const(read.page.items)) {
+        const bool known
+            = query.cachedIds.contains(shift.userId) || (read.found && read.found->first == shift.userId);
+        if (!known && !ids.contains(shift.userId)) {
+            ids << shift.userId;
+        }
+    }
+    for (const QString& id : std::as_const(ids)) {
+        const std::optional<User> user = UserRepository::findById(c, id);
+        read.names.insert(id, user ? user->fullName : query.unknownName);
+    }
+    return read;
+}
+
+QCoro::Task<ShiftHistoryRead> ShiftRepository::readHistory(ShiftHistoryQuery query) const
+{
+    co_return co_await db().run([query](Connection& c) { return readHistory(c, query); });
 }
 
 QCoro::Task<Shift> ShiftRepository::openShift(qint64 openingCash, QString userId) const

@@ -6,7 +6,6 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
-#include "data/database_service.h"
 #include "data/settings_repository.h"
 #include "printing/printer_service.h"
 #include "shifts/shift_report.h"
@@ -22,26 +21,6 @@
 namespace zavod {
 
 using namespace Qt::StringLiterals;
-
-struct ShiftsController::HistoryQuery {
-    int page = 1;
-    std::optional<QString> search;
-    std::optional<ShiftStatus> status;
-    std::optional<QString> userFilter;
-    // The ids whose names are cached, and whether all of them are to be read again.
-    QStringList cachedIds;
-    bool everyCached = false;
-    QString unknownName;
-};
-
-struct ShiftsController::HistoryRead {
-    PagedResult<Shift> page;
-    // The user an operator search found, with the full name to cache.
-    std::optional<std::pair<QString, QString>> found;
-    // The full name of each operator of the page without a cached one (of every cached one too
-    // after a users change), or the unknown-operator text for a user that no longer exists.
-    QHash<QString, QString> names;
-};
 
 namespace {
 
@@ -155,19 +134,6 @@ QCoro::Task<> ShiftsController::loadCurrentShift()
     currentSummary = result->summary;
 }
 
-OperatorFilter ShiftsController::resolveOperatorFilter(Connection& c, const QString& search)
-{
-    const QString text = search.trimmed();
-    if (text.isEmpty()) {
-        return OperatorFilter{};
-    }
-    const PagedResult<User> first = UserRepository::search(c, 1, 1, false, text);
-    if (first.items.isEmpty()) {
-        return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
-    }
-    return OperatorFilter{OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
-}
-
 std::optional<QString> ShiftsController::defaultUserFilter() const
 {
     if (canViewAllShifts.value() && allUsers.value()) {
@@ -178,46 +144,12 @@ std::optional<QString> ShiftsController::defaultUserFilter() const
     return user ? user->id : QString();
 }
 
-ShiftsController::HistoryRead ShiftsController::readHistory(Connection& c, const HistoryQuery& query)
-{
-    HistoryRead read;
-    std::optional<QString> userFilter = query.userFilter;
-    if (query.search) {
-        const OperatorFilter filter = resolveOperatorFilter(c, *query.search);
-        if (filter.match == OperatorFilter::Match::nobody) {
-            read.page.page = 1;
-            read.page.pageSize = kPageSize;
-            return read;
-        }
-        if (filter.match == OperatorFilter::Match::user) {
-            userFilter = filter.userId;
-            read.found = std::pair(filter.userId, filter.fullName);
-        }
-    }
-    read.page = ShiftRepository::listShifts(c, query.page, query.status, userFilter);
-
-    // The names are read with the page, so that rows never show bare ids.
-    QStringList ids = query.everyCached ? query.cachedIds : QStringList();
-    for (const Shift& shift : std::as_const(read.page.items)) {
-        const bool known
-            = query.cachedIds.contains(shift.userId) || (read.found && read.found->first == shift.userId);
-        if (!known && !ids.contains(shift.userId)) {
-            ids << shift.userId;
-        }
-    }
-    for (const QString& id : std::as_const(ids)) {
-        const std::optional<User> user = UserRepository::findById(c, id);
-        read.names.insert(id, user ? user->fullName : query.unknownName);
-    }
-    return read;
-}
-
 QCoro::Task<> ShiftsController::loadHistory(int page)
 {
     QPointer<ShiftsController> self(this);
     const LoadTicket ticket = m_historyLoads.begin();
     historyLoading = true;
-    HistoryQuery query;
+    ShiftHistoryQuery query;
     query.page = std::max(page, 1);
     // Those who see only their own shifts are never narrowed by a search they cannot make.
     if (canViewAllShifts.value()) {
@@ -228,10 +160,9 @@ QCoro::Task<> ShiftsController::loadHistory(int page)
     query.cachedIds = operatorNames.value().keys();
     query.everyCached = std::exchange(m_usersChanged, false);
     query.unknownName = trKey(u"shifts.unknownOperator"_s);
-    auto read = [db = &m_shifts.db(), query]() -> QCoro::Task<HistoryRead> {
-        co_return co_await db->run([query](Connection& c) { return readHistory(c, query); });
-    };
-    const std::optional<HistoryRead> result = co_await guard(this, read, trKey(u"shifts.shiftHistory"_s));
+    auto read = [shifts = m_shifts, query] { return shifts.readHistory(query); };
+    const std::optional<ShiftHistoryRead> result
+        = co_await guard(this, read, trKey(u"shifts.shiftHistory"_s));
     if (!stillAlive(self)) {
         co_return;
     }

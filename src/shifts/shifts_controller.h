@@ -22,15 +22,6 @@
 
 namespace zavod {
 
-// Who the history shows when an operator is searched for: nobody searched, the first matching
-// user, or no user matched (an empty history).
-struct OperatorFilter {
-    enum class Match { none, user, nobody };
-    Match match = Match::none;
-    QString userId;
-    QString fullName;
-};
-
 // The state and actions of the shifts screen: the signed-in user's open shift with its summary,
 // one page of the shift history with its filters, the names shown for the operators, and the
 // open, close and print actions, each run under `guard`. Every change of shifts, sales, returns,
@@ -101,20 +92,11 @@ public:
     QCoro::Task<> setAllUsers(bool on);
     QCoro::Task<> setOperatorSearch(QString text);
 
-    // The operator filter of the search text, for those who may see every user's shifts:
-    // the first active user by user name whose user name or full name begins with the trimmed
-    // text. An empty text filters nobody. Database thread.
-    static OperatorFilter resolveOperatorFilter(Connection& c, const QString& search);
     // The user filter without an operator search: nobody for a user who sees all users' shifts
     // with the switch on, else the signed-in user's id.
     std::optional<QString> defaultUserFilter() const;
 
 private:
-    struct HistoryQuery;
-    struct HistoryRead;
-
-    // A page of the history with its operator search and the names it needs, in one job.
-    static HistoryRead readHistory(Connection& c, const HistoryQuery& query);
     static QCoro::Task<> sendReport(QString cashierName, bool isFinal, Shift shift, ShiftSummary summary);
     void cacheName(const QString& userId, const QString& name, bool replace);
 
