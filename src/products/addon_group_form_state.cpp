@@ -240,7 +240,7 @@ QCoro::Task<bool> AddonGroupFormState::save()
     }
     QPointer<AddonGroupFormState> self(this);
     saving = true;
-    const AddonGroupSaveResult result = co_await controller->saveAddonGroup(
+    const AddonGroupSaveResult result = co_await controller->addonGroups().saveAddonGroup(
         AddonGroupInput{m_group ? std::optional(m_group->id) : std::nullopt, name.value(), minSelect,
             maxSelect, std::move(drafts), isActive.value()});
     if (!stillAlive(self)) {

@@ -232,8 +232,8 @@ QCoro::Task<> ProductFormState::loadAddonLinks()
     QPointer<ProductsController> controller = m_controller;
     if (controller) {
         const std::optional<Product> edited = editedProduct();
-        std::optional<ProductAddonGroups> loaded
-            = co_await controller->loadProductAddonGroups(edited ? std::optional(edited->id) : std::nullopt);
+        std::optional<ProductAddonGroups> loaded = co_await controller->addonGroups().loadProductAddonGroups(
+            edited ? std::optional(edited->id) : std::nullopt);
         if (!stillAlive(self)) {
             co_return;
         }
@@ -271,7 +271,7 @@ QCoro::Task<bool> ProductFormState::save()
     const std::optional<Product> edited = editedProduct();
     // A model that did not load is not handed over: the stored variations and prices stay.
     QPointer<VariationsEditorModel> variations = variationsLoaded.value() ? m_variations : nullptr;
-    const ProductSaveResult result = co_await controller->saveProduct(
+    const ProductSaveResult result = co_await controller->catalogue().saveProduct(
         addonIdsToSave(), edited, product, openingStock(), std::move(variations));
     if (!stillAlive(self)) {
         co_return result.ok;
@@ -314,7 +314,8 @@ QCoro::Task<> ProductFormState::loadVariations()
         variationsLoading = false;
         co_return;
     }
-    const std::optional<StoredVariations> stored = co_await controller->loadVariationsEditor(edited->id);
+    const std::optional<StoredVariations> stored
+        = co_await controller->catalogue().loadVariationsEditor(edited->id);
     if (!stillAlive(self)) {
         co_return;
     }
