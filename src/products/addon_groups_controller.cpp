@@ -148,6 +148,15 @@ QCoro::Task<AddonGroupSaveResult> AddonGroupsController::saveAddonGroup(AddonGro
     co_return result;
 }
 
+AddonGroupFormActions AddonGroupsController::addonGroupFormActions()
+{
+    AddonGroupFormActions actions;
+    actions.context = this;
+    actions.save
+        = [groups = this](AddonGroupInput input) { return groups->saveAddonGroup(std::move(input)); };
+    return actions;
+}
+
 QCoro::Task<> AddonGroupsController::setAddonGroupActive(AddonGroup group, bool active)
 {
     if (!ensureCanManageProducts()) {

@@ -2,6 +2,7 @@
 
 #include "core/paged_loader.h"
 #include "products/addon_group.h"
+#include "products/addon_group_form_actions.h"
 #include "products/addon_repository.h"
 #include "products/product_addon_links.h"
 
@@ -63,6 +64,9 @@ public:
     QCoro::Task<> setAddonGroupActive(AddonGroup group, bool active);
     // None when the read failed (reported by notification). No product gives no linked groups.
     QCoro::Task<std::optional<ProductAddonGroups>> loadProductAddonGroups(std::optional<QString> productId);
+
+    // What an add-on group form opened from this tab saves through: `saveAddonGroup`.
+    AddonGroupFormActions addonGroupFormActions();
 
 private:
     AddonRepository m_addons;

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <utility>
 
 namespace zavod {
 
@@ -74,6 +75,25 @@ void ProductsController::close()
     m_catalogue.invalidateLoads();
     m_addonGroups.invalidateLoads();
     m_categories.invalidateLoads();
+}
+
+ProductFormActions ProductsController::productFormActions()
+{
+    ProductFormActions actions;
+    actions.context = this;
+    actions.loadAddonGroups = [groups = &m_addonGroups](std::optional<QString> productId) {
+        return groups->loadProductAddonGroups(std::move(productId));
+    };
+    actions.loadVariations = [catalogue = &m_catalogue](QString productId) {
+        return catalogue->loadVariationsEditor(std::move(productId));
+    };
+    actions.save
+        = [catalogue = &m_catalogue](std::optional<QStringList> addonGroupIds, std::optional<Product> edited,
+              Product product, double openingStock, QPointer<VariationsEditorModel> variations) {
+              return catalogue->saveProduct(std::move(addonGroupIds), std::move(edited), std::move(product),
+                  openingStock, std::move(variations));
+          };
+    return actions;
 }
 
 QCoro::Task<> ProductsController::loadStoreName()

@@ -5,6 +5,7 @@
 #include "products/addon_groups_controller.h"
 #include "products/catalogue_controller.h"
 #include "products/categories_controller.h"
+#include "products/product_form_actions.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -39,6 +40,10 @@ public:
     const CategoriesController& categories() const { return m_categories; }
     AddonGroupsController& addonGroups() { return m_addonGroups; }
     const AddonGroupsController& addonGroups() const { return m_addonGroups; }
+
+    // What a product form opened from this screen loads and saves through: the add-on groups of
+    // the add-on groups tab, the variations and the save of the catalogue.
+    ProductFormActions productFormActions();
 
     QProperty<QString> storeName;
     // Whether the signed-in user manages products, following the session.

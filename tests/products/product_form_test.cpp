@@ -45,7 +45,7 @@ public:
 
     ProductFormState& openForm(std::optional<Product> product = std::nullopt)
     {
-        m_form = std::make_unique<ProductFormState>(&controller(), std::move(product));
+        m_form = std::make_unique<ProductFormState>(controller().productFormActions(), std::move(product));
         return *m_form;
     }
 

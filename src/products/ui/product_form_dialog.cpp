@@ -93,7 +93,8 @@ ProductFormDialog::ProductFormDialog(
     ProductsController* controller, std::optional<Product> product, QWidget* parent)
     : FormDialog(trKey(product ? u"products.form.editTitle"_s : u"products.form.newTitle"_s), parent)
     , m_controller(controller)
-    , m_state(new ProductFormState(controller, std::move(product), this))
+    , m_state(new ProductFormState(
+          controller ? controller->productFormActions() : ProductFormActions{}, std::move(product), this))
 {
     QVBoxLayout* column = addForm(kFormWidth, kFieldGap);
 
