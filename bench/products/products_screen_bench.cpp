@@ -1,4 +1,4 @@
-// The products screen's loads through its controller: `ProductsController::loadProducts` (one
+// The products screen's loads through its controller: `CatalogueController::loadProducts` (one
 // catalogue page of 50 with its variant products, as the screen shows it) and `reloadAll` (the
 // reload after a change event: window, page, expiry counts, categories, store name, add-on
 // groups), each awaited the way the screen awaits it, on the generated catalogue of 100,000
@@ -68,18 +68,21 @@ int run()
     CatalogueClock clock;
     Clock::setCurrent(&clock);
     ProductsController controller;
-    awaitBlocking(controller.loadExpiryWindow());
-    awaitBlocking(controller.loadProducts(1));
+    awaitBlocking(controller.catalogue().loadExpiryWindow());
+    awaitBlocking(controller.catalogue().loadProducts(1));
     int withVariants = 0;
-    for (const Product& product : controller.products.value()) {
+    for (const Product& product : controller.catalogue().products.value()) {
         withVariants += product.hasVariants ? 1 : 0;
     }
-    require(controller.products.value().size() == ProductsController::kPageSize, "a full first page");
+    require(controller.catalogue().products.value().size() == CatalogueController::kPageSize,
+        "a full first page");
     require(withVariants > 0, "variant products on the page");
     std::printf("page 1: %d products, %d with variants, %d in all\n",
-        static_cast<int>(controller.products.value().size()), withVariants, controller.total.value());
+        static_cast<int>(controller.catalogue().products.value().size()), withVariants,
+        controller.catalogue().total.value());
 
-    const QStringList loadStatements = traceOf(db, [&] { awaitBlocking(controller.loadProducts(1)); });
+    const QStringList loadStatements
+        = traceOf(db, [&] { awaitBlocking(controller.catalogue().loadProducts(1)); });
     const QStringList reloadStatements = traceOf(db, [&] { awaitBlocking(controller.reloadAll()); });
     std::printf("loadProducts runs %d statements, reloadAll %d\n", static_cast<int>(loadStatements.size()),
         static_cast<int>(reloadStatements.size()));
@@ -91,12 +94,13 @@ int run()
     {
         Statements statements(handle);
         const int pageRows = replay(statements, loadStatements);
-        require(pageRows >= ProductsController::kPageSize, "the baseline reads the page");
+        require(pageRows >= CatalogueController::kPageSize, "the baseline reads the page");
         measure(
             "products_screen_load_products",
             [&] {
-                awaitBlocking(controller.loadProducts(1));
-                require(controller.products.value().size() == ProductsController::kPageSize, "loadProducts");
+                awaitBlocking(controller.catalogue().loadProducts(1));
+                require(controller.catalogue().products.value().size() == CatalogueController::kPageSize,
+                    "loadProducts");
             },
             [&] { require(replay(statements, loadStatements) == pageRows, "baseline loadProducts"); },
             kTiming);
@@ -107,7 +111,8 @@ int run()
             "products_screen_reload_all",
             [&] {
                 awaitBlocking(controller.reloadAll());
-                require(controller.products.value().size() == ProductsController::kPageSize, "reloadAll");
+                require(controller.catalogue().products.value().size() == CatalogueController::kPageSize,
+                    "reloadAll");
             },
             [&] { require(replay(statements, reloadStatements) == reloadRows, "baseline reloadAll"); },
             kTiming);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace zavod {
 
 // A named group of add-ons with its choice limits. Which of its add-ons `addons` holds (all, or
@@ -30,6 +32,13 @@ struct AddonGroup {
     // NULL limits read 0 and a NULL active flag reads active. Throws std::invalid_argument for a
     // NULL id or an unreadable time.
     static AddonGroup fromRow(const Row& row, const Columns& columns);
+};
+
+// What the add-on group form learns from a save: the stored group or the message to show. Both
+// are empty when the save was refused before it started (the refusal was already shown).
+struct AddonGroupSaveResult {
+    std::optional<AddonGroup> group;
+    std::optional<QString> error;
 };
 
 } // namespace zavod

@@ -7,7 +7,6 @@
 #include "core/translations.h"
 #include "core/validators.h"
 #include "products/addon_repository.h"
-#include "products/products_controller.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,9 +27,9 @@ int numberOf(const QString& text)
 } // namespace
 
 AddonGroupFormState::AddonGroupFormState(
-    ProductsController* controller, std::optional<AddonGroup> group, QObject* parent)
+    AddonGroupFormActions actions, std::optional<AddonGroup> group, QObject* parent)
     : QObject(parent)
-    , m_controller(controller)
+    , m_actions(std::move(actions))
     , m_group(std::move(group))
 {
     const AddonChoiceRule rule
@@ -234,15 +233,14 @@ QCoro::Task<bool> AddonGroupFormState::save()
         drafts.append(AddonDraft{line.id, lineName, amount, line.isActive});
     }
     const auto [minSelect, maxSelect] = rule.limits();
-    QPointer<ProductsController> controller = m_controller;
-    if (!controller) {
+    if (!m_actions.context) {
         co_return false;
     }
     QPointer<AddonGroupFormState> self(this);
     saving = true;
-    const AddonGroupSaveResult result = co_await controller->saveAddonGroup(
-        AddonGroupInput{m_group ? std::optional(m_group->id) : std::nullopt, name.value(), minSelect,
-            maxSelect, std::move(drafts), isActive.value()});
+    const AddonGroupSaveResult result
+        = co_await m_actions.save(AddonGroupInput{m_group ? std::optional(m_group->id) : std::nullopt,
+            name.value(), minSelect, maxSelect, std::move(drafts), isActive.value()});
     if (!stillAlive(self)) {
         co_return false;
     }

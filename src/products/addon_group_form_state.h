@@ -2,6 +2,7 @@
 
 #include "core/field_errors.h"
 #include "products/addon_group.h"
+#include "products/addon_group_form_actions.h"
 #include "products/addon_rule.h"
 
 #include <QList>
@@ -16,8 +17,6 @@
 #include <optional>
 
 namespace zavod {
-
-class ProductsController;
 
 // One add-on line of the group form; `key` tells the lines apart while the form is open.
 struct AddonFormRow {
@@ -48,7 +47,7 @@ public:
 
     // `group` is none for a new group.
     AddonGroupFormState(
-        ProductsController* controller, std::optional<AddonGroup> group, QObject* parent = nullptr);
+        AddonGroupFormActions actions, std::optional<AddonGroup> group, QObject* parent = nullptr);
 
     // The field names a line's checks report under: "addon-row-<key>-name" and "…-price".
     static QString rowNameField(int key);
@@ -98,16 +97,16 @@ public:
 
     // The field checks of the name and of every line, by the field names above.
     FieldErrors validate() const;
-    // Checks the fields, the rule and the prices, then saves through the controller. True when
+    // Checks the fields, the rule and the prices, then saves through its actions. True when
     // the group was stored (`savedGroup`); otherwise the field messages or the banner say why
-    // (neither, when the controller refused and told the user itself).
+    // (neither, when the save was refused and told the user itself).
     QCoro::Task<bool> save();
 
 private:
     void changeRow(int key, const std::function<void(AddonFormRow&)>& change);
     AddonFormRow newRow();
 
-    QPointer<ProductsController> m_controller;
+    AddonGroupFormActions m_actions;
     std::optional<AddonGroup> m_group;
     std::optional<AddonGroup> m_saved;
     int m_lastKey = 0;

@@ -11,6 +11,13 @@
 
 namespace zavod {
 
+// The add-on groups of the product form: those it offers (active, by name) and those linked to
+// the product in link order, inactive ones included.
+struct ProductAddonGroups {
+    QList<AddonGroup> available;
+    QList<AddonGroup> attached;
+};
+
 // The add-on groups of one open product form: those that can be attached and those attached, in
 // link order. Edited in memory only; the product's save writes the ids (`idsToSave`). Every
 // change emits `changed`. UI thread.

@@ -44,7 +44,7 @@ QCoro::Task<Product> makeCopy(ProductRepository products, Product source, QStrin
             try {
                 picture = co_await images->importFromPath(*file);
             } catch (const AppException& error) {
-                qInfo().noquote() << u"ProductsController.duplicateProduct: the copy has no picture: "_s
+                qInfo().noquote() << u"CatalogueController.duplicateProduct: the copy has no picture: "_s
                         + error.message();
                 picture.reset();
             }

@@ -14,7 +14,6 @@
 #include "products/product_addon_links.h"
 #include "products/product_image_service.h"
 #include "products/product_units.h"
-#include "products/products_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,9 +87,9 @@ std::optional<QString> validateNonNegativeNumber(const QString& text, const QStr
 }
 
 ProductFormState::ProductFormState(
-    ProductsController* controller, std::optional<Product> product, QObject* parent)
+    ProductFormActions actions, std::optional<Product> product, QObject* parent)
     : QObject(parent)
-    , m_controller(controller)
+    , m_actions(std::move(actions))
     , m_product(std::move(product))
     , m_addonLinks(new ProductAddonLinks(this))
     , m_variations(new VariationsEditorModel(this))
@@ -129,11 +128,6 @@ ProductFormState::~ProductFormState()
     if (m_scanner) {
         m_scanner->releasePause();
     }
-}
-
-ProductsController* ProductFormState::controller() const
-{
-    return m_controller;
 }
 
 std::optional<Product> ProductFormState::editedProduct() const
@@ -229,11 +223,10 @@ std::optional<QStringList> ProductFormState::addonIdsToSave() const
 QCoro::Task<> ProductFormState::loadAddonLinks()
 {
     QPointer<ProductFormState> self(this);
-    QPointer<ProductsController> controller = m_controller;
-    if (controller) {
+    if (m_actions.context) {
         const std::optional<Product> edited = editedProduct();
         std::optional<ProductAddonGroups> loaded
-            = co_await controller->loadProductAddonGroups(edited ? std::optional(edited->id) : std::nullopt);
+            = co_await m_actions.loadAddonGroups(edited ? std::optional(edited->id) : std::nullopt);
         if (!stillAlive(self)) {
             co_return;
         }
@@ -250,8 +243,7 @@ QCoro::Task<bool> ProductFormState::save()
         co_return false;
     }
     QPointer<ProductFormState> self(this);
-    QPointer<ProductsController> controller = m_controller;
-    if (!controller) {
+    if (!m_actions.context) {
         co_return false;
     }
     const bool prepared = co_await prepareVariations();
@@ -271,8 +263,8 @@ QCoro::Task<bool> ProductFormState::save()
     const std::optional<Product> edited = editedProduct();
     // A model that did not load is not handed over: the stored variations and prices stay.
     QPointer<VariationsEditorModel> variations = variationsLoaded.value() ? m_variations : nullptr;
-    const ProductSaveResult result = co_await controller->saveProduct(
-        addonIdsToSave(), edited, product, openingStock(), std::move(variations));
+    const ProductSaveResult result
+        = co_await m_actions.save(addonIdsToSave(), edited, product, openingStock(), std::move(variations));
     if (!stillAlive(self)) {
         co_return result.ok;
     }
@@ -309,12 +301,11 @@ QCoro::Task<> ProductFormState::loadVariations()
         co_return;
     }
     QPointer<ProductFormState> self(this);
-    QPointer<ProductsController> controller = m_controller;
-    if (!controller) {
+    if (!m_actions.context) {
         variationsLoading = false;
         co_return;
     }
-    const std::optional<StoredVariations> stored = co_await controller->loadVariationsEditor(edited->id);
+    const std::optional<StoredVariations> stored = co_await m_actions.loadVariations(edited->id);
     if (!stillAlive(self)) {
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "products/category.h"
 #include "products/expiry.h"
 #include "products/product.h"
+#include "products/product_form_actions.h"
 #include "products/variations_editor_model.h"
 
 #include <QDate>
@@ -25,7 +26,6 @@
 namespace zavod {
 
 class ProductAddonLinks;
-class ProductsController;
 class ScannerInputService;
 
 // An optional real number of a form (a threshold, a quantity): passes when empty; otherwise it
@@ -58,8 +58,7 @@ public:
     using AddonIdsSource = std::function<std::optional<QStringList>(bool editing)>;
 
     // `product` is none for a new product.
-    ProductFormState(
-        ProductsController* controller, std::optional<Product> product, QObject* parent = nullptr);
+    ProductFormState(ProductFormActions actions, std::optional<Product> product, QObject* parent = nullptr);
     ~ProductFormState() override;
 
     QProperty<QString> name;
@@ -106,7 +105,6 @@ public:
     // "S / Red (4), M / Red (2)": the first five rows, then ", …" when there are more.
     static QString stockLossList(const QList<VariantRow>& rows);
 
-    ProductsController* controller() const;
     // The saved product when there is one, else the product the form was opened with.
     std::optional<Product> editedProduct() const;
     bool isEditing() const { return editedProduct().has_value(); }
@@ -131,7 +129,7 @@ public:
     // a failed read (reported by notification) leaves them not loaded, so a save writes no links.
     QCoro::Task<> loadAddonLinks();
 
-    // Builds the product and saves it through the controller. True when it was saved; otherwise
+    // Builds the product and saves it through its actions. True when it was saved; otherwise
     // the error text tells why (or stays empty when the refusal was shown already), and when the
     // save created the product before failing the form edits that product from now on.
     QCoro::Task<bool> save();
@@ -175,7 +173,7 @@ private:
     // stranded confirmed. False stops the save.
     QCoro::Task<bool> prepareVariations();
 
-    QPointer<ProductsController> m_controller;
+    ProductFormActions m_actions;
     std::optional<Product> m_product;
     AddonIdsSource m_addonIds;
     ProductAddonLinks* m_addonLinks;

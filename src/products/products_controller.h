@@ -1,85 +1,30 @@
 #pragma once
 
 #include "core/change_reloader.h"
-#include "core/paged_loader.h"
 #include "data/settings_repository.h"
-#include "products/addon_group.h"
-#include "products/addon_repository.h"
-#include "products/category.h"
-#include "products/category_repository.h"
-#include "products/expiry.h"
-#include "products/product.h"
-#include "products/product_copy.h"
-#include "products/product_import.h"
-#include "products/product_repository.h"
-#include "products/product_saver.h"
-#include "products/product_sort.h"
-#include "products/variant.h"
-#include "products/variant_repository.h"
-#include "products/variations_editor_model.h"
+#include "products/addon_groups_controller.h"
+#include "products/catalogue_controller.h"
+#include "products/categories_controller.h"
+#include "products/product_form_actions.h"
 
-#include <QHash>
-#include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QProperty>
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 namespace zavod {
 
-// One page of the catalogue with the active variants of its products that have variants.
-struct CataloguePage {
-    QList<Product> items;
-    int total = 0;
-    int page = 1;
-    QHash<QString, QList<ProductVariant>> variants;
-};
-
-// One page of add-on groups with the number of products linked to each.
-struct AddonGroupsPage {
-    QList<AddonGroup> items;
-    int total = 0;
-    int page = 1;
-    QHash<QString, int> linkCounts;
-};
-
-// The add-on groups of the product form: those it offers (active, by name) and those linked to
-// the product in link order, inactive ones included.
-struct ProductAddonGroups {
-    QList<AddonGroup> available;
-    QList<AddonGroup> attached;
-};
-
-// What the add-on group form learns from a save: the stored group or the message to show. Both
-// are empty when the save was refused before it started (the refusal was already shown).
-struct AddonGroupSaveResult {
-    std::optional<AddonGroup> group;
-    std::optional<QString> error;
-};
-
-// The state and actions of the products screen: the catalogue page with its search, filters,
-// sort and expiry chips, the active categories, the add-on groups page, and the writes of the
-// screen (duplicate, deactivate and restore products; create, edit and deactivate categories;
-// save an add-on group). Lists follow the change events of products, categories, stock and
-// settings, so no action reloads them directly. Created when "/products" opens, closed when it
-// leaves. UI thread only.
+// The products screen: owns the controllers of its three tabs (the catalogue, the categories and
+// the add-on groups) and what they share, the store name and the user's permission. Its lists
+// follow the change events of products, categories, stock and settings, so no action reloads
+// them directly; the barcode scanner feeds the catalogue's search. Created when "/products"
+// opens, closed when it leaves. UI thread only.
 class ProductsController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPageSize = 50;
-    static constexpr int kAddonGroupPageSize = 50;
-    // Names are gathered in pages of this size when a copy is named.
-    static constexpr int kCopyNamePageSize = zavod::kCopyNamePageSize;
-    // The product form offers at most this many groups.
-    static constexpr int kFormAddonGroupLimit = 200;
-
     explicit ProductsController(QObject* parent = nullptr);
     ~ProductsController() override;
 
@@ -89,152 +34,36 @@ public:
     // Cancels both subscriptions; loads still under way are dropped when they end.
     void close();
 
+    CatalogueController& catalogue() { return m_catalogue; }
+    const CatalogueController& catalogue() const { return m_catalogue; }
+    CategoriesController& categories() { return m_categories; }
+    const CategoriesController& categories() const { return m_categories; }
+    AddonGroupsController& addonGroups() { return m_addonGroups; }
+    const AddonGroupsController& addonGroups() const { return m_addonGroups; }
+
+    // What a product form opened from this screen loads and saves through: the add-on groups of
+    // the add-on groups tab, the variations and the save of the catalogue.
+    ProductFormActions productFormActions();
+
     QProperty<QString> storeName;
-    QProperty<bool> busy{false};
-    QProperty<QList<Product>> products;
-    QProperty<int> total{0};
-    QProperty<int> page{1};
-    QProperty<QString> search;
-    QProperty<std::optional<QString>> categoryFilter;
-    QProperty<bool> lowStockOnly{false};
-    QProperty<bool> showInactive{false};
-    QProperty<ProductSort> sort{ProductSort::name};
-    QProperty<bool> ascending{true};
-    // The active variants of each product with variants on the current page, by product id.
-    QProperty<QHash<QString, QList<ProductVariant>>> variantsByProduct;
-    QProperty<ExpiryFilter> expiryFilter{ExpiryFilter::all};
-    QProperty<int> expiryWindowDays{kDefaultExpiryWarningDays};
-    QProperty<int> expiredCount{0};
-    QProperty<int> expiringSoonCount{0};
-    QProperty<bool> importing{false};
-    QProperty<bool> exporting{false};
-    QProperty<QList<Category>> categories;
-    QProperty<bool> categoriesBusy{false};
-    QProperty<QList<AddonGroup>> addonGroups;
-    QProperty<int> addonGroupsTotal{0};
-    QProperty<int> addonGroupsPage{1};
-    QProperty<QString> addonGroupsSearch;
-    QProperty<bool> addonGroupsShowInactive{false};
-    QProperty<bool> addonGroupsBusy{false};
-    QProperty<QHash<QString, int>> addonGroupLinkCounts;
     // Whether the signed-in user manages products, following the session.
     QProperty<bool> canManageProducts{false};
 
-    // --- loads; each failure of a list keeps what is shown ---
-    // A page past the end loads the last page instead; only the newest load writes the list.
-    QCoro::Task<> loadProducts(int pageNumber);
-    QCoro::Task<> loadCategories();
-    QCoro::Task<> loadAddonGroups(int pageNumber);
-    // The next three fail silently and keep their previous values ("" for the store name).
-    QCoro::Task<> loadExpiryWindow();
-    QCoro::Task<> loadExpiryCounts();
+    // Fails silently and keeps the previous name ("" before any).
     QCoro::Task<> loadStoreName();
     // One after the other: window, catalogue page, counts, categories, store name, add-on groups.
     QCoro::Task<> reloadAll();
 
-    // --- catalogue controls; each sets its value, then loads page 1 ---
-    QCoro::Task<> setSearch(QString text);
-    QCoro::Task<> setCategoryFilter(std::optional<QString> categoryId);
-    QCoro::Task<> setLowStockOnly(bool flag);
-    QCoro::Task<> setShowInactive(bool flag);
-    // The current key flips the direction; another key sorts by it ascending.
-    QCoro::Task<> toggleSort(ProductSort key);
-    // An expiry filter other than all sorts by expiry date ascending; all keeps the sort. The
-    // current filter again does nothing.
-    QCoro::Task<> setExpiryFilter(ExpiryFilter filter);
-    // A code from the barcode scanner: ignored unless "/products" is the current route (or no
-    // route is known); otherwise written into the search field and searched.
-    QCoro::Task<> onScannedCode(QString code);
-
-    // --- add-on group controls; each sets its value, then loads page 1 ---
-    QCoro::Task<> searchAddonGroups(QString text);
-    QCoro::Task<> setAddonGroupsShowInactive(bool flag);
-
-    // --- queries for the table ---
-    // "—" for none, and for a category that is not among the active ones.
-    QString categoryName(const std::optional<QString>& categoryId) const;
-    // The smallest cost among the product's cached variants; none without any.
-    std::optional<qint64> minVariantCost(const Product& product) const;
-    // The cached active variants of the product, or none when the page holds no entry for it.
-    std::optional<QList<ProductVariant>> cachedVariantsOf(const Product& product) const;
-    // The cached list, or the active variants read now (not cached); a failed read gives an
-    // empty list after its error notification.
-    QCoro::Task<QList<ProductVariant>> variantsOf(QString productId);
-
-    // --- actions; each reports its outcome by notification ---
-    // True when the signed-in user manages products; otherwise shows the permission notice.
-    bool ensureCanManageProducts() const;
-    // The stored copy with its variants and add-on links, or none when it was not made.
-    QCoro::Task<std::optional<Product>> duplicateProduct(Product source);
-    // Asks first; only a confirmation deactivates.
-    QCoro::Task<> deactivateProduct(Product product);
-    QCoro::Task<> restoreProduct(Product product);
-    // Name and description are trimmed; a blank description is none.
-    QCoro::Task<std::optional<Category>> createCategory(QString name, std::optional<QString> description);
-    QCoro::Task<bool> updateCategory(Category category);
-    // Asks first; only a confirmation deactivates.
-    QCoro::Task<> deactivateCategory(Category category);
-    // Never throws: a refusal of the repository gives its message, anything else "Unexpected
-    // error" (logged).
-    QCoro::Task<AddonGroupSaveResult> saveAddonGroup(AddonGroupInput input);
-    // Deactivating asks first and only a confirmation goes on; reactivating asks nothing.
-    QCoro::Task<> setAddonGroupActive(AddonGroup group, bool active);
-    // None when the read failed (reported by notification). No product gives no linked groups.
-    QCoro::Task<std::optional<ProductAddonGroups>> loadProductAddonGroups(std::optional<QString> productId);
-    // The product as stored now, or `fallback` when it cannot be read.
-    QCoro::Task<Product> reloadProduct(Product fallback);
-    // Writes the product of the product form: the product row (created, or updated when `edited`
-    // is given), then the add-on group links when `addonGroupIds` is given, then for a new product
-    // the opening stock as an "in" movement "Initial stock" when it is above 0. With a variations
-    // model, its variations are written as well (or removed when it is switched off); without
-    // one they stay as stored. Never throws: a
-    // failure gives its message ("Unexpected error" for anything but an AppException, logged) and
-    // the stored product when the row was written; a failed opening stock is reported on its own
-    // and the save still succeeds. The success notification names the product.
-    QCoro::Task<ProductSaveResult> saveProduct(std::optional<QStringList> addonGroupIds,
-        std::optional<Product> edited, Product product, double openingStock,
-        QPointer<VariationsEditorModel> variations = {});
-    // The stored options and variants (inactive ones too) of a product, for its variations
-    // editor; none when they could not be read (the failure was shown under "Products").
-    QCoro::Task<std::optional<StoredVariations>> loadVariationsEditor(QString productId);
-
-    // Saves the active catalogue as a workbook where the user chooses (the file is always written
-    // whole, replacing what was there), then says where it went. A cancelled dialog ends quietly.
-    QCoro::Task<> exportExcel();
-    // Reads the workbook the user chooses, applies its valid rows and then announces the outcome
-    // with `importFinished`, also when nothing could be read. A cancelled dialog ends quietly.
-    QCoro::Task<> importExcel();
-
-    // "<name> copy", or the first of "<name> copy 2", "<name> copy 3" … that no product (inactive
-    // ones included) holds in any letter case.
-    QCoro::Task<QString> uniqueCopyName(QString name);
-
-Q_SIGNALS:
-    // A scanned code was written into the search: the search field shows it, the cursor after it.
-    void searchFieldWritten(const QString& text);
-    // An import ended: its counts and the rows not imported, in sheet order.
-    void importFinished(const ProductImportResult& result, const QList<ProductImportRow>& invalidRows);
-
 private:
-    QCoro::Task<bool> confirmDeactivation(QString kind, QString name);
-    QCoro::Task<bool> confirmDanger(QString title, QString message);
-    ProductQuery currentQuery() const;
     QCoro::Task<> reloadAfterChange();
-    QCoro::Task<> runExport();
-    QCoro::Task<> runImport();
 
-    ProductRepository m_products;
-    VariantRepository m_variants;
-    AddonRepository m_addons;
-    CategoryRepository m_categories;
     SettingsRepository m_settings;
     ChangeReloader m_changes;
     QMetaObject::Connection m_scanner;
-    // Only the newest load of each list writes it: an older one may end later (its page needed
-    // more variant reads, or ran past the end).
-    PagedLoader<CataloguePage> m_catalogue{kPageSize, &busy};
-    PagedLoader<AddonGroupsPage> m_groupPages{kAddonGroupPageSize, &addonGroupsBusy};
-    LoadSequence m_categoryLoads{&categoriesBusy};
+    // Before the catalogue, which names its rows' categories from it.
+    CategoriesController m_categories;
+    CatalogueController m_catalogue{m_categories};
+    AddonGroupsController m_addonGroups;
 };
 
 } // namespace zavod

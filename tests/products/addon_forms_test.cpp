@@ -52,7 +52,8 @@ public:
 
     AddonGroupFormState& openForm(std::optional<AddonGroup> group = std::nullopt)
     {
-        m_form = std::make_unique<AddonGroupFormState>(&controller(), std::move(group));
+        m_form = std::make_unique<AddonGroupFormState>(
+            controller().addonGroups().addonGroupFormActions(), std::move(group));
         return *m_form;
     }
 

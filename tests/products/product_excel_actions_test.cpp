@@ -26,12 +26,12 @@ protected:
     {
         std::optional<Finished> seen;
         QObject context;
-        QObject::connect(&controller(), &ProductsController::importFinished, &context,
+        QObject::connect(&controller().catalogue(), &CatalogueController::importFinished, &context,
             [&seen](const ProductImportResult& result, const QList<ProductImportRow>& invalid) {
                 seen = Finished{result, invalid};
             });
         dialogs().fileAnswers.enqueue(path);
-        test::await(controller().importExcel());
+        test::await(controller().catalogue().importExcel());
         return seen;
     }
 
@@ -64,14 +64,14 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     // A file of the same size is there already: it is replaced all the same.
     const QString path = m_folder.filePath(u"catalogue.xlsx"_s);
     dialogs().fileAnswers.enqueue(path);
-    test::await(controller().exportExcel());
+    test::await(controller().catalogue().exportExcel());
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
     written.close();
     writeFile(u"catalogue.xlsx"_s, QByteArray(bytes.size(), 'x'));
     dialogs().fileAnswers.enqueue(path);
-    test::await(controller().exportExcel());
+    test::await(controller().catalogue().exportExcel());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(ProductExcelCodec::decode(written.readAll()), ProductExcelCodec::decode(bytes));
 
@@ -80,7 +80,7 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     EXPECT_EQ(dialogs().fileRequests[0].suggestedName,
         u"products_"_s + today().toString(u"yyyyMMdd"_s) + u".xlsx"_s);
     EXPECT_EQ(lastNotification().message, u"Catalog exported to "_s + path);
-    EXPECT_FALSE(controller().exporting.value());
+    EXPECT_FALSE(controller().catalogue().exporting.value());
     const QStringList names = [&] {
         QStringList shown;
         for (const ProductImportRow& row : ProductExcelCodec::decode(bytes)) {
@@ -100,7 +100,7 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products WHERE name = 'Loose nuts'"_s).toInt(), 2);
     EXPECT_EQ(parseExpiryDate(scalar(u"SELECT expiry_date FROM products WHERE barcode = '111'"_s).toString()),
         QDate(2030, 1, 2));
-    EXPECT_FALSE(controller().importing.value());
+    EXPECT_FALSE(controller().catalogue().importing.value());
 }
 
 TEST_F(ProductExcelActionsTest, InvalidRowsAreListedAndNotImported)
@@ -145,7 +145,7 @@ TEST_F(ProductExcelActionsTest, UnreadableFilesGiveZeroCountsAndWriteNothing)
 TEST_F(ProductExcelActionsTest, CancelledDialogsAndMissingPermissionDoNothing)
 {
     signInAsOwner();
-    test::await(controller().exportExcel());
+    test::await(controller().catalogue().exportExcel());
     EXPECT_TRUE(importFile(u"  "_s) == std::nullopt);
     EXPECT_TRUE(notifications().isEmpty());
 
@@ -153,7 +153,7 @@ TEST_F(ProductExcelActionsTest, CancelledDialogsAndMissingPermissionDoNothing)
     const QString path
         = writeFile(u"one.xlsx"_s, test::workbookOf({{u"Name"_s, u"Sale Price"_s}, {u"Jam"_s, 2.0}}));
     EXPECT_TRUE(importFile(path) == std::nullopt);
-    test::await(controller().exportExcel());
+    test::await(controller().catalogue().exportExcel());
     ASSERT_EQ(notifications().size(), 2);
     EXPECT_EQ(lastNotification().title, u"Permission"_s);
     EXPECT_EQ(lastNotification().message, u"You do not have permission to manage products"_s);

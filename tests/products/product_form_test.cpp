@@ -45,7 +45,7 @@ public:
 
     ProductFormState& openForm(std::optional<Product> product = std::nullopt)
     {
-        m_form = std::make_unique<ProductFormState>(&controller(), std::move(product));
+        m_form = std::make_unique<ProductFormState>(controller().productFormActions(), std::move(product));
         return *m_form;
     }
 
@@ -346,13 +346,14 @@ TEST_F(ProductFormTest, AnInactiveCategoryShowsNoneAndKeepsItsId)
         [id = old.id](Connection& tx) { CategoryRepository::deactivate(tx, id, Actor{}, nowIso()); }));
     const Product product = addProduct(u"Cola"_s, 1, std::nullopt, std::nullopt, true, old.id);
     openAndLoad();
-    const QList<Category> offered = controller().categories.value();
+    const QList<Category> offered = controller().categories().categories.value();
     ASSERT_TRUE(
         std::none_of(offered.cbegin(), offered.cend(), [&](const Category& c) { return c.id == old.id; }));
 
     ProductFormState& form = openForm(product);
-    EXPECT_EQ(
-        ProductFormState::categoryChoiceIndex(controller().categories.value(), form.categoryId.value()), 0);
+    EXPECT_EQ(ProductFormState::categoryChoiceIndex(
+                  controller().categories().categories.value(), form.categoryId.value()),
+        0);
     const int drinksAt = int(std::find_if(offered.cbegin(), offered.cend(), [&](const Category& c) {
         return c.id == drinks.id;
     }) - offered.cbegin());

@@ -35,7 +35,7 @@ public:
 
     ProductFormState& openForm(std::optional<Product> product = std::nullopt)
     {
-        m_form = std::make_unique<ProductFormState>(&controller(), std::move(product));
+        m_form = std::make_unique<ProductFormState>(controller().productFormActions(), std::move(product));
         test::await(m_form->loadSections());
         return *m_form;
     }

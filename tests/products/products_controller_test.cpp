@@ -40,9 +40,9 @@ TEST_P(ProductsRouteArgumentTest, TheExpiryArgumentChoosesTheFilterAndTheSort)
         arguments.insert(u"expiryFilter"_s, *c.argument);
     }
     openAndLoad(arguments);
-    EXPECT_EQ(controller().expiryFilter.value(), c.filter);
-    EXPECT_EQ(controller().sort.value(), c.sort);
-    EXPECT_TRUE(controller().ascending.value());
+    EXPECT_EQ(controller().catalogue().expiryFilter.value(), c.filter);
+    EXPECT_EQ(controller().catalogue().sort.value(), c.sort);
+    EXPECT_TRUE(controller().catalogue().ascending.value());
     const QStringList expected = c.filter == ExpiryFilter::expiringSoon ? QStringList{u"Sooner"_s, u"Later"_s}
         : c.filter == ExpiryFilter::expired                             ? QStringList{u"Gone"_s}
                                             : QStringList{u"Apple"_s, u"Gone"_s, u"Later"_s, u"Sooner"_s};
@@ -61,24 +61,24 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ProductsRouteArgumentTest,
 TEST_F(ProductsControllerTest, SortTogglesAndAllDatesKeepsTheExpirySort)
 {
     openAndLoad();
-    test::await(controller().toggleSort(ProductSort::name));
-    EXPECT_EQ(controller().sort.value(), ProductSort::name);
-    EXPECT_FALSE(controller().ascending.value());
-    test::await(controller().toggleSort(ProductSort::salePrice));
-    EXPECT_EQ(controller().sort.value(), ProductSort::salePrice);
-    EXPECT_TRUE(controller().ascending.value());
-    test::await(controller().toggleSort(ProductSort::salePrice));
-    EXPECT_FALSE(controller().ascending.value());
+    test::await(controller().catalogue().toggleSort(ProductSort::name));
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::name);
+    EXPECT_FALSE(controller().catalogue().ascending.value());
+    test::await(controller().catalogue().toggleSort(ProductSort::salePrice));
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::salePrice);
+    EXPECT_TRUE(controller().catalogue().ascending.value());
+    test::await(controller().catalogue().toggleSort(ProductSort::salePrice));
+    EXPECT_FALSE(controller().catalogue().ascending.value());
 
-    test::await(controller().setExpiryFilter(ExpiryFilter::expired));
-    EXPECT_EQ(controller().sort.value(), ProductSort::expiryDate);
-    EXPECT_TRUE(controller().ascending.value());
-    test::await(controller().toggleSort(ProductSort::expiryDate));
-    EXPECT_FALSE(controller().ascending.value());
-    test::await(controller().setExpiryFilter(ExpiryFilter::all));
-    EXPECT_EQ(controller().expiryFilter.value(), ExpiryFilter::all);
-    EXPECT_EQ(controller().sort.value(), ProductSort::expiryDate);
-    EXPECT_FALSE(controller().ascending.value());
+    test::await(controller().catalogue().setExpiryFilter(ExpiryFilter::expired));
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::expiryDate);
+    EXPECT_TRUE(controller().catalogue().ascending.value());
+    test::await(controller().catalogue().toggleSort(ProductSort::expiryDate));
+    EXPECT_FALSE(controller().catalogue().ascending.value());
+    test::await(controller().catalogue().setExpiryFilter(ExpiryFilter::all));
+    EXPECT_EQ(controller().catalogue().expiryFilter.value(), ExpiryFilter::all);
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::expiryDate);
+    EXPECT_FALSE(controller().catalogue().ascending.value());
 }
 
 TEST_F(ProductsControllerTest, ExpiryCountsCoverActiveProductsAndFollowTheWindowSetting)
@@ -91,18 +91,18 @@ TEST_F(ProductsControllerTest, ExpiryCountsCoverActiveProductsAndFollowTheWindow
     addProduct(u"In 20"_s, 1, std::nullopt, today().addDays(20));
     addProduct(u"In 40"_s, 1, std::nullopt, today().addDays(40));
     openAndLoad();
-    EXPECT_EQ(controller().expiryWindowDays.value(), 30);
-    EXPECT_EQ(controller().expiredCount.value(), 3);
-    EXPECT_EQ(controller().expiringSoonCount.value(), 2);
+    EXPECT_EQ(controller().catalogue().expiryWindowDays.value(), 30);
+    EXPECT_EQ(controller().catalogue().expiredCount.value(), 3);
+    EXPECT_EQ(controller().catalogue().expiringSoonCount.value(), 2);
 
     test::await(SettingsRepository().set(u"expiry_warning_days"_s, u"45"_s));
     settle();
-    EXPECT_EQ(controller().expiryWindowDays.value(), 45);
-    EXPECT_EQ(controller().expiringSoonCount.value(), 3);
+    EXPECT_EQ(controller().catalogue().expiryWindowDays.value(), 45);
+    EXPECT_EQ(controller().catalogue().expiringSoonCount.value(), 3);
     test::await(SettingsRepository().set(u"expiry_warning_days"_s, u"0"_s));
     settle();
-    EXPECT_EQ(controller().expiryWindowDays.value(), 1);
-    EXPECT_EQ(controller().expiringSoonCount.value(), 1);
+    EXPECT_EQ(controller().catalogue().expiryWindowDays.value(), 1);
+    EXPECT_EQ(controller().catalogue().expiringSoonCount.value(), 1);
 }
 
 TEST_F(ProductsControllerTest, APagePastTheEndFallsBackToTheLastPage)
@@ -111,15 +111,15 @@ TEST_F(ProductsControllerTest, APagePastTheEndFallsBackToTheLastPage)
         addProduct(u"Item %1"_s.arg(i, 2, 10, QChar(u'0')));
     }
     openAndLoad();
-    test::await(controller().loadProducts(2));
+    test::await(controller().catalogue().loadProducts(2));
     ASSERT_EQ(shownNames(), QStringList{u"Item 50"_s});
-    const QString last = controller().products.value().first().id;
+    const QString last = controller().catalogue().products.value().first().id;
     test::await(DatabaseService::instance().transaction(
         [last](Connection& tx) { ProductRepository::deactivate(tx, last, Actor{}, nowIso()); }));
-    test::await(controller().loadProducts(2));
-    EXPECT_EQ(controller().page.value(), 1);
-    EXPECT_EQ(controller().total.value(), 50);
-    EXPECT_EQ(controller().products.value().size(), 50);
+    test::await(controller().catalogue().loadProducts(2));
+    EXPECT_EQ(controller().catalogue().page.value(), 1);
+    EXPECT_EQ(controller().catalogue().total.value(), 50);
+    EXPECT_EQ(controller().catalogue().products.value().size(), 50);
 }
 
 TEST_F(ProductsControllerTest, ANewerLoadWinsOverAnOlderOneThatEndsLater)
@@ -132,15 +132,15 @@ TEST_F(ProductsControllerTest, ANewerLoadWinsOverAnOlderOneThatEndsLater)
     // Page 9 lies past the end: its load reads twice and so ends after the search that follows.
     bool olderDone = false;
     auto older = [&]() -> QCoro::Task<> {
-        co_await controller().loadProducts(9);
+        co_await controller().catalogue().loadProducts(9);
         olderDone = true;
     };
     runDetached(u"test.older"_s, older());
-    test::await(controller().setSearch(u"Zebra"_s));
+    test::await(controller().catalogue().setSearch(u"Zebra"_s));
     ASSERT_TRUE(test::waitFor([&] { return olderDone; }));
     EXPECT_EQ(shownNames(), QStringList{u"Zebra"_s});
-    EXPECT_EQ(controller().page.value(), 1);
-    EXPECT_FALSE(controller().busy.value());
+    EXPECT_EQ(controller().catalogue().page.value(), 1);
+    EXPECT_FALSE(controller().catalogue().busy.value());
 }
 
 TEST_F(ProductsControllerTest, DuplicatingNamesTheCopyAfterTheTakenCopiesAndCopiesVariationsAndLinks)
@@ -168,7 +168,7 @@ TEST_F(ProductsControllerTest, DuplicatingNamesTheCopyAfterTheTakenCopiesAndCopi
 
     const std::optional<Product> source = test::await(ProductRepository().getById(tea.id));
     ASSERT_TRUE(source);
-    const std::optional<Product> copy = test::await(controller().duplicateProduct(*source));
+    const std::optional<Product> copy = test::await(controller().catalogue().duplicateProduct(*source));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name, u"Tea copy 3"_s);
     EXPECT_EQ(copy->expiryDate, std::nullopt);
@@ -194,12 +194,12 @@ TEST_F(ProductsControllerTest, ACopyKeepsAnExpiryOfTodayAndTakesTheFirstFreeName
     signInAsOwner();
     const Product milk = addProduct(u"Milk"_s, 3, std::nullopt, today());
     openAndLoad();
-    const std::optional<Product> copy = test::await(controller().duplicateProduct(milk));
+    const std::optional<Product> copy = test::await(controller().catalogue().duplicateProduct(milk));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name, u"Milk copy"_s);
     EXPECT_EQ(copy->expiryDate, today());
     EXPECT_FALSE(copy->hasVariants);
-    EXPECT_EQ(test::await(controller().uniqueCopyName(u"  Milk "_s)), u"Milk copy 2"_s);
+    EXPECT_EQ(test::await(controller().catalogue().uniqueCopyName(u"  Milk "_s)), u"Milk copy 2"_s);
 }
 
 TEST_F(ProductsControllerTest, DeactivatingAProductNeedsTheConfirmation)
@@ -209,7 +209,7 @@ TEST_F(ProductsControllerTest, DeactivatingAProductNeedsTheConfirmation)
     openAndLoad();
     clearNotifications();
     dialogs().confirmAnswers.enqueue(false);
-    test::await(controller().deactivateProduct(cola));
+    test::await(controller().catalogue().deactivateProduct(cola));
     ASSERT_EQ(dialogs().confirmRequests.size(), 1);
     EXPECT_EQ(dialogs().confirmRequests[0].title, u"Deactivate product"_s);
     EXPECT_TRUE(dialogs().confirmRequests[0].danger);
@@ -217,14 +217,14 @@ TEST_F(ProductsControllerTest, DeactivatingAProductNeedsTheConfirmation)
     EXPECT_TRUE(notifications().isEmpty());
 
     dialogs().confirmAnswers.enqueue(true);
-    test::await(controller().deactivateProduct(cola));
+    test::await(controller().catalogue().deactivateProduct(cola));
     EXPECT_EQ(scalar(u"SELECT is_active FROM products WHERE id = ?"_s, {cola.id}).toInt(), 0);
     EXPECT_EQ(lastNotification().message, u"Product \"Cola\" deactivated"_s);
     settle();
     EXPECT_TRUE(shownNames().isEmpty());
 
     clearNotifications();
-    test::await(controller().restoreProduct(cola));
+    test::await(controller().catalogue().restoreProduct(cola));
     EXPECT_EQ(scalar(u"SELECT is_active FROM products WHERE id = ?"_s, {cola.id}).toInt(), 1);
     EXPECT_EQ(lastNotification().message, u"Product \"Cola\" restored"_s);
 }
@@ -242,15 +242,15 @@ TEST_F(ProductsControllerTest, WithoutManageProductsEveryWriteShowsOnlyThePermis
     dialogs().confirmAnswers.enqueue(true);
     dialogs().confirmAnswers.enqueue(true);
 
-    EXPECT_EQ(test::await(controller().duplicateProduct(cola)), std::nullopt);
-    test::await(controller().deactivateProduct(cola));
-    test::await(controller().restoreProduct(cola));
-    EXPECT_EQ(test::await(controller().createCategory(u"Snacks"_s, std::nullopt)), std::nullopt);
+    EXPECT_EQ(test::await(controller().catalogue().duplicateProduct(cola)), std::nullopt);
+    test::await(controller().catalogue().deactivateProduct(cola));
+    test::await(controller().catalogue().restoreProduct(cola));
+    EXPECT_EQ(test::await(controller().categories().createCategory(u"Snacks"_s, std::nullopt)), std::nullopt);
     Category renamed = drinks;
     renamed.name = u"Beverages"_s;
-    EXPECT_FALSE(test::await(controller().updateCategory(renamed)));
-    test::await(controller().deactivateCategory(drinks));
-    const AddonGroupSaveResult saved = test::await(controller().saveAddonGroup(AddonGroupInput{
+    EXPECT_FALSE(test::await(controller().categories().updateCategory(renamed)));
+    test::await(controller().categories().deactivateCategory(drinks));
+    const AddonGroupSaveResult saved = test::await(controller().addonGroups().saveAddonGroup(AddonGroupInput{
         std::nullopt, u"Extras"_s, 0, 0, {AddonDraft{std::nullopt, u"Ice"_s, 0, true}}, true}));
     EXPECT_EQ(saved.group, std::nullopt);
     EXPECT_EQ(saved.error, std::nullopt);
@@ -274,7 +274,7 @@ TEST_F(ProductsControllerTest, CategoryNamesClashInAnyCaseButACaseOnlySelfRename
     openAndLoad();
     clearNotifications();
     const int before = scalar(u"SELECT COUNT(*) FROM categories"_s).toInt();
-    EXPECT_EQ(test::await(controller().createCategory(u"drinks"_s, std::nullopt)), std::nullopt);
+    EXPECT_EQ(test::await(controller().categories().createCategory(u"drinks"_s, std::nullopt)), std::nullopt);
     ASSERT_EQ(notifications().size(), 1);
     EXPECT_EQ(lastNotification().kind, NotificationKind::error);
     EXPECT_EQ(lastNotification().title, u"Create category"_s);
@@ -283,11 +283,11 @@ TEST_F(ProductsControllerTest, CategoryNamesClashInAnyCaseButACaseOnlySelfRename
 
     Category renamed = drinks;
     renamed.name = u"DRINKS"_s;
-    EXPECT_TRUE(test::await(controller().updateCategory(renamed)));
+    EXPECT_TRUE(test::await(controller().categories().updateCategory(renamed)));
     EXPECT_EQ(scalar(u"SELECT name FROM categories WHERE id = ?"_s, {drinks.id}).toString(), u"DRINKS"_s);
     EXPECT_EQ(lastNotification().message, u"Category \"DRINKS\" updated"_s);
     settle();
-    EXPECT_EQ(controller().categoryName(drinks.id), u"DRINKS"_s);
+    EXPECT_EQ(controller().catalogue().categoryName(drinks.id), u"DRINKS"_s);
 }
 
 TEST_F(ProductsControllerTest, ABlankCategoryNameIsRefusedBeforeAnythingIsWritten)
@@ -296,13 +296,14 @@ TEST_F(ProductsControllerTest, ABlankCategoryNameIsRefusedBeforeAnythingIsWritte
     openAndLoad();
     clearNotifications();
     const int before = scalar(u"SELECT COUNT(*) FROM categories"_s).toInt();
-    EXPECT_EQ(test::await(controller().createCategory(u"   "_s, u"x"_s)), std::nullopt);
+    EXPECT_EQ(test::await(controller().categories().createCategory(u"   "_s, u"x"_s)), std::nullopt);
     ASSERT_EQ(notifications().size(), 1);
     EXPECT_EQ(lastNotification().title, u"Category"_s);
     EXPECT_EQ(lastNotification().message, u"Category name is required"_s);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM categories"_s).toInt(), before);
 
-    const std::optional<Category> made = test::await(controller().createCategory(u"  Snacks  "_s, u"  "_s));
+    const std::optional<Category> made
+        = test::await(controller().categories().createCategory(u"  Snacks  "_s, u"  "_s));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name, u"Snacks"_s);
     EXPECT_EQ(made->description, std::nullopt);
@@ -315,23 +316,23 @@ TEST_F(ProductsControllerTest, DeactivatingACategoryAsksAndKeepsItsProducts)
     const Category drinks = addCategory(u"Drinks"_s);
     addProduct(u"Cola"_s, 1, std::nullopt, std::nullopt, true, drinks.id);
     openAndLoad();
-    EXPECT_EQ(controller().categoryName(drinks.id), u"Drinks"_s);
+    EXPECT_EQ(controller().catalogue().categoryName(drinks.id), u"Drinks"_s);
     clearNotifications();
     dialogs().confirmAnswers.enqueue(false);
-    test::await(controller().deactivateCategory(drinks));
+    test::await(controller().categories().deactivateCategory(drinks));
     EXPECT_EQ(scalar(u"SELECT is_active FROM categories WHERE id = ?"_s, {drinks.id}).toInt(), 1);
     EXPECT_TRUE(notifications().isEmpty());
 
     dialogs().confirmAnswers.enqueue(true);
-    test::await(controller().deactivateCategory(drinks));
+    test::await(controller().categories().deactivateCategory(drinks));
     EXPECT_EQ(lastNotification().message, u"Category \"Drinks\" deactivated"_s);
     settle();
-    for (const Category& listed : controller().categories.value()) {
+    for (const Category& listed : controller().categories().categories.value()) {
         EXPECT_NE(listed.id, drinks.id);
     }
     EXPECT_EQ(shownNames(), QStringList{u"Cola"_s});
-    EXPECT_EQ(controller().categoryName(drinks.id), u"\u2014"_s);
-    EXPECT_EQ(controller().categoryName(std::nullopt), u"\u2014"_s);
+    EXPECT_EQ(controller().catalogue().categoryName(drinks.id), u"\u2014"_s);
+    EXPECT_EQ(controller().catalogue().categoryName(std::nullopt), u"\u2014"_s);
 }
 
 TEST_F(ProductsControllerTest, VariantCacheGivesTheSmallestCostAndVariantsOfReadsWhatIsNotCached)
@@ -341,18 +342,18 @@ TEST_F(ProductsControllerTest, VariantCacheGivesTheSmallestCostAndVariantsOfRead
     addVariant(shirt.id, u"M"_s, 1, 60, std::nullopt, 1);
     const Product plain = addProduct(u"Plain"_s);
     openAndLoad();
-    const std::optional<Product> shown = controller().products.value().isEmpty()
+    const std::optional<Product> shown = controller().catalogue().products.value().isEmpty()
         ? std::nullopt
-        : std::optional(controller().products.value().last());
+        : std::optional(controller().catalogue().products.value().last());
     ASSERT_TRUE(shown && shown->hasVariants);
-    EXPECT_EQ(controller().minVariantCost(*shown), 60);
-    EXPECT_EQ(controller().minVariantCost(plain), std::nullopt);
-    ASSERT_TRUE(controller().cachedVariantsOf(*shown));
-    EXPECT_EQ(controller().cachedVariantsOf(*shown)->size(), 2);
-    EXPECT_EQ(controller().cachedVariantsOf(plain), std::nullopt);
-    test::await(controller().setSearch(u"Plain"_s));
-    EXPECT_EQ(controller().cachedVariantsOf(*shown), std::nullopt);
-    EXPECT_EQ(test::await(controller().variantsOf(shirt.id)).size(), 2);
+    EXPECT_EQ(controller().catalogue().minVariantCost(*shown), 60);
+    EXPECT_EQ(controller().catalogue().minVariantCost(plain), std::nullopt);
+    ASSERT_TRUE(controller().catalogue().cachedVariantsOf(*shown));
+    EXPECT_EQ(controller().catalogue().cachedVariantsOf(*shown)->size(), 2);
+    EXPECT_EQ(controller().catalogue().cachedVariantsOf(plain), std::nullopt);
+    test::await(controller().catalogue().setSearch(u"Plain"_s));
+    EXPECT_EQ(controller().catalogue().cachedVariantsOf(*shown), std::nullopt);
+    EXPECT_EQ(test::await(controller().catalogue().variantsOf(shirt.id)).size(), 2);
 }
 
 TEST_F(ProductsControllerTest, AddonGroupsLoadWithTheirLinkCounts)
@@ -367,10 +368,10 @@ TEST_F(ProductsControllerTest, AddonGroupsLoadWithTheirLinkCounts)
     test::await(addons.setGroupsForProduct(tea.id, {milk.id, sugar.id}));
     test::await(addons.setGroupsForProduct(coffee.id, {milk.id}));
     openAndLoad();
-    ASSERT_EQ(controller().addonGroups.value().size(), 2);
-    EXPECT_EQ(controller().addonGroupsTotal.value(), 2);
-    EXPECT_EQ(controller().addonGroupLinkCounts.value().value(milk.id), 2);
-    EXPECT_EQ(controller().addonGroupLinkCounts.value().value(sugar.id), 1);
+    ASSERT_EQ(controller().addonGroups().addonGroups.value().size(), 2);
+    EXPECT_EQ(controller().addonGroups().addonGroupsTotal.value(), 2);
+    EXPECT_EQ(controller().addonGroups().addonGroupLinkCounts.value().value(milk.id), 2);
+    EXPECT_EQ(controller().addonGroups().addonGroupLinkCounts.value().value(sugar.id), 1);
 }
 
 TEST_F(ProductsControllerTest, SaveAddonGroupGivesTheRefusalOrUnexpectedErrorAndNeverThrows)
@@ -378,15 +379,15 @@ TEST_F(ProductsControllerTest, SaveAddonGroupGivesTheRefusalOrUnexpectedErrorAnd
     signInAsOwner();
     openAndLoad();
     clearNotifications();
-    const AddonGroupSaveResult refused
-        = test::await(controller().saveAddonGroup(AddonGroupInput{std::nullopt, u"  "_s, 0, 0, {}, true}));
+    const AddonGroupSaveResult refused = test::await(
+        controller().addonGroups().saveAddonGroup(AddonGroupInput{std::nullopt, u"  "_s, 0, 0, {}, true}));
     EXPECT_EQ(refused.group, std::nullopt);
     ASSERT_TRUE(refused.error);
     EXPECT_FALSE(refused.error->isEmpty());
     EXPECT_NE(*refused.error, u"Unexpected error"_s);
     EXPECT_TRUE(notifications().isEmpty());
 
-    const AddonGroupSaveResult saved = test::await(controller().saveAddonGroup(AddonGroupInput{
+    const AddonGroupSaveResult saved = test::await(controller().addonGroups().saveAddonGroup(AddonGroupInput{
         std::nullopt, u"Extras"_s, 0, 0, {AddonDraft{std::nullopt, u"Ice"_s, 0, true}}, true}));
     ASSERT_TRUE(saved.group);
     EXPECT_EQ(saved.error, std::nullopt);
@@ -399,7 +400,7 @@ TEST_F(ProductsControllerTest, SaveAddonGroupGivesTheRefusalOrUnexpectedErrorAnd
     }));
     clearNotifications();
     test::ScopedLogCapture log;
-    const AddonGroupSaveResult failed = test::await(controller().saveAddonGroup(AddonGroupInput{
+    const AddonGroupSaveResult failed = test::await(controller().addonGroups().saveAddonGroup(AddonGroupInput{
         std::nullopt, u"Sauces"_s, 0, 0, {AddonDraft{std::nullopt, u"Chili"_s, 0, true}}, true}));
     EXPECT_EQ(failed.group, std::nullopt);
     EXPECT_EQ(failed.error, u"Unexpected error"_s);
@@ -445,13 +446,13 @@ TEST_F(ProductsScannerTest, AScanOnTheProductsScreenSearchesTheCodeAndElsewhereD
     m_router->go(u"/products"_s);
     openAndLoad();
     QStringList written;
-    QObject::connect(&controller(), &ProductsController::searchFieldWritten, &controller(),
+    QObject::connect(&controller().catalogue(), &CatalogueController::searchFieldWritten, &controller(),
         [&](const QString& text) { written << text; });
 
     scan(u"5449000000996"_s);
     settle();
     EXPECT_EQ(written, QStringList{u"5449000000996"_s});
-    EXPECT_EQ(controller().search.value(), u"5449000000996"_s);
+    EXPECT_EQ(controller().catalogue().search.value(), u"5449000000996"_s);
     EXPECT_EQ(shownNames(), QStringList{u"Cola"_s});
     scan(u"SHIRT-L"_s);
     settle();
@@ -461,7 +462,7 @@ TEST_F(ProductsScannerTest, AScanOnTheProductsScreenSearchesTheCodeAndElsewhereD
     scan(u"99999999"_s);
     settle();
     EXPECT_EQ(written.size(), 2);
-    EXPECT_EQ(controller().search.value(), u"SHIRT-L"_s);
+    EXPECT_EQ(controller().catalogue().search.value(), u"SHIRT-L"_s);
     EXPECT_EQ(shownNames(), QStringList{u"Shirt"_s});
 
     controller().close();
@@ -502,7 +503,7 @@ TEST_F(ProductsControllerTest, DeactivatingAGroupAsksFirstAndReactivatingDoesNot
     clearNotifications();
 
     dialogs().confirmAnswers.enqueue(false);
-    test::await(controller().setAddonGroupActive(sauces, false));
+    test::await(controller().addonGroups().setAddonGroupActive(sauces, false));
     ASSERT_EQ(dialogs().confirmRequests.size(), 1);
     EXPECT_EQ(dialogs().confirmRequests[0].title, trKey(u"products.addonsTab.deactivateTitle"_s));
     EXPECT_EQ(dialogs().confirmRequests[0].message,
@@ -512,20 +513,20 @@ TEST_F(ProductsControllerTest, DeactivatingAGroupAsksFirstAndReactivatingDoesNot
     EXPECT_TRUE(notifications().isEmpty());
 
     dialogs().confirmAnswers.enqueue(true);
-    test::await(controller().setAddonGroupActive(sauces, false));
+    test::await(controller().addonGroups().setAddonGroupActive(sauces, false));
     EXPECT_EQ(scalar(u"SELECT is_active FROM addon_groups"_s).toInt(), 0);
     EXPECT_EQ(lastNotification().message,
         trKey(u"products.addons.notify.deactivated"_s, {{u"name"_s, u"Sauces"_s}}));
     // With inactive groups hidden, the reload that the change brings drops the row.
-    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups.value().isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups().addonGroups.value().isEmpty(); }));
     settle();
 
-    test::await(controller().setAddonGroupActive(sauces, true));
+    test::await(controller().addonGroups().setAddonGroupActive(sauces, true));
     EXPECT_EQ(dialogs().confirmRequests.size(), 2);
     EXPECT_EQ(scalar(u"SELECT is_active FROM addon_groups"_s).toInt(), 1);
     EXPECT_EQ(
         lastNotification().message, trKey(u"products.addons.notify.restored"_s, {{u"name"_s, u"Sauces"_s}}));
-    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups.value().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups().addonGroups.value().size() == 1; }));
     settle();
 }
 
@@ -536,16 +537,18 @@ TEST_F(ProductsControllerTest, GroupSearchAndShowInactiveReloadTheFirstPage)
     saveGroup(u"Old sauces"_s, false);
     openAndLoad();
     settle();
-    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Sauces"_s, u"Syrups"_s}));
+    EXPECT_EQ(
+        groupNames(controller().addonGroups().addonGroups.value()), (QStringList{u"Sauces"_s, u"Syrups"_s}));
 
-    test::await(controller().searchAddonGroups(u"  sauce "_s));
-    EXPECT_EQ(controller().addonGroupsSearch.value(), u"sauce"_s);
-    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Sauces"_s}));
-    test::await(controller().setAddonGroupsShowInactive(true));
-    EXPECT_EQ(groupNames(controller().addonGroups.value()), (QStringList{u"Old sauces"_s, u"Sauces"_s}));
-    EXPECT_EQ(controller().addonGroupsPage.value(), 1);
-    test::await(controller().searchAddonGroups(QString()));
-    EXPECT_EQ(controller().addonGroupsTotal.value(), 3);
+    test::await(controller().addonGroups().searchAddonGroups(u"  sauce "_s));
+    EXPECT_EQ(controller().addonGroups().addonGroupsSearch.value(), u"sauce"_s);
+    EXPECT_EQ(groupNames(controller().addonGroups().addonGroups.value()), (QStringList{u"Sauces"_s}));
+    test::await(controller().addonGroups().setAddonGroupsShowInactive(true));
+    EXPECT_EQ(groupNames(controller().addonGroups().addonGroups.value()),
+        (QStringList{u"Old sauces"_s, u"Sauces"_s}));
+    EXPECT_EQ(controller().addonGroups().addonGroupsPage.value(), 1);
+    test::await(controller().addonGroups().searchAddonGroups(QString()));
+    EXPECT_EQ(controller().addonGroups().addonGroupsTotal.value(), 3);
 }
 
 TEST_F(ProductsControllerTest, TheProductFormGetsActiveGroupsAndTheLinkedOnesInLinkOrder)
@@ -556,7 +559,8 @@ TEST_F(ProductsControllerTest, TheProductFormGetsActiveGroupsAndTheLinkedOnesInL
     const Product tea = addProduct(u"Tea"_s);
     test::await(AddonRepository().setGroupsForProduct(tea.id, {syrups.id, old.id}));
 
-    const std::optional<ProductAddonGroups> forTea = test::await(controller().loadProductAddonGroups(tea.id));
+    const std::optional<ProductAddonGroups> forTea
+        = test::await(controller().addonGroups().loadProductAddonGroups(tea.id));
     ASSERT_TRUE(forTea.has_value());
     EXPECT_EQ(groupNames(forTea->available), (QStringList{u"Sauces"_s, u"Syrups"_s}));
     EXPECT_EQ(groupNames(forTea->attached), (QStringList{u"Syrups"_s, u"Old"_s}));
@@ -564,7 +568,7 @@ TEST_F(ProductsControllerTest, TheProductFormGetsActiveGroupsAndTheLinkedOnesInL
     ASSERT_EQ(forTea->attached[1].addons.size(), 1);
 
     const std::optional<ProductAddonGroups> forNew
-        = test::await(controller().loadProductAddonGroups(std::nullopt));
+        = test::await(controller().addonGroups().loadProductAddonGroups(std::nullopt));
     ASSERT_TRUE(forNew.has_value());
     EXPECT_EQ(forNew->available.size(), 2);
     EXPECT_TRUE(forNew->attached.isEmpty());

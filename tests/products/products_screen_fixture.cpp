@@ -130,15 +130,15 @@ void ProductsScreenTest::settle()
         }
     }
     ASSERT_TRUE(test::waitFor([this] {
-        return !controller().busy.value() && !controller().categoriesBusy.value()
-            && !controller().addonGroupsBusy.value();
+        return !controller().catalogue().busy.value() && !controller().categories().categoriesBusy.value()
+            && !controller().addonGroups().addonGroupsBusy.value();
     }));
 }
 
 QStringList ProductsScreenTest::shownNames() const
 {
     QStringList names;
-    for (const Product& product : m_controller->products.value()) {
+    for (const Product& product : m_controller->catalogue().products.value()) {
         names << product.name;
     }
     return names;

@@ -70,7 +70,9 @@ QLabel* columnHead(const QString& text)
 AddonGroupFormDialog::AddonGroupFormDialog(
     ProductsController* controller, std::optional<AddonGroup> group, QWidget* parent)
     : FormDialog(trKey(group ? u"products.addonForm.editTitle"_s : u"products.addonForm.newTitle"_s), parent)
-    , m_state(new AddonGroupFormState(controller, std::move(group), this))
+    , m_state(new AddonGroupFormState(
+          controller ? controller->addonGroups().addonGroupFormActions() : AddonGroupFormActions{},
+          std::move(group), this))
 {
     QVBoxLayout* column = addForm(kFormWidth, kFieldGap);
 

@@ -59,7 +59,8 @@ AddonsTab::AddonsTab(ProductsController& controller, QWidget* parent)
     columns[actionsColumn].fixedWidth = kActionsWidth;
     m_table = new AppDataTable(std::move(columns));
     m_table->setMinimumTableWidth(kMinimumTableWidth);
-    m_table->enableSearch(trKey(u"products.addonsTab.searchHint"_s), controller.addonGroupsSearch.value());
+    m_table->enableSearch(
+        trKey(u"products.addonsTab.searchHint"_s), controller.addonGroups().addonGroupsSearch.value());
     m_showInactive = new FilterChip(trKey(u"products.filter.showInactive"_s));
     m_showInactive->setCheckable(true);
     m_table->addFilter(m_showInactive);
@@ -73,18 +74,20 @@ AddonsTab::AddonsTab(ProductsController& controller, QWidget* parent)
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"ProductsController.searchAddonGroups"_s, m_controller->searchAddonGroups(text));
+            runDetached(u"ProductsController.searchAddonGroups"_s,
+                m_controller->addonGroups().searchAddonGroups(text));
         }
     });
     connect(m_showInactive, &FilterChip::clicked, this, [this](bool checked) {
         if (m_controller) {
             runDetached(u"ProductsController.setAddonGroupsShowInactive"_s,
-                m_controller->setAddonGroupsShowInactive(checked));
+                m_controller->addonGroups().setAddonGroupsShowInactive(checked));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"ProductsController.loadAddonGroups"_s, m_controller->loadAddonGroups(page));
+            runDetached(
+                u"ProductsController.loadAddonGroups"_s, m_controller->addonGroups().loadAddonGroups(page));
         }
     });
     connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
@@ -92,17 +95,18 @@ AddonsTab::AddonsTab(ProductsController& controller, QWidget* parent)
             openGroupForm(m_shown[row]);
         }
     });
-    m_watches
-        = onAnyChange({&controller.addonGroups, &controller.addonGroupsTotal, &controller.addonGroupsPage,
-                          &controller.addonGroupsSearch, &controller.addonGroupsShowInactive,
-                          &controller.addonGroupLinkCounts, &controller.canManageProducts},
-            [this] { scheduleRender(); });
-    m_watches.push_back(controller.addonGroupsBusy.addNotifier([this] {
+    m_watches = onAnyChange(
+        {&controller.addonGroups().addonGroups, &controller.addonGroups().addonGroupsTotal,
+            &controller.addonGroups().addonGroupsPage, &controller.addonGroups().addonGroupsSearch,
+            &controller.addonGroups().addonGroupsShowInactive, &controller.addonGroups().addonGroupLinkCounts,
+            &controller.canManageProducts},
+        [this] { scheduleRender(); });
+    m_watches.push_back(controller.addonGroups().addonGroupsBusy.addNotifier([this] {
         if (m_controller) {
-            m_table->setLoading(m_controller->addonGroupsBusy.value());
+            m_table->setLoading(m_controller->addonGroups().addonGroupsBusy.value());
         }
     }));
-    m_table->setLoading(controller.addonGroupsBusy.value());
+    m_table->setLoading(controller.addonGroups().addonGroupsBusy.value());
     render();
 }
 
@@ -158,7 +162,7 @@ QWidget* AddonsTab::actionsCell(const AddonGroup& group, bool canManage)
     connect(status, &QToolButton::clicked, this, [controller, group] {
         if (controller) {
             runDetached(u"ProductsController.setAddonGroupActive"_s,
-                controller->setAddonGroupActive(group, !group.isActive));
+                controller->addonGroups().setAddonGroupActive(group, !group.isActive));
         }
     });
     row->addWidget(status);
@@ -180,9 +184,9 @@ void AddonsTab::render()
         m_new->setOnPressed({});
         m_new->setToolTip(trKey(u"products.tooltip.noManagePermission"_s));
     }
-    m_showInactive->setChecked(controller.addonGroupsShowInactive.value());
-    const QHash<QString, int> counts = controller.addonGroupLinkCounts.value();
-    m_shown = controller.addonGroups.value();
+    m_showInactive->setChecked(controller.addonGroups().addonGroupsShowInactive.value());
+    const QHash<QString, int> counts = controller.addonGroups().addonGroupLinkCounts.value();
+    m_shown = controller.addonGroups().addonGroups.value();
     m_table->setItems(m_shown, [&](const AddonGroup& group) {
         DataRow row;
         row << DataCell::ofWidget([name = group.name] { return oneLine(name, QFont::DemiBold); });
@@ -195,13 +199,14 @@ void AddonsTab::render()
         row << DataCell::ofWidget([this, group, canManage] { return actionsCell(group, canManage); });
         return row;
     });
-    m_table->setPage(controller.addonGroupsPage.value(), controller.addonGroupsTotal.value());
+    m_table->setPage(
+        controller.addonGroups().addonGroupsPage.value(), controller.addonGroups().addonGroupsTotal.value());
     renderEmptyState();
 }
 
 void AddonsTab::renderEmptyState()
 {
-    const bool forSearch = !m_controller->addonGroupsSearch.value().isEmpty();
+    const bool forSearch = !m_controller->addonGroups().addonGroupsSearch.value().isEmpty();
     const bool withButton = !forSearch && canManageAddons();
     if (m_emptyFor == std::pair(forSearch, withButton)) {
         return;

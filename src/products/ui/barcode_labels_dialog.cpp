@@ -212,7 +212,7 @@ QCoro::Task<> BarcodeLabelsDialog::loadVariants()
             break;
         }
         // A failed read was reported by the controller and gives no rows.
-        const QList<ProductVariant> variants = co_await controller->variantsOf(product.id);
+        const QList<ProductVariant> variants = co_await controller->catalogue().variantsOf(product.id);
         if (!stillAlive(self)) {
             co_return;
         }
@@ -430,7 +430,7 @@ void showBarcodeLabelsDialog(ProductsController* controller, QWidget* parent)
         return;
     }
     auto* dialog = new BarcodeLabelsDialog(
-        controller, controller->products.value(), controller->storeName.value(), parent);
+        controller, controller->catalogue().products.value(), controller->storeName.value(), parent);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
 }

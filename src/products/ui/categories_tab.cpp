@@ -102,9 +102,9 @@ CategoriesTab::CategoriesTab(ProductsController& controller, QWidget* parent)
     m_stack->addWidget(m_scroll);
     column->addWidget(m_stack, 1);
 
-    m_watches
-        = onAnyChange({&controller.categories, &controller.categoriesBusy, &controller.canManageProducts},
-            [this] { scheduleRender(); });
+    m_watches = onAnyChange({&controller.categories().categories, &controller.categories().categoriesBusy,
+                                &controller.canManageProducts},
+        [this] { scheduleRender(); });
     render();
 }
 
@@ -134,11 +134,11 @@ void CategoriesTab::render()
         m_new->setOnPressed({});
         m_new->setToolTip(noPermission);
     }
-    m_shown = m_controller->categories.value();
+    m_shown = m_controller->categories().categories.value();
     m_edit.clear();
     m_deactivate.clear();
     if (m_shown.isEmpty()) {
-        if (m_controller->categoriesBusy.value()) {
+        if (m_controller->categories().categoriesBusy.value()) {
             m_stack->setCurrentWidget(m_progress);
             return;
         }
@@ -200,8 +200,8 @@ QWidget* CategoriesTab::entry(const Category& category, bool canManage)
     connect(edit, &QToolButton::clicked, this, [this, category] { openForm(category); });
     connect(deactivate, &QToolButton::clicked, this, [this, category] {
         if (m_controller) {
-            runDetached(
-                u"ProductsController.deactivateCategory"_s, m_controller->deactivateCategory(category));
+            runDetached(u"ProductsController.deactivateCategory"_s,
+                m_controller->categories().deactivateCategory(category));
         }
     });
     row->addWidget(edit);

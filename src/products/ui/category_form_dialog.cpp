@@ -80,7 +80,8 @@ QCoro::Task<bool> CategoryFormDialog::save()
     const QString name = m_name->text();
     const QString description = m_description->toPlainText();
     if (!m_category) {
-        const std::optional<Category> stored = co_await controller->createCategory(name, description);
+        const std::optional<Category> stored
+            = co_await controller->categories().createCategory(name, description);
         co_return stored.has_value();
     }
     Category updated = *m_category;
@@ -88,7 +89,7 @@ QCoro::Task<bool> CategoryFormDialog::save()
     const QString trimmed = description.trimmed();
     updated.description = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
     updated.updatedAt = Clock::current().now().toUTC();
-    co_return co_await controller->updateCategory(updated);
+    co_return co_await controller->categories().updateCategory(updated);
 }
 
 } // namespace zavod

@@ -38,7 +38,7 @@ QFont chipFont()
 QString chipText(const ProductsController* controller, const Product& product)
 {
     const std::optional<QList<ProductVariant>> cached
-        = controller ? controller->cachedVariantsOf(product) : std::nullopt;
+        = controller ? controller->catalogue().cachedVariantsOf(product) : std::nullopt;
     if (cached) {
         return trPlural(u"variants.count"_s, cached->size());
     }
@@ -129,7 +129,7 @@ ProductStockCell::ProductStockCell(ProductsController* controller, Product produ
 {
     const AppTheme& theme = activeTheme();
     const std::optional<QList<ProductVariant>> cached
-        = controller ? controller->cachedVariantsOf(m_product) : std::nullopt;
+        = controller ? controller->catalogue().cachedVariantsOf(m_product) : std::nullopt;
     m_low = isStockCellLow(m_product, cached);
     m_quantity = new QLabel(stockCellText(m_product));
     m_quantity->setFont(theme.font(theme.dataTable.cellTextSize, QFont::DemiBold));

@@ -41,7 +41,8 @@ QCoro::Task<bool> ProductFormCategoryDialog::save()
     if (!controller) {
         co_return false;
     }
-    std::optional<Category> created = co_await controller->createCategory(m_name->text(), std::nullopt);
+    std::optional<Category> created
+        = co_await controller->categories().createCategory(m_name->text(), std::nullopt);
     if (!self || !created) {
         co_return false;
     }

@@ -93,7 +93,8 @@ ProductFormDialog::ProductFormDialog(
     ProductsController* controller, std::optional<Product> product, QWidget* parent)
     : FormDialog(trKey(product ? u"products.form.editTitle"_s : u"products.form.newTitle"_s), parent)
     , m_controller(controller)
-    , m_state(new ProductFormState(controller, std::move(product), this))
+    , m_state(new ProductFormState(
+          controller ? controller->productFormActions() : ProductFormActions{}, std::move(product), this))
 {
     QVBoxLayout* column = addForm(kFormWidth, kFieldGap);
 
@@ -120,7 +121,7 @@ ProductFormDialog::ProductFormDialog(
     m_unit = new QComboBox;
     auto* unitField = new LabeledField(trKey(u"products.form.unitLabel"_s), m_unit, nullptr);
     m_expiry = new ProductFormExpiryField(
-        *m_state, controller ? controller->expiryWindowDays.value() : kDefaultExpiryWarningDays);
+        *m_state, controller ? controller->catalogue().expiryWindowDays.value() : kDefaultExpiryWarningDays);
 
     m_lowStock = registerField(fieldName(ProductFormState::kLowStockField),
         new LabeledField(trKey(u"products.form.lowStockLabel"_s)));
@@ -230,7 +231,7 @@ ProductFormDialog::ProductFormDialog(
     }));
     connect(&m_state->addonLinks(), &ProductAddonLinks::changed, this, [this] { fitToWindow(); });
     if (controller) {
-        m_watches.push_back(controller->categories.addNotifier([this] { renderCategories(); }));
+        m_watches.push_back(controller->categories().categories.addNotifier([this] { renderCategories(); }));
     }
     renderPicture();
     renderUnits();
@@ -384,7 +385,8 @@ void ProductFormDialog::renderPicture()
 
 void ProductFormDialog::renderCategories()
 {
-    QList<Category> offered = m_controller ? m_controller->categories.value() : QList<Category>();
+    QList<Category> offered
+        = m_controller ? m_controller->categories().categories.value() : QList<Category>();
     if (m_createdCategory) {
         const bool listed = std::any_of(offered.cbegin(), offered.cend(),
             [&](const Category& category) { return category.id == m_createdCategory->id; });

@@ -108,7 +108,7 @@ ProductVariantsDialog::ProductVariantsDialog(ProductsController* controller, Pro
     });
 
     if (m_controller) {
-        m_cacheWatch = m_controller->variantsByProduct.addNotifier([this] { render(); });
+        m_cacheWatch = m_controller->catalogue().variantsByProduct.addNotifier([this] { render(); });
     }
     render();
     runDetached(u"ProductVariantsDialog.load"_s, load());
@@ -121,7 +121,7 @@ QCoro::Task<> ProductVariantsDialog::load()
     if (!controller) {
         co_return;
     }
-    const QList<ProductVariant> variants = co_await controller->variantsOf(m_product.id);
+    const QList<ProductVariant> variants = co_await controller->catalogue().variantsOf(m_product.id);
     if (!stillAlive(self)) {
         co_return;
     }
@@ -132,7 +132,8 @@ QCoro::Task<> ProductVariantsDialog::load()
 std::optional<QList<ProductVariant>> ProductVariantsDialog::shownVariants() const
 {
     if (m_controller) {
-        if (std::optional<QList<ProductVariant>> cached = m_controller->cachedVariantsOf(m_product)) {
+        if (std::optional<QList<ProductVariant>> cached
+            = m_controller->catalogue().cachedVariantsOf(m_product)) {
             return cached;
         }
     }

@@ -86,11 +86,11 @@ ProductsPage::ProductsPage(ProductsController& controller, QWidget* parent)
     frame->addWidget(new MainLayout(trKey(u"products.title"_s), body, actions));
 
     m_permissionWatch = controller.canManageProducts.addNotifier([this] { renderPermission(); });
-    m_exportingWatch = controller.exporting.addNotifier(
-        [this] { m_export->setLoading(m_controller && m_controller->exporting.value()); });
-    m_importingWatch = controller.importing.addNotifier(
-        [this] { m_import->setLoading(m_controller && m_controller->importing.value()); });
-    connect(&controller, &ProductsController::importFinished, this,
+    m_exportingWatch = controller.catalogue().exporting.addNotifier(
+        [this] { m_export->setLoading(m_controller && m_controller->catalogue().exporting.value()); });
+    m_importingWatch = controller.catalogue().importing.addNotifier(
+        [this] { m_import->setLoading(m_controller && m_controller->catalogue().importing.value()); });
+    connect(&controller.catalogue(), &CatalogueController::importFinished, this,
         [this](const ProductImportResult& result, const QList<ProductImportRow>& invalidRows) {
             ProductImportResultDialog::open(result, invalidRows, this);
         });
@@ -107,13 +107,13 @@ void ProductsPage::renderPermission()
     // A button without an action is disabled.
     m_export->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
-            runDetached(u"ProductsController.exportExcel"_s, m_controller->exportExcel());
+            runDetached(u"ProductsController.exportExcel"_s, m_controller->catalogue().exportExcel());
         }
     })
                                    : std::function<void()>());
     m_import->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
-            runDetached(u"ProductsController.importExcel"_s, m_controller->importExcel());
+            runDetached(u"ProductsController.importExcel"_s, m_controller->catalogue().importExcel());
         }
     })
                                    : std::function<void()>());

@@ -47,7 +47,7 @@ QCoro::Task<> openCopy(QPointer<ProductsController> controller, Product source, 
     if (!controller) {
         co_return;
     }
-    const std::optional<Product> copy = co_await controller->duplicateProduct(std::move(source));
+    const std::optional<Product> copy = co_await controller->catalogue().duplicateProduct(std::move(source));
     if (copy && openForm && controller && parent) {
         openForm(controller, copy, parent);
     }
@@ -63,7 +63,7 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
     auto sortBy = [this](ProductSort key) {
         return [this, key] {
             if (m_controller) {
-                runDetached(u"ProductsController.toggleSort"_s, m_controller->toggleSort(key));
+                runDetached(u"ProductsController.toggleSort"_s, m_controller->catalogue().toggleSort(key));
             }
         };
     };
@@ -89,7 +89,7 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
     m_toolbar = new ProductsToolbar(controller);
     m_table = new AppDataTable(std::move(columns));
     m_table->setMinimumTableWidth(kMinimumTableWidth);
-    m_table->enableSearch(trKey(u"products.search.hint"_s), controller.search.value());
+    m_table->enableSearch(trKey(u"products.search.hint"_s), controller.catalogue().search.value());
     auto* divider = new QFrame;
     divider->setFixedHeight(1);
     setStyleRole(divider, u"divider"_s);
@@ -103,12 +103,12 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"ProductsController.setSearch"_s, m_controller->setSearch(text));
+            runDetached(u"ProductsController.setSearch"_s, m_controller->catalogue().setSearch(text));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"ProductsController.loadProducts"_s, m_controller->loadProducts(page));
+            runDetached(u"ProductsController.loadProducts"_s, m_controller->catalogue().loadProducts(page));
         }
     });
     connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
@@ -117,19 +117,21 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
             m_openForm(m_controller, m_shown[row], this);
         }
     });
-    connect(&controller, &ProductsController::searchFieldWritten, this, [this](const QString& code) {
-        if (SearchField* field = m_table->searchField()) {
-            field->setText(code);
-            field->deselect();
-            field->setCursorPosition(int(code.size()));
-        }
-    });
+    connect(
+        &controller.catalogue(), &CatalogueController::searchFieldWritten, this, [this](const QString& code) {
+            if (SearchField* field = m_table->searchField()) {
+                field->setText(code);
+                field->deselect();
+                field->setCursorPosition(int(code.size()));
+            }
+        });
     m_watches = onAnyChange(
-        {&controller.products, &controller.total, &controller.page, &controller.variantsByProduct,
-            &controller.categories, &controller.expiryWindowDays, &controller.sort, &controller.ascending,
-            &controller.search, &controller.canManageProducts},
+        {&controller.catalogue().products, &controller.catalogue().total, &controller.catalogue().page,
+            &controller.catalogue().variantsByProduct, &controller.categories().categories,
+            &controller.catalogue().expiryWindowDays, &controller.catalogue().sort,
+            &controller.catalogue().ascending, &controller.catalogue().search, &controller.canManageProducts},
         [this] { scheduleRender(); });
-    m_watches.push_back(m_table->followLoading(controller.busy));
+    m_watches.push_back(m_table->followLoading(controller.catalogue().busy));
     render();
 }
 
@@ -197,8 +199,8 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
             = makeRowActionButton(IconGlyph::block, u"products.rowAction.deactivate"_s, canManage, true);
         connect(deactivate, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
-                runDetached(
-                    u"ProductsController.deactivateProduct"_s, controller->deactivateProduct(product));
+                runDetached(u"ProductsController.deactivateProduct"_s,
+                    controller->catalogue().deactivateProduct(product));
             }
         });
         row->addWidget(deactivate);
@@ -207,7 +209,8 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
             = makeRowActionButton(IconGlyph::restore, u"products.rowAction.restore"_s, canManage);
         connect(restore, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
-                runDetached(u"ProductsController.restoreProduct"_s, controller->restoreProduct(product));
+                runDetached(
+                    u"ProductsController.restoreProduct"_s, controller->catalogue().restoreProduct(product));
             }
         });
         row->addWidget(restore);
@@ -222,9 +225,9 @@ void ProductsTable::render()
     }
     const ProductsController& controller = *m_controller;
     const bool canManage = controller.canManageProducts.value();
-    const int window = controller.expiryWindowDays.value();
+    const int window = controller.catalogue().expiryWindowDays.value();
     const QColor hint = activeTheme().scheme.onSurfaceVariant;
-    m_shown = controller.products.value();
+    m_shown = controller.catalogue().products.value();
     m_table->setItems(m_shown, [&](const Product& product) {
         DataRow row;
         row << DataCell::ofWidget([this, product] { return nameCell(product); });
@@ -233,10 +236,11 @@ void ProductsTable::render()
             barcode.color = hint;
         }
         row << barcode;
-        row << DataCell(controller.categoryName(product.categoryId));
+        row << DataCell(controller.catalogue().categoryName(product.categoryId));
         row << DataCell(unitLabel(product.unit));
         if (product.hasVariants) {
-            const QString cost = formatMoney(controller.minVariantCost(product).value_or(product.costPrice));
+            const QString cost
+                = formatMoney(controller.catalogue().minVariantCost(product).value_or(product.costPrice));
             const QString price = formatMoney(product.salePrice);
             row << DataCell::ofWidget([cost] {
                 return new ProductPriceCell(trKey(u"variants.fromPrice"_s, {{u"price"_s, cost}}), false);
@@ -256,9 +260,9 @@ void ProductsTable::render()
         row << DataCell::ofWidget([this, product, canManage] { return actionsCell(product, canManage); });
         return row;
     });
-    m_table->setPage(controller.page.value(), controller.total.value());
+    m_table->setPage(controller.catalogue().page.value(), controller.catalogue().total.value());
     std::optional<int> sorted;
-    switch (controller.sort.value()) {
+    switch (controller.catalogue().sort.value()) {
     case ProductSort::name:
         sorted = nameColumn;
         break;
@@ -272,13 +276,13 @@ void ProductsTable::render()
         sorted = expiryColumn;
         break;
     }
-    m_table->setSortIndicator(sorted, controller.ascending.value());
+    m_table->setSortIndicator(sorted, controller.catalogue().ascending.value());
     renderEmptyState();
 }
 
 void ProductsTable::renderEmptyState()
 {
-    const bool forSearch = !m_controller->search.value().isEmpty();
+    const bool forSearch = !m_controller->catalogue().search.value().isEmpty();
     const bool withButton = m_openForm && m_controller->canManageProducts.value();
     if (m_emptyFor == std::pair(forSearch, withButton)) {
         return;

@@ -73,10 +73,10 @@ ProductsToolbar::ProductsToolbar(ProductsController& controller, QWidget* parent
             chip->setIconColor(iconColorOf(filter, theme));
             connect(chip, &QAbstractButton::clicked, this, [this, chip, value = filter] {
                 if (m_controller) {
-                    runDetached(
-                        u"ProductsController.setExpiryFilter"_s, m_controller->setExpiryFilter(value));
+                    runDetached(u"ProductsController.setExpiryFilter"_s,
+                        m_controller->catalogue().setExpiryFilter(value));
                     // The chip shows the controller's filter, not its own toggle.
-                    chip->setChecked(m_controller->expiryFilter.value() == value);
+                    chip->setChecked(m_controller->catalogue().expiryFilter.value() == value);
                 }
             });
             m_expiry.append(chip);
@@ -90,21 +90,26 @@ ProductsToolbar::ProductsToolbar(ProductsController& controller, QWidget* parent
         }
         const QVariant id = m_category->itemData(index);
         const std::optional<QString> value = id.isNull() ? std::nullopt : std::optional(id.toString());
-        runDetached(u"ProductsController.setCategoryFilter"_s, m_controller->setCategoryFilter(value));
+        runDetached(
+            u"ProductsController.setCategoryFilter"_s, m_controller->catalogue().setCategoryFilter(value));
     });
     connect(m_lowStock, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_controller) {
-            runDetached(u"ProductsController.setLowStockOnly"_s, m_controller->setLowStockOnly(checked));
+            runDetached(
+                u"ProductsController.setLowStockOnly"_s, m_controller->catalogue().setLowStockOnly(checked));
         }
     });
     connect(m_inactive, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_controller) {
-            runDetached(u"ProductsController.setShowInactive"_s, m_controller->setShowInactive(checked));
+            runDetached(
+                u"ProductsController.setShowInactive"_s, m_controller->catalogue().setShowInactive(checked));
         }
     });
-    m_watches = onAnyChange({&controller.categories, &controller.categoryFilter, &controller.lowStockOnly,
-                                &controller.showInactive, &controller.expiryFilter, &controller.expiredCount,
-                                &controller.expiringSoonCount, &controller.expiryWindowDays},
+    m_watches = onAnyChange(
+        {&controller.categories().categories, &controller.catalogue().categoryFilter,
+            &controller.catalogue().lowStockOnly, &controller.catalogue().showInactive,
+            &controller.catalogue().expiryFilter, &controller.catalogue().expiredCount,
+            &controller.catalogue().expiringSoonCount, &controller.catalogue().expiryWindowDays},
         [this] { scheduleRender(); });
     render();
 }
@@ -127,28 +132,28 @@ void ProductsToolbar::render()
     const QSignalBlocker quiet(m_category);
     m_category->clear();
     m_category->addItem(trKey(u"products.filter.allCategories"_s), QVariant());
-    const std::optional<QString> chosen = m_controller->categoryFilter.value();
+    const std::optional<QString> chosen = m_controller->catalogue().categoryFilter.value();
     int current = 0;
-    for (const Category& category : m_controller->categories.value()) {
+    for (const Category& category : m_controller->categories().categories.value()) {
         m_category->addItem(category.name, category.id);
         if (chosen && *chosen == category.id) {
             current = m_category->count() - 1;
         }
     }
     m_category->setCurrentIndex(current);
-    m_lowStock->setChecked(m_controller->lowStockOnly.value());
-    m_inactive->setChecked(m_controller->showInactive.value());
+    m_lowStock->setChecked(m_controller->catalogue().lowStockOnly.value());
+    m_inactive->setChecked(m_controller->catalogue().showInactive.value());
     for (ExpiryFilterChip* chip : std::as_const(m_expiry)) {
-        chip->setChecked(m_controller->expiryFilter.value() == chip->filter());
+        chip->setChecked(m_controller->catalogue().expiryFilter.value() == chip->filter());
         switch (chip->filter()) {
         case ExpiryFilter::expired:
-            chip->setCount(m_controller->expiredCount.value());
+            chip->setCount(m_controller->catalogue().expiredCount.value());
             chip->setToolTip(trKey(u"expiry.filter.expiredTooltip"_s));
             break;
         case ExpiryFilter::expiringSoon:
-            chip->setCount(m_controller->expiringSoonCount.value());
+            chip->setCount(m_controller->catalogue().expiringSoonCount.value());
             chip->setToolTip(trKey(u"expiry.filter.soonTooltip"_s,
-                {{u"window"_s, expiryDaysLabel(m_controller->expiryWindowDays.value())}}));
+                {{u"window"_s, expiryDaysLabel(m_controller->catalogue().expiryWindowDays.value())}}));
             break;
         case ExpiryFilter::all:
             break;

@@ -78,7 +78,7 @@ TEST_P(AddonsGallery, AddonsScreens)
     auto* page = new ProductsPage(controller());
     show(page);
     page->tabs()->setCurrentIndex(2);
-    test::await(controller().setAddonGroupsShowInactive(true));
+    test::await(controller().addonGroups().setAddonGroupsShowInactive(true));
     settle();
     save(u"addons_tab"_s);
 

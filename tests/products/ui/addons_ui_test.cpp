@@ -138,7 +138,7 @@ TEST_F(AddonsUiTest, EmptyTabOffersANewGroupOnlyWithoutASearch)
     EXPECT_EQ(empty->message(), trKey(u"products.addonsTab.emptyMessage"_s));
     EXPECT_NE(empty->findChild<AppButton*>(), nullptr);
 
-    test::await(controller().searchAddonGroups(u"zzz"_s));
+    test::await(controller().addonGroups().searchAddonGroups(u"zzz"_s));
     test::drainEvents();
     ASSERT_TRUE(test::waitFor([&] {
         return empty->message() == trKey(u"products.empty.messageSearch"_s)
@@ -151,7 +151,7 @@ TEST_F(AddonsUiTest, DeactivatingFromTheTabAsksAndShowInactiveKeepsTheRow)
     storeGroup(u"Sauces"_s, {{u"Chili"_s, 0}});
     AddonsTab& tab = openTab();
     tab.showInactiveChip()->click();
-    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroupsShowInactive.value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return controller().addonGroups().addonGroupsShowInactive.value(); }));
     settle();
 
     dialogs().confirmAnswers.enqueue(true);

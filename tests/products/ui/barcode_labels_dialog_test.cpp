@@ -47,7 +47,7 @@ public:
     {
         openAndLoad();
         auto* dialog = new BarcodeLabelsDialog(
-            &controller(), controller().products.value(), u"Corner shop"_s, window());
+            &controller(), controller().catalogue().products.value(), u"Corner shop"_s, window());
         dialog->show();
         EXPECT_TRUE(test::waitFor([dialog] { return dialog->variantsLoaded(); }));
         test::drainEvents();

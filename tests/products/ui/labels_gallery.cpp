@@ -66,7 +66,7 @@ TEST_P(LabelsGallery, LabelDialog)
     auto* page = new ProductsPage(controller());
     m_window->show(page);
     auto* dialog = new BarcodeLabelsDialog(
-        &controller(), controller().products.value(), u"Corner shop"_s, m_window->widget());
+        &controller(), controller().catalogue().products.value(), u"Corner shop"_s, m_window->widget());
     dialog->show();
     ASSERT_TRUE(test::waitFor([dialog] { return dialog->variantsLoaded(); }));
     save(u"labels_dialog"_s);

@@ -77,7 +77,7 @@ TEST_F(ProductFormDialogTest, ANewProductIsTypedInAndCreated)
     EXPECT_FALSE(dialog->removeImageButton()->isVisible());
     ASSERT_EQ(dialog->unitChoice()->count(), 7);
     EXPECT_EQ(dialog->unitChoice()->currentData().toString(), u"pcs"_s);
-    ASSERT_EQ(dialog->categoryChoice()->count(), controller().categories.value().size() + 1);
+    ASSERT_EQ(dialog->categoryChoice()->count(), controller().categories().categories.value().size() + 1);
     EXPECT_EQ(dialog->categoryChoice()->itemText(0), u"— None —"_s);
     EXPECT_EQ(dialog->categoryChoice()->currentIndex(), 0);
 

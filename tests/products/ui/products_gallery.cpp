@@ -121,8 +121,8 @@ TEST_P(ProductsGallery, ProductsScreen)
     test::drainEvents();
 
     page->tabs()->setCurrentIndex(0);
-    test::await(controller().setSearch(u"Flour"_s));
-    const Product flour = controller().products.value().first();
+    test::await(controller().catalogue().setSearch(u"Flour"_s));
+    const Product flour = controller().catalogue().products.value().first();
     auto* dialog = new ProductVariantsDialog(&controller(), flour, window());
     dialog->show();
     save(u"products_variant_stock"_s);

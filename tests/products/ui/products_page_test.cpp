@@ -60,8 +60,8 @@ public:
     AppDataTable& table() { return *m_page->catalogue()->table(); }
     int rowOf(const QString& name)
     {
-        for (int row = 0; row < controller().products.value().size(); ++row) {
-            if (controller().products.value()[row].name == name) {
+        for (int row = 0; row < controller().catalogue().products.value().size(); ++row) {
+            if (controller().catalogue().products.value()[row].name == name) {
                 return row;
             }
         }
@@ -133,7 +133,7 @@ TEST_F(ProductsPageTest, WithoutManageProductsWritesAreDisabledAndRowsDoNotOpen)
     Q_EMIT table().rowClicked(0);
     EXPECT_EQ(opened, 0);
 
-    test::await(controller().setShowInactive(true));
+    test::await(controller().catalogue().setShowInactive(true));
     test::drainEvents();
     const int old = rowOf(u"Old"_s);
     ASSERT_GE(old, 0);
@@ -142,7 +142,7 @@ TEST_F(ProductsPageTest, WithoutManageProductsWritesAreDisabledAndRowsDoNotOpen)
     EXPECT_FALSE(restore->isEnabled());
     EXPECT_EQ(page.catalogue()->rowAction(old, u"products.rowAction.deactivate"_s), nullptr);
 
-    test::await(controller().setSearch(u"nothing like it"_s));
+    test::await(controller().catalogue().setSearch(u"nothing like it"_s));
     test::drainEvents();
     EXPECT_EQ(table().emptyStateView()->action(), nullptr);
     EXPECT_EQ(table().emptyStateView()->message(), u"Try a different search term or filter."_s);
@@ -154,10 +154,10 @@ TEST_F(ProductsPageTest, TheEmptyCatalogueMessageDependsOnlyOnTheSearch)
     ProductsPage& page = openPage();
     EXPECT_EQ(table().emptyStateView()->title(), u"No products found"_s);
     EXPECT_EQ(table().emptyStateView()->message(), u"Add your first product to get started."_s);
-    test::await(controller().setLowStockOnly(true));
+    test::await(controller().catalogue().setLowStockOnly(true));
     test::drainEvents();
     EXPECT_EQ(table().emptyStateView()->message(), u"Add your first product to get started."_s);
-    test::await(controller().setSearch(u"x"_s));
+    test::await(controller().catalogue().setSearch(u"x"_s));
     test::drainEvents();
     EXPECT_EQ(table().emptyStateView()->message(), u"Try a different search term or filter."_s);
     (void)page;
@@ -182,12 +182,12 @@ TEST_F(ProductsPageTest, ExpiryChipsShowTheirCountsInRetailModeAndSortTheTable)
     test::drainEvents();
     EXPECT_TRUE(toolbar->expiryChip(1)->isChecked());
     EXPECT_FALSE(toolbar->expiryChip(0)->isChecked());
-    EXPECT_EQ(controller().sort.value(), ProductSort::expiryDate);
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::expiryDate);
     EXPECT_EQ(shownNames(), (QStringList{u"Gone 3"_s, u"Gone 2"_s, u"Gone 1"_s}));
     ExpiryFilterChip* all = toolbar->expiryChip(0);
     all->click();
     settle();
-    EXPECT_EQ(controller().sort.value(), ProductSort::expiryDate);
+    EXPECT_EQ(controller().catalogue().sort.value(), ProductSort::expiryDate);
     EXPECT_EQ(shownNames().first(), u"Gone 3"_s);
 }
 
@@ -235,7 +235,7 @@ TEST_F(ProductsPageTest, AnUncachedProductShowsVariantsAndNoLowMarkAndItsDialogL
     const Product shirt = addProduct(u"Shirt"_s);
     addVariant(shirt.id, u"S"_s, 0, 80);
     openAndLoad();
-    test::await(controller().setSearch(u"nothing"_s));
+    test::await(controller().catalogue().setSearch(u"nothing"_s));
     std::optional<Product> stored = test::await(ProductRepository().getById(shirt.id));
     ASSERT_TRUE(stored && stored->hasVariants);
     ProductNameCell chip(&controller(), *stored);
@@ -290,7 +290,7 @@ TEST_F(ProductsPageTest, TenVariantsShowNineRowsAndTheFooterSumsAllTen)
         addVariant(shirt.id, u"V%1"_s.arg(i), 1.5, 50, std::nullopt, i);
     }
     openAndLoad();
-    const Product shown = controller().products.value().first();
+    const Product shown = controller().catalogue().products.value().first();
     auto* dialog = new ProductVariantsDialog(&controller(), shown, window());
     dialog->show();
     test::drainEvents();
@@ -309,7 +309,7 @@ TEST_F(ProductsPageTest, TheCategoriesTabListsActiveCategoriesAndOffersNewOnlyTo
     ProductsPage& page = openPage();
     CategoriesTab* tab = page.categoriesTab();
     const QStringList seeded = tab->shownNames();
-    for (const Category& category : controller().categories.value()) {
+    for (const Category& category : controller().categories().categories.value()) {
         test::await(CategoryRepository().deactivate(category.id));
     }
     settle();
@@ -319,7 +319,7 @@ TEST_F(ProductsPageTest, TheCategoriesTabListsActiveCategoriesAndOffersNewOnlyTo
     EXPECT_EQ(tab->emptyState()->title(), u"No categories yet"_s);
     addCategory(u"Drinks"_s);
     addCategory(u"Bakery"_s);
-    test::await(controller().loadCategories());
+    test::await(controller().categories().loadCategories());
     test::drainEvents();
     EXPECT_EQ(tab->shownNames(), (QStringList{u"Bakery"_s, u"Drinks"_s}));
     EXPECT_TRUE(tab->newButton()->isEnabled());
@@ -399,12 +399,12 @@ TEST_F(ProductsPageTest, TheRouteHandsItsExpiryArgumentToTheController)
     router.go(u"/products"_s, {{u"expiryFilter"_s, u"expired"_s}});
     ProductsController* opened = services().find<ProductsController>();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->expiryFilter.value(), ExpiryFilter::expired);
-    EXPECT_EQ(opened->sort.value(), ProductSort::expiryDate);
+    EXPECT_EQ(opened->catalogue().expiryFilter.value(), ExpiryFilter::expired);
+    EXPECT_EQ(opened->catalogue().sort.value(), ProductSort::expiryDate);
     router.replace(u"/products"_s);
     opened = services().find<ProductsController>();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->expiryFilter.value(), ExpiryFilter::all);
+    EXPECT_EQ(opened->catalogue().expiryFilter.value(), ExpiryFilter::all);
     test::drainEvents();
     router.clearAndGo(u"/login"_s);
     EXPECT_EQ(services().find<ProductsController>(), nullptr);

@@ -158,7 +158,7 @@ TEST_F(VariationsEditorTest, AStoredProductShowsItsStockAndATurnedOffSwitchAsksF
 {
     Product mug = addProduct(u"Mug"_s, 0);
     {
-        ProductFormState state(&controller(), mug);
+        ProductFormState state(controller().productFormActions(), mug);
         test::await(state.toggleVariations(true));
         state.variations()->addOption(u"Color"_s, {u"Red"_s, u"Blue"_s});
         ASSERT_TRUE(state.variations()->regenerateRows(u"2"_s, u""_s) == std::nullopt);

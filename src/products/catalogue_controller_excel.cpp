@@ -6,9 +6,11 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "products/catalogue_controller.h"
+#include "products/categories_controller.h"
 #include "products/product_excel_codec.h"
 #include "products/product_excel_transfer.h"
-#include "products/products_controller.h"
+#include "products/products_screen_checks.h"
 
 #include <QFile>
 #include <QPointer>
@@ -28,7 +30,7 @@ constexpr qint64 kMaxImportFileBytes = qint64(256) * 1024 * 1024;
 
 } // namespace
 
-QCoro::Task<> ProductsController::exportExcel()
+QCoro::Task<> CatalogueController::exportExcel()
 {
     if (!ensureCanManageProducts()) {
         co_return;
@@ -37,10 +39,10 @@ QCoro::Task<> ProductsController::exportExcel()
         this, [this] { return runExport(); }, trKey(u"products.exportExcel"_s), &exporting);
 }
 
-QCoro::Task<> ProductsController::runExport()
+QCoro::Task<> CatalogueController::runExport()
 {
     QHash<QString, QString> categoryNames;
-    for (const Category& category : categories.value()) {
+    for (const Category& category : m_categoryList.categories.value()) {
         categoryNames.insert(category.id, category.name);
     }
     const QDateTime now = Clock::current().now();
@@ -61,7 +63,7 @@ QCoro::Task<> ProductsController::runExport()
     notifySuccess(trKey(u"products.notifyTitle"_s), trKey(u"products.exportSaved"_s, {{u"path"_s, *path}}));
 }
 
-QCoro::Task<> ProductsController::importExcel()
+QCoro::Task<> CatalogueController::importExcel()
 {
     if (!ensureCanManageProducts()) {
         co_return;
@@ -70,9 +72,9 @@ QCoro::Task<> ProductsController::importExcel()
         this, [this] { return runImport(); }, trKey(u"products.importExcel"_s), &importing);
 }
 
-QCoro::Task<> ProductsController::runImport()
+QCoro::Task<> CatalogueController::runImport()
 {
-    QPointer<ProductsController> self(this);
+    QPointer<CatalogueController> self(this);
     DialogService* dialogs = services().find<DialogService>();
     if (!dialogs) {
         co_return;
