@@ -247,7 +247,8 @@ QCoro::Task<bool> ProductFormState::save()
         co_return false;
     }
     const bool prepared = co_await prepareVariations();
-    if (!stillAlive(self) || !prepared) {
+    // The screen may have closed while a question was open.
+    if (!stillAlive(self) || !prepared || !m_actions.context) {
         co_return false;
     }
     errorText = std::nullopt;

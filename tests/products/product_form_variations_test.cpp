@@ -201,6 +201,33 @@ TEST_F(ProductFormVariationsTest, StrandedStockIsConfirmedListingFiveRowsAndARef
     EXPECT_DOUBLE_EQ(again.currentStock(), 0);
 }
 
+TEST_F(ProductFormVariationsTest, AScreenClosedWhileTheStockQuestionIsOpenLeavesTheFormUnsaved)
+{
+    ProductFormState& form = openForm();
+    form.name = u"Cake"_s;
+    form.salePriceText = u"5"_s;
+    test::await(form.toggleVariations(true));
+    model().addOption(u"Slice"_s, {u"1"_s, u"2"_s});
+    ASSERT_EQ(model().regenerateRows(u"5"_s, u""_s), std::nullopt);
+    for (const VariantRow& row : QList<VariantRow>(model().variantRows())) {
+        model().updateRowTexts(row.key, Texts{{}, {}, {}, row.values.first().second});
+    }
+    ASSERT_TRUE(save());
+    const QString id = scalar(u"SELECT id FROM products"_s).toString();
+
+    openForm(stored(id));
+    model().setRowActive(model().variantRows().first().key, false);
+    dialogs().confirmAnswers.enqueue(true);
+    dialogs().whileConfirming = [this] {
+        m_controller->close();
+        m_controller.reset();
+    };
+    EXPECT_FALSE(save());
+    ASSERT_EQ(dialogs().confirmRequests.size(), 1);
+    EXPECT_EQ(dialogs().confirmRequests.first().title, u"Variants with stock"_s);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM product_variants WHERE is_active = 1"_s).toInt(), 2);
+}
+
 TEST_F(ProductFormVariationsTest, ARefusedEditorStopsTheSaveBeforeAnythingIsWritten)
 {
     const struct {

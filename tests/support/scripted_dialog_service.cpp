@@ -2,6 +2,8 @@
 
 #include <QPageSize>
 
+#include <utility>
+
 namespace zavod::test {
 
 namespace {
@@ -16,6 +18,9 @@ template <typename T> T nextOr(QQueue<T>& answers, T otherwise)
 QCoro::Task<bool> ScriptedDialogService::confirm(ConfirmRequest request)
 {
     confirmRequests.append(std::move(request));
+    if (whileConfirming) {
+        std::exchange(whileConfirming, {})();
+    }
     co_return nextOr(confirmAnswers, false);
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
 #include <optional>
 
 namespace zavod::test {
@@ -29,6 +30,8 @@ public:
     QQueue<std::optional<DateRange>> dateRangeAnswers;
     QQueue<std::optional<QString>> fileAnswers; // open, save and folder share one queue
     QQueue<bool> printAnswers;
+    // Runs while a confirmation is open, before it is answered: what the user does meanwhile.
+    std::function<void()> whileConfirming;
 
     // What was asked, in order.
     QList<ConfirmRequest> confirmRequests;
