@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "data/database_service.h"
+#include "platform/known_folders.h"
 #include "support/template_database.h"
 
 #include <QCoreApplication>
@@ -61,11 +62,15 @@ void TempHomeTest::SetUp()
     qputenv("XDG_DATA_HOME", (m_home->path() + u"/.local/share"_s).toUtf8());
     ServiceRegistry::instance().resetForTests();
     AppTranslations::instance().setCurrentLanguage(u"en"_s);
+    // The file is in place before any event runs. Work of an earlier test that is still under way
+    // may open the database while the reset below waits; it then finds this file, where it would
+    // otherwise create one of its own in the moment between the removal and the copy.
+    if (m_startingDatabase == StartingDatabase::firstRun) {
+        // Where the reset service will look, in the new home.
+        writeFirstRunDatabase(QDir(knownFolder(KnownFolder::applicationData)).filePath(u"pos.db"_s));
+    }
     // The shared database service must not keep a file or path of an earlier test's home.
     test::await(DatabaseService::instance().resetForTests());
-    if (m_startingDatabase == StartingDatabase::firstRun) {
-        writeFirstRunDatabase(DatabaseService::instance().databasePath());
-    }
 }
 
 void TempHomeTest::TearDown()
