@@ -74,20 +74,20 @@ AddonsTab::AddonsTab(ProductsController& controller, QWidget* parent)
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"ProductsController.searchAddonGroups"_s,
+            runDetached(u"AddonGroupsController.searchAddonGroups"_s,
                 m_controller->addonGroups().searchAddonGroups(text));
         }
     });
     connect(m_showInactive, &FilterChip::clicked, this, [this](bool checked) {
         if (m_controller) {
-            runDetached(u"ProductsController.setAddonGroupsShowInactive"_s,
+            runDetached(u"AddonGroupsController.setAddonGroupsShowInactive"_s,
                 m_controller->addonGroups().setAddonGroupsShowInactive(checked));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(
-                u"ProductsController.loadAddonGroups"_s, m_controller->addonGroups().loadAddonGroups(page));
+            runDetached(u"AddonGroupsController.loadAddonGroups"_s,
+                m_controller->addonGroups().loadAddonGroups(page));
         }
     });
     connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
@@ -161,7 +161,7 @@ QWidget* AddonsTab::actionsCell(const AddonGroup& group, bool canManage)
         : makeRowActionButton(IconGlyph::restore, u"products.addonsTab.reactivate"_s, canManage);
     connect(status, &QToolButton::clicked, this, [controller, group] {
         if (controller) {
-            runDetached(u"ProductsController.setAddonGroupActive"_s,
+            runDetached(u"AddonGroupsController.setAddonGroupActive"_s,
                 controller->addonGroups().setAddonGroupActive(group, !group.isActive));
         }
     });

@@ -200,7 +200,7 @@ QWidget* CategoriesTab::entry(const Category& category, bool canManage)
     connect(edit, &QToolButton::clicked, this, [this, category] { openForm(category); });
     connect(deactivate, &QToolButton::clicked, this, [this, category] {
         if (m_controller) {
-            runDetached(u"ProductsController.deactivateCategory"_s,
+            runDetached(u"CategoriesController.deactivateCategory"_s,
                 m_controller->categories().deactivateCategory(category));
         }
     });

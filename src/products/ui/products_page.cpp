@@ -107,13 +107,13 @@ void ProductsPage::renderPermission()
     // A button without an action is disabled.
     m_export->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
-            runDetached(u"ProductsController.exportExcel"_s, m_controller->catalogue().exportExcel());
+            runDetached(u"CatalogueController.exportExcel"_s, m_controller->catalogue().exportExcel());
         }
     })
                                    : std::function<void()>());
     m_import->setOnPressed(allowed ? std::function<void()>([this] {
         if (m_controller) {
-            runDetached(u"ProductsController.importExcel"_s, m_controller->catalogue().importExcel());
+            runDetached(u"CatalogueController.importExcel"_s, m_controller->catalogue().importExcel());
         }
     })
                                    : std::function<void()>());

@@ -63,7 +63,7 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
     auto sortBy = [this](ProductSort key) {
         return [this, key] {
             if (m_controller) {
-                runDetached(u"ProductsController.toggleSort"_s, m_controller->catalogue().toggleSort(key));
+                runDetached(u"CatalogueController.toggleSort"_s, m_controller->catalogue().toggleSort(key));
             }
         };
     };
@@ -103,12 +103,12 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
 
     connect(m_table, &AppDataTable::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
-            runDetached(u"ProductsController.setSearch"_s, m_controller->catalogue().setSearch(text));
+            runDetached(u"CatalogueController.setSearch"_s, m_controller->catalogue().setSearch(text));
         }
     });
     connect(m_table, &AppDataTable::pageRequested, this, [this](int page) {
         if (m_controller) {
-            runDetached(u"ProductsController.loadProducts"_s, m_controller->catalogue().loadProducts(page));
+            runDetached(u"CatalogueController.loadProducts"_s, m_controller->catalogue().loadProducts(page));
         }
     });
     connect(m_table, &AppDataTable::rowClicked, this, [this](int row) {
@@ -199,7 +199,7 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
             = makeRowActionButton(IconGlyph::block, u"products.rowAction.deactivate"_s, canManage, true);
         connect(deactivate, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
-                runDetached(u"ProductsController.deactivateProduct"_s,
+                runDetached(u"CatalogueController.deactivateProduct"_s,
                     controller->catalogue().deactivateProduct(product));
             }
         });
@@ -210,7 +210,7 @@ QWidget* ProductsTable::actionsCell(const Product& product, bool canManage)
         connect(restore, &QToolButton::clicked, this, [controller, product] {
             if (controller) {
                 runDetached(
-                    u"ProductsController.restoreProduct"_s, controller->catalogue().restoreProduct(product));
+                    u"CatalogueController.restoreProduct"_s, controller->catalogue().restoreProduct(product));
             }
         });
         row->addWidget(restore);

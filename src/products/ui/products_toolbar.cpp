@@ -73,7 +73,7 @@ ProductsToolbar::ProductsToolbar(ProductsController& controller, QWidget* parent
             chip->setIconColor(iconColorOf(filter, theme));
             connect(chip, &QAbstractButton::clicked, this, [this, chip, value = filter] {
                 if (m_controller) {
-                    runDetached(u"ProductsController.setExpiryFilter"_s,
+                    runDetached(u"CatalogueController.setExpiryFilter"_s,
                         m_controller->catalogue().setExpiryFilter(value));
                     // The chip shows the controller's filter, not its own toggle.
                     chip->setChecked(m_controller->catalogue().expiryFilter.value() == value);
@@ -91,18 +91,18 @@ ProductsToolbar::ProductsToolbar(ProductsController& controller, QWidget* parent
         const QVariant id = m_category->itemData(index);
         const std::optional<QString> value = id.isNull() ? std::nullopt : std::optional(id.toString());
         runDetached(
-            u"ProductsController.setCategoryFilter"_s, m_controller->catalogue().setCategoryFilter(value));
+            u"CatalogueController.setCategoryFilter"_s, m_controller->catalogue().setCategoryFilter(value));
     });
     connect(m_lowStock, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_controller) {
             runDetached(
-                u"ProductsController.setLowStockOnly"_s, m_controller->catalogue().setLowStockOnly(checked));
+                u"CatalogueController.setLowStockOnly"_s, m_controller->catalogue().setLowStockOnly(checked));
         }
     });
     connect(m_inactive, &QAbstractButton::clicked, this, [this](bool checked) {
         if (m_controller) {
             runDetached(
-                u"ProductsController.setShowInactive"_s, m_controller->catalogue().setShowInactive(checked));
+                u"CatalogueController.setShowInactive"_s, m_controller->catalogue().setShowInactive(checked));
         }
     });
     m_watches = onAnyChange(
