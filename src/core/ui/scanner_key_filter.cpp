@@ -9,11 +9,12 @@ namespace zavod {
 
 namespace {
 
-// Every live filter; UI thread only.
+// Every live filter; UI thread only. Never destroyed: a filter held by a static service outlives
+// every static list, as when the display goes away and the program ends through exit().
 QList<const ScannerKeyFilter*>& liveFilters()
 {
-    static QList<const ScannerKeyFilter*> filters;
-    return filters;
+    static auto* filters = new QList<const ScannerKeyFilter*>;
+    return *filters;
 }
 
 } // namespace
