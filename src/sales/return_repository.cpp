@@ -7,6 +7,7 @@
 #include "products/stock_movement.h"
 #include "sales/sale.h"
 #include "sales/sale_item.h"
+#include "shifts/shift_repository.h"
 
 #include <utility>
 
@@ -79,6 +80,10 @@ CreatedReturn ReturnRepository::createReturn(
     const Sale& sale = *found;
     if (sale.status == u"cancelled"_s) {
         throw ConflictException(u"Cannot return a cancelled sale"_s);
+    }
+    // Checked here, not by the screen: another till of the same cashier may have closed the shift.
+    if (ret.shiftId) {
+        ShiftRepository::requireOpenShift(tx, *ret.shiftId);
     }
 
     const QDateTime time = parseIso(now).toUTC();

@@ -5,6 +5,7 @@
 #include "customer_accounts/customer_repository.h"
 #include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
+#include "shifts/shift_repository.h"
 
 #include <QDateTime>
 
@@ -238,6 +239,10 @@ CreatedSale SaleRepository::createSale(Connection& tx, QList<SaleItem> items, QL
         sale.customerId.reset();
     }
     TaxFreeSale checked = validateSale(items, payments, sale);
+    // Checked here, not by the till: another till of the same cashier may have closed the shift.
+    if (checked.sale.shiftId) {
+        ShiftRepository::requireOpenShift(tx, *checked.sale.shiftId);
+    }
     const QDateTime time = parseIso(now).toUTC();
 
     Sale header = std::move(checked.sale);

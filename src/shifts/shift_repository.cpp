@@ -150,6 +150,13 @@ Shift ShiftRepository::openShift(
     return shift;
 }
 
+void ShiftRepository::requireOpenShift(Connection& tx, const QString& shiftId)
+{
+    if (!existingShift(tx, shiftId).isOpen()) {
+        throw ConflictException(u"Shift is already closed"_s);
+    }
+}
+
 Shift ShiftRepository::closeShift(Connection& tx, const QString& shiftId, qint64 countedCash,
     const std::optional<QString>& notes, const Actor& /*actor*/, QString now)
 {

@@ -83,6 +83,9 @@ public:
     // an open shift". The user is not checked: callers pass the signed-in user's id.
     static Shift openShift(
         Connection& tx, qint64 openingCash, const QString& userId, const Actor& actor, QString now);
+    // For a sale or return booked into `shiftId`, inside its transaction: NotFoundException "Shift
+    // <id> not found"; ConflictException "Shift is already closed".
+    static void requireOpenShift(Connection& tx, const QString& shiftId);
     // NotFoundException "Shift <id> not found"; ConflictException "Shift is already closed".
     // Stores the expected cash, the counted cash and their difference; notes of none as NULL.
     static Shift closeShift(Connection& tx, const QString& shiftId, qint64 countedCash,

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "returns_fixture.h"
+#include "shifts/shift_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,60 @@ TEST_F(ReturnRepositoryTest, RefusedReturnsLeaveEverythingAsItWas)
         EXPECT_EQ(returnState(), before) << c.name;
         EXPECT_TRUE(changeEvents().isEmpty()) << c.name;
     }
+}
+
+TEST_F(ReturnRepositoryTest, ASaleOrReturnIntoAShiftThatIsNotOpenIsRefusedWithNothingWritten)
+{
+    // Two tills of one cashier: the other one has closed the shift this till still names.
+    const auto openShift = [this] {
+        return test::await(repo.db().transaction([this](Connection& tx) {
+            return ShiftRepository::openShift(tx, 0, cashierId, Actor{}, nowIso()).id;
+        }));
+    };
+    const QString closed = openShift();
+    test::await(repo.db().transaction([closed](Connection& tx) {
+        ShiftRepository::closeShift(tx, closed, 0, std::nullopt, Actor{}, nowIso());
+    }));
+    const QString unknown = newId();
+    const auto sellInto = [this](const QString& shiftId) {
+        return [this, shiftId] {
+            test::SaleDraft d = paidInCash({line(tea, 1, 500)});
+            d.sale.shiftId = shiftId;
+            create(d);
+        };
+    };
+    const auto returnInto = [this](const QString& shiftId) {
+        return [this, shiftId] {
+            SaleReturn ret = returnFor(sale, {returnOf(teaLine, 1, 500)});
+            ret.shiftId = shiftId;
+            test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, ret));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        Refusal refusal;
+    } cases[] = {
+        {"sale, closed shift", sellInto(closed), {u"conflict"_s, u"Shift is already closed"_s}},
+        {"sale, unknown shift", sellInto(unknown), {u"not found"_s, u"Shift "_s + unknown + u" not found"_s}},
+        {"return, closed shift", returnInto(closed), {u"conflict"_s, u"Shift is already closed"_s}},
+        {"return, unknown shift", returnInto(unknown),
+            {u"not found"_s, u"Shift "_s + unknown + u" not found"_s}},
+    };
+    for (const auto& c : cases) {
+        const test::ReturnState before = returnState();
+        events.clear();
+        EXPECT_EQ(refusalOf(c.run), c.refusal) << c.name;
+        EXPECT_EQ(returnState(), before) << c.name;
+        EXPECT_TRUE(changeEvents().isEmpty()) << c.name;
+    }
+
+    // The shift that is open takes both.
+    const QString open = openShift();
+    EXPECT_EQ(refusalOf(sellInto(open)), (Refusal{u"none"_s, {}}));
+    EXPECT_EQ(refusalOf(returnInto(open)), (Refusal{u"none"_s, {}}));
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM sales WHERE shift_id = ?"_s, {open}).toInt(), 1);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM returns WHERE shift_id = ?"_s, {open}).toInt(), 1);
 }
 
 TEST_F(ReturnRepositoryTest, AHairOverTheRestPassesAndEndsTheLine)
