@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "products/product.h"
 
+#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
@@ -92,10 +93,16 @@ int parseExpiryWarningDays(const std::optional<QString>& text)
     if (!text) {
         return kDefaultExpiryWarningDays;
     }
+    const QString trimmed = text->trimmed();
     bool ok = false;
-    const qint64 days = text->trimmed().toLongLong(&ok);
+    const qint64 days = trimmed.toLongLong(&ok);
     if (!ok) {
-        return kDefaultExpiryWarningDays;
+        // A whole number too long for 64 bits is still past the clamp, not "no number".
+        static const QRegularExpression wholeNumber(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
+        if (!wholeNumber.match(trimmed).hasMatch()) {
+            return kDefaultExpiryWarningDays;
+        }
+        return trimmed.startsWith(u'-') ? kMinExpiryWarningDays : kMaxExpiryWarningDays;
     }
     return static_cast<int>(qBound(qint64{kMinExpiryWarningDays}, days, qint64{kMaxExpiryWarningDays}));
 }

@@ -66,8 +66,8 @@ struct SqlCondition {
 // window + 1 days on, so today to today + window, both included; a negative window counts as 0.
 std::optional<SqlCondition> expiryWhereClause(ExpiryFilter filter, int windowDays, const QDateTime& now);
 
-// The "expiry_warning_days" setting: the trimmed text as a whole number kept within 1..365, or 30
-// when missing or not a whole number.
+// The "expiry_warning_days" setting: the trimmed text as a whole number kept within 1..365 (one of
+// any length), or 30 when missing or not a whole number.
 int parseExpiryWarningDays(const std::optional<QString>& text);
 
 // "@count day" / "@count days" in the interface language (plural of "expiry.days").

@@ -237,6 +237,9 @@ TEST(ExpiryFilters, WarningDaysSetting)
         {u"-7"_s, 1},
         {u"400"_s, 365},
         {u"99999999999"_s, 365},
+        {u"99999999999999999999"_s, 365}, // past 64 bits: still a whole number, clamped
+        {u"-99999999999999999999"_s, 1},
+        {u"+400"_s, 365},
         {u"abc"_s, 30},
         {u"12.5"_s, 30},
         {u""_s, 30},
