@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/service_registry.h"
+#include "core/stack_trace.h"
 #include "core/translations.h"
 #include "platform/spooler.h"
 #include "printing/escpos_generator.h"
@@ -130,7 +131,7 @@ QCoro::Task<QByteArray> PrinterService::buildReceiptBytes(Receipt receipt)
     try {
         co_return co_await buildRasterReceipt(receipt);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what()) + u'\n' + stackTrace();
     }
     if (!stillAlive(self)) {
         co_return QByteArray();

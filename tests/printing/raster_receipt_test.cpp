@@ -370,8 +370,11 @@ TEST_F(RasterReceiptServiceTest, ARasterFailureLogsAndPrintsTheTextReceipt)
     EXPECT_EQ(test::await(m_service->buildReceiptBytes(sampleSale())), text);
     const QList<QString> warnings = log.texts(QtWarningMsg);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings.at(0),
-        u"PrinterService: raster receipt failed, falling back to text mode: Failed to encode rasterized receipt to PNG."_s);
+    // The message, then the frames that led to it.
+    const QString head
+        = u"PrinterService: raster receipt failed, falling back to text mode: Failed to encode rasterized receipt to PNG.\n"_s;
+    EXPECT_TRUE(warnings.at(0).startsWith(head)) << warnings.at(0).toStdString();
+    EXPECT_FALSE(warnings.at(0).mid(head.size()).trimmed().isEmpty()) << warnings.at(0).toStdString();
     EXPECT_TRUE(text.contains("TOTAL"));
 }
 
