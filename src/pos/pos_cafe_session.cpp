@@ -30,25 +30,6 @@ using namespace till_cafe;
 
 namespace {
 
-QString withOrderNo(const QString& key, const Order& order)
-{
-    return trKey(key, {{u"no"_s, shortOrderNumber(order.orderNo)}});
-}
-
-void requireMakeSale()
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::makeSale));
-    }
-    session->requirePermission(Permission::makeSale);
-}
-
-ValidationException orderNotOpen()
-{
-    return ValidationException(trKey(u"pos.cafe.orderNotOpen"_s));
-}
-
 CartLine cartLineOf(const OrderItem& item)
 {
     CartLine line;

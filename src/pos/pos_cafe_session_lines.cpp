@@ -28,15 +28,6 @@ using namespace till_cafe;
 
 namespace {
 
-void requireMakeSale()
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::makeSale));
-    }
-    session->requirePermission(Permission::makeSale);
-}
-
 QString textOrEmpty(const std::optional<QString>& text)
 {
     return text.value_or(QString());

@@ -32,25 +32,6 @@ QString printTitle()
     return trKey(u"pos.notify.printTitle"_s);
 }
 
-QString withOrderNo(const QString& key, const Order& order)
-{
-    return trKey(key, {{u"no"_s, shortOrderNumber(order.orderNo)}});
-}
-
-void requireMakeSale()
-{
-    const SessionService* session = findSessionService();
-    if (!session) {
-        throw PermissionDeniedException(permissionName(Permission::makeSale));
-    }
-    session->requirePermission(Permission::makeSale);
-}
-
-ValidationException orderNotOpen()
-{
-    return ValidationException(trKey(u"pos.cafe.orderNotOpen"_s));
-}
-
 QString describeFailure(const std::exception_ptr& failure)
 {
     try {
