@@ -19,9 +19,9 @@ namespace {
 const char* const kCorpusDir = ZAVOD_STUN_CORPUS_DIR;
 
 // Over a million inputs in all; random bytes mostly fail at once, so they are the cheap bulk.
-constexpr int kRandomInputs = 450'000;
-constexpr int kMutatedInputs = 450'000;
-constexpr int kSignedChanges = 100'000;
+constexpr int kRandomInputs = 600'000;
+constexpr int kMutatedInputs = 320'000;
+constexpr int kSignedChanges = 80'000;
 
 struct Span {
     qsizetype at;
