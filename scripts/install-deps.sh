@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential clang-14 lld cmake ninja-build ccache pkg-config git python3
+    build-essential clang-14 libclang-rt-14-dev lld cmake ninja-build ccache pkg-config git python3
     clang-tidy-14 clang-format-14
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-pdf-dev
     libqt6sql6-sqlite qcoro-qt6-dev
