@@ -39,10 +39,12 @@ qint64 parseMoney(const QString& text, const MoneySettings& settings);
 std::optional<qint64> parseOptionalMoney(const QString& text);
 
 // The nearest whole number of minor units, halves away from zero: every rule that says "round"
-// uses this. A value within a hair of a half (33.3 * 15 lands on 499.49999999999994) counts as
-// that half, because amounts reach here from decimal quantities and percentages held as binary
-// doubles. Throws ValidationException "Invalid amount: <value>" for a value that is not finite
-// or lies outside the qint64 range.
+// uses this. The rounding is done on the decimal digits of the shortest text that reads back as
+// the value, so it is exact at any size. Amounts reach here from decimal quantities and
+// percentages held as binary doubles: a value whose next double up is written with fewer digits
+// is taken as that shorter number (33.3 * 15 lands on 499.49999999999994, one step below the
+// 499.5 that was meant). Throws ValidationException "Invalid amount: <value>" for a value that
+// is not finite or lies outside the qint64 range.
 qint64 roundMinorUnits(double value);
 
 } // namespace zavod

@@ -172,6 +172,21 @@ TEST(RoundMinorUnits, RoundsHalvesAwayFromZero)
     }
 }
 
+// No tolerance that grows with the value: 100000000000000.45 used to round up.
+TEST(RoundMinorUnits, RoundsExactlyOnTheDecimalDigitsAtAnySize)
+{
+    const std::pair<double, qint64> cases[] = {
+        {100000000000000.45, 100000000000000}, {-100000000000000.45, -100000000000000},
+        {9999999999999.498, 9999999999999}, // one step below the half, but typed so
+        {9999999999998.5, 9999999999999}, {-9999999999998.5, -9999999999999},
+        {9999999999999.25, 9999999999999}, {4503599627370495.5, 4503599627370496}, {0.4999999999, 0},
+        {0.49999999999999994, 1}, // the last double below a half: a half the arithmetic missed
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(roundMinorUnits(value), expected) << value;
+    }
+}
+
 TEST(RoundMinorUnits, RefusesWhatIsNoAmount)
 {
     const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
