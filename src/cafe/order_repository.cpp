@@ -49,7 +49,10 @@ void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 
     if (unitPrice < 0) {
         throw validation(u"pos.val.priceNotNegative"_s, u"Price cannot be negative"_s);
     }
-    const qint64 gross = roundMinorUnits(static_cast<double>(unitPrice + addonsAmount) * qty);
+    requireMoneyInRange(discount, u"The line discount"_s);
+    const qint64 price = addMoney(unitPrice, addonsAmount, u"The price with its add-ons"_s);
+    const qint64 gross = roundMinorUnits(static_cast<double>(price) * qty);
+    requireMoneyInRange(gross, u"The line subtotal"_s);
     if (discount < 0 || discount > gross) {
         throw validation(
             u"pos.val.lineDiscountExceedsSubtotal"_s, u"Line discount cannot exceed the line subtotal"_s);
@@ -161,6 +164,7 @@ void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const Q
     Result result = tx.select(
         u"SELECT COALESCE(SUM(line_total), 0) AS subtotal FROM order_items WHERE order_id = ?"_s, {id});
     const qint64 subtotal = firstIntOrZero(result, u"subtotal");
+    requireMoneyInRange(subtotal, u"The order total"_s);
     QList<std::pair<QString, QVariant>> columns{
         {u"subtotal"_s, subtotal}, {u"total"_s, subtotal}, {u"discount_amount"_s, 0}};
     if (reopen) {
@@ -256,6 +260,7 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
         if (target != mergeable.end() && target->unitPrice == line.unitPrice) {
             OrderItem merged = *target;
             merged.qty += line.qty;
+            checkLineAmounts(merged.qty, merged.unitPrice, sumAddonPrices(merged.addons), 0);
             merged.updatedAt = stamp;
             tx.update(kItems, merged.toRow(), u"id = ?"_s, {merged.id});
             *target = merged;

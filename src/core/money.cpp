@@ -82,6 +82,11 @@ bool appendDigits(quint64& value, QStringView digitText)
     return true;
 }
 
+QString outOfRange(const QString& what)
+{
+    return what + u" is outside the supported range of amounts"_s;
+}
+
 // The shortest fixed-point text that reads back as `value` (finite, at least 0.25, below 2^53).
 struct ShortestText {
     std::array<char, 64> buffer{};
@@ -121,6 +126,27 @@ struct ShortestText {
 constexpr int kNoiseDigits = std::numeric_limits<double>::max_digits10;
 
 } // namespace
+
+bool isMoneyInRange(qint64 amount)
+{
+    return amount > -kMoneyLimit && amount < kMoneyLimit;
+}
+
+void requireMoneyInRange(qint64 amount, const QString& what)
+{
+    if (!isMoneyInRange(amount)) {
+        throw ValidationException(outOfRange(what));
+    }
+}
+
+qint64 addMoney(qint64 a, qint64 b, const QString& what)
+{
+    requireMoneyInRange(a, what);
+    requireMoneyInRange(b, what);
+    const qint64 sum = a + b; // both below 10^13 in magnitude: cannot overflow
+    requireMoneyInRange(sum, what);
+    return sum;
+}
 
 MoneySettings currentMoneySettings()
 {
@@ -231,6 +257,9 @@ qint64 parseMoney(const QString& text, const MoneySettings& settings)
             throwInvalid(trimmed);
         }
         value += 1;
+    }
+    if (value >= static_cast<quint64>(kMoneyLimit)) {
+        throwInvalid(trimmed);
     }
     const auto signedValue = static_cast<qint64>(value);
     return negative ? -signedValue : signedValue;

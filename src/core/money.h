@@ -6,6 +6,20 @@
 
 namespace zavod {
 
+// Every amount that is typed, stored or handed to a repository lies strictly between
+// -kMoneyLimit and kMoneyLimit minor units (a hundred billion at two decimals). The bound is far
+// below the 64-bit range, so that any sum the program forms of such amounts (a sale's payments,
+// a shift, a month of expenses, a ledger, one SQL SUM over a table) cannot overflow.
+inline constexpr qint64 kMoneyLimit = 10'000'000'000'000;
+
+bool isMoneyInRange(qint64 amount);
+// Throws ValidationException "<what> is outside the supported range of amounts" when `amount`
+// is not within the money range.
+void requireMoneyInRange(qint64 amount, const QString& what);
+// a + b, refused as `requireMoneyInRange` refuses (naming `what`) when either operand or the
+// sum leaves the money range. Every sum of amounts goes through here rather than a bare "+".
+qint64 addMoney(qint64 a, qint64 b, const QString& what);
+
 // How amounts are written: the currency symbol, where it goes and how many minor-unit digits
 // an amount has. The settings store loads the saved values into the process-wide current
 // settings at start-up, after the currency settings are saved and after a restore.
@@ -32,7 +46,7 @@ QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbo
 // separators are accepted; the currency symbol, "," and blanks are ignored. A digit beyond the
 // decimals rounds the last kept digit half away from zero. Throws ValidationException
 // "Amount is required" for an empty text and "Invalid amount: <text>" for anything else that
-// is not an amount (including one too large for the integer range).
+// is not an amount (including one outside the money range).
 qint64 parseMoney(const QString& text);
 qint64 parseMoney(const QString& text, const MoneySettings& settings);
 // An amount field that may be left empty: none for blank text and for text `parseMoney` refuses.

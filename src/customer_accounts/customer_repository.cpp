@@ -3,6 +3,7 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/text_normalize.h"
 #include "data/row_values.h"
 #include "users/current_actor.h"
@@ -186,6 +187,7 @@ QList<CustomerTransaction> CustomerRepository::allTransactions(Connection& c, co
 Customer CustomerRepository::create(
     Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     QVariantMap row = customer.toRow();
     row.insert(u"created_at"_s, now);
     row.insert(u"updated_at"_s, now);
@@ -196,6 +198,7 @@ Customer CustomerRepository::create(
 
 void CustomerRepository::update(Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     updateById(tx, kTable, customer.id,
         {
             {u"name"_s, customer.name},
@@ -223,7 +226,7 @@ CustomerTransaction CustomerRepository::addTransaction(
     entry.customerId = draft.customerId;
     entry.type = draft.type;
     entry.amount = draft.amount;
-    entry.balanceAfter = balance + draft.amount;
+    entry.balanceAfter = addMoney(balance, draft.amount, u"The customer's balance"_s);
     entry.referenceType = draft.referenceType;
     entry.referenceId = draft.referenceId;
     entry.notes = draft.notes;

@@ -1,6 +1,7 @@
 #include "expenses/expense_rules.h"
 
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/translations.h"
 
 #include <QRegularExpression>
@@ -31,6 +32,7 @@ Expense validateExpense(const Expense& expense)
         throw ValidationException(
             trWithFallback(u"expenses.amountMustBePositive"_s, u"Amount must be greater than zero"_s));
     }
+    requireMoneyInRange(expense.amount, u"The amount"_s);
     Expense valid = expense;
     valid.description = expense.description.trimmed();
     if (valid.description.isEmpty()) {

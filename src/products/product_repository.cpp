@@ -64,6 +64,13 @@ double settledStock(double value)
     return std::abs(value) < kStockTolerance ? 0.0 : value;
 }
 
+// The figures a stored product row must keep, whoever hands it in.
+void checkProductFigures(const Product& product)
+{
+    requireMoneyInRange(product.costPrice, u"The cost price"_s);
+    requireMoneyInRange(product.salePrice, u"The sale price"_s);
+}
+
 struct StockHolder {
     QString name;
     double stock = 0;
@@ -195,6 +202,7 @@ void ProductRepository::ensureBarcodeFree(
 
 Product ProductRepository::create(Connection& tx, const Product& product, const Actor& /*actor*/, QString now)
 {
+    checkProductFigures(product);
     ensureBarcodeFree(tx, product.barcode, std::nullopt);
     QVariantMap values = product.toRow();
     const QString id = product.id.isEmpty() ? newId() : product.id;
@@ -209,6 +217,7 @@ Product ProductRepository::create(Connection& tx, const Product& product, const 
 
 void ProductRepository::update(Connection& tx, const Product& product, const Actor& /*actor*/, QString now)
 {
+    checkProductFigures(product);
     ensureBarcodeFree(tx, product.barcode, product.id);
     const QVariantMap row = product.toRow();
     QVariantMap values;

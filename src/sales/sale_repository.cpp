@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "customer_accounts/customer_repository.h"
 #include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
@@ -35,11 +36,13 @@ bool isKnownOrderType(const std::optional<QString>& type)
     return !type || *type == u"dine_in"_s || *type == u"takeaway"_s || *type == u"delivery"_s;
 }
 
+const QString kPaymentsTotal = u"The sum of the payments"_s;
+
 qint64 sumOfPayments(const QList<SalePayment>& payments)
 {
     qint64 sum = 0;
     for (const SalePayment& payment : payments) {
-        sum += payment.amount;
+        sum = addMoney(sum, payment.amount, kPaymentsTotal);
     }
     return sum;
 }
@@ -49,7 +52,7 @@ qint64 creditPartOf(const QList<SalePayment>& payments)
     qint64 sum = 0;
     for (const SalePayment& payment : payments) {
         if (payment.isCredit()) {
-            sum += payment.amount;
+            sum = addMoney(sum, payment.amount, kPaymentsTotal);
         }
     }
     return sum;
@@ -65,7 +68,12 @@ void checkItem(const SaleItem& item)
     if (item.unitPrice < 0) {
         throw ValidationException(head + u"unit price cannot be negative"_s);
     }
+    requireMoneyInRange(item.unitPrice, head + u"the unit price"_s);
+    requireMoneyInRange(item.costPrice, head + u"the cost price"_s);
+    requireMoneyInRange(item.discountAmount, head + u"the discount"_s);
+    requireMoneyInRange(item.lineTotal, head + u"the line total"_s);
     const qint64 gross = item.grossAmount();
+    requireMoneyInRange(gross, head + u"the line subtotal"_s);
     if (item.discountAmount < 0 || item.discountAmount > gross) {
         throw ValidationException(
             head + u"discount must be between 0 and the line subtotal ("_s + number(gross) + u')');
@@ -169,6 +177,13 @@ TaxFreeSale SaleRepository::validateSale(
     for (const SaleItem& item : items) {
         negativeTax = negativeTax || item.taxAmount < 0;
     }
+    // Before the tax comes off the totals, which must not overflow doing so.
+    requireMoneyInRange(sale.taxAmount, u"The sale tax"_s);
+    requireMoneyInRange(sale.total, u"The sale total"_s);
+    for (const SaleItem& item : items) {
+        requireMoneyInRange(item.taxAmount, u"Item \""_s + item.productName + u"\": the tax"_s);
+        requireMoneyInRange(item.lineTotal, u"Item \""_s + item.productName + u"\": the line total"_s);
+    }
     if (negativeTax) {
         throw ValidationException(u"Tax cannot be negative"_s);
     }
@@ -178,6 +193,10 @@ TaxFreeSale SaleRepository::validateSale(
         checkItem(item);
     }
     const Sale& header = stripped.sale;
+    requireMoneyInRange(header.subtotal, u"The sale subtotal"_s);
+    requireMoneyInRange(header.discountAmount, u"The sale discount"_s);
+    requireMoneyInRange(header.total, u"The sale total"_s);
+    requireMoneyInRange(header.changeAmount, u"The change"_s);
     if (header.discountAmount < 0) {
         throw ValidationException(u"Sale discount cannot be negative"_s);
     }
@@ -197,6 +216,7 @@ TaxFreeSale SaleRepository::validateSale(
         if (payment.amount < 0) {
             throw ValidationException(u"Payment amounts cannot be negative"_s);
         }
+        requireMoneyInRange(payment.amount, u"A payment"_s);
     }
     const qint64 credit = creditPartOf(payments);
     if (credit > 0 && !header.customerId) {

@@ -1,3 +1,4 @@
+#include "core/money.h"
 #include "core/translations.h"
 #include "order_fixture.h"
 
@@ -96,6 +97,27 @@ TEST_F(OrderLinesTest, RefusedBatchesWriteNothing)
     EXPECT_EQ(addFailure(opened, {line(tea, 1), line(tea, 0)}), u"The quantity must be greater than zero."_s);
     // The second line breaks a foreign key only when it is written: the first goes back too.
     EXPECT_THROW(await(orders.addItems(opened.id, {line(tea, 1), ghost}, user())), std::exception);
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Lines each within the money range whose sum is not, which used to wrap the order's subtotal.
+TEST_F(OrderLinesTest, AmountsBeyondTheMoneyRangeAreRefusedWithNothingWritten)
+{
+    constexpr qint64 kTop = kMoneyLimit - 1;
+    const test::TestProduct safe = addProduct(u"Safe"_s, kTop);
+    const test::TestProduct vault = addProduct(u"Vault"_s, kTop);
+    const Order opened = openTable(u"T9"_s, {line(safe, 1)});
+    ASSERT_EQ(opened.items.size(), 1);
+    EXPECT_EQ(opened.subtotal, kTop);
+    const test::OrderTest::Snapshot before = snapshot();
+    const QString outside = u" is outside the supported range of amounts"_s;
+    EXPECT_EQ(addFailure(opened, {line(vault, 1)}), u"The order total"_s + outside);
+    EXPECT_EQ(addFailure(opened, {line(safe, 1)}), u"The line subtotal"_s + outside); // merges into 2 units
+    CartLine dear = line(vault, 1);
+    dear.unitPrice = kMoneyLimit;
+    EXPECT_EQ(addFailure(opened, {dear}), u"The price with its add-ons"_s + outside);
+    EXPECT_EQ(failureOf(orders.updateItem(opened.id, opened.items.first().id, user(), {.qty = 3.0})),
+        u"The line subtotal"_s + outside);
     EXPECT_EQ(snapshot(), before);
 }
 

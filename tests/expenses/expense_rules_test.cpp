@@ -45,6 +45,10 @@ TEST(ValidateExpenseTest, RefusesInOrder)
         {1, outsideBmp(240), QString()},
         {1, outsideBmp(241), u"Description must be at most 240 characters"_s},
         {1, u"  "_s + QString(240, u'x') + u"  "_s, QString()},
+        // Two of 5·10^18 used to overflow the month's and the shift's sums.
+        {5'000'000'000'000'000'000, u"Rent"_s, u"The amount is outside the supported range of amounts"_s},
+        {10'000'000'000'000, u"Rent"_s, u"The amount is outside the supported range of amounts"_s},
+        {9'999'999'999'999, u"Rent"_s, QString()},
     };
     for (const Case& c : cases) {
         Expense expense;
