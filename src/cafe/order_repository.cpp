@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "data/row_values.h"
@@ -46,6 +47,7 @@ void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 
     if (!(qty > 0) || !std::isfinite(qty)) {
         throw qtyNotPositive();
     }
+    requireQuantityInRange(qty, u"The quantity"_s);
     if (unitPrice < 0) {
         throw validation(u"pos.val.priceNotNegative"_s, u"Price cannot be negative"_s);
     }

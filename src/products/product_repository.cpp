@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/formatting.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "core/translations.h"
 #include "products/category_repository.h"
 #include "products/product_importer.h"
@@ -69,6 +70,7 @@ void checkProductFigures(const Product& product)
 {
     requireMoneyInRange(product.costPrice, u"The cost price"_s);
     requireMoneyInRange(product.salePrice, u"The sale price"_s);
+    requireQuantityInRange(product.lowStockThreshold, u"The low-stock threshold"_s);
 }
 
 struct StockHolder {
@@ -203,6 +205,7 @@ void ProductRepository::ensureBarcodeFree(
 Product ProductRepository::create(Connection& tx, const Product& product, const Actor& /*actor*/, QString now)
 {
     checkProductFigures(product);
+    requireQuantityInRange(product.stockQty, u"The stock"_s);
     ensureBarcodeFree(tx, product.barcode, std::nullopt);
     QVariantMap values = product.toRow();
     const QString id = product.id.isEmpty() ? newId() : product.id;
@@ -244,6 +247,8 @@ void ProductRepository::reactivate(Connection& tx, const QString& id, const Acto
 StockChangeResult ProductRepository::changeStock(
     Connection& tx, const StockChange& change, const Actor& actor, QString now)
 {
+    // Before any reading: an infinite change would leave a stock of "inf", a NaN SQLite's own text.
+    requireQuantityInRange(change.qty, u"The stock change"_s);
     const StockHolder product = readProductForStock(tx, change.productId);
     QString label = product.name;
     double stockAfter = 0;
@@ -258,6 +263,7 @@ StockChangeResult ProductRepository::changeStock(
                 + decimalText(product.stock) + u", requested change "_s + decimalText(change.qty));
         }
         stockAfter = settledStock(next);
+        requireQuantityInRange(stockAfter, u"The stock"_s);
         updateById(tx, kTable, change.productId, {{u"stock_qty"_s, stockAfter}, {u"updated_at"_s, now}});
     } else {
         const std::optional<StockHolder> variant
@@ -274,6 +280,7 @@ StockChangeResult ProductRepository::changeStock(
                 {{u"name"_s, label}, {u"available"_s, quantityText(variant->stock)}}));
         }
         stockAfter = settledStock(next);
+        requireQuantityInRange(stockAfter, u"The stock"_s);
         updateById(tx, u"product_variants"_s, *change.variantId,
             {{u"stock_qty"_s, stockAfter}, {u"updated_at"_s, now}});
         syncStockFromVariants(tx, change.productId, now);

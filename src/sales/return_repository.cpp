@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
+#include "core/quantity.h"
 #include "customer_accounts/customer_repository.h"
 #include "products/product_repository.h"
 #include "products/stock_movement.h"
@@ -104,6 +106,7 @@ CreatedReturn ReturnRepository::createReturn(
         if (!(item.qty > 0.0)) {
             throw ValidationException(u"Return qty must be positive"_s);
         }
+        requireQuantityInRange(item.qty, u"Return qty"_s);
         const std::optional<SaleItem> line = findById<SaleItem>(tx, kSaleItems, item.saleItemId);
         if (!line) {
             throw NotFoundException(u"Sale item "_s + item.saleItemId + u" not found"_s);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "customer_accounts/customer_repository.h"
 #include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
@@ -65,6 +66,7 @@ void checkItem(const SaleItem& item)
     if (!(item.qty > 0.0)) {
         throw ValidationException(head + u"quantity must be greater than zero"_s);
     }
+    requireQuantityInRange(item.qty, head + u"quantity"_s);
     if (item.unitPrice < 0) {
         throw ValidationException(head + u"unit price cannot be negative"_s);
     }

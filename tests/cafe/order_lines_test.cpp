@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace zavod {
 namespace {
 
@@ -95,6 +97,12 @@ TEST_F(OrderLinesTest, RefusedBatchesWriteNothing)
     const test::OrderTest::Snapshot before = snapshot();
     EXPECT_EQ(addFailure(opened, {}), u"Add at least one item."_s);
     EXPECT_EQ(addFailure(opened, {line(tea, 1), line(tea, 0)}), u"The quantity must be greater than zero."_s);
+    for (const double qty :
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(addFailure(opened, {line(tea, qty)}), u"The quantity must be greater than zero."_s) << qty;
+    }
+    EXPECT_EQ(addFailure(opened, {line(tea, 2e9)}),
+        u"The quantity must be a number between -1,000,000,000 and 1,000,000,000"_s);
     // The second line breaks a foreign key only when it is written: the first goes back too.
     EXPECT_THROW(await(orders.addItems(opened.id, {line(tea, 1), ghost}, user())), std::exception);
     EXPECT_EQ(snapshot(), before);

@@ -527,6 +527,9 @@ TEST_F(ProductWriteTest, FiguresBeyondTheirRangesAreRefusedOnCreateAndUpdateWith
             u"The sale price is outside the supported range of amounts"_s},
         {"cost price", [](Product& p) { p.costPrice = std::numeric_limits<qint64>::min(); },
             u"The cost price is outside the supported range of amounts"_s},
+        {"low-stock threshold",
+            [](Product& p) { p.lowStockThreshold = std::numeric_limits<double>::infinity(); },
+            u"The low-stock threshold must be a number between -1,000,000,000 and 1,000,000,000"_s},
     };
     const int audits = scalar(u"SELECT COUNT(*) FROM audit_logs"_s).toInt();
     for (const auto& c : cases) {

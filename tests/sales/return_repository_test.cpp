@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -110,6 +111,11 @@ TEST_F(ReturnRepositoryTest, RefusedReturnsLeaveEverythingAsItWas)
         {"zero quantity", attempt(sale, {returnOf(teaLine, 0, 0)}),
             {u"validation"_s, u"Return qty must be positive"_s}},
         {"negative quantity", attempt(sale, {returnOf(teaLine, -1, 0)}),
+            {u"validation"_s, u"Return qty must be positive"_s}},
+        {"infinite quantity", attempt(sale, {returnOf(teaLine, std::numeric_limits<double>::infinity(), 0)}),
+            {u"validation"_s, u"Return qty must be a number between -1,000,000,000 and 1,000,000,000"_s}},
+        {"quantity not a number",
+            attempt(sale, {returnOf(teaLine, std::numeric_limits<double>::quiet_NaN(), 0)}),
             {u"validation"_s, u"Return qty must be positive"_s}},
         {"unknown line", attempt(sale, {strayItem}),
             {u"not found"_s, u"Sale item "_s + unknownLine + u" not found"_s}},
