@@ -83,6 +83,10 @@ void checkItem(const SaleItem& item)
     if (item.lineTotal < 0) {
         throw ValidationException(head + u"line total cannot be negative"_s);
     }
+    if (item.lineTotal != gross - item.discountAmount) {
+        throw ValidationException(head + u"line total must equal the line subtotal less its discount ("_s
+            + number(gross - item.discountAmount) + u')');
+    }
 }
 
 std::optional<QString> invoicePrefix(Connection& tx)
@@ -213,6 +217,21 @@ TaxFreeSale SaleRepository::validateSale(
     if (header.total != expectedTotal) {
         throw ValidationException(u"Sale total ("_s + number(header.total)
             + u") must equal subtotal - discount ("_s + number(expectedTotal) + u')');
+    }
+    // The header is what the lines add up to: a return refunds line totals, the reports sum headers.
+    qint64 gross = 0;
+    qint64 lineTotals = 0;
+    for (const SaleItem& item : std::as_const(stripped.items)) {
+        gross = addMoney(gross, item.grossAmount(), u"The sum of the lines"_s);
+        lineTotals = addMoney(lineTotals, item.lineTotal, u"The sum of the lines"_s);
+    }
+    if (header.subtotal != gross) {
+        throw ValidationException(u"Sale subtotal ("_s + number(header.subtotal)
+            + u") must equal the sum of its lines ("_s + number(gross) + u')');
+    }
+    if (lineTotals != header.total) {
+        throw ValidationException(u"Line totals ("_s + number(lineTotals)
+            + u") must add up to the sale total ("_s + number(header.total) + u')');
     }
     for (const SalePayment& payment : payments) {
         if (payment.amount < 0) {

@@ -112,6 +112,25 @@ TEST_F(SaleChecksTest, EachCheckRefusesWithItsMessageAndWritesNothing)
                 d.sale.total = 2200;
             },
             u"Sale total (2100) must equal subtotal - discount (2000)"_s},
+        {"line total other than its subtotal less its discount",
+            [](D& d, const Customer&) {
+                d.items[0].lineTotal = 3000;
+                d.items[0].discountAmount = 0;
+            },
+            u"Item \"Cola\": line total must equal the line subtotal less its discount (2000)"_s},
+        {"subtotal other than the lines' gross",
+            [](D& d, const Customer&) {
+                d.sale.subtotal = 3000;
+                d.sale.discountAmount = 1000;
+            },
+            u"Sale subtotal (3000) must equal the sum of its lines (2000)"_s},
+        {"line totals adding up to more than the total",
+            [](D& d, const Customer&) {
+                d.sale.discountAmount = 300;
+                d.sale.total = 1700;
+                d.payments = {test::SalesTest::payment(u"cash"_s, 1700)};
+            },
+            u"Line totals (2000) must add up to the sale total (1700)"_s},
         {"negative payment",
             [](D& d, const Customer&) { d.payments.append(test::SalesTest::payment(u"card"_s, -5)); },
             u"Payment amounts cannot be negative"_s},
