@@ -9,6 +9,7 @@
 #include "core/quantity.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "core/validators.h"
 #include "data/row_values.h"
 #include "products/addon_repository.h"
 #include "products/product_repository.h"
@@ -96,6 +97,10 @@ OrderWrite reread(Connection& tx, const QString& id, QString details)
 
 void OrderRepository::validateDraft(const OrderDraft& draft)
 {
+    requireMaxLength(draft.customerName, kMaxNameLength, u"customer_name"_s);
+    requireMaxLength(draft.customerPhone, kMaxCodeLength, u"customer_phone"_s);
+    requireMaxLength(draft.deliveryAddress, kMaxNotesLength, u"delivery_address"_s);
+    requireMaxLength(draft.notes, kMaxNotesLength, u"notes"_s);
     const QString& type = draft.orderType;
     if (type != u"dine_in"_s && type != u"takeaway"_s && type != u"delivery"_s) {
         throw ValidationException(u"Unknown order type \""_s + type + u'"');
@@ -116,6 +121,7 @@ void OrderRepository::validateLines(const QList<CartLine>& lines)
 {
     for (const CartLine& line : lines) {
         checkLineAmounts(line.qty, line.unitPrice, sumAddonPrices(line.addons), line.discountAmount);
+        requireMaxLength(line.notes, kMaxNotesLength, u"notes"_s);
     }
 }
 
@@ -404,6 +410,7 @@ OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, c
 {
     const Order order = loadOpenOrder(tx, orderId);
     const OrderItem before = findItem(tx, orderId, itemId);
+    requireMaxLength(change.notes, kMaxNotesLength, u"notes"_s);
     const bool clearNotes = change.notes && change.notes->trimmed().isEmpty();
     const std::optional<QString> notes = clearNotes ? std::nullopt : trimToNull(change.notes);
     const OrderItem after = before.copyWith(

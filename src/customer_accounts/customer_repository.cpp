@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text_normalize.h"
+#include "core/validators.h"
 #include "data/row_values.h"
 #include "users/current_actor.h"
 
@@ -128,6 +129,15 @@ void redeemHeldPoints(Connection& tx, const QString& id, qint64 points, const QS
     tx.update(kTable, {{u"loyalty_points"_s, held - points}, {u"updated_at"_s, now}}, u"id = ?"_s, {id});
 }
 
+void checkCustomerTexts(const Customer& customer)
+{
+    requireMaxLength(customer.name, kMaxNameLength, u"name"_s);
+    requireMaxLength(customer.phone, kMaxCodeLength, u"phone"_s);
+    requireMaxLength(customer.email, kMaxNameLength, u"email"_s);
+    requireMaxLength(customer.address, kMaxNotesLength, u"address"_s);
+    requireMaxLength(customer.notes, kMaxNotesLength, u"notes"_s);
+}
+
 } // namespace
 
 PagedResult<Customer> CustomerRepository::listCustomers(
@@ -187,6 +197,7 @@ QList<CustomerTransaction> CustomerRepository::allTransactions(Connection& c, co
 Customer CustomerRepository::create(
     Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    checkCustomerTexts(customer);
     requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     QVariantMap row = customer.toRow();
     row.insert(u"created_at"_s, now);
@@ -198,6 +209,7 @@ Customer CustomerRepository::create(
 
 void CustomerRepository::update(Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    checkCustomerTexts(customer);
     requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     updateById(tx, kTable, customer.id,
         {
@@ -220,6 +232,7 @@ void CustomerRepository::deactivate(Connection& tx, const QString& id, const Act
 CustomerTransaction CustomerRepository::addTransaction(
     Connection& tx, const CustomerTransactionDraft& draft, const Actor& actor, QString now)
 {
+    requireMaxLength(draft.notes, kMaxNotesLength, u"notes"_s);
     const qint64 balance = readColumnOf(tx, draft.customerId, u"credit_balance"_s);
     CustomerTransaction entry;
     entry.id = newId();

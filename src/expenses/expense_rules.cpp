@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/translations.h"
+#include "core/validators.h"
 
 #include <QRegularExpression>
 
@@ -47,6 +48,7 @@ Expense validateExpense(const Expense& expense)
     valid.receiptRef.reset();
     if (expense.receiptRef) {
         const QString ref = expense.receiptRef->trimmed();
+        requireMaxLength(ref, kMaxCodeLength, u"receipt_ref"_s);
         if (!ref.isEmpty()) {
             valid.receiptRef = ref;
         }

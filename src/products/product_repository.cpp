@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "core/translations.h"
+#include "core/validators.h"
 #include "products/category_repository.h"
 #include "products/product_importer.h"
 #include "products/product_page_statements.h"
@@ -68,6 +69,11 @@ double settledStock(double value)
 // The figures a stored product row must keep, whoever hands it in.
 void checkProductFigures(const Product& product)
 {
+    requireMaxLength(product.name, kMaxNameLength, u"name"_s);
+    requireMaxLength(product.description, kMaxNotesLength, u"description"_s);
+    requireMaxLength(product.unit, kMaxCodeLength, u"unit"_s);
+    requireMaxLength(product.barcode, kMaxCodeLength, u"barcode"_s);
+    requireMaxLength(product.imagePath, kMaxNameLength, u"image"_s);
     requireMoneyInRange(product.costPrice, u"The cost price"_s);
     requireMoneyInRange(product.salePrice, u"The sale price"_s);
     requireQuantityInRange(product.lowStockThreshold, u"The low-stock threshold"_s);
@@ -247,6 +253,7 @@ void ProductRepository::reactivate(Connection& tx, const QString& id, const Acto
 StockChangeResult ProductRepository::changeStock(
     Connection& tx, const StockChange& change, const Actor& actor, QString now)
 {
+    requireMaxLength(change.reason, kMaxNotesLength, u"reason"_s);
     // Before any reading: an infinite change would leave a stock of "inf", a NaN SQLite's own text.
     requireQuantityInRange(change.qty, u"The stock change"_s);
     const StockHolder product = readProductForStock(tx, change.productId);

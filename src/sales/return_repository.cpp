@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/quantity.h"
+#include "core/validators.h"
 #include "customer_accounts/customer_repository.h"
 #include "products/product_repository.h"
 #include "products/stock_movement.h"
@@ -79,6 +80,7 @@ CreatedReturn ReturnRepository::createReturn(
     if (items.isEmpty()) {
         throw ValidationException(u"A return must contain at least one item"_s);
     }
+    requireMaxLength(ret.reason, kMaxNotesLength, u"reason"_s);
     requireMoneyInRange(ret.subtotal, u"The return subtotal"_s);
     requireMoneyInRange(ret.taxAmount, u"The return tax"_s);
     requireMoneyInRange(ret.total, u"The return total"_s);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/quantity.h"
+#include "core/validators.h"
 #include "customer_accounts/customer_repository.h"
 #include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
@@ -176,6 +177,7 @@ TaxFreeSale SaleRepository::validateSale(
     if (sale.status == u"held"_s) {
         throw ValidationException(u"Status \"held\" is reserved — use held_orders for carts on hold"_s);
     }
+    requireMaxLength(sale.notes, kMaxNotesLength, u"notes"_s);
     if (!isKnownOrderType(sale.orderType)) {
         throw ValidationException(u"Unknown order type \""_s + *sale.orderType + u'"');
     }
@@ -453,6 +455,7 @@ QCoro::Task<QList<SalePayment>> SaleRepository::paymentsOfSale(QString saleId) c
 VoidedSale SaleRepository::voidSale(
     Connection& tx, const QString& saleId, const QString& reason, const Actor& actor, QString now)
 {
+    requireMaxLength(reason, kMaxNotesLength, u"reason"_s);
     const std::optional<Sale> found = findById<Sale>(tx, kSales, saleId);
     if (!found) {
         throw NotFoundException(u"Sale "_s + saleId + u" not found"_s);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "core/validators.h"
 #include "users/current_actor.h"
 #include "users/user_repository.h"
 
@@ -163,6 +164,7 @@ Shift ShiftRepository::closeShift(Connection& tx, const QString& shiftId, qint64
     const std::optional<QString>& notes, const Actor& /*actor*/, QString now)
 {
     requireMoneyInRange(countedCash, u"The counted cash"_s);
+    requireMaxLength(notes, kMaxNotesLength, u"notes"_s);
     Shift shift = existingShift(tx, shiftId);
     if (!shift.isOpen()) {
         throw ConflictException(u"Shift is already closed"_s);

@@ -101,6 +101,9 @@ TEST_F(OrderLinesTest, RefusedBatchesWriteNothing)
         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_EQ(addFailure(opened, {line(tea, qty)}), u"The quantity must be greater than zero."_s) << qty;
     }
+    CartLine noted = line(tea, 1);
+    noted.notes = QString(4001, u'n');
+    EXPECT_EQ(addFailure(opened, {noted}), u"Must be at most 4000 characters"_s);
     EXPECT_EQ(addFailure(opened, {line(tea, 2e9)}),
         u"The quantity must be a number between -1,000,000,000 and 1,000,000,000"_s);
     // The second line breaks a foreign key only when it is written: the first goes back too.

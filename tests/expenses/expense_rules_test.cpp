@@ -58,6 +58,17 @@ TEST(ValidateExpenseTest, RefusesInOrder)
     }
 }
 
+TEST(ValidateExpenseTest, AReceiptReferenceIsACodeOfAtMostFortyCharacters)
+{
+    Expense expense;
+    expense.amount = 1500;
+    expense.description = u"Taxi"_s;
+    expense.receiptRef = u"  "_s + QString(40, u'7') + u"  "_s;
+    EXPECT_EQ(validateExpense(expense).receiptRef, QString(40, u'7'));
+    expense.receiptRef = QString(1 << 20, u'7');
+    EXPECT_EQ(failureOf(expense), u"Must be at most 40 characters"_s);
+}
+
 TEST(ValidateExpenseTest, TrimsTextsAndBlankReceiptBecomesNone)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> refs[] = {

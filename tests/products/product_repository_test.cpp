@@ -515,7 +515,7 @@ TEST_F(ProductWriteTest, BarcodesHeldElsewhereAreRefusedAndNothingIsWritten)
 
 // Limits of what a product row holds, checked by the repository whoever calls it (the form, an
 // import, a phone).
-TEST_F(ProductWriteTest, FiguresBeyondTheirRangesAreRefusedOnCreateAndUpdateWithNothingWritten)
+TEST_F(ProductWriteTest, FiguresAndTextsBeyondTheirLimitsAreRefusedOnCreateAndUpdateWithNothingWritten)
 {
     const Product cola = addProduct(u"Cola"_s);
     const struct {
@@ -527,6 +527,10 @@ TEST_F(ProductWriteTest, FiguresBeyondTheirRangesAreRefusedOnCreateAndUpdateWith
             u"The sale price is outside the supported range of amounts"_s},
         {"cost price", [](Product& p) { p.costPrice = std::numeric_limits<qint64>::min(); },
             u"The cost price is outside the supported range of amounts"_s},
+        {"name", [](Product& p) { p.name = QString(201, u'n'); }, u"Must be at most 200 characters"_s},
+        {"unit", [](Product& p) { p.unit = QString(41, u'u'); }, u"Must be at most 40 characters"_s},
+        {"description", [](Product& p) { p.description = QString(1 << 20, u'd'); },
+            u"Must be at most 4000 characters"_s},
         {"low-stock threshold",
             [](Product& p) { p.lowStockThreshold = std::numeric_limits<double>::infinity(); },
             u"The low-stock threshold must be a number between -1,000,000,000 and 1,000,000,000"_s},

@@ -143,6 +143,13 @@ TEST_F(ReturnRepositoryTest, RefusedReturnsLeaveEverythingAsItWas)
                 test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, forged));
             },
             {u"validation"_s, u"Return total (1000000) must equal the sum of its lines' refunds (500)"_s}},
+        {"a reason longer than a note",
+            [this] {
+                SaleReturn longWinded = returnFor(sale, {returnOf(teaLine, 1, 500)});
+                longWinded.reason = QString(1 << 20, u'r');
+                test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, longWinded));
+            },
+            {u"validation"_s, u"Must be at most 4000 characters"_s}},
         {"a header total below its lines",
             [this] {
                 SaleReturn forged = returnFor(sale, {returnOf(teaLine, 1, 500)});

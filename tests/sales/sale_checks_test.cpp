@@ -131,6 +131,8 @@ TEST_F(SaleChecksTest, EachCheckRefusesWithItsMessageAndWritesNothing)
                 d.payments = {test::SalesTest::payment(u"cash"_s, 1700)};
             },
             u"Line totals (2000) must add up to the sale total (1700)"_s},
+        {"notes longer than a note", [](D& d, const Customer&) { d.sale.notes = QString(4001, u'n'); },
+            u"Must be at most 4000 characters"_s},
         {"negative payment",
             [](D& d, const Customer&) { d.payments.append(test::SalesTest::payment(u"card"_s, -5)); },
             u"Payment amounts cannot be negative"_s},

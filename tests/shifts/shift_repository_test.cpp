@@ -176,7 +176,7 @@ TEST_F(ShiftRepositoryTest, ClosingStoresTheCountAgainstTheExpectedCash)
 }
 
 // A count of 2^63 - 1 used to store a wrapped, negative difference.
-TEST_F(ShiftRepositoryTest, ACountBeyondTheMoneyRangeIsRefusedAndTheShiftStaysOpen)
+TEST_F(ShiftRepositoryTest, ACountBeyondTheMoneyRangeOrOverlongNotesAreRefusedAndTheShiftStaysOpen)
 {
     const QString user = cashier(u"counter"_s);
     const Shift open = test::await(shifts().openShift(1000, user));
@@ -187,6 +187,8 @@ TEST_F(ShiftRepositoryTest, ACountBeyondTheMoneyRangeIsRefusedAndTheShiftStaysOp
             u"The counted cash is outside the supported range of amounts"_s)
             << counted;
     }
+    EXPECT_EQ(
+        refusal(shifts().closeShift(open.id, 0, QString(4001, u'n'))), u"Must be at most 4000 characters"_s);
     EXPECT_EQ(shiftRow(open.id).value(u"status"_s), u"open"_s);
     EXPECT_TRUE(eventsOf(DataDomain::shifts).isEmpty());
     const Shift closed = test::await(shifts().closeShift(open.id, kMoneyLimit - 1, std::nullopt));
