@@ -6,8 +6,10 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "core/validators.h"
 #include "data/row_values.h"
 #include "products/addon_repository.h"
 #include "products/product_repository.h"
@@ -46,10 +48,14 @@ void checkLineAmounts(double qty, qint64 unitPrice, qint64 addonsAmount, qint64 
     if (!(qty > 0) || !std::isfinite(qty)) {
         throw qtyNotPositive();
     }
+    requireQuantityInRange(qty, u"The quantity"_s);
     if (unitPrice < 0) {
         throw validation(u"pos.val.priceNotNegative"_s, u"Price cannot be negative"_s);
     }
-    const qint64 gross = roundMinorUnits(static_cast<double>(unitPrice + addonsAmount) * qty);
+    requireMoneyInRange(discount, u"The line discount"_s);
+    const qint64 price = addMoney(unitPrice, addonsAmount, u"The price with its add-ons"_s);
+    const qint64 gross = roundMinorUnits(static_cast<double>(price) * qty);
+    requireMoneyInRange(gross, u"The line subtotal"_s);
     if (discount < 0 || discount > gross) {
         throw validation(
             u"pos.val.lineDiscountExceedsSubtotal"_s, u"Line discount cannot exceed the line subtotal"_s);
@@ -91,6 +97,10 @@ OrderWrite reread(Connection& tx, const QString& id, QString details)
 
 void OrderRepository::validateDraft(const OrderDraft& draft)
 {
+    requireMaxLength(draft.customerName, kMaxNameLength, u"customer_name"_s);
+    requireMaxLength(draft.customerPhone, kMaxCodeLength, u"customer_phone"_s);
+    requireMaxLength(draft.deliveryAddress, kMaxNotesLength, u"delivery_address"_s);
+    requireMaxLength(draft.notes, kMaxNotesLength, u"notes"_s);
     const QString& type = draft.orderType;
     if (type != u"dine_in"_s && type != u"takeaway"_s && type != u"delivery"_s) {
         throw ValidationException(u"Unknown order type \""_s + type + u'"');
@@ -111,6 +121,7 @@ void OrderRepository::validateLines(const QList<CartLine>& lines)
 {
     for (const CartLine& line : lines) {
         checkLineAmounts(line.qty, line.unitPrice, sumAddonPrices(line.addons), line.discountAmount);
+        requireMaxLength(line.notes, kMaxNotesLength, u"notes"_s);
     }
 }
 
@@ -161,6 +172,7 @@ void OrderRepository::recomputeTotals(Connection& tx, const QString& id, const Q
     Result result = tx.select(
         u"SELECT COALESCE(SUM(line_total), 0) AS subtotal FROM order_items WHERE order_id = ?"_s, {id});
     const qint64 subtotal = firstIntOrZero(result, u"subtotal");
+    requireMoneyInRange(subtotal, u"The order total"_s);
     QList<std::pair<QString, QVariant>> columns{
         {u"subtotal"_s, subtotal}, {u"total"_s, subtotal}, {u"discount_amount"_s, 0}};
     if (reopen) {
@@ -256,6 +268,7 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
         if (target != mergeable.end() && target->unitPrice == line.unitPrice) {
             OrderItem merged = *target;
             merged.qty += line.qty;
+            checkLineAmounts(merged.qty, merged.unitPrice, sumAddonPrices(merged.addons), 0);
             merged.updatedAt = stamp;
             tx.update(kItems, merged.toRow(), u"id = ?"_s, {merged.id});
             *target = merged;
@@ -397,6 +410,7 @@ OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, c
 {
     const Order order = loadOpenOrder(tx, orderId);
     const OrderItem before = findItem(tx, orderId, itemId);
+    requireMaxLength(change.notes, kMaxNotesLength, u"notes"_s);
     const bool clearNotes = change.notes && change.notes->trimmed().isEmpty();
     const std::optional<QString> notes = clearNotes ? std::nullopt : trimToNull(change.notes);
     const OrderItem after = before.copyWith(

@@ -7,9 +7,11 @@
 #include <QReadWriteLock>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace zavod {
 
@@ -80,7 +82,71 @@ bool appendDigits(quint64& value, QStringView digitText)
     return true;
 }
 
+QString outOfRange(const QString& what)
+{
+    return what + u" is outside the supported range of amounts"_s;
+}
+
+// The shortest fixed-point text that reads back as `value` (finite, at least 0.25, below 2^53).
+struct ShortestText {
+    std::array<char, 64> buffer{};
+    std::string_view text;
+
+    explicit ShortestText(double value)
+    {
+        const std::to_chars_result done
+            = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        text = std::string_view(buffer.data(), static_cast<std::size_t>(done.ptr - buffer.data()));
+    }
+
+    std::string_view whole() const { return text.substr(0, text.find('.')); }
+    // The digits after the point; empty for a whole number.
+    std::string_view fraction() const
+    {
+        const std::size_t point = text.find('.');
+        return point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    }
+    int significantDigits() const
+    {
+        int digits = 0;
+        bool leading = true;
+        for (const char c : text) {
+            if (c == '.' || (leading && c == '0')) {
+                continue;
+            }
+            leading = false;
+            ++digits;
+        }
+        return digits;
+    }
+};
+
+// A double printed with this many significant digits has no shorter text: its last digits are
+// the noise of binary arithmetic, not digits anybody typed.
+constexpr int kNoiseDigits = std::numeric_limits<double>::max_digits10;
+
 } // namespace
+
+bool isMoneyInRange(qint64 amount)
+{
+    return amount > -kMoneyLimit && amount < kMoneyLimit;
+}
+
+void requireMoneyInRange(qint64 amount, const QString& what)
+{
+    if (!isMoneyInRange(amount)) {
+        throw ValidationException(outOfRange(what));
+    }
+}
+
+qint64 addMoney(qint64 a, qint64 b, const QString& what)
+{
+    requireMoneyInRange(a, what);
+    requireMoneyInRange(b, what);
+    const qint64 sum = a + b; // both below 10^13 in magnitude: cannot overflow
+    requireMoneyInRange(sum, what);
+    return sum;
+}
 
 MoneySettings currentMoneySettings()
 {
@@ -192,6 +258,9 @@ qint64 parseMoney(const QString& text, const MoneySettings& settings)
         }
         value += 1;
     }
+    if (value >= static_cast<quint64>(kMoneyLimit)) {
+        throwInvalid(trimmed);
+    }
     const auto signedValue = static_cast<qint64>(value);
     return negative ? -signedValue : signedValue;
 }
@@ -203,16 +272,28 @@ qint64 roundMinorUnits(double value)
     if (!std::isfinite(value) || std::abs(value) >= kLimit) {
         throw ValidationException(u"Invalid amount: "_s + QString::number(value, 'g', 17));
     }
-    // From 2^52 on every double is a whole number, and adding a half would round to even.
+    // From 2^52 on every double is a whole number, and the text below would need more room.
     constexpr double kAllWhole = 4503599627370496.0;
-    if (std::abs(value) >= kAllWhole) {
+    const double magnitude = std::abs(value);
+    if (magnitude >= kAllWhole) {
         return static_cast<qint64>(value);
     }
-    // A few units in the last place of the value, and never less than the quantity tolerance.
-    const double tolerance = std::max(1e-9, std::abs(value) * 1e-15);
-    const double magnitude = std::floor(std::abs(value) + 0.5 + tolerance);
-    const auto whole = static_cast<qint64>(magnitude);
-    return value < 0 ? -whole : whole;
+    // Nearer to 0 than to any half: the text of a tiny value would be long and say nothing.
+    if (magnitude < 0.25) {
+        return 0;
+    }
+    const ShortestText digits(magnitude);
+    quint64 whole = 0;
+    std::from_chars(digits.whole().data(), digits.whole().data() + digits.whole().size(), whole);
+    const std::string_view fraction = digits.fraction();
+    bool up = !fraction.empty() && fraction.front() >= '5';
+    if (!up && digits.significantDigits() >= kNoiseDigits) {
+        // One step below a half that the arithmetic missed: the next double up is that half.
+        const double next = std::nextafter(magnitude, kLimit);
+        up = next - std::floor(next) == 0.5;
+    }
+    const auto rounded = static_cast<qint64>(whole + (up ? 1 : 0));
+    return value < 0 ? -rounded : rounded;
 }
 
 } // namespace zavod

@@ -1,5 +1,6 @@
 #include "core/validators.h"
 
+#include "core/errors.h"
 #include "core/money.h"
 #include "core/text_normalize.h"
 
@@ -97,6 +98,23 @@ std::optional<QString> validateMaxLength(const QString& text, int maximum, const
     }
     return validationMessage(label, u"maxLength"_s, u"@field must be at most @max characters"_s,
         u"Must be at most @max characters"_s, {{u"max"_s, QString::number(maximum)}});
+}
+
+void requireMaxLength(const QString& text, int maximum, const QString& field)
+{
+    if (codePointCount(text) > maximum) {
+        throw ValidationException(
+            validationMessage({}, u"maxLength"_s, u"@field must be at most @max characters"_s,
+                u"Must be at most @max characters"_s, {{u"max"_s, QString::number(maximum)}}),
+            field);
+    }
+}
+
+void requireMaxLength(const std::optional<QString>& text, int maximum, const QString& field)
+{
+    if (text) {
+        requireMaxLength(*text, maximum, field);
+    }
 }
 
 std::optional<QString> validateWholeNumber(const QString& text, const QString& label)

@@ -24,6 +24,17 @@ std::optional<QString> validateRequired(const QString& text, const QString& labe
 std::optional<QString> validateAmount(const QString& text, const QString& label = {});
 // At most `maximum` characters (code points) once trimmed.
 std::optional<QString> validateMaxLength(const QString& text, int maximum, const QString& label = {});
+// What a repository stores: throws ValidationException with the generic "Must be at most @max
+// characters" (naming `field` as the exception's field) for a text of more than `maximum` code
+// points as given, blanks included, since that is what would be stored.
+void requireMaxLength(const QString& text, int maximum, const QString& field = {});
+void requireMaxLength(const std::optional<QString>& text, int maximum, const QString& field = {});
+
+// Sane bounds for texts no rule sizes otherwise: codes and prefixes, names, and free notes.
+inline constexpr int kMaxCodeLength = 40;
+inline constexpr int kMaxNameLength = 200;
+inline constexpr int kMaxNotesLength = 4000;
+
 // An optional whole number: once trimmed and with its digits made ASCII, an optional sign and
 // digits only ("-5" passes; "1.5", "1e3" and "12a" do not).
 std::optional<QString> validateWholeNumber(const QString& text, const QString& label = {});

@@ -3,7 +3,9 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/text_normalize.h"
+#include "core/validators.h"
 #include "data/row_values.h"
 #include "users/current_actor.h"
 
@@ -127,6 +129,15 @@ void redeemHeldPoints(Connection& tx, const QString& id, qint64 points, const QS
     tx.update(kTable, {{u"loyalty_points"_s, held - points}, {u"updated_at"_s, now}}, u"id = ?"_s, {id});
 }
 
+void checkCustomerTexts(const Customer& customer)
+{
+    requireMaxLength(customer.name, kMaxNameLength, u"name"_s);
+    requireMaxLength(customer.phone, kMaxCodeLength, u"phone"_s);
+    requireMaxLength(customer.email, kMaxNameLength, u"email"_s);
+    requireMaxLength(customer.address, kMaxNotesLength, u"address"_s);
+    requireMaxLength(customer.notes, kMaxNotesLength, u"notes"_s);
+}
+
 } // namespace
 
 PagedResult<Customer> CustomerRepository::listCustomers(
@@ -186,6 +197,8 @@ QList<CustomerTransaction> CustomerRepository::allTransactions(Connection& c, co
 Customer CustomerRepository::create(
     Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    checkCustomerTexts(customer);
+    requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     QVariantMap row = customer.toRow();
     row.insert(u"created_at"_s, now);
     row.insert(u"updated_at"_s, now);
@@ -196,6 +209,8 @@ Customer CustomerRepository::create(
 
 void CustomerRepository::update(Connection& tx, const Customer& customer, const Actor& /*actor*/, QString now)
 {
+    checkCustomerTexts(customer);
+    requireMoneyInRange(customer.creditLimit, u"The credit limit"_s);
     updateById(tx, kTable, customer.id,
         {
             {u"name"_s, customer.name},
@@ -217,13 +232,14 @@ void CustomerRepository::deactivate(Connection& tx, const QString& id, const Act
 CustomerTransaction CustomerRepository::addTransaction(
     Connection& tx, const CustomerTransactionDraft& draft, const Actor& actor, QString now)
 {
+    requireMaxLength(draft.notes, kMaxNotesLength, u"notes"_s);
     const qint64 balance = readColumnOf(tx, draft.customerId, u"credit_balance"_s);
     CustomerTransaction entry;
     entry.id = newId();
     entry.customerId = draft.customerId;
     entry.type = draft.type;
     entry.amount = draft.amount;
-    entry.balanceAfter = balance + draft.amount;
+    entry.balanceAfter = addMoney(balance, draft.amount, u"The customer's balance"_s);
     entry.referenceType = draft.referenceType;
     entry.referenceId = draft.referenceId;
     entry.notes = draft.notes;

@@ -5,6 +5,9 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/validators.h"
+
+#include <QSet>
 
 namespace zavod {
 
@@ -14,8 +17,25 @@ namespace {
 
 const QString kTable = u"app_settings"_s;
 
+// The longest value a setting takes. Codes, numbers and switches are short; names and free texts
+// for the receipt longer; a key this program does not write itself gets the room of a note.
+int maximumLengthOf(const QString& key)
+{
+    static const QSet<QString> codes{u"invoice_prefix"_s, u"currency_symbol"_s, u"currency_decimal_places"_s,
+        u"currency_symbol_after"_s, u"paper_width"_s, u"printer_mode"_s, u"printer_port"_s,
+        u"lan_server_port"_s, u"theme_mode"_s, u"locale"_s, u"business_mode"_s, u"checkout_mode"_s,
+        u"default_order_type"_s, u"backup_frequency"_s, u"backup_retention"_s, u"expiry_warning_days"_s,
+        u"loyalty_points_per_currency"_s, u"receipt_logo_size"_s, u"tax_rate_default"_s};
+    static const QSet<QString> names{u"store_name"_s, u"store_phone"_s, u"printer_name"_s, u"printer_ip"_s};
+    if (codes.contains(key)) {
+        return kMaxCodeLength;
+    }
+    return names.contains(key) ? kMaxNameLength : kMaxNotesLength;
+}
+
 void writeRow(Connection& c, const QString& key, const QString& value, const QString& now)
 {
+    requireMaxLength(value, maximumLengthOf(key), key);
     c.insert(kTable, {{u"key"_s, key}, {u"value"_s, value}, {u"updated_at"_s, now}}, InsertMode::orReplace);
 }
 

@@ -1,7 +1,9 @@
 #include "expenses/expense_rules.h"
 
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/translations.h"
+#include "core/validators.h"
 
 #include <QRegularExpression>
 
@@ -31,6 +33,7 @@ Expense validateExpense(const Expense& expense)
         throw ValidationException(
             trWithFallback(u"expenses.amountMustBePositive"_s, u"Amount must be greater than zero"_s));
     }
+    requireMoneyInRange(expense.amount, u"The amount"_s);
     Expense valid = expense;
     valid.description = expense.description.trimmed();
     if (valid.description.isEmpty()) {
@@ -45,6 +48,7 @@ Expense validateExpense(const Expense& expense)
     valid.receiptRef.reset();
     if (expense.receiptRef) {
         const QString ref = expense.receiptRef->trimmed();
+        requireMaxLength(ref, kMaxCodeLength, u"receipt_ref"_s);
         if (!ref.isEmpty()) {
             valid.receiptRef = ref;
         }

@@ -1,6 +1,7 @@
 #include "inventory/inventory_audit_repository.h"
 
 #include "core/errors.h"
+#include "core/quantity.h"
 #include "data/row_values.h"
 #include "products/product_repository.h"
 #include "products/stock_movement.h"
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <cmath>
 #include <utility>
 
 namespace zavod {
@@ -137,9 +137,10 @@ RecordedCount InventoryAuditRepository::recordAuditCount(
     Connection& tx, const QString& lineId, double counted, const Actor& /*actor*/, QString now)
 {
     // Written so that a count that is not a number is refused too.
-    if (!(counted >= 0) || !std::isfinite(counted)) {
+    if (!(counted >= 0)) {
         throw ValidationException(u"Counted quantity cannot be negative"_s);
     }
+    requireQuantityInRange(counted, u"The counted quantity"_s);
     double expected = 0;
     {
         Result line = tx.select(countedLineSql(), {lineId});

@@ -2,7 +2,9 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/translations.h"
+#include "core/validators.h"
 #include "users/current_actor.h"
 
 #include <algorithm>
@@ -91,6 +93,9 @@ AddonGroupInput AddonRepository::validateGroup(const AddonGroupInput& input)
             refuse(u"addons.error.negativePrice"_s, u"Add-on \"@name\" has a negative price."_s,
                 {{u"name"_s, name}});
         }
+        // Bounded like every amount, so that a line's add-ons cannot add up past 64 bits.
+        requireMoneyInRange(addon.price, u"The price of \""_s + name + u'"');
+        requireMaxLength(name, kMaxNameLength, u"name"_s);
         AddonDraft cleaned = addon;
         cleaned.name = name;
         out.addons << cleaned;

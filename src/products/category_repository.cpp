@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/validators.h"
 #include "users/current_actor.h"
 
 namespace zavod {
@@ -37,6 +38,12 @@ WriteNotice categoryNotice(const QString& action, const QString& details, const 
     return {action, details, u"category"_s, id, {{DataDomain::categories, action, id}}};
 }
 
+void checkTexts(const Category& category)
+{
+    requireMaxLength(category.name, kMaxNameLength, u"name"_s);
+    requireMaxLength(category.description, kMaxNotesLength, u"description"_s);
+}
+
 } // namespace
 
 QList<Category> CategoryRepository::listActive(Connection& c)
@@ -65,6 +72,7 @@ void CategoryRepository::ensureNameFree(
 Category CategoryRepository::create(
     Connection& tx, const Category& category, const Actor& /*actor*/, QString now)
 {
+    checkTexts(category);
     ensureNameFree(tx, category.name, std::nullopt);
     Category stored = category;
     if (stored.id.isEmpty()) {
@@ -79,6 +87,7 @@ Category CategoryRepository::create(
 
 void CategoryRepository::update(Connection& tx, const Category& category, const Actor& /*actor*/, QString now)
 {
+    checkTexts(category);
     ensureNameFree(tx, category.name, category.id);
     if (category.parentId && *category.parentId == category.id) {
         throw ValidationException(u"A category cannot be its own parent"_s);

@@ -4,7 +4,9 @@
 #include "core/errors.h"
 #include "core/formatting.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "core/translations.h"
+#include "core/validators.h"
 #include "products/category_repository.h"
 #include "products/product_importer.h"
 #include "products/product_page_statements.h"
@@ -62,6 +64,19 @@ QVariant storedBarcode(const std::optional<QString>& barcode)
 double settledStock(double value)
 {
     return std::abs(value) < kStockTolerance ? 0.0 : value;
+}
+
+// The figures a stored product row must keep, whoever hands it in.
+void checkProductFigures(const Product& product)
+{
+    requireMaxLength(product.name, kMaxNameLength, u"name"_s);
+    requireMaxLength(product.description, kMaxNotesLength, u"description"_s);
+    requireMaxLength(product.unit, kMaxCodeLength, u"unit"_s);
+    requireMaxLength(product.barcode, kMaxCodeLength, u"barcode"_s);
+    requireMaxLength(product.imagePath, kMaxNameLength, u"image"_s);
+    requireMoneyInRange(product.costPrice, u"The cost price"_s);
+    requireMoneyInRange(product.salePrice, u"The sale price"_s);
+    requireQuantityInRange(product.lowStockThreshold, u"The low-stock threshold"_s);
 }
 
 struct StockHolder {
@@ -195,6 +210,8 @@ void ProductRepository::ensureBarcodeFree(
 
 Product ProductRepository::create(Connection& tx, const Product& product, const Actor& /*actor*/, QString now)
 {
+    checkProductFigures(product);
+    requireQuantityInRange(product.stockQty, u"The stock"_s);
     ensureBarcodeFree(tx, product.barcode, std::nullopt);
     QVariantMap values = product.toRow();
     const QString id = product.id.isEmpty() ? newId() : product.id;
@@ -209,6 +226,7 @@ Product ProductRepository::create(Connection& tx, const Product& product, const 
 
 void ProductRepository::update(Connection& tx, const Product& product, const Actor& /*actor*/, QString now)
 {
+    checkProductFigures(product);
     ensureBarcodeFree(tx, product.barcode, product.id);
     const QVariantMap row = product.toRow();
     QVariantMap values;
@@ -235,6 +253,9 @@ void ProductRepository::reactivate(Connection& tx, const QString& id, const Acto
 StockChangeResult ProductRepository::changeStock(
     Connection& tx, const StockChange& change, const Actor& actor, QString now)
 {
+    requireMaxLength(change.reason, kMaxNotesLength, u"reason"_s);
+    // Before any reading: an infinite change would leave a stock of "inf", a NaN SQLite's own text.
+    requireQuantityInRange(change.qty, u"The stock change"_s);
     const StockHolder product = readProductForStock(tx, change.productId);
     QString label = product.name;
     double stockAfter = 0;
@@ -249,6 +270,7 @@ StockChangeResult ProductRepository::changeStock(
                 + decimalText(product.stock) + u", requested change "_s + decimalText(change.qty));
         }
         stockAfter = settledStock(next);
+        requireQuantityInRange(stockAfter, u"The stock"_s);
         updateById(tx, kTable, change.productId, {{u"stock_qty"_s, stockAfter}, {u"updated_at"_s, now}});
     } else {
         const std::optional<StockHolder> variant
@@ -265,6 +287,7 @@ StockChangeResult ProductRepository::changeStock(
                 {{u"name"_s, label}, {u"available"_s, quantityText(variant->stock)}}));
         }
         stockAfter = settledStock(next);
+        requireQuantityInRange(stockAfter, u"The stock"_s);
         updateById(tx, u"product_variants"_s, *change.variantId,
             {{u"stock_qty"_s, stockAfter}, {u"updated_at"_s, now}});
         syncStockFromVariants(tx, change.productId, now);

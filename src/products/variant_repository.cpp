@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
+#include "core/quantity.h"
 #include "core/string_list_json.h"
 #include "core/translations.h"
 #include "products/product_repository.h"
@@ -211,6 +213,9 @@ QList<VariantDraft> VariantRepository::validateVariants(
             refuse(u"variants.error.negativeStock"_s, u"Variant \"@name\" has a negative initial stock."_s,
                 {{u"name"_s, name}});
         }
+        requireQuantityInRange(variant.initialStock, u"The initial stock of \""_s + name + u'"');
+        requireMoneyInRange(variant.salePrice, u"The price of \""_s + name + u'"');
+        requireMoneyInRange(variant.costPrice, u"The cost of \""_s + name + u'"');
         std::optional<QString> barcode;
         if (variant.barcode && !variant.barcode->trimmed().isEmpty()) {
             barcode = variant.barcode->trimmed();

@@ -2,6 +2,9 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "core/validators.h"
 #include "customer_accounts/customer_repository.h"
 #include "products/product_repository.h"
 #include "products/stock_movement.h"
@@ -33,6 +36,14 @@ qint64 refundedForLine(Connection& tx, const QString& saleId, const QString& sal
                               " JOIN return_items ri ON ri.return_id = r.id"
                               " WHERE r.sale_id = ? AND ri.sale_item_id = ?"_s,
         {saleId, saleItemId});
+    return BaseRepository::firstIntOrZero(result, u"refunded");
+}
+
+// What the sale's earlier returns have refunded together.
+qint64 refundedForSale(Connection& tx, const QString& saleId)
+{
+    Result result
+        = tx.select(u"SELECT COALESCE(SUM(total), 0) AS refunded FROM returns WHERE sale_id = ?"_s, {saleId});
     return BaseRepository::firstIntOrZero(result, u"refunded");
 }
 
@@ -69,8 +80,21 @@ CreatedReturn ReturnRepository::createReturn(
     if (items.isEmpty()) {
         throw ValidationException(u"A return must contain at least one item"_s);
     }
+    requireMaxLength(ret.reason, kMaxNotesLength, u"reason"_s);
+    requireMoneyInRange(ret.subtotal, u"The return subtotal"_s);
+    requireMoneyInRange(ret.taxAmount, u"The return tax"_s);
+    requireMoneyInRange(ret.total, u"The return total"_s);
     if (ret.taxAmount != 0) {
         ret = ret.copyWith({.subtotal = ret.subtotal + ret.taxAmount, .taxAmount = 0});
+    }
+    // The total is booked to the drawer or the account: it must be what the lines refund.
+    qint64 refunds = 0;
+    for (const SaleReturnItem& item : std::as_const(items)) {
+        refunds = addMoney(refunds, item.lineTotal, u"The sum of the refunds"_s);
+    }
+    if (ret.total != refunds) {
+        throw ValidationException(u"Return total ("_s + QString::number(ret.total)
+            + u") must equal the sum of its lines' refunds ("_s + QString::number(refunds) + u')');
     }
 
     const std::optional<Sale> found = findById<Sale>(tx, kSales, ret.saleId);
@@ -84,6 +108,12 @@ CreatedReturn ReturnRepository::createReturn(
     // Checked here, not by the screen: another till of the same cashier may have closed the shift.
     if (ret.shiftId) {
         ShiftRepository::requireOpenShift(tx, *ret.shiftId);
+    }
+    // A sale whose stored lines add up to more than its total still refunds no more than it took.
+    const qint64 leftToRefund = sale.total - refundedForSale(tx, sale.id);
+    if (ret.total > leftToRefund) {
+        throw ValidationException(u"Refund ("_s + QString::number(ret.total)
+            + u") exceeds what the sale has left to refund ("_s + QString::number(leftToRefund) + u')');
     }
 
     const QDateTime time = parseIso(now).toUTC();
@@ -104,6 +134,7 @@ CreatedReturn ReturnRepository::createReturn(
         if (!(item.qty > 0.0)) {
             throw ValidationException(u"Return qty must be positive"_s);
         }
+        requireQuantityInRange(item.qty, u"Return qty"_s);
         const std::optional<SaleItem> line = findById<SaleItem>(tx, kSaleItems, item.saleItemId);
         if (!line) {
             throw NotFoundException(u"Sale item "_s + item.saleItemId + u" not found"_s);

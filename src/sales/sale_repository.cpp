@@ -2,6 +2,9 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "core/validators.h"
 #include "customer_accounts/customer_repository.h"
 #include "customer_accounts/loyalty.h"
 #include "products/product_repository.h"
@@ -35,11 +38,13 @@ bool isKnownOrderType(const std::optional<QString>& type)
     return !type || *type == u"dine_in"_s || *type == u"takeaway"_s || *type == u"delivery"_s;
 }
 
+const QString kPaymentsTotal = u"The sum of the payments"_s;
+
 qint64 sumOfPayments(const QList<SalePayment>& payments)
 {
     qint64 sum = 0;
     for (const SalePayment& payment : payments) {
-        sum += payment.amount;
+        sum = addMoney(sum, payment.amount, kPaymentsTotal);
     }
     return sum;
 }
@@ -49,7 +54,7 @@ qint64 creditPartOf(const QList<SalePayment>& payments)
     qint64 sum = 0;
     for (const SalePayment& payment : payments) {
         if (payment.isCredit()) {
-            sum += payment.amount;
+            sum = addMoney(sum, payment.amount, kPaymentsTotal);
         }
     }
     return sum;
@@ -62,16 +67,26 @@ void checkItem(const SaleItem& item)
     if (!(item.qty > 0.0)) {
         throw ValidationException(head + u"quantity must be greater than zero"_s);
     }
+    requireQuantityInRange(item.qty, head + u"quantity"_s);
     if (item.unitPrice < 0) {
         throw ValidationException(head + u"unit price cannot be negative"_s);
     }
+    requireMoneyInRange(item.unitPrice, head + u"the unit price"_s);
+    requireMoneyInRange(item.costPrice, head + u"the cost price"_s);
+    requireMoneyInRange(item.discountAmount, head + u"the discount"_s);
+    requireMoneyInRange(item.lineTotal, head + u"the line total"_s);
     const qint64 gross = item.grossAmount();
+    requireMoneyInRange(gross, head + u"the line subtotal"_s);
     if (item.discountAmount < 0 || item.discountAmount > gross) {
         throw ValidationException(
             head + u"discount must be between 0 and the line subtotal ("_s + number(gross) + u')');
     }
     if (item.lineTotal < 0) {
         throw ValidationException(head + u"line total cannot be negative"_s);
+    }
+    if (item.lineTotal != gross - item.discountAmount) {
+        throw ValidationException(head + u"line total must equal the line subtotal less its discount ("_s
+            + number(gross - item.discountAmount) + u')');
     }
 }
 
@@ -162,12 +177,20 @@ TaxFreeSale SaleRepository::validateSale(
     if (sale.status == u"held"_s) {
         throw ValidationException(u"Status \"held\" is reserved — use held_orders for carts on hold"_s);
     }
+    requireMaxLength(sale.notes, kMaxNotesLength, u"notes"_s);
     if (!isKnownOrderType(sale.orderType)) {
         throw ValidationException(u"Unknown order type \""_s + *sale.orderType + u'"');
     }
     bool negativeTax = sale.taxAmount < 0;
     for (const SaleItem& item : items) {
         negativeTax = negativeTax || item.taxAmount < 0;
+    }
+    // Before the tax comes off the totals, which must not overflow doing so.
+    requireMoneyInRange(sale.taxAmount, u"The sale tax"_s);
+    requireMoneyInRange(sale.total, u"The sale total"_s);
+    for (const SaleItem& item : items) {
+        requireMoneyInRange(item.taxAmount, u"Item \""_s + item.productName + u"\": the tax"_s);
+        requireMoneyInRange(item.lineTotal, u"Item \""_s + item.productName + u"\": the line total"_s);
     }
     if (negativeTax) {
         throw ValidationException(u"Tax cannot be negative"_s);
@@ -178,6 +201,10 @@ TaxFreeSale SaleRepository::validateSale(
         checkItem(item);
     }
     const Sale& header = stripped.sale;
+    requireMoneyInRange(header.subtotal, u"The sale subtotal"_s);
+    requireMoneyInRange(header.discountAmount, u"The sale discount"_s);
+    requireMoneyInRange(header.total, u"The sale total"_s);
+    requireMoneyInRange(header.changeAmount, u"The change"_s);
     if (header.discountAmount < 0) {
         throw ValidationException(u"Sale discount cannot be negative"_s);
     }
@@ -193,10 +220,26 @@ TaxFreeSale SaleRepository::validateSale(
         throw ValidationException(u"Sale total ("_s + number(header.total)
             + u") must equal subtotal - discount ("_s + number(expectedTotal) + u')');
     }
+    // The header is what the lines add up to: a return refunds line totals, the reports sum headers.
+    qint64 gross = 0;
+    qint64 lineTotals = 0;
+    for (const SaleItem& item : std::as_const(stripped.items)) {
+        gross = addMoney(gross, item.grossAmount(), u"The sum of the lines"_s);
+        lineTotals = addMoney(lineTotals, item.lineTotal, u"The sum of the lines"_s);
+    }
+    if (header.subtotal != gross) {
+        throw ValidationException(u"Sale subtotal ("_s + number(header.subtotal)
+            + u") must equal the sum of its lines ("_s + number(gross) + u')');
+    }
+    if (lineTotals != header.total) {
+        throw ValidationException(u"Line totals ("_s + number(lineTotals)
+            + u") must add up to the sale total ("_s + number(header.total) + u')');
+    }
     for (const SalePayment& payment : payments) {
         if (payment.amount < 0) {
             throw ValidationException(u"Payment amounts cannot be negative"_s);
         }
+        requireMoneyInRange(payment.amount, u"A payment"_s);
     }
     const qint64 credit = creditPartOf(payments);
     if (credit > 0 && !header.customerId) {
@@ -412,6 +455,7 @@ QCoro::Task<QList<SalePayment>> SaleRepository::paymentsOfSale(QString saleId) c
 VoidedSale SaleRepository::voidSale(
     Connection& tx, const QString& saleId, const QString& reason, const Actor& actor, QString now)
 {
+    requireMaxLength(reason, kMaxNotesLength, u"reason"_s);
     const std::optional<Sale> found = findById<Sale>(tx, kSales, saleId);
     if (!found) {
         throw NotFoundException(u"Sale "_s + saleId + u" not found"_s);

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
+#include "core/validators.h"
 #include "users/current_actor.h"
 #include "users/user_repository.h"
 
@@ -131,6 +133,7 @@ Shift ShiftRepository::openShift(
     if (openingCash < 0) {
         throw ValidationException(u"Opening cash cannot be negative"_s);
     }
+    requireMoneyInRange(openingCash, u"The opening cash"_s);
     if (findOpenShift(tx, userId)) {
         throw ConflictException(u"User already has an open shift"_s);
     }
@@ -160,6 +163,8 @@ void ShiftRepository::requireOpenShift(Connection& tx, const QString& shiftId)
 Shift ShiftRepository::closeShift(Connection& tx, const QString& shiftId, qint64 countedCash,
     const std::optional<QString>& notes, const Actor& /*actor*/, QString now)
 {
+    requireMoneyInRange(countedCash, u"The counted cash"_s);
+    requireMaxLength(notes, kMaxNotesLength, u"notes"_s);
     Shift shift = existingShift(tx, shiftId);
     if (!shift.isOpen()) {
         throw ConflictException(u"Shift is already closed"_s);

@@ -1,7 +1,10 @@
+#include "core/money.h"
 #include "core/translations.h"
 #include "order_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -94,8 +97,38 @@ TEST_F(OrderLinesTest, RefusedBatchesWriteNothing)
     const test::OrderTest::Snapshot before = snapshot();
     EXPECT_EQ(addFailure(opened, {}), u"Add at least one item."_s);
     EXPECT_EQ(addFailure(opened, {line(tea, 1), line(tea, 0)}), u"The quantity must be greater than zero."_s);
+    for (const double qty :
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(addFailure(opened, {line(tea, qty)}), u"The quantity must be greater than zero."_s) << qty;
+    }
+    CartLine noted = line(tea, 1);
+    noted.notes = QString(4001, u'n');
+    EXPECT_EQ(addFailure(opened, {noted}), u"Must be at most 4000 characters"_s);
+    EXPECT_EQ(addFailure(opened, {line(tea, 2e9)}),
+        u"The quantity must be a number between -1,000,000,000 and 1,000,000,000"_s);
     // The second line breaks a foreign key only when it is written: the first goes back too.
     EXPECT_THROW(await(orders.addItems(opened.id, {line(tea, 1), ghost}, user())), std::exception);
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Lines each within the money range whose sum is not, which used to wrap the order's subtotal.
+TEST_F(OrderLinesTest, AmountsBeyondTheMoneyRangeAreRefusedWithNothingWritten)
+{
+    constexpr qint64 kTop = kMoneyLimit - 1;
+    const test::TestProduct safe = addProduct(u"Safe"_s, kTop);
+    const test::TestProduct vault = addProduct(u"Vault"_s, kTop);
+    const Order opened = openTable(u"T9"_s, {line(safe, 1)});
+    ASSERT_EQ(opened.items.size(), 1);
+    EXPECT_EQ(opened.subtotal, kTop);
+    const test::OrderTest::Snapshot before = snapshot();
+    const QString outside = u" is outside the supported range of amounts"_s;
+    EXPECT_EQ(addFailure(opened, {line(vault, 1)}), u"The order total"_s + outside);
+    EXPECT_EQ(addFailure(opened, {line(safe, 1)}), u"The line subtotal"_s + outside); // merges into 2 units
+    CartLine dear = line(vault, 1);
+    dear.unitPrice = kMoneyLimit;
+    EXPECT_EQ(addFailure(opened, {dear}), u"The price with its add-ons"_s + outside);
+    EXPECT_EQ(failureOf(orders.updateItem(opened.id, opened.items.first().id, user(), {.qty = 3.0})),
+        u"The line subtotal"_s + outside);
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -105,7 +105,11 @@ TEST(ParseMoney, ReadsArabicDigitsSeparatorsAndRoundsHalfAwayFromZero)
         {u"-12.5"_s, kNoDecimalsBefore, -13},
         {u".5"_s, kNoDecimalsBefore, 1},
         {u"1.23456"_s, {u"$"_s, 4, false}, 12346},
-        {u"92233720368547758.07"_s, kDollarBefore, std::numeric_limits<qint64>::max()},
+        // The edges of the money range.
+        {u"99,999,999,999.99"_s, kDollarBefore, kMoneyLimit - 1},
+        {u"-99999999999.994"_s, kDollarBefore, -(kMoneyLimit - 1)},
+        {u"9999999999999"_s, kNoDecimalsBefore, kMoneyLimit - 1},
+        {u"999999999.9999"_s, {u"$"_s, 4, false}, kMoneyLimit - 1},
     };
     for (const ParseCase& c : cases) {
         EXPECT_EQ(parseMoney(c.text, c.settings), c.expected) << c.text.toStdString();
@@ -126,7 +130,11 @@ TEST(ParseMoney, RefusesWhatIsNotAnAmountWithTheUserFacingMessage)
         {u"--5"_s, u"Invalid amount: --5"_s},
         {u"5-"_s, u"Invalid amount: 5-"_s},
         {u"\u0967\u0968"_s, u"Invalid amount: \u0967\u0968"_s}, // Devanagari digits are not ours
+        {u"92233720368547758.07"_s, u"Invalid amount: 92233720368547758.07"_s},
         {u"92233720368547758.08"_s, u"Invalid amount: 92233720368547758.08"_s},
+        {u"100000000000"_s, u"Invalid amount: 100000000000"_s},
+        {u"-100,000,000,000.00"_s, u"Invalid amount: -100,000,000,000.00"_s},
+        {u"99999999999.995"_s, u"Invalid amount: 99999999999.995"_s}, // rounds onto the limit
         {u"99999999999999999999"_s, u"Invalid amount: 99999999999999999999"_s},
         {u"92233720368547758.075"_s, u"Invalid amount: 92233720368547758.075"_s},
     };
@@ -169,6 +177,41 @@ TEST(RoundMinorUnits, RoundsHalvesAwayFromZero)
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(roundMinorUnits(value), expected) << value;
+    }
+}
+
+// No tolerance that grows with the value: 100000000000000.45 used to round up.
+TEST(RoundMinorUnits, RoundsExactlyOnTheDecimalDigitsAtAnySize)
+{
+    const std::pair<double, qint64> cases[] = {
+        {100000000000000.45, 100000000000000}, {-100000000000000.45, -100000000000000},
+        {9999999999999.498, 9999999999999}, // one step below the half, but typed so
+        {9999999999998.5, 9999999999999}, {-9999999999998.5, -9999999999999},
+        {9999999999999.25, 9999999999999}, {4503599627370495.5, 4503599627370496}, {0.4999999999, 0},
+        {0.49999999999999994, 1}, // the last double below a half: a half the arithmetic missed
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(roundMinorUnits(value), expected) << value;
+    }
+}
+
+TEST(AddMoney, AddsWithinTheMoneyRangeAndRefusesWhatLeavesIt)
+{
+    constexpr qint64 kTop = kMoneyLimit - 1;
+    EXPECT_EQ(addMoney(kTop - 5, 5, u"Total"_s), kTop);
+    EXPECT_EQ(addMoney(-kTop, kTop, u"Total"_s), 0);
+    const std::pair<qint64, qint64> refused[] = {
+        {kTop, 1}, {-kTop, -1}, {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+        {std::numeric_limits<qint64>::min(), 0},
+        {kMoneyLimit, -1}, // an operand outside the range, although the sum is not
+    };
+    for (const auto& [a, b] : refused) {
+        try {
+            addMoney(a, b, u"Total"_s);
+            ADD_FAILURE() << "added " << a << " + " << b;
+        } catch (const ValidationException& e) {
+            EXPECT_EQ(e.message(), u"Total is outside the supported range of amounts"_s);
+        }
     }
 }
 

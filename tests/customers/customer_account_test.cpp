@@ -1,9 +1,11 @@
 #include "core/errors.h"
+#include "core/money.h"
 #include "customers/customers_fixture.h"
 #include "users/current_actor.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -51,6 +53,31 @@ TEST_F(CustomerAccountTest, EntryCarriesTheBalanceAfterItAndMovesTheBalance)
     EXPECT_FALSE(sale.userId.has_value()); // nobody signed in
     EXPECT_EQ(balanceOf(customer.id), 1500);
     EXPECT_EQ(customerRow(customer.id).value(u"updated_at"_s).toString(), dateParam(sale.createdAt));
+}
+
+// A balance pushed past 2^63 - 1 used to wrap round to a large negative one.
+TEST_F(CustomerAccountTest, AnEntryThatWouldTakeTheBalanceBeyondTheMoneyRangeIsRefused)
+{
+    const Customer customer = addCustomer(u"Huda"_s);
+    book(customer.id, kMoneyLimit - 2);
+    const std::pair<qint64, const char*> cases[] = {
+        {2, "just past the top"},
+        {std::numeric_limits<qint64>::max(), "an amount that would wrap"},
+        {-2 * kMoneyLimit, "an amount beyond the range itself"},
+    };
+    for (const auto& [amount, name] : cases) {
+        try {
+            book(customer.id, amount);
+            ADD_FAILURE() << name;
+        } catch (const ValidationException& e) {
+            EXPECT_EQ(e.message(), u"The customer's balance is outside the supported range of amounts"_s)
+                << name;
+        }
+    }
+    EXPECT_EQ(balanceOf(customer.id), kMoneyLimit - 2);
+    EXPECT_EQ(entriesInWritingOrder(customer.id).size(), 1);
+    book(customer.id, 1);
+    EXPECT_EQ(balanceOf(customer.id), kMoneyLimit - 1);
 }
 
 TEST_F(CustomerAccountTest, SignedInUserIsRecordedOnTheEntry)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zavod {
 namespace {
 
@@ -200,6 +202,42 @@ TEST_F(CustomerRepositoryTest, MissingIdsAreRefusedWithNothingAnnounced)
     EXPECT_TRUE(auditRows(u"customer.update"_s).isEmpty());
     EXPECT_TRUE(auditRows(u"customer.deactivate"_s).isEmpty());
     EXPECT_TRUE(eventsOf(DataDomain::customers).isEmpty());
+}
+
+TEST_F(CustomerRepositoryTest, TextsLongerThanTheirFieldAllowsAreRefusedOnCreateAndUpdate)
+{
+    const Customer huda = addCustomer(u"Huda"_s);
+    const struct {
+        std::function<void(Customer&)> change;
+        QString field;
+        int longest;
+    } cases[] = {
+        {[](Customer& c) { c.name = QString(201, u'n'); }, u"name"_s, 200},
+        {[](Customer& c) { c.phone = QString(41, u'1'); }, u"phone"_s, 40},
+        {[](Customer& c) { c.email = QString(201, u'e'); }, u"email"_s, 200},
+        {[](Customer& c) { c.address = QString(1 << 20, u'a'); }, u"address"_s, 4000},
+        {[](Customer& c) { c.notes = QString(4001, u'o'); }, u"notes"_s, 4000},
+    };
+    for (const auto& c : cases) {
+        Customer draft;
+        draft.id = newId();
+        draft.name = u"Omar"_s;
+        c.change(draft);
+        Customer edit = huda;
+        c.change(edit);
+        for (const auto& write : {std::function<void()>([&] { test::await(repo.create(draft)); }),
+                 std::function<void()>([&] { test::await(repo.update(edit)); })}) {
+            try {
+                write();
+                ADD_FAILURE() << c.field.toStdString();
+            } catch (const ValidationException& e) {
+                EXPECT_EQ(e.message(), u"Must be at most %1 characters"_s.arg(c.longest));
+                EXPECT_EQ(e.field(), c.field);
+            }
+        }
+    }
+    EXPECT_EQ(*test::await(repo.getById(huda.id)), huda);
+    EXPECT_EQ(test::await(repo.listCustomers(50, 1)).items.size(), 1);
 }
 
 TEST_F(CustomerRepositoryTest, DeactivatedCustomerLeavesEveryListButKeepsItsRecordAndEntries)

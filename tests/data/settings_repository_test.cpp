@@ -1,4 +1,5 @@
 #include "core/change_event_bus.h"
+#include "core/errors.h"
 #include "core/money.h"
 #include "core/service_registry.h"
 #include "data/settings_repository.h"
@@ -121,6 +122,36 @@ TEST_F(SettingsRepositoryTest, SetManyInsideAFailingTransactionLeavesNothing)
         std::runtime_error);
     EXPECT_NE(test::await(repo.get(u"store_name"_s)), u"Changed"_s);
     EXPECT_TRUE(events.isEmpty());
+}
+
+// A 1 MiB invoice prefix used to make every invoice number 1 MiB long.
+TEST_F(SettingsRepositoryTest, ValuesLongerThanTheirKindAllowsAreRefusedWithNothingWritten)
+{
+    const struct {
+        QString key;
+        int longest;
+    } cases[] = {
+        {u"invoice_prefix"_s, 40},
+        {u"currency_symbol"_s, 40},
+        {u"store_name"_s, 200},
+        {u"receipt_footer"_s, 4000},
+        {u"a_key_of_another_part"_s, 4000},
+    };
+    for (const auto& c : cases) {
+        for (const QString& value : {QString(c.longest + 1, u'x'), QString(1 << 20, u'x')}) {
+            try {
+                test::await(repo.setMany({{u"locale"_s, u"ar"_s}, {c.key, value}}));
+                ADD_FAILURE() << c.key.toStdString();
+            } catch (const ValidationException& e) {
+                EXPECT_EQ(e.message(), u"Must be at most %1 characters"_s.arg(c.longest));
+                EXPECT_EQ(e.field(), c.key);
+            }
+        }
+        EXPECT_NE(test::await(repo.get(u"locale"_s)), std::optional<QString>(u"ar"_s));
+        test::await(repo.set(c.key, QString(c.longest, u'x')));
+        EXPECT_EQ(test::await(repo.get(c.key))->size(), c.longest);
+    }
+    EXPECT_EQ(auditRows(u"settings.update"_s).size(), qsizetype(std::size(cases)));
 }
 
 TEST(SettingsBoolean, OneOrTrueInAnyCase)

@@ -45,6 +45,10 @@ TEST(ValidateExpenseTest, RefusesInOrder)
         {1, outsideBmp(240), QString()},
         {1, outsideBmp(241), u"Description must be at most 240 characters"_s},
         {1, u"  "_s + QString(240, u'x') + u"  "_s, QString()},
+        // Two of 5·10^18 used to overflow the month's and the shift's sums.
+        {5'000'000'000'000'000'000, u"Rent"_s, u"The amount is outside the supported range of amounts"_s},
+        {10'000'000'000'000, u"Rent"_s, u"The amount is outside the supported range of amounts"_s},
+        {9'999'999'999'999, u"Rent"_s, QString()},
     };
     for (const Case& c : cases) {
         Expense expense;
@@ -52,6 +56,17 @@ TEST(ValidateExpenseTest, RefusesInOrder)
         expense.description = c.description;
         EXPECT_EQ(failureOf(expense), c.message) << c.amount << " " << c.description.size();
     }
+}
+
+TEST(ValidateExpenseTest, AReceiptReferenceIsACodeOfAtMostFortyCharacters)
+{
+    Expense expense;
+    expense.amount = 1500;
+    expense.description = u"Taxi"_s;
+    expense.receiptRef = u"  "_s + QString(40, u'7') + u"  "_s;
+    EXPECT_EQ(validateExpense(expense).receiptRef, QString(40, u'7'));
+    expense.receiptRef = QString(1 << 20, u'7');
+    EXPECT_EQ(failureOf(expense), u"Must be at most 40 characters"_s);
 }
 
 TEST(ValidateExpenseTest, TrimsTextsAndBlankReceiptBecomesNone)

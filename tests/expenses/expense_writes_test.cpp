@@ -113,6 +113,8 @@ TEST_F(ExpenseWritesTest, RefusedOrMissingWritesLeaveNothing)
     zero.amount = 0;
     EXPECT_THROW(test::await(repo.updateExpense(zero)), ValidationException);
     EXPECT_THROW(test::await(repo.insertExpense(draft(u" "_s, 5, kPaid))), ValidationException);
+    EXPECT_THROW(test::await(repo.insertExpense(draft(u"Rent"_s, 5'000'000'000'000'000'000, kPaid))),
+        ValidationException);
     Expense missing = draft(u"Ghost"_s, 5, kPaid);
     try {
         test::await(repo.updateExpense(missing));

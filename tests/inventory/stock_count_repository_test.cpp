@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -278,6 +279,12 @@ TEST_F(StockCountRepositoryTest, RefusalsGiveTheirMessageAndWriteNothing)
     const Case cases[] = {
         {"negative count", [&] { return r.recordAuditCount(runningLine.id, -0.5); }, Kind::validation,
             u"Counted quantity cannot be negative"_s},
+        {"infinite count",
+            [&] { return r.recordAuditCount(runningLine.id, std::numeric_limits<double>::infinity()); },
+            Kind::validation,
+            u"The counted quantity must be a number between -1,000,000,000 and 1,000,000,000"_s},
+        {"count beyond the range", [&] { return r.recordAuditCount(runningLine.id, 1e17); }, Kind::validation,
+            u"The counted quantity must be a number between -1,000,000,000 and 1,000,000,000"_s},
         {"unknown line", [&] { return r.recordAuditCount(u"nope"_s, 1); }, Kind::notFound,
             u"Audit item nope not found"_s},
         {"complete unknown", [&] { return r.completeAudit(u"gone"_s, true); }, Kind::notFound,

@@ -1,4 +1,6 @@
 #include "core/clock.h"
+#include "core/errors.h"
+#include "core/money.h"
 #include "inventory/stock_valuation_repository.h"
 #include "inventory_fixture.h"
 
@@ -102,6 +104,48 @@ TEST_F(StockValuationTest, CategoriesComeByRetailValueWithTheUncategorizedAndIna
         {std::nullopt, std::nullopt, {1, 3, 30, 60}},
     };
     EXPECT_EQ(byCategory(), expected);
+}
+
+// A count of 10^17 used to saturate a row's value and make the SUM overflow ("integer overflow").
+TEST_F(StockValuationTest, AValueBeyondTheMoneyRangeIsAValidationMessageNotAWrappedFigure)
+{
+    const struct {
+        const char* name;
+        std::function<void(StockValuationTest&)> seed;
+    } cases[] = {
+        {"one row of a huge count",
+            [](StockValuationTest& t) {
+                t.addPriced(u"Cola"_s, 100, 150, 1e17);
+                t.addPriced(u"Tea"_s, 100, 150, 1e17);
+            }},
+        {"rows each in range whose sum is not",
+            [](StockValuationTest& t) {
+                t.addPriced(u"Safe"_s, 1, kMoneyLimit - 1, 1);
+                t.addPriced(u"Vault"_s, 1, kMoneyLimit - 1, 1);
+            }},
+        {"a negative row past the range beside a positive one",
+            [](StockValuationTest& t) {
+                t.addPriced(u"Owed"_s, 100, 150, -1e12);
+                t.addPriced(u"Kept"_s, 100, 150, 1e12);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows(u"DELETE FROM products"_s);
+        c.seed(*this);
+        for (const auto& read :
+            {std::function<void()>([this] { totals(); }), std::function<void()>([this] { byCategory(); })}) {
+            try {
+                read();
+                ADD_FAILURE() << "valued";
+            } catch (const ValidationException& e) {
+                EXPECT_EQ(e.message(), u"The stock value is outside the supported range of amounts"_s);
+            }
+        }
+    }
+    rows(u"DELETE FROM products"_s);
+    addPriced(u"Edge"_s, 1, kMoneyLimit - 1, 1);
+    EXPECT_EQ(totals().retailValue, kMoneyLimit - 1);
 }
 
 TEST_F(StockValuationTest, NoActiveItemsGiveNoCategoryRows)

@@ -69,6 +69,14 @@ TEST_F(PaymentDialogStateTest, RowsSplitTheDueAndEveryFigureFollowsThem)
             true},
         {"more decimals round half up", {{u"cash"_s, u"1.005"_s}, {u"card"_s, u"8.99"_s}}, {1000, 0, 0, 0},
             true},
+        // Two rows of 2^63 - 1 minor units used to wrap the sum round to the amount due.
+        {"amounts past the money range count as 0",
+            {{u"cash"_s, u"92233720368547758.07"_s}, {u"card"_s, u"92233720368547758.07"_s},
+                {u"cash"_s, u"1.02"_s}},
+            {102, 0, 898, 0}, false},
+        {"the largest amounts add up exactly",
+            {{u"cash"_s, u"99999999999.99"_s}, {u"credit"_s, u"99999999999.99"_s}},
+            {19'999'999'999'998, 9'999'999'999'999, 0, 19'999'999'999'998 - 1000}, true},
     };
     for (const Case& c : cases) {
         const PaymentDialogState state = stateWith(1000, c.rows);

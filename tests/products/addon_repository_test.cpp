@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/money.h"
 #include "variants_fixture.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,9 @@ TEST_F(AddonRepositoryTest, GroupChecksNameTheFirstFaultAndTouchNothing)
             u"Add-on \"cheese\" is listed twice."_s},
         {groupInput(u"Extras"_s, {addonDraft(u"Cheese"_s, -1)}),
             u"Add-on \"Cheese\" has a negative price."_s},
+        {groupInput(u"Extras"_s, {addonDraft(u"Cheese"_s, kMoneyLimit)}),
+            u"The price of \"Cheese\" is outside the supported range of amounts"_s},
+        {groupInput(u"Extras"_s, {addonDraft(QString(201, u'c'))}), u"Must be at most 200 characters"_s},
         {groupInput(u"Extras"_s, {addonDraft(u"Cheese"_s, 0, false), addonDraft(u"Ham"_s, 0, false)}),
             u"Add at least one active add-on."_s},
         {groupInput(

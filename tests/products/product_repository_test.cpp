@@ -1,6 +1,7 @@
 #include "catalogue_fixture.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "core/translations.h"
 #include "data/database_service.h"
 #include "products/category_repository.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -508,6 +511,50 @@ TEST_F(ProductWriteTest, BarcodesHeldElsewhereAreRefusedAndNothingIsWritten)
     test::await(repo.update(same));
     EXPECT_NO_THROW(test::await(repo.ensureBarcodeFree(u""_s, std::nullopt)));
     EXPECT_NO_THROW(test::await(repo.ensureBarcodeFree(std::nullopt, std::nullopt)));
+}
+
+// Limits of what a product row holds, checked by the repository whoever calls it (the form, an
+// import, a phone).
+TEST_F(ProductWriteTest, FiguresAndTextsBeyondTheirLimitsAreRefusedOnCreateAndUpdateWithNothingWritten)
+{
+    const Product cola = addProduct(u"Cola"_s);
+    const struct {
+        const char* name;
+        std::function<void(Product&)> change;
+        QString message;
+    } cases[] = {
+        {"sale price", [](Product& p) { p.salePrice = kMoneyLimit; },
+            u"The sale price is outside the supported range of amounts"_s},
+        {"cost price", [](Product& p) { p.costPrice = std::numeric_limits<qint64>::min(); },
+            u"The cost price is outside the supported range of amounts"_s},
+        {"name", [](Product& p) { p.name = QString(201, u'n'); }, u"Must be at most 200 characters"_s},
+        {"unit", [](Product& p) { p.unit = QString(41, u'u'); }, u"Must be at most 40 characters"_s},
+        {"description", [](Product& p) { p.description = QString(1 << 20, u'd'); },
+            u"Must be at most 4000 characters"_s},
+        {"low-stock threshold",
+            [](Product& p) { p.lowStockThreshold = std::numeric_limits<double>::infinity(); },
+            u"The low-stock threshold must be a number between -1,000,000,000 and 1,000,000,000"_s},
+    };
+    const int audits = scalar(u"SELECT COUNT(*) FROM audit_logs"_s).toInt();
+    for (const auto& c : cases) {
+        Product draft;
+        draft.name = u"Other"_s;
+        c.change(draft);
+        Product edit = cola;
+        c.change(edit);
+        for (const auto& write : {std::function<void()>([&] { test::await(repo.create(draft)); }),
+                 std::function<void()>([&] { test::await(repo.update(edit)); })}) {
+            try {
+                write();
+                ADD_FAILURE() << c.name;
+            } catch (const ValidationException& e) {
+                EXPECT_EQ(e.message(), c.message) << c.name;
+            }
+        }
+    }
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products"_s).toInt(), 1);
+    EXPECT_EQ(*test::await(repo.getById(cola.id)), cola);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM audit_logs"_s).toInt(), audits);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace zavod {
@@ -129,6 +130,40 @@ TEST_F(StockChangeTest, BelowZeroIsRefusedWithNothingWrittenUnlessNegativesAreAl
     EXPECT_EQ(test::await(repo.changeStock(allowed)).stockAfter, -1.0);
     EXPECT_EQ(stockOf(cola.id), -1.0);
     EXPECT_EQ(auditDetails(), QStringList{u"Cola: stock return -3.0 → -1.0"_s});
+}
+
+// An infinite change used to store a stock of "inf" with the audit text "+inf → inf", and a NaN
+// reached the NOT NULL constraint with SQLite's own message.
+TEST_F(StockChangeTest, ChangesThatAreNoNumberOrBeyondTheQuantityRangeAreRefusedWithNothingWritten)
+{
+    const Product cola = addProduct(u"Cola"_s, 2);
+    const Product coffee = addProduct(u"Coffee"_s);
+    const QString large = addVariant(coffee.id, u"Large"_s, 2);
+    const QString change_ = u"The stock change must be a number between -1,000,000,000 and 1,000,000,000"_s;
+    const QString stock = u"The stock must be a number between -1,000,000,000 and 1,000,000,000"_s;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double qty;
+        std::optional<QString> variant;
+        QString message;
+    } cases[] = {
+        {inf, std::nullopt, change_}, {-inf, std::nullopt, change_},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt, change_}, {1e17, std::nullopt, change_},
+        {inf, large, change_}, {std::numeric_limits<double>::quiet_NaN(), large, change_},
+        {1e9, std::nullopt, stock}, // 2 + 10^9 would leave the range
+    };
+    for (const auto& c : cases) {
+        StockChange refused
+            = change(u"adjustment"_s, c.variant ? coffee.id : cola.id, c.qty, std::nullopt, c.variant);
+        refused.allowNegative = true;
+        EXPECT_EQ(messageOf<ValidationException>(refused), c.message) << c.qty;
+    }
+    EXPECT_EQ(stockOf(cola.id), 2.0);
+    EXPECT_EQ(variantStock(large), 2.0);
+    EXPECT_EQ(movementCount(), 0);
+    EXPECT_TRUE(auditDetails().isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(test::await(repo.changeStock(change(u"in"_s, cola.id, 1e9 - 2))).stockAfter, 1e9);
 }
 
 TEST_F(StockChangeTest, ZeroIsReachedExactlyAndTinyRemaindersAreStoredAsZero)

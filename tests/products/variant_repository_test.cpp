@@ -1,7 +1,10 @@
 #include "core/errors.h"
+#include "core/money.h"
 #include "variants_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -104,6 +107,12 @@ TEST_F(VariantRepositoryTest, VariantChecksNameTheFirstFault)
         {{draft({u"Small"_s}, -5)}, u"Variant \"Small\" has a negative price or cost."_s},
         {{negativeCost}, u"Variant \"Small\" has a negative price or cost."_s},
         {{draft({u"Small"_s}, 100, std::nullopt, -1)}, u"Variant \"Small\" has a negative initial stock."_s},
+        {{draft({u"Small"_s}, 100, std::nullopt, std::numeric_limits<double>::quiet_NaN())},
+            u"The initial stock of \"Small\" must be a number between -1,000,000,000 and 1,000,000,000"_s},
+        {{draft({u"Small"_s}, 100, std::nullopt, std::numeric_limits<double>::infinity())},
+            u"The initial stock of \"Small\" must be a number between -1,000,000,000 and 1,000,000,000"_s},
+        {{draft({u"Small"_s}, kMoneyLimit)},
+            u"The price of \"Small\" is outside the supported range of amounts"_s},
         {{draft({u"Small"_s}, 100, u" 123 "_s), draft({u"Large"_s}, 100, u"123"_s)},
             u"Barcode \"123\" is used by two variants."_s},
         {{inactive}, u"At least one variant must be active."_s},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace zavod {
 namespace {
@@ -111,6 +112,11 @@ TEST_F(ReturnRepositoryTest, RefusedReturnsLeaveEverythingAsItWas)
             {u"validation"_s, u"Return qty must be positive"_s}},
         {"negative quantity", attempt(sale, {returnOf(teaLine, -1, 0)}),
             {u"validation"_s, u"Return qty must be positive"_s}},
+        {"infinite quantity", attempt(sale, {returnOf(teaLine, std::numeric_limits<double>::infinity(), 0)}),
+            {u"validation"_s, u"Return qty must be a number between -1,000,000,000 and 1,000,000,000"_s}},
+        {"quantity not a number",
+            attempt(sale, {returnOf(teaLine, std::numeric_limits<double>::quiet_NaN(), 0)}),
+            {u"validation"_s, u"Return qty must be positive"_s}},
         {"unknown line", attempt(sale, {strayItem}),
             {u"not found"_s, u"Sale item "_s + unknownLine + u" not found"_s}},
         {"line of another sale", attempt(sale, {returnOf(walkInLine, 1, 500)}),
@@ -129,6 +135,28 @@ TEST_F(ReturnRepositoryTest, RefusedReturnsLeaveEverythingAsItWas)
             {u"validation"_s, u"Refund exceeds the amount left to refund for \"Tea\""_s}},
         {"negative refund", attempt(sale, {returnOf(teaLine, 1, -1)}),
             {u"validation"_s, u"Refund exceeds the amount left to refund for \"Tea\""_s}},
+        {"a header total beyond its lines",
+            [this] {
+                SaleReturn forged = returnFor(sale, {returnOf(teaLine, 1, 500)}, u"credit"_s);
+                forged.subtotal = 1'000'000;
+                forged.total = 1'000'000;
+                test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, forged));
+            },
+            {u"validation"_s, u"Return total (1000000) must equal the sum of its lines' refunds (500)"_s}},
+        {"a reason longer than a note",
+            [this] {
+                SaleReturn longWinded = returnFor(sale, {returnOf(teaLine, 1, 500)});
+                longWinded.reason = QString(1 << 20, u'r');
+                test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, longWinded));
+            },
+            {u"validation"_s, u"Must be at most 4000 characters"_s}},
+        {"a header total below its lines",
+            [this] {
+                SaleReturn forged = returnFor(sale, {returnOf(teaLine, 1, 500)});
+                forged.total = 0;
+                test::await(returnRepo.createReturn({returnOf(teaLine, 1, 500)}, forged));
+            },
+            {u"validation"_s, u"Return total (0) must equal the sum of its lines' refunds (500)"_s}},
         {"two items over the line together",
             attempt(sale, {returnOf(teaLine, 1, 600), returnOf(teaLine, 1, 600)}),
             {u"validation"_s, u"Refund exceeds the amount left to refund for \"Tea\""_s}},
@@ -289,6 +317,24 @@ TEST_F(ReturnRepositoryTest, RefundsOfALineStopAtItsTotal)
     EXPECT_EQ(scalar(u"SELECT SUM(line_total) FROM return_items WHERE sale_item_id = ?"_s, {colaLine.id})
                   .toLongLong(),
         3000);
+}
+
+// A sale stored before its lines had to add up to its total may claim more in its lines.
+TEST_F(ReturnRepositoryTest, ReturnsOfASaleStopAtWhatTheSaleTookWhateverItsLinesSay)
+{
+    const Sale overstated = create(paidInCash({line(tea, 2, 500)}));
+    rows(u"UPDATE sales SET total = 700 WHERE id = ?"_s, {overstated.id});
+    const SaleItem teaRow = linesOf(overstated).first();
+    returnGoods(overstated, {returnOf(teaRow, 1, 500)});
+
+    const test::ReturnState before = returnState();
+    EXPECT_EQ(
+        test::messageOf<ValidationException>([&] { returnGoods(overstated, {returnOf(teaRow, 1, 500)}); }),
+        u"Refund (500) exceeds what the sale has left to refund (200)"_s);
+    EXPECT_EQ(returnState(), before);
+    returnGoods(overstated, {returnOf(teaRow, 1, 200)});
+    EXPECT_EQ(
+        scalar(u"SELECT SUM(total) FROM returns WHERE sale_id = ?"_s, {overstated.id}).toLongLong(), 700);
 }
 
 class ReturnNumberTest : public ReturnRepositoryTest {

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/money.h"
 #include "sales/sales_fixture.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,11 @@ TEST_F(SaleChecksTest, EachCheckRefusesWithItsMessageAndWritesNothing)
         {"quantity not a number",
             [](D& d, const Customer&) { d.items[0].qty = std::numeric_limits<double>::quiet_NaN(); },
             u"Item \"Cola\": quantity must be greater than zero"_s},
+        {"infinite quantity",
+            [](D& d, const Customer&) { d.items[0].qty = std::numeric_limits<double>::infinity(); },
+            u"Item \"Cola\": quantity must be a number between -1,000,000,000 and 1,000,000,000"_s},
+        {"quantity beyond the range", [](D& d, const Customer&) { d.items[0].qty = 2e9; },
+            u"Item \"Cola\": quantity must be a number between -1,000,000,000 and 1,000,000,000"_s},
         {"negative unit price", [](D& d, const Customer&) { d.items[0].unitPrice = -1; },
             u"Item \"Cola\": unit price cannot be negative"_s},
         {"negative line discount", [](D& d, const Customer&) { d.items[0].discountAmount = -1; },
@@ -106,6 +112,27 @@ TEST_F(SaleChecksTest, EachCheckRefusesWithItsMessageAndWritesNothing)
                 d.sale.total = 2200;
             },
             u"Sale total (2100) must equal subtotal - discount (2000)"_s},
+        {"line total other than its subtotal less its discount",
+            [](D& d, const Customer&) {
+                d.items[0].lineTotal = 3000;
+                d.items[0].discountAmount = 0;
+            },
+            u"Item \"Cola\": line total must equal the line subtotal less its discount (2000)"_s},
+        {"subtotal other than the lines' gross",
+            [](D& d, const Customer&) {
+                d.sale.subtotal = 3000;
+                d.sale.discountAmount = 1000;
+            },
+            u"Sale subtotal (3000) must equal the sum of its lines (2000)"_s},
+        {"line totals adding up to more than the total",
+            [](D& d, const Customer&) {
+                d.sale.discountAmount = 300;
+                d.sale.total = 1700;
+                d.payments = {test::SalesTest::payment(u"cash"_s, 1700)};
+            },
+            u"Line totals (2000) must add up to the sale total (1700)"_s},
+        {"notes longer than a note", [](D& d, const Customer&) { d.sale.notes = QString(4001, u'n'); },
+            u"Must be at most 4000 characters"_s},
         {"negative payment",
             [](D& d, const Customer&) { d.payments.append(test::SalesTest::payment(u"card"_s, -5)); },
             u"Payment amounts cannot be negative"_s},
@@ -149,6 +176,77 @@ TEST_F(SaleChecksTest, EachCheckRefusesWithItsMessageAndWritesNothing)
     }
     EXPECT_EQ(auditCount(), audits);
     EXPECT_TRUE(changeEvents().isEmpty());
+}
+
+// Amounts past the money range, which used to wrap in 64 bits or overflow SQLite's SUM later.
+TEST_F(SaleChecksTest, AmountsBeyondTheMoneyRangeAreRefusedAndNothingIsWritten)
+{
+    using D = test::SaleDraft;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kTop = kMoneyLimit - 1;
+    const QString outside = u" is outside the supported range of amounts"_s;
+    const RefusalCase cases[] = {
+        {"payments that wrap to the total",
+            [](D& d, const Customer&) {
+                d.payments = {test::SalesTest::payment(u"cash"_s, kMax),
+                    test::SalesTest::payment(u"card"_s, kMax), test::SalesTest::payment(u"cash"_s, 2002)};
+            },
+            u"A payment"_s + outside},
+        {"payments each in range whose sum is not",
+            [](D& d, const Customer&) {
+                d.payments
+                    = {test::SalesTest::payment(u"cash"_s, kTop), test::SalesTest::payment(u"card"_s, kTop)};
+                d.sale.changeAmount = kTop - 1000;
+            },
+            u"The sum of the payments"_s + outside},
+        {"change beyond the range",
+            [](D& d, const Customer&) {
+                d.payments = {test::SalesTest::payment(u"cash"_s, kMax)};
+                d.sale.changeAmount = kMax - 2000;
+            },
+            u"The change"_s + outside},
+        {"unit price", [](D& d, const Customer&) { d.items[0].unitPrice = kMoneyLimit; },
+            u"Item \"Cola\": the unit price"_s + outside},
+        {"cost price", [](D& d, const Customer&) { d.items[0].costPrice = -kMoneyLimit; },
+            u"Item \"Cola\": the cost price"_s + outside},
+        {"gross of a large quantity",
+            [](D& d, const Customer&) {
+                d.items[0].qty = 1000;
+                d.items[0].unitPrice = kTop;
+            },
+            u"Item \"Cola\": the line subtotal"_s + outside},
+        {"total that the tax would push past the smallest integer",
+            [](D& d, const Customer&) {
+                d.sale.total = std::numeric_limits<qint64>::min();
+                d.sale.taxAmount = 1;
+            },
+            u"The sale total"_s + outside},
+        {"subtotal and discount far out but cancelling",
+            [](D& d, const Customer&) {
+                d.sale.subtotal = kMax;
+                d.sale.discountAmount = kMax - 2000;
+            },
+            u"The sale subtotal"_s + outside},
+    };
+
+    const test::WrittenState before = writtenState();
+    for (const RefusalCase& c : cases) {
+        test::SaleDraft sale = valid();
+        c.change(sale, huda);
+        EXPECT_EQ(test::messageOf<ValidationException>([&] { create(sale); }), c.message) << c.name;
+        EXPECT_EQ(writtenState(), before) << c.name;
+    }
+    EXPECT_TRUE(changeEvents().isEmpty());
+}
+
+TEST_F(SaleChecksTest, AmountsAtTheEdgeOfTheMoneyRangeAreStored)
+{
+    const Product safe = addProduct(u"Safe"_s, 2, kMoneyLimit - 1);
+    test::SaleDraft sale = draft({line(safe, 1, kMoneyLimit - 1)});
+    sale.payments = {payment(u"cash"_s, kMoneyLimit - 1)};
+    const Sale stored = create(sale);
+    EXPECT_EQ(stored.total, kMoneyLimit - 1);
+    EXPECT_EQ(scalar(u"SELECT SUM(amount) FROM sale_payments"_s).toLongLong(), kMoneyLimit - 1);
 }
 
 TEST_F(SaleChecksTest, TaxIsStoredAsZeroWithTheTotalsReduced)

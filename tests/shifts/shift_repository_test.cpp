@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/money.h"
 #include "data/database_service.h"
 #include "shifts_fixture.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace zavod {
@@ -65,6 +67,7 @@ TEST_F(ShiftRepositoryTest, OpeningRefusesANegativeFloatAndAuditsTheAmount)
         QString details;
     } cases[] = {
         {-1, u"Opening cash cannot be negative"_s, {}},
+        {kMoneyLimit, u"The opening cash is outside the supported range of amounts"_s, {}},
         {0, {}, u"Shift opened with 0 cash"_s},
         {5000, {}, u"Shift opened with 5000 cash"_s},
     };
@@ -170,6 +173,26 @@ TEST_F(ShiftRepositoryTest, ClosingStoresTheCountAgainstTheExpectedCash)
         EXPECT_EQ(eventsOf(DataDomain::shifts),
             (QList<DataChangeEvent>{{DataDomain::shifts, u"shift.close"_s, open.id}}));
     }
+}
+
+// A count of 2^63 - 1 used to store a wrapped, negative difference.
+TEST_F(ShiftRepositoryTest, ACountBeyondTheMoneyRangeOrOverlongNotesAreRefusedAndTheShiftStaysOpen)
+{
+    const QString user = cashier(u"counter"_s);
+    const Shift open = test::await(shifts().openShift(1000, user));
+    addExpense(open.id, user, u"cash"_s, 5000);
+    events.clear();
+    for (const qint64 counted : {std::numeric_limits<qint64>::max(), kMoneyLimit, -kMoneyLimit}) {
+        EXPECT_EQ(refusal(shifts().closeShift(open.id, counted, std::nullopt)),
+            u"The counted cash is outside the supported range of amounts"_s)
+            << counted;
+    }
+    EXPECT_EQ(
+        refusal(shifts().closeShift(open.id, 0, QString(4001, u'n'))), u"Must be at most 4000 characters"_s);
+    EXPECT_EQ(shiftRow(open.id).value(u"status"_s), u"open"_s);
+    EXPECT_TRUE(eventsOf(DataDomain::shifts).isEmpty());
+    const Shift closed = test::await(shifts().closeShift(open.id, kMoneyLimit - 1, std::nullopt));
+    EXPECT_EQ(closed.cashDifference, kMoneyLimit - 1 - (1000 - 5000));
 }
 
 TEST_F(ShiftRepositoryTest, AfterClosingTheUserHasNoOpenShiftAndMayOpenAgain)
