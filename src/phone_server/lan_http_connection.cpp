@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
@@ -85,6 +87,8 @@ LanHttpConnection::LanHttpConnection(
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBuffer);
+    // Replies go out whole in one write; waiting to merge them with more only adds latency.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_deadline.setSingleShot(true);
     m_stall.setSingleShot(true);
     connect(m_socket, &QTcpSocket::readyRead, this, &LanHttpConnection::onReadyRead);
@@ -136,9 +140,11 @@ void LanHttpConnection::finish()
 
 void LanHttpConnection::fillBuffer()
 {
-    const qsizetype room = m_limits.maxHeadBytes + kReadAhead - m_framer.buffered();
-    if (room > 0 && m_socket->bytesAvailable() > 0) {
-        m_framer.append(m_socket->read(room));
+    const qint64 room = m_limits.maxHeadBytes + kReadAhead - m_framer.buffered();
+    const qint64 available = m_socket->bytesAvailable();
+    if (room > 0 && available > 0) {
+        // What is there, not the room: a read of the room would allocate all of it every time.
+        m_framer.append(m_socket->read(std::min(room, available)));
     }
 }
 
