@@ -23,11 +23,11 @@ namespace {
 
 // Bytes taken off the socket beyond the current head: room for a whole body of the API's limit
 // and some pipelined requests. Past it the socket's own buffer fills and TCP slows the peer.
-constexpr qsizetype kReadAhead = 96 * 1024;
+constexpr qsizetype kReadAhead = qsizetype(96) * 1024;
 // The socket's buffer inside Qt, so that a peer that sends without end meets TCP flow control.
-constexpr qint64 kSocketReadBuffer = 64 * 1024;
+constexpr qint64 kSocketReadBuffer = qint64(64) * 1024;
 // Replies waiting to be taken by the peer before the next pipelined request is answered.
-constexpr qint64 kOutputHighWater = 64 * 1024;
+constexpr qint64 kOutputHighWater = qint64(64) * 1024;
 
 QByteArray errorEnvelope(const char* code, const char* message)
 {

@@ -50,12 +50,12 @@ std::optional<QByteArray> percentDecode(QByteArrayView text, bool plusIsBlank)
 }
 
 LanHttpRequest::LanHttpRequest(LanHttpConnection* connection, QString method, QByteArray target,
-    LanHttpHeaders headers, QHostAddress peer)
+    LanHttpHeaders headers, const QHostAddress& peer)
     : m_connection(connection)
     , m_method(std::move(method))
     , m_target(std::move(target))
     , m_headers(std::move(headers))
-    , m_peer(std::move(peer))
+    , m_peer(peer)
 {
 }
 

@@ -40,7 +40,7 @@ class LanHttpRequest : public QObject {
     Q_OBJECT
 public:
     LanHttpRequest(LanHttpConnection* connection, QString method, QByteArray target, LanHttpHeaders headers,
-        QHostAddress peer);
+        const QHostAddress& peer);
 
     // As sent, upper case for the usual methods ("GET", "POST").
     const QString& method() const { return m_method; }

@@ -209,6 +209,29 @@ TEST_F(LanHttpFramingTest, KeptAliveConnectionsCloseWhenIdle)
     EXPECT_TRUE(silent.waitClosed());
 }
 
+TEST_F(LanHttpFramingTest, APeerThatTakesNoneOfItsRepliesIsDropped)
+{
+    LanHttpLimits limits;
+    limits.writeStallTimeout = std::chrono::milliseconds(400);
+    start(limits);
+    test::RawClient client(port);
+    // The client stops reading: its buffers fill, then the server's, then the server waits.
+    client.socket().setReadBufferSize(1024);
+    client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    QByteArray pipelined;
+    for (int i = 0; i < 20000; ++i) {
+        pipelined += infoRequest();
+    }
+    client.send(pipelined);
+    EXPECT_TRUE(test::waitFor([&] { return server().openConnections() == 0; }, std::chrono::seconds(20)));
+
+    // A reader, however slow, is not dropped while it takes something.
+    test::RawClient reader(port);
+    reader.send(infoRequest());
+    EXPECT_TRUE(reader.reply());
+    EXPECT_EQ(server().openConnections(), 1);
+}
+
 TEST_F(LanHttpFramingTest, ConnectionsPastTheCapsAreClosedAtAccept)
 {
     LanHttpLimits limits;
