@@ -24,6 +24,24 @@ QByteArray bytesOf(boost::beast::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A target in absolute form ("http://till:8787/api/v1/info"), which servers must accept, as the
+// path and query it names; any other target unchanged.
+QByteArray originForm(const QByteArray& target)
+{
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (target.size() >= scheme.size()
+            && target.first(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
+            const qsizetype path = target.indexOf('/', scheme.size());
+            const qsizetype query = target.indexOf('?', scheme.size());
+            if (path >= 0 && (query < 0 || path < query)) {
+                return target.mid(path);
+            }
+            return query >= 0 ? "/" + target.mid(query) : QByteArray("/");
+        }
+    }
+    return target;
+}
+
 } // namespace
 
 LanHttpFramer::LanHttpFramer(int maxHeadBytes, int maxHeaderFields)
@@ -104,6 +122,7 @@ LanHttpFramer::HeadStatus LanHttpFramer::parseHead()
         m_failed = true;
         return HeadStatus::malformed;
     }
+    head.target = originForm(head.target);
     if (head.target.isEmpty() || head.target.front() != '/') {
         m_failed = true;
         return HeadStatus::malformed;
