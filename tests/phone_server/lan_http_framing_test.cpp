@@ -214,16 +214,19 @@ TEST_F(LanHttpFramingTest, APeerThatTakesNoneOfItsRepliesIsDropped)
     LanHttpLimits limits;
     limits.writeStallTimeout = std::chrono::milliseconds(400);
     start(limits);
+    // A reply larger than every buffer on the way (the kernel's take at most 4 MiB here), so that most of it
+    // waits in the server.
+    server().api().setRouteHandler(11, [](std::shared_ptr<LanApiRequest> request) -> QCoro::Task<> {
+        sendLanJson(*request->http, 200, {{"pad", std::string(std::size_t(8) << 20, 'x')}});
+        co_return;
+    });
     test::RawClient client(port);
-    // The client stops reading: its buffers fill, then the server's, then the server waits.
+    // The client stops reading: its buffers fill, then the server's, and then nothing moves.
     client.socket().setReadBufferSize(1024);
     client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-    QByteArray pipelined;
-    for (int i = 0; i < 20000; ++i) {
-        pipelined += infoRequest();
-    }
-    client.send(pipelined);
-    EXPECT_TRUE(test::waitFor([&] { return server().openConnections() == 0; }, std::chrono::seconds(20)));
+    client.send("GET /api/v1/tables HTTP/1.1\r\nhost: till\r\n\r\n");
+    // Making and writing megabytes takes a while under the sanitizers on a busy machine.
+    EXPECT_TRUE(test::waitFor([&] { return server().openConnections() == 0; }, std::chrono::seconds(30)));
 
     // A reader, however slow, is not dropped while it takes something.
     test::RawClient reader(port);
