@@ -10,7 +10,7 @@ packages=(
     libqt6sql6-sqlite qcoro-qt6-dev
     libsqlite3-dev libsqlitecpp-dev sqlite3 libcrypt-dev zlib1g-dev
     nlohmann-json3-dev libqrencode-dev libzint-dev libxlsxwriter-dev libquazip1-qt6-dev
-    libboost-dev libcups2-dev
+    libboost-dev libcups2-dev curl
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
     xvfb xauth zbar-tools poppler-utils python3-openpyxl

@@ -17,6 +17,7 @@
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
+#include "phone_server/lan_server_service.h"
 #include "platform/system_appearance.h"
 #include "platform/ui/system_alert_sound.h"
 #include "printing/printer_service.h"
@@ -102,6 +103,7 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<BusinessModeService>());
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
     services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
+    co_await registerService(std::make_shared<LanServerService>());
     // Last: it reacts to bill requests with the session, the printer and the business mode above.
     co_await registerService(std::make_shared<BillRequestAlertService>(std::make_shared<SystemAlertSound>()));
     co_return appearance;

@@ -7,6 +7,7 @@
 #include "data/business_mode_service.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "phone_server/lan_server_service.h"
 #include "platform/system_appearance.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
@@ -52,10 +53,16 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(LocaleService),
         typeid(BusinessModeService),
         typeid(ExpiryAlertMemory),
+        typeid(LanServerService),
         typeid(BillRequestAlertService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
     EXPECT_TRUE(services().get<BillRequestAlertService>().isSubscribed());
+    // The phone server runs in the café mode a new till starts in, and the screens find it by
+    // the status they read.
+    ASSERT_NE(lanServerServiceOrNull(), nullptr);
+    EXPECT_EQ(services().find<LanServerStatus>(), lanServerServiceOrNull());
+    EXPECT_EQ(lanServerServiceOrNull()->serverState.value(), LanServerState::running);
     EXPECT_EQ(appearance.themeMode, ThemeBrightness::light);
     EXPECT_EQ(appearance.language, u"en"_s);
     EXPECT_EQ(services().get<BusinessModeService>().mode.value(), u"cafe"_s);

@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "data/database_service.h"
+#include "phone_server/lan_server_service.h"
 #include "platform/known_folders.h"
 #include "support/template_database.h"
 
@@ -27,6 +28,11 @@ void prepareProcessEnvironment()
     qputenv("XDG_CONFIG_HOME", (processHome.path() + u"/.config"_s).toUtf8());
     qputenv("XDG_RUNTIME_DIR", processHome.path().toUtf8());
     QCoreApplication::setApplicationName(u"zavod-pos"_s);
+    // A phone server that start-up runs listens on loopback only, on a port of its own.
+    LanServerOptions phoneServer;
+    phoneServer.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    phoneServer.portOverride = 0;
+    LanServerService::setDefaultOptions(phoneServer);
 }
 
 int runAllTests()

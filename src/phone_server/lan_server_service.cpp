@@ -1,0 +1,427 @@
+#include "phone_server/lan_server_service.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/money.h"
+#include "core/service_registry.h"
+#include "core/stack_trace.h"
+#include "core/translations.h"
+#include "data/business_mode_service.h"
+#include "phone_server/lan_api.h"
+#include "phone_server/lan_http_request.h"
+#include "phone_server/lan_http_server.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace zavod {
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString describeCurrent()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+LanServerOptions& defaultOptions()
+{
+    static LanServerOptions options;
+    return options;
+}
+
+} // namespace
+
+void LanServerService::setDefaultOptions(const LanServerOptions& options)
+{
+    defaultOptions() = options;
+}
+
+LanServerService::LanServerService(std::optional<LanServerOptions> options)
+    : m_options(options ? std::move(*options) : defaultOptions())
+{
+    m_tablesTimer = makeTimer(false);
+    m_menuTimer = makeTimer(false);
+    m_callsTimer = makeTimer(false);
+    m_addressTimer = makeTimer(true);
+    connect(m_menuTimer.get(), &LanTimer::fired, this, [this] { pushMenuChanged(); });
+    connect(m_tablesTimer.get(), &LanTimer::fired, this,
+        [this] { runDetached(u"LanServerService.pushOrderChanges"_s, pushOrderChanges()); });
+    connect(m_callsTimer.get(), &LanTimer::fired, this, [this] {
+        m_callsDueMs.reset();
+        pushCallsChanged();
+    });
+    connect(m_addressTimer.get(), &LanTimer::fired, this,
+        [this] { runDetached(u"LanServerService.refreshAddresses"_s, refreshAddresses()); });
+}
+
+LanServerService::~LanServerService()
+{
+    QObject::disconnect(m_subscription);
+    // The listener's connections call back into this service: they go first.
+    m_listener.reset();
+}
+
+std::unique_ptr<LanTimer> LanServerService::makeTimer(bool repeating)
+{
+    return m_options.timers ? m_options.timers(repeating) : makeSystemLanTimer(repeating);
+}
+
+QCoro::Task<LanServerService*> LanServerService::init()
+{
+    QPointer<LanServerService> self(this);
+    co_await loadSettings();
+    if (!self) {
+        co_return nullptr;
+    }
+    if (ChangeEventBus* bus = services().find<ChangeEventBus>()) {
+        m_subscription = connect(bus, &ChangeEventBus::changed, this, &LanServerService::onDataChange);
+    }
+    runDetached(u"LanServerService.refreshAddresses"_s, refreshAddresses());
+    if (isEnabled()) {
+        co_await start();
+    }
+    co_return self.data();
+}
+
+void LanServerService::close()
+{
+    QObject::disconnect(m_subscription);
+    runDetached(u"LanServerService.stop"_s, stop());
+}
+
+QCoro::Task<QHash<QString, QString>> LanServerService::readSettingsTable()
+{
+    co_return co_await m_settingsStore.getAll();
+}
+
+QCoro::Task<> LanServerService::loadSettings()
+{
+    QPointer<LanServerService> self(this);
+    const QHash<QString, QString> values = co_await readSettingsTable();
+    if (!self) {
+        co_return;
+    }
+    // The relay secret is read once: the credentials made from it stay valid for the run.
+    const bool readSecret = m_settings.turnSecret.isEmpty();
+    LanSettingsRead read = readLanServerSettings(values, readSecret);
+    if (!readSecret) {
+        read.settings.turnSecret = m_settings.turnSecret;
+    }
+    m_settings = read.settings;
+    enabled = m_settings.enabled;
+    if (!m_listener) {
+        port = m_settings.port;
+    }
+    serverName = m_settings.serverName;
+    serverId = m_settings.serverId;
+    currentPairingCode = m_settings.pairingCode;
+    turnPort = m_settings.turnPort;
+    for (const auto& [key, value] : read.generated) {
+        co_await m_settingsStore.set(key, value);
+    }
+}
+
+bool LanServerService::isEnabled() const
+{
+    return m_settings.enabled && isCafeBusinessMode(m_settings.businessMode);
+}
+
+quint16 LanServerService::listeningPort() const
+{
+    return m_listener ? m_listener->serverPort() : static_cast<quint16>(m_settings.port);
+}
+
+int LanServerService::openConnections() const
+{
+    return m_listener ? m_listener->connectionCount() : 0;
+}
+
+QCoro::Task<> LanServerService::start()
+{
+    if (m_listener) {
+        co_return;
+    }
+    QPointer<LanServerService> self(this);
+    serverState = LanServerState::starting;
+    lastStartError = std::nullopt;
+    auto listener = std::make_unique<LanHttpServer>(m_options.limits,
+        [this](std::shared_ptr<LanHttpRequest> request) { return handleRequest(std::move(request)); });
+    QString error;
+    const quint16 bindPort = m_options.portOverride.value_or(static_cast<quint16>(m_settings.port));
+    if (!listener->listen(m_options.bindAddress, bindPort, &error)) {
+        lastStartError = error;
+        serverState = LanServerState::error;
+        qWarning().noquote() << u"LAN server could not start on port "_s + QString::number(m_settings.port)
+                + u": "_s + error;
+        co_return;
+    }
+    m_listener = std::move(listener);
+    port = m_listener->serverPort();
+    bindDiscovery();
+    serverState = LanServerState::running;
+    co_await syncTurnRelay();
+    if (!self || !m_listener) {
+        co_return;
+    }
+    m_addressTimer->stop();
+    m_addressTimer->start(kAddressRefreshPeriod);
+}
+
+QCoro::Task<> LanServerService::stop()
+{
+    QPointer<LanServerService> self(this);
+    m_stopping = true;
+    m_tablesTimer->stop();
+    m_menuTimer->stop();
+    m_callsTimer->stop();
+    m_callsDueMs.reset();
+    m_addressTimer->stop();
+    clearTalkFloors();
+    try {
+        co_await closeClientsForStop();
+    } catch (...) {
+        // A phone that fails to take its close is dropped with the listener below.
+    }
+    if (!self) {
+        co_return;
+    }
+    refreshConnectedPhones();
+    closeDiscovery();
+    if (std::unique_ptr<LanHttpServer> listener = std::move(m_listener)) {
+        listener->close();
+    }
+    port = m_settings.port;
+    co_await stopRelay();
+    if (!self) {
+        co_return;
+    }
+    relayEndpoints = QStringList();
+    relayErrors = std::nullopt;
+    m_stopping = false;
+    serverState = LanServerState::stopped;
+}
+
+QCoro::Task<> LanServerService::restart()
+{
+    QPointer<LanServerService> self(this);
+    co_await stop();
+    if (!self) {
+        co_return;
+    }
+    if (isEnabled()) {
+        co_await start();
+    }
+    if (self) {
+        refreshNetworkInfo();
+    }
+}
+
+void LanServerService::refreshConnectedPhones()
+{
+    // No live sockets yet: the list is what the live channel builds from its clients.
+    connectedPhones = QList<ConnectedPhone>();
+}
+
+void LanServerService::refreshNetworkInfo()
+{
+    runDetached(u"LanServerService.refreshAddresses"_s, refreshAddresses());
+}
+
+void LanServerService::onDataChange(const DataChangeEvent& event)
+{
+    switch (event.domain) {
+    case DataDomain::products:
+        if (event.action != u"stock.adjust"_s) {
+            scheduleMenuChanged();
+        }
+        break;
+    case DataDomain::categories:
+        scheduleMenuChanged();
+        break;
+    case DataDomain::settings:
+        queueSettingsReload();
+        break;
+    case DataDomain::tables:
+        scheduleTablesPush();
+        break;
+    case DataDomain::orders:
+        if (event.entityId) {
+            m_pendingOrderIds.insert(*event.entityId);
+        }
+        scheduleTablesPush();
+        scheduleCallsChanged(kCallsAfterOrdersDelay);
+        break;
+    case DataDomain::waiters:
+        pushWaiterChange(event);
+        break;
+    case DataDomain::calls:
+        scheduleCallsChanged(kCallsPushDelay);
+        break;
+    default:
+        break;
+    }
+}
+
+void LanServerService::scheduleMenuChanged()
+{
+    m_menuTimer->stop();
+    m_menuTimer->start(kMenuPushDelay);
+}
+
+void LanServerService::scheduleTablesPush()
+{
+    if (!m_tablesTimer->isActive()) {
+        m_tablesTimer->start(kTablesPushDelay);
+    }
+}
+
+void LanServerService::scheduleCallsChanged(std::chrono::milliseconds delay)
+{
+    if (!hasCallerSocket()) {
+        return;
+    }
+    const qint64 due = Clock::current().monotonicMs() + delay.count();
+    if (m_callsTimer->isActive() && m_callsDueMs && *m_callsDueMs <= due) {
+        return;
+    }
+    m_callsTimer->stop();
+    m_callsDueMs = due;
+    m_callsTimer->start(delay);
+}
+
+void LanServerService::queueSettingsReload()
+{
+    ++m_queuedReloads;
+    if (!m_reloadRunning) {
+        runDetached(u"LanServerService.reloadSettings"_s, runSettingsReloads());
+    }
+}
+
+QCoro::Task<> LanServerService::runSettingsReloads()
+{
+    QPointer<LanServerService> self(this);
+    m_reloadRunning = true;
+    while (self && self->m_queuedReloads > 0) {
+        --self->m_queuedReloads;
+        co_await self->reloadSettings();
+    }
+    if (self) {
+        self->m_reloadRunning = false;
+    }
+}
+
+std::string LanServerService::serverInfoForComparison() const
+{
+    Json info = buildServerInfo();
+    info["serverTime"] = nullptr;
+    return info.dump();
+}
+
+QCoro::Task<> LanServerService::reloadSettings()
+{
+    QPointer<LanServerService> self(this);
+    const bool wasEnabled = isEnabled();
+    const int oldPort = m_settings.port;
+    const int oldTurnPort = m_settings.turnPort;
+    const std::string oldInfo = serverInfoForComparison();
+    bool loaded = false;
+    try {
+        co_await loadSettings();
+        loaded = true;
+    } catch (...) {
+        qWarning().noquote() << u"LAN settings reload failed: "_s + describeCurrent();
+    }
+    if (!loaded || !self) {
+        co_return;
+    }
+    if (isEnabled()) {
+        if (!wasEnabled || m_settings.port != oldPort || !m_listener) {
+            co_await restart();
+            co_return;
+        }
+        if (m_settings.turnPort != oldTurnPort) {
+            co_await syncTurnRelay();
+            if (!self) {
+                co_return;
+            }
+        }
+        if (serverInfoForComparison() != oldInfo) {
+            sendHelloToAll();
+        }
+        co_return;
+    }
+    if (m_listener || serverState.value() == LanServerState::error) {
+        co_await stop();
+    }
+}
+
+Json LanServerService::buildServerInfo() const
+{
+    const MoneySettings money = currentMoneySettings();
+    Json info;
+    info["service"] = "zozidozo-cafe";
+    info["apiVersion"] = 1;
+    info["version"] = "1.6.0";
+    info["serverId"] = m_settings.serverId.toStdString();
+    info["name"] = m_settings.serverName.toStdString();
+    info["businessMode"] = m_settings.businessMode.toStdString();
+    info["language"] = m_settings.language.toStdString();
+    info["currency"] = {{"symbol", money.symbol.toStdString()}, {"decimals", money.decimals},
+        {"symbolAfter", money.symbolAfter}};
+    info["pinLogin"] = true;
+    info["serverTime"] = nowIso().toStdString();
+    return info;
+}
+
+LanApi& LanServerService::api()
+{
+    if (!m_api) {
+        m_api = std::make_unique<LanApi>(*this);
+    }
+    return *m_api;
+}
+
+QCoro::Task<> LanServerService::handleLiveChannel(std::shared_ptr<LanHttpRequest> request)
+{
+    sendLanError(*request, 404, u"NOT_FOUND"_s, trWithFallback(u"lan.error.notFound"_s, u"Not found."_s));
+    co_return;
+}
+
+QCoro::Task<> LanServerService::handleRequest(std::shared_ptr<LanHttpRequest> request)
+{
+    const QString path = request->logPath();
+    std::optional<QString> failure;
+    try {
+        if (request->rawPath() == "/ws") {
+            co_await handleLiveChannel(request);
+        } else if (!co_await api().dispatch(request)) {
+            sendLanError(
+                *request, 404, u"NOT_FOUND"_s, trWithFallback(u"lan.error.notFound"_s, u"Not found."_s));
+        }
+    } catch (const LanConnectionClosed&) {
+        // The phone is gone; nothing to answer.
+    } catch (...) {
+        failure = describeCurrent();
+    }
+    if (failure) {
+        qWarning().noquote() << u"LAN request "_s + path + u" failed: "_s + *failure + u"\n"_s + stackTrace();
+        // The reply ends without an error body.
+        request->respond(500, {}, {});
+    }
+}
+
+LanServerService* lanServerServiceOrNull()
+{
+    return services().find<LanServerService>();
+}
+
+} // namespace zavod
