@@ -64,7 +64,7 @@ public:
     static constexpr std::chrono::seconds kCheckInterval{3600};
     static constexpr int kDefaultRetention = 30;
     // A logo is a picture the user picked; anything bigger is not one.
-    static constexpr qint64 kMaxLogoBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxLogoBytes = qint64{16} * 1024 * 1024;
     static constexpr int kFormatVersion = 2;
     static constexpr char16_t kAppVersion[] = u"1.6.0";
 

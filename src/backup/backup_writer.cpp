@@ -34,7 +34,7 @@ constexpr char16_t kCreateFilesTable[]
       u"TEXT NOT NULL,\n  bytes  BLOB NOT NULL\n)";
 constexpr char16_t kCreateManifestTable[]
     = u"CREATE TABLE backup_manifest (\n  key   TEXT PRIMARY KEY,\n  value TEXT NOT NULL\n)";
-constexpr qint64 kCopyChunkBytes = 1024 * 1024;
+constexpr qint64 kCopyChunkBytes = qint64{1024} * 1024;
 
 // SQLite's own objects ("sqlite_sequence", "sqlite_stat1") are no data of the program.
 constexpr char16_t kTablesQuery[]
