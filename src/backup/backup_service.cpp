@@ -155,7 +155,8 @@ QCoro::Task<BackupService*> BackupService::init()
     co_await loadSettings();
     cleanStaging(true);
     startTimer();
-    runDetached(u"BackupService.runScheduledCheck"_s, runScheduledCheck());
+    QTimer::singleShot(m_firstCheckDelay, this,
+        [this] { runDetached(u"BackupService.runScheduledCheck"_s, runScheduledCheck()); });
     co_return this;
 }
 

@@ -62,6 +62,10 @@ class BackupService : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kCheckInterval{3600};
+    // The first check waits this long after start-up: a backup of a big shop holds the database
+    // for a second or more and reads every page, which the start and the sign-in screen should
+    // not compete with, and a program closed in its first moments leaves no backup half-done.
+    static constexpr std::chrono::seconds kFirstCheckDelay{60};
     static constexpr int kDefaultRetention = 30;
     // A logo is a picture the user picked; anything bigger is not one.
     static constexpr qint64 kMaxLogoBytes = qint64{16} * 1024 * 1024;
@@ -73,7 +77,7 @@ public:
     ~BackupService() override;
 
     // Reads the settings, removes left-over staging files (the backup's included), starts the
-    // hourly check and runs one check without waiting for it.
+    // hourly check and, `kFirstCheckDelay` later, runs one check that nobody waits for.
     QCoro::Task<BackupService*> init();
     // Stops the schedule.
     void close();
@@ -150,6 +154,7 @@ public:
     // Runs on the worker once the copy sits under its temporary name in the backup folder, flushed,
     // before it is inspected: for tests that damage it.
     void setCopyWrittenHookForTests(std::function<void(const QString& path)> hook);
+    void setFirstCheckDelayForTests(std::chrono::milliseconds delay) { m_firstCheckDelay = delay; }
 
 private:
     struct RunningBackup;
@@ -173,6 +178,7 @@ private:
     bool m_restoreRunning = false;
     bool m_restoring = false;
     std::function<void(const QString&)> m_copyWrittenHook;
+    std::chrono::milliseconds m_firstCheckDelay = kFirstCheckDelay;
 };
 
 // Deletes one backup file of the service's folder: only a file with a backup's name directly in

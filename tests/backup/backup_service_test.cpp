@@ -281,18 +281,20 @@ TEST_F(BackupServiceTest, TheAuditEntrySaysWhatWentInAndWhatWasMissing)
         (DataChangeEvent{DataDomain::settings, u"settings.update"_s, u"last_backup_at"_s}));
 }
 
-TEST_F(BackupServiceTest, StartingCleansTheStagingRunsTheHourlyTimerAndChecksAtOnce)
+TEST_F(BackupServiceTest, StartingCleansTheStagingRunsTheHourlyTimerAndChecksOnce)
 {
     const QStringList leftovers{u".restore_tmp"_s, u".restore_tmp-wal"_s, u".restore_tmp-journal"_s,
         u".backup_tmp"_s, u".backup_tmp-shm"_s};
     for (const QString& suffix : leftovers) {
         writeFile(databasePath() + suffix, "left over");
     }
+    EXPECT_EQ(BackupService::kFirstCheckDelay, std::chrono::seconds(60));
+    service().setFirstCheckDelayForTests(std::chrono::milliseconds(0));
     EXPECT_EQ(test::await(service().init()), &service());
     ASSERT_NE(service().scheduleTimer(), nullptr);
     EXPECT_TRUE(service().scheduleTimer()->isActive());
     EXPECT_EQ(service().scheduleTimer()->intervalAsDuration(), std::chrono::seconds(3600));
-    // The check was started, not awaited: with no backup yet it backs up at once.
+    // The check was started, not awaited: with no backup yet it backs up.
     ASSERT_TRUE(test::waitFor([this] { return !service().isBackupRunning() && service().lastBackupAt(); },
         std::chrono::seconds(60)));
     EXPECT_EQ(list().size(), 1);
