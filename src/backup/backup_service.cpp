@@ -274,7 +274,7 @@ QCoro::Task<BackupFile> BackupService::createBackup()
 
 QString BackupService::backupFolder(bool create) const
 {
-    const QString folder = m_backupDir
+    QString folder = m_backupDir
         ? m_backupDir->trimmed()
         : QDir(knownFolder(KnownFolder::documents)).filePath(u"pos_backups"_s).trimmed();
     if (create) {
