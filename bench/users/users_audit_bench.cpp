@@ -2,6 +2,7 @@
 // the entity-id search, first page with its count, through the repository against the very same
 // statements run straight on the SQLite C API. Prints each statement's query plan, then one BENCH
 // line per measure.
+#include "audit_trail_dataset.h"
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "data/connection.h"
@@ -28,9 +29,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
-constexpr int kEntries = 1'000'000;
-constexpr unsigned kSeed = 20261216;
-
 // What the repository builds for the two queries; the run checks that it prepares exactly these.
 const QString kEntities = uR"sql(entity IN (WITH RECURSIVE known(entity) AS (
     SELECT MIN(entity) FROM audit_logs
@@ -45,83 +43,6 @@ const QString kFilterPage = u"SELECT * FROM \"audit_logs\" WHERE +entity = ?"_s 
 const QString kIdWhere = u"entity_id = ? AND (entity IS NULL OR "_s + kEntities + u')';
 const QString kIdCount = u"SELECT COUNT(*) AS cnt FROM \"audit_logs\" WHERE "_s + kIdWhere;
 const QString kIdPage = u"SELECT * FROM \"audit_logs\" WHERE "_s + kIdWhere + kOrder;
-
-struct Kind {
-    const char* entity;
-    int weight;
-    int ids;
-};
-// Roughly a shop's trail: mostly sales and stock, a few settings and backups, some rows with no
-// entity at all.
-constexpr Kind kKinds[] = {
-    {"sale", 40, 200'000},
-    {"stock", 20, 5'000},
-    {"product", 15, 5'000},
-    {"user", 10, 20},
-    {"customer", 6, 3'000},
-    {"setting", 3, 60},
-    {"backup", 1, 500},
-    {nullptr, 5, 0},
-};
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw std::runtime_error(sqlite3_errmsg(db));
-    }
-}
-
-// Written straight through the C API: a million rows through the data layer would only make the
-// run longer. The times grow with the row number, a few seconds apart, like a real trail.
-void generate(sqlite3* db)
-{
-    std::mt19937 random(kSeed);
-    int totalWeight = 0;
-    for (const Kind& kind : kKinds) {
-        totalWeight += kind.weight;
-    }
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* insert = nullptr;
-    check(
-        sqlite3_prepare_v2(db,
-            "INSERT INTO audit_logs (id, user_id, username, action, entity, entity_id, details, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            -1, &insert, nullptr),
-        db);
-    QDateTime time(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
-    for (int i = 0; i < kEntries; ++i) {
-        int pick = static_cast<int>(random() % totalWeight);
-        const Kind* kind = kKinds;
-        while (pick >= kind->weight) {
-            pick -= kind->weight;
-            ++kind;
-        }
-        time = time.addMSecs(static_cast<qint64>(random() % 60'000));
-        const std::string id = "a-" + std::to_string(i);
-        const std::string user = "u-" + std::to_string(random() % 12);
-        const std::string action = kind->entity ? std::string(kind->entity) + ".update" : "app.start";
-        const std::string entityId = kind->entity ? std::to_string(random() % kind->ids) : "";
-        const std::string details = "Entry " + std::to_string(i) + " recorded for the bench";
-        const QByteArray created = dateParam(time).toUtf8();
-        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, user.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, user.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, action.c_str(), -1, SQLITE_TRANSIENT);
-        if (kind->entity) {
-            sqlite3_bind_text(insert, 5, kind->entity, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, entityId.c_str(), -1, SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(insert, 5);
-            sqlite3_bind_null(insert, 6);
-        }
-        sqlite3_bind_text(insert, 7, details.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 8, created.constData(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(insert), db);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-}
 
 // --- the baseline: prepared once, stepped, read with column_* ---
 
@@ -233,7 +154,7 @@ int run()
     Connection c(dir.filePath(u"bench.db"_s));
     createSchema(c);
     sqlite3* db = c.raw().getHandle();
-    generate(db);
+    generateAuditTrail(db);
 
     printPlan(db, "entity_filter_count", kFilterCount);
     printPlan(db, "entity_filter_page", kFilterPage);
@@ -243,7 +164,7 @@ int run()
 
     // Every entity the screen offers, and entity ids of several of them (the rare and the common).
     QStringList entities;
-    for (const Kind& kind : kKinds) {
+    for (const AuditTrailKind& kind : kAuditTrailKinds) {
         if (kind.entity) {
             entities << QString::fromLatin1(kind.entity);
         }

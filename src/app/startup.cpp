@@ -3,6 +3,7 @@
 #include "app/root_application.h"
 #include "app/termination_signals.h"
 #include "app/window_setup.h"
+#include "backup/backup_service.h"
 #include "cafe/bill_request_alert_service.h"
 #include "cafe/cafe_dialogs.h"
 #include "cafe/ui/cancel_reason_dialog.h"
@@ -99,6 +100,7 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<AuditService>());
     co_await registerService(std::make_shared<ScannerInputService>());
     co_await registerService(std::make_shared<PrinterService>());
+    co_await registerService(std::make_shared<BackupService>());
     co_await registerService(std::make_shared<LocaleService>());
     co_await registerService(std::make_shared<BusinessModeService>());
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.

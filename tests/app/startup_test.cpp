@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "backup/backup_service.h"
 #include "cafe/bill_request_alert_service.h"
 #include "core/change_event_bus.h"
 #include "core/scanner_input_service.h"
@@ -50,6 +51,7 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(AuditService),
         typeid(ScannerInputService),
         typeid(PrinterService),
+        typeid(BackupService),
         typeid(LocaleService),
         typeid(BusinessModeService),
         typeid(ExpiryAlertMemory),
