@@ -11,9 +11,9 @@
 #include "products/product_repository.h"
 #include "products/stock_movement_repository.h"
 #include "sqlite_baseline.h"
+#include "stock_journal_dataset.h"
 
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -24,10 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace zavod {
 namespace {
@@ -38,96 +36,9 @@ using namespace zavod::bench;
 constexpr int kProducts = 20'000;
 constexpr int kVariantsPerProduct = 3;
 constexpr int kMovements = 1'000'000;
-// Part of the kept database's name: bump it whenever `generate` writes other rows, so that no run
+// Part of the kept database's name: bump it whenever `generateStockJournal` writes other rows, so that no run
 // measures a journal of the old rows.
 constexpr int kGeneratorVersion = 1;
-
-struct Dataset {
-    QStringList productIds;
-    QHash<QString, QStringList> variantsOf;
-    QDateTime start;
-    QDateTime end;
-};
-
-// Types in the proportions of a shop's journal: mostly sales, then receipts and corrections.
-QString typeFor(unsigned roll)
-{
-    static const std::pair<unsigned, const char*> kShares[] = {{58, "sale"}, {10, "purchase"}, {6, "in"},
-        {8, "adjustment"}, {3, "damage"}, {8, "transfer"}, {4, "return"}, {3, "out"}};
-    unsigned at = roll % 100;
-    for (const auto& [share, type] : kShares) {
-        if (at < share) {
-            return QString::fromLatin1(type);
-        }
-        at -= share;
-    }
-    return u"sale"_s;
-}
-
-Dataset generate(sqlite3* db)
-{
-    std::mt19937 random(47);
-    Dataset data;
-    data.start = QDateTime(QDate(2024, 1, 1), QTime(7, 0), Qt::UTC);
-    data.end = data.start.addDays(730);
-    const QString created = dateParam(data.start);
-    exec(db, "BEGIN");
-    {
-        Prepared product(db,
-            u"INSERT INTO products (id, name, sale_price, cost_price, stock_qty, created_at, updated_at, "
-            "has_variants) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        Prepared variant(db,
-            u"INSERT INTO product_variants (id, product_id, name, option_values_json, sale_price, "
-            u"cost_price, "
-            "stock_qty, position, created_at, updated_at) VALUES (?, ?, ?, '[]', ?, ?, ?, ?, ?, ?)"_s);
-        for (int i = 0; i < kProducts; ++i) {
-            const QString id = newId();
-            const bool varied = i % 5 == 0;
-            data.productIds << id;
-            bindAll(product.get(),
-                {id, u"Product %1"_s.arg(i, 5, 10, QChar(u'0')), 250 + i % 900, 120, 40.0, created, created,
-                    varied ? 1 : 0});
-            stepDone(db, product.get());
-            if (varied) {
-                for (int v = 0; v < kVariantsPerProduct; ++v) {
-                    const QString vid = newId();
-                    data.variantsOf[id] << vid;
-                    bindAll(
-                        variant.get(), {vid, id, u"Size %1"_s.arg(v), 300, 150, 40.0, v, created, created});
-                    stepDone(db, variant.get());
-                }
-            }
-        }
-        // In time order, as a till writes them; about one movement a minute over the two years.
-        Prepared movement(db,
-            u"INSERT INTO stock_movements (id, product_id, type, qty, stock_after, reason, reference_type, "
-            "reference_id, user_id, created_at, variant_id) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)"_s);
-        const qint64 spanMs = data.start.msecsTo(data.end);
-        std::vector<qint64> times(kMovements);
-        for (qint64& t : times) {
-            t = static_cast<qint64>(random() % static_cast<unsigned>(spanMs / 1000)) * 1000
-                + static_cast<qint64>(random() % 1000);
-        }
-        std::sort(times.begin(), times.end());
-        for (int i = 0; i < kMovements; ++i) {
-            const QString& productId = data.productIds.at(static_cast<int>(random() % kProducts));
-            const QStringList variants = data.variantsOf.value(productId);
-            const QVariant variantId = variants.isEmpty()
-                ? QVariant()
-                : QVariant(variants.at(static_cast<int>(random() % kVariantsPerProduct)));
-            const QString type = typeFor(random());
-            const double qty = type == u"sale" || type == u"damage" || type == u"out" ? -1.0 : 2.0;
-            bindAll(movement.get(),
-                {newId(), productId, type, qty, 40.0, type == u"sale" ? QVariant() : QVariant(u"bench"_s),
-                    type == u"sale" ? QVariant(u"sale"_s) : QVariant(),
-                    dateParam(data.start.addMSecs(times[i])), variantId});
-            stepDone(db, movement.get());
-        }
-    }
-    // No ANALYZE: the program's own file has no statistics, so the planner sees what it sees there.
-    exec(db, "COMMIT");
-    return data;
-}
 
 StockMovement movementAt(sqlite3_stmt* s)
 {
@@ -224,38 +135,6 @@ QHash<QString, QString> baseNames(Statements& statements, const QList<QString>& 
     return names;
 }
 
-QJsonObject factsOf(const Dataset& data)
-{
-    QJsonObject variants;
-    for (auto it = data.variantsOf.cbegin(); it != data.variantsOf.cend(); ++it) {
-        variants.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    }
-    return {{u"productIds"_s, QJsonArray::fromStringList(data.productIds)}, {u"variantsOf"_s, variants},
-        {u"start"_s, dateParam(data.start)}, {u"end"_s, dateParam(data.end)}};
-}
-
-QStringList stringsOf(const QJsonValue& value)
-{
-    QStringList strings;
-    for (const QJsonValue& item : value.toArray()) {
-        strings << item.toString();
-    }
-    return strings;
-}
-
-Dataset datasetFrom(const QJsonObject& facts)
-{
-    Dataset data;
-    data.productIds = stringsOf(facts.value(u"productIds"_s));
-    const QJsonObject variants = facts.value(u"variantsOf"_s).toObject();
-    for (auto it = variants.constBegin(); it != variants.constEnd(); ++it) {
-        data.variantsOf.insert(it.key(), stringsOf(it.value()));
-    }
-    data.start = parseIso(facts.value(u"start"_s).toString()).toUTC();
-    data.end = parseIso(facts.value(u"end"_s).toString()).toUTC();
-    return data;
-}
-
 int run()
 {
     QTemporaryDir dir;
@@ -267,13 +146,16 @@ int run()
             [](Connection& c) {
                 createSchema(c);
                 const auto started = std::chrono::steady_clock::now();
-                const Dataset generated = generate(c.raw().getHandle());
+                // No ANALYZE: the program's own file has no statistics, so the planner sees what it
+                // sees there.
+                const StockJournal generated
+                    = generateStockJournal(c.raw().getHandle(), {kProducts, kVariantsPerProduct, kMovements});
                 std::printf("generated %d products, %d variants and %d movements in %.1f s\n", kProducts,
                     static_cast<int>(generated.variantsOf.size()) * kVariantsPerProduct, kMovements,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-                return factsOf(generated);
+                return journalFacts(generated);
             });
-    const Dataset data = datasetFrom(datasetFacts(cached));
+    const StockJournal data = journalFrom(datasetFacts(cached));
     const QString path = dir.filePath(u"bench.db"_s);
     copyDataset(cached, path);
     Connection c(path);

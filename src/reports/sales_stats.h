@@ -5,6 +5,11 @@
 
 namespace zavod {
 
+// The statuses of the sales that count in every figure, as the SQL list "('completed', …)":
+// voided and held sales never count. Written into each query so that the (status, created_at)
+// index can serve it.
+const QString& countedSalesStatuses();
+
 // The period one point of a sales series covers, in local calendar time.
 enum class ReportBucket { hour, day, month };
 

@@ -16,9 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Voided and held sales never count; the list is written into each query so that the
-// (status, created_at) index can serve it.
-const QString kCounted = u"('completed', 'partially_returned', 'returned')"_s;
+const QString kCounted = countedSalesStatuses();
 
 const QString kSalesTotal = u"SELECT COALESCE(SUM(total), 0) AS amount FROM sales "
                             u"WHERE created_at >= ? AND created_at <= ? AND status IN "_s
@@ -108,6 +106,12 @@ QHash<QString, qint64> grouped(Connection& c, const QString& sql, const SqlArgs&
 }
 
 } // namespace
+
+const QString& countedSalesStatuses()
+{
+    static const QString list = u"('completed', 'partially_returned', 'returned')"_s;
+    return list;
+}
 
 const SalesStatsRepository::Statements& SalesStatsRepository::statements()
 {

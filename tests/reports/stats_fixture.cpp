@@ -174,14 +174,14 @@ ShopHistory SalesStatsTest::generate(const QDate& lastDay, unsigned seed)
         }
         if (pick(2) == 0) {
             h.expenses << FixtureExpense{
-                100 + 10 * pick(50), localAt(day, QTime(9 + pick(10), 0)), pick(5) != 0};
+                100 + 10 * pick(50), localAt(day, QTime(9 + pick(10), 0)), pick(5) != 0, {}};
         }
     }
     // A minute either side of local midnight at the end of the month before `lastDay`'s.
     const QDate monthEnd = QDate(lastDay.year(), lastDay.month(), 1).addDays(-1);
     addSale(localAt(monthEnd, QTime(23, 59)));
     addSale(localAt(monthEnd.addDays(1), QTime(0, 1)));
-    h.expenses << FixtureExpense{777, localAt(monthEnd, QTime(23, 59, 30)), true};
+    h.expenses << FixtureExpense{777, localAt(monthEnd, QTime(23, 59, 30)), true, {}};
     return h;
 }
 
@@ -189,12 +189,17 @@ void SalesStatsTest::write(const ShopHistory& history)
 {
     const QString user = userId;
     const QString category = categoryId;
-    await(DatabaseService::instance().transaction([history, user, category](Connection& tx) {
+    // The rows without an id of their own in the history are keyed by the batch, so that a
+    // test may write several.
+    const QString batch = nextId(u"batch"_s) + u'-';
+    await(DatabaseService::instance().transaction([history, user, category, batch](Connection& tx) {
         int payment = 0;
         for (const FixtureSale& s : history.sales) {
             const QString at = dateParam(s.createdAt);
             tx.insert(u"sales"_s,
-                {{u"id"_s, s.id}, {u"invoice_no"_s, u"INV-"_s + s.id}, {u"user_id"_s, user},
+                {{u"id"_s, s.id}, {u"invoice_no"_s, u"INV-"_s + s.id},
+                    {u"user_id"_s, s.userId.isEmpty() ? user : s.userId},
+                    {u"customer_id"_s, s.customerId ? QVariant(*s.customerId) : QVariant()},
                     {u"status"_s, s.status}, {u"subtotal"_s, s.total}, {u"total"_s, s.total},
                     {u"paid_amount"_s, s.total}, {u"created_at"_s, at}, {u"updated_at"_s, at}});
             for (const FixtureLine& l : s.lines) {
@@ -206,7 +211,7 @@ void SalesStatsTest::write(const ShopHistory& history)
             }
             for (const auto& [method, amount] : s.payments) {
                 tx.insert(u"sale_payments"_s,
-                    {{u"id"_s, u"pay-"_s + QString::number(++payment)}, {u"sale_id"_s, s.id},
+                    {{u"id"_s, batch + u"pay-"_s + QString::number(++payment)}, {u"sale_id"_s, s.id},
                         {u"method"_s, method}, {u"amount"_s, amount}, {u"created_at"_s, at}});
             }
         }
@@ -219,7 +224,7 @@ void SalesStatsTest::write(const ShopHistory& history)
                     {u"total"_s, r.total}, {u"created_at"_s, at}});
             for (const FixtureReturnLine& l : r.lines) {
                 tx.insert(u"return_items"_s,
-                    {{u"id"_s, u"ri-"_s + QString::number(++returnLine)}, {u"return_id"_s, r.id},
+                    {{u"id"_s, batch + u"ri-"_s + QString::number(++returnLine)}, {u"return_id"_s, r.id},
                         {u"sale_item_id"_s, l.saleItemId}, {u"product_id"_s, l.productId}, {u"qty"_s, l.qty},
                         {u"unit_price"_s, 0}, {u"line_total"_s, l.lineTotal}, {u"created_at"_s, at}});
             }
@@ -228,7 +233,8 @@ void SalesStatsTest::write(const ShopHistory& history)
         for (const FixtureExpense& e : history.expenses) {
             const QString at = dateParam(e.paidAt);
             tx.insert(u"expenses"_s,
-                {{u"id"_s, u"exp-"_s + QString::number(++expense)}, {u"expense_category_id"_s, category},
+                {{u"id"_s, batch + u"exp-"_s + QString::number(++expense)},
+                    {u"expense_category_id"_s, e.categoryId.isEmpty() ? category : e.categoryId},
                     {u"amount"_s, e.amount}, {u"description"_s, u"Costs"_s}, {u"user_id"_s, user},
                     {u"expense_date"_s, at}, {u"is_active"_s, e.active ? 1 : 0}, {u"created_at"_s, at},
                     {u"updated_at"_s, at}});

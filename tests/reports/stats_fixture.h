@@ -30,6 +30,8 @@ struct FixtureSale {
     qint64 total = 0;
     QList<FixtureLine> lines;
     QList<std::pair<QString, qint64>> payments; // method, amount
+    QString userId; // empty: the fixture's user
+    std::optional<QString> customerId;
 };
 struct FixtureReturnLine {
     QString saleItemId;
@@ -49,6 +51,7 @@ struct FixtureExpense {
     qint64 amount = 0;
     QDateTime paidAt;
     bool active = true;
+    QString categoryId; // empty: the fixture's category
 };
 
 struct ShopHistory {

@@ -1,0 +1,530 @@
+// The report queries through the reports repository against the same SQL run straight on the
+// SQLite C API, on one generated database: 200,000 sales of two years with about 1,000,000 lines
+// spread over eight cashiers (one stored without a full name, one whose row is gone) and 30
+// product categories, full returns of one sale in a hundred and partial ones of one in 150, voids
+// of one in 200; 1,000,000 stock movements over 20,000 more products (a fifth with variants);
+// 50,000 customers with their sales; 100,000 expenses. Each operation over a day, a month and a
+// year of the last one, the paged lists at their first and at a deep page. Prints the plan of
+// every statement, then one BENCH line per measure. ZAVOD_BENCH_SCALE=<n> divides every size by n
+// for a quick check that the program runs.
+//
+// The supplier report (suppliersPage, totalOwedToSuppliers) is not measured here yet: the
+// database has no purchases until a purchase generator exists.
+#include "bench_harness.h"
+#include "core/clock.h"
+#include "core/formatting.h"
+#include "customers_dataset.h"
+#include "data/connection.h"
+#include "dataset_cache.h"
+#include "expense_generator.h"
+#include "reports/reports_repository.h"
+#include "reports/series_buckets.h"
+#include "sales_dataset.h"
+#include "sqlite_baseline.h"
+#include "stock_journal_dataset.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace zavod {
+namespace {
+
+using namespace Qt::StringLiterals;
+using bench::bindAll;
+using bench::optionalAt;
+using bench::textAt;
+
+// Part of the kept database's name: bump it whenever `finish` writes other rows.
+constexpr int kGeneratorVersion = 1;
+constexpr int kCashiers = 8;
+
+const ReportsRepository::Statements& sql()
+{
+    return ReportsRepository::statements();
+}
+
+int scale()
+{
+    return std::max(1, qEnvironmentVariableIntValue("ZAVOD_BENCH_SCALE"));
+}
+
+// The generators each write their own till user under the same id: each is renamed before the
+// next one runs, and the sales move to the cashiers.
+void renameUser(Connection& c, const QString& id, const QString& username)
+{
+    c.execute(u"UPDATE users SET id = ?, username = ? WHERE id = 'bench-user'"_s, {id, username});
+}
+
+void spreadOverCashiers(Connection& c)
+{
+    c.execute(u"UPDATE sales SET user_id = 'cashier-' || (rowid % ?)"_s, {kCashiers});
+}
+
+void finish(Connection& c, int divisor)
+{
+    // Rows that name a user no longer there are what the report must show too.
+    c.execute(u"PRAGMA foreign_keys = OFF"_s);
+    renameUser(c, u"sales-user"_s, u"sales-bench"_s);
+    const QString now = nowIso();
+    c.execute(u"BEGIN"_s);
+    for (int i = 0; i < kCashiers - 1; ++i) {
+        c.execute(u"INSERT INTO users (id, username, password_hash, full_name, role, is_active, created_at, "
+                  "updated_at) VALUES (?, ?, 'x', COALESCE(?, ''), 'cashier', 1, ?, ?)"_s,
+            {u"cashier-%1"_s.arg(i), u"cashier%1"_s.arg(i),
+                i == 3 ? QVariant() : QVariant(u"Cashier %1"_s.arg(i)), now, now});
+    }
+    spreadOverCashiers(c);
+    c.execute(u"UPDATE sales SET status = 'cancelled' WHERE rowid % 200 = 7"_s);
+    // Full returns an hour after one sale in a hundred, half of the first line three days after
+    // one in 150.
+    c.execute(
+        u"INSERT INTO returns (id, return_no, sale_id, user_id, refund_method, subtotal, tax_amount, total, "
+        "created_at) SELECT 'ret-' || s.id, 'RET-' || s.id, s.id, s.user_id, 'cash', s.total, 0, s.total, "
+        "strftime('%Y-%m-%dT%H:%M:%fZ', s.created_at, '+1 hour') FROM sales s WHERE s.rowid % 100 = 3"_s);
+    c.execute(
+        u"INSERT INTO return_items (id, return_id, sale_item_id, product_id, qty, unit_price, line_total, "
+        "restock, created_at) SELECT 'ri-' || si.id, 'ret-' || si.sale_id, si.id, si.product_id, si.qty, "
+        "si.unit_price, si.line_total, 1, r.created_at FROM sale_items si JOIN returns r "
+        "ON r.id = 'ret-' || si.sale_id"_s);
+    c.execute(u"UPDATE sales SET status = 'returned' WHERE id IN (SELECT sale_id FROM returns)"_s);
+    c.execute(
+        u"INSERT INTO returns (id, return_no, sale_id, user_id, refund_method, subtotal, tax_amount, total, "
+        "created_at) SELECT 'part-' || s.id, 'RTP-' || s.id, s.id, s.user_id, 'card', 0, 0, 0, "
+        "strftime('%Y-%m-%dT%H:%M:%fZ', s.created_at, '+3 days') FROM sales s "
+        "WHERE s.rowid % 150 = 11 AND s.status = 'completed'"_s);
+    c.execute(
+        u"INSERT INTO return_items (id, return_id, sale_item_id, product_id, qty, unit_price, line_total, "
+        "restock, created_at) SELECT 'rip-' || si.id, 'part-' || si.sale_id, si.id, si.product_id, si.qty / "
+        "2, "
+        "si.unit_price, si.line_total / 2, 1, r.created_at FROM returns r JOIN sale_items si "
+        "ON si.id = (SELECT MIN(id) FROM sale_items WHERE sale_id = r.sale_id) WHERE r.id LIKE 'part-%'"_s);
+    c.execute(u"UPDATE returns SET subtotal = (SELECT SUM(line_total) FROM return_items WHERE return_id = "
+              "returns.id), total = (SELECT SUM(line_total) FROM return_items WHERE return_id = returns.id) "
+              "WHERE id LIKE 'part-%'"_s);
+    c.execute(u"UPDATE sales SET status = 'partially_returned' WHERE id IN "
+              "(SELECT sale_id FROM returns WHERE id LIKE 'part-%')"_s);
+    for (int i = 0; i < 30; ++i) {
+        c.execute(u"INSERT INTO categories (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"_s,
+            {u"cat-%1"_s.arg(i), u"Category %1"_s.arg(i), now, now});
+    }
+    // Five products in 36 have no category.
+    c.execute(u"UPDATE products SET category_id = 'cat-' || (rowid % 36) WHERE rowid % 36 < 30"_s);
+    c.execute(u"COMMIT"_s);
+    // The missing cashier's row.
+    c.execute(u"DELETE FROM users WHERE id = 'cashier-7'"_s);
+
+    const int customers = 50'000 / divisor;
+    bench::generateCustomersDataset(c,
+        {.customers = customers,
+            .entries = 2 * customers,
+            .heaviestEntries = 2000 / divisor,
+            .heaviestSales = 2000 / divisor});
+    renameUser(c, u"customers-user"_s, u"customers-bench"_s);
+    spreadOverCashiers(c);
+
+    bench::generateStockJournal(
+        c.raw().getHandle(), {.products = 20'000 / divisor, .movements = 1'000'000 / divisor});
+    generateExpenses(c, 100'000 / divisor, 40);
+    c.execute(u"PRAGMA foreign_keys = ON"_s);
+    // As the database service leaves the file when it closes it.
+    c.execute(u"ANALYZE"_s);
+}
+
+// --- the same statements on the C API ---
+
+struct Baseline {
+    explicit Baseline(sqlite3* db)
+        : statements(db)
+    {
+    }
+
+    sqlite3_stmt* run(const QString& text, const SqlArgs& args)
+    {
+        sqlite3_stmt* s = statements.get(text);
+        bindAll(s, args);
+        return s;
+    }
+    int count(const QString& text, const SqlArgs& args)
+    {
+        sqlite3_stmt* s = run(text, args);
+        const int value = sqlite3_step(s) == SQLITE_ROW ? static_cast<int>(sqlite3_column_int64(s, 0)) : 0;
+        sqlite3_reset(s);
+        return value;
+    }
+    static SqlArgs paged(SqlArgs args, int page, int size)
+    {
+        return args << size << (qint64{page} - 1) * size;
+    }
+
+    PagedResult<CustomerReportRow> customers(bool top, const SqlArgs& range, int page, int size)
+    {
+        PagedResult<CustomerReportRow> out{{}, 0, page, size};
+        sqlite3_stmt* s
+            = run(top ? sql().customersByPurchases : sql().customersByDebt, paged(range, page, size));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.items.append({textAt(s, 1), optionalAt(s, 2), sqlite3_column_int64(s, 3),
+                sqlite3_column_int64(s, 4), sqlite3_column_int64(s, 5), sqlite3_column_int64(s, 6)});
+        }
+        sqlite3_reset(s);
+        out.total = count(top ? sql().activeCustomersCount : sql().customersInDebtCount, {});
+        return out;
+    }
+    qint64 customerDebt() { return count(sql().customerDebt, {}); }
+    QHash<QString, std::pair<qint64, qint64>> grouped(const QString& text, const SqlArgs& args, int columns)
+    {
+        QHash<QString, std::pair<qint64, qint64>> out;
+        sqlite3_stmt* s = run(text, args);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.insert(
+                textAt(s, 0), {sqlite3_column_int64(s, 1), columns > 1 ? sqlite3_column_int64(s, 2) : 0});
+        }
+        sqlite3_reset(s);
+        return out;
+    }
+    QList<ExpenseTrendPoint> expenseTrend(const SqlArgs& bucketed, const QStringList& keys)
+    {
+        const auto totals = grouped(sql().expenseTrend, bucketed, 1);
+        QList<ExpenseTrendPoint> out;
+        for (const QString& key : keys) {
+            out.append({key, totals.value(key).first});
+        }
+        return out;
+    }
+    QList<ExpenseByCategoryRow> expensesByCategory(const SqlArgs& range)
+    {
+        QList<ExpenseByCategoryRow> out;
+        sqlite3_stmt* s = run(sql().expensesByCategory, range);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.append({optionalAt(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)});
+        }
+        sqlite3_reset(s);
+        return out;
+    }
+    PagedResult<StockValuationRow> valuation(int page, int size, const QString& search)
+    {
+        const QString text = search.trimmed();
+        const QString escaped = BaseRepository::escapeLike(text);
+        const SqlArgs args
+            = text.isEmpty() ? SqlArgs{} : SqlArgs{escaped + u'%', u'%' + escaped + u'%', text};
+        PagedResult<StockValuationRow> out{{}, 0, page, size};
+        sqlite3_stmt* s
+            = run(text.isEmpty() ? sql().valuation : sql().valuationSearch, paged(args, page, size));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.items.append({textAt(s, 2), optionalAt(s, 8), sqlite3_column_double(s, 4), textAt(s, 5),
+                sqlite3_column_int64(s, 6), sqlite3_column_int64(s, 7), optionalAt(s, 3)});
+        }
+        sqlite3_reset(s);
+        out.total = count(text.isEmpty() ? sql().valuationCount : sql().valuationSearchCount, args);
+        return out;
+    }
+    PagedResult<DeadStockRow> deadStock(const QDateTime& cutoff, int page, int size)
+    {
+        const SqlArgs args{dateParam(cutoff)};
+        PagedResult<DeadStockRow> out{{}, 0, page, size};
+        sqlite3_stmt* s = run(sql().deadStock, paged(args, page, size));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const std::optional<QString> last = optionalAt(s, 7);
+            out.items.append({textAt(s, 2), sqlite3_column_double(s, 4), textAt(s, 5),
+                sqlite3_column_int64(s, 6),
+                last ? std::optional<QDateTime>(parseIso(*last).toUTC()) : std::nullopt, optionalAt(s, 3)});
+        }
+        sqlite3_reset(s);
+        out.total = count(sql().deadStockCount, args);
+        return out;
+    }
+    QList<MovementTypeRow> movementsByType(const SqlArgs& range)
+    {
+        QList<MovementTypeRow> out;
+        sqlite3_stmt* s = run(sql().movementsByType, range);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.append({textAt(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_double(s, 2),
+                sqlite3_column_double(s, 3)});
+        }
+        sqlite3_reset(s);
+        return out;
+    }
+    ReportStockSummary stockSummary()
+    {
+        sqlite3_stmt* s = run(sql().stockSummary, {});
+        bench::require(sqlite3_step(s) == SQLITE_ROW, "a summary row");
+        const ReportStockSummary out{sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1),
+            sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)};
+        sqlite3_reset(s);
+        return out;
+    }
+    QList<ProfitTrendPoint> salesTrend(const SqlArgs& bucketed, const QStringList& keys)
+    {
+        const auto sales = grouped(sql().trendSales, bucketed, 2);
+        const auto returns = grouped(sql().trendReturns, bucketed, 2);
+        const auto expenses = grouped(sql().expenseTrend, bucketed, 1);
+        QList<ProfitTrendPoint> out;
+        for (const QString& key : keys) {
+            out.append({key, sales.value(key).first - returns.value(key).first,
+                sales.value(key).second - returns.value(key).second, expenses.value(key).first});
+        }
+        return out;
+    }
+    QHash<QString, qint64> perUser(const QString& head, const SqlArgs& range, const QStringList& users)
+    {
+        QStringList marks;
+        SqlArgs args = range;
+        for (const QString& id : users) {
+            marks << u"?"_s;
+            args << id;
+        }
+        QHash<QString, qint64> out;
+        sqlite3_stmt* s = run(head + marks.join(u", "_s) + sql().cashierTail, args);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.insert(textAt(s, 0), sqlite3_column_int64(s, 1));
+        }
+        sqlite3_reset(s);
+        return out;
+    }
+    PagedResult<CashierSalesRow> cashiers(const SqlArgs& range, int page, int size)
+    {
+        PagedResult<CashierSalesRow> out{{}, count(sql().cashierCount, range), page, size};
+        QStringList users;
+        sqlite3_stmt* s = run(sql().cashierPage, paged(range, page, size));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            users << textAt(s, 0);
+            out.items.append({optionalAt(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), 0});
+        }
+        sqlite3_reset(s);
+        if (users.isEmpty()) {
+            return out;
+        }
+        const auto profit = perUser(sql().cashierProfitHead, range, users);
+        const auto reversal = perUser(sql().cashierReversalHead, range, users);
+        for (qsizetype i = 0; i < users.size(); ++i) {
+            out.items[i].profit = profit.value(users.at(i)) - reversal.value(users.at(i));
+        }
+        return out;
+    }
+    QList<CategorySalesRow> revenueByCategory(const SqlArgs& range)
+    {
+        QHash<QString, qint64> refunds;
+        sqlite3_stmt* r = run(sql().categoryRefunds, range);
+        while (sqlite3_step(r) == SQLITE_ROW) {
+            const std::optional<QString> id = optionalAt(r, 0);
+            refunds.insert(id ? u'c' + *id : u"-"_s, sqlite3_column_int64(r, 1));
+        }
+        sqlite3_reset(r);
+        QList<CategorySalesRow> out;
+        sqlite3_stmt* s = run(sql().categorySales, range);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const std::optional<QString> id = optionalAt(s, 0);
+            out.append(
+                {optionalAt(s, 1), sqlite3_column_int64(s, 2) - refunds.value(id ? u'c' + *id : u"-"_s)});
+        }
+        sqlite3_reset(s);
+        std::stable_sort(out.begin(), out.end(),
+            [](const CategorySalesRow& a, const CategorySalesRow& b) { return a.revenue > b.revenue; });
+        return out;
+    }
+
+    bench::Statements statements;
+};
+
+template <typename T> bool samePage(const PagedResult<T>& a, const PagedResult<T>& b)
+{
+    return a.items == b.items && a.total == b.total && a.page == b.page && a.pageSize == b.pageSize;
+}
+
+void printPlans(Connection& c, const SqlArgs& range, const QDateTime& cutoff)
+{
+    const SqlArgs bucketed = SqlArgs{u"%Y-%m-%d"_s} + range;
+    const SqlArgs page{50, 0};
+    const SqlArgs users{u"cashier-0"_s, u"cashier-1"_s};
+    bench::printPlan(c, "reports_customers_top", sql().customersByPurchases, range + page);
+    bench::printPlan(c, "reports_customers_debt", sql().customersByDebt, range + page);
+    bench::printPlan(c, "reports_customers_count", sql().activeCustomersCount);
+    bench::printPlan(c, "reports_customer_debt", sql().customerDebt);
+    bench::printPlan(c, "reports_expense_trend", sql().expenseTrend, bucketed);
+    bench::printPlan(c, "reports_expenses_by_category", sql().expensesByCategory, range);
+    bench::printPlan(c, "reports_valuation", sql().valuation, page);
+    bench::printPlan(c, "reports_valuation_count", sql().valuationCount);
+    bench::printPlan(c, "reports_valuation_search", sql().valuationSearch,
+        SqlArgs{u"pro%"_s, u"%pro%"_s, u"pro"_s} + page);
+    bench::printPlan(c, "reports_dead_stock", sql().deadStock, SqlArgs{dateParam(cutoff)} + page);
+    bench::printPlan(c, "reports_dead_stock_count", sql().deadStockCount, {dateParam(cutoff)});
+    bench::printPlan(c, "reports_movements_by_type", sql().movementsByType, range);
+    bench::printPlan(c, "reports_stock_summary", sql().stockSummary);
+    bench::printPlan(c, "reports_trend_sales", sql().trendSales, bucketed);
+    bench::printPlan(c, "reports_trend_returns", sql().trendReturns, bucketed);
+    bench::printPlan(c, "reports_cashier_count", sql().cashierCount, range);
+    bench::printPlan(c, "reports_cashier_page", sql().cashierPage, range + page);
+    bench::printPlan(
+        c, "reports_cashier_profit", sql().cashierProfitHead + u"?, ?"_s + sql().cashierTail, range + users);
+    bench::printPlan(c, "reports_cashier_reversal", sql().cashierReversalHead + u"?, ?"_s + sql().cashierTail,
+        range + users);
+    bench::printPlan(c, "reports_category_sales", sql().categorySales, range);
+    bench::printPlan(c, "reports_category_refunds", sql().categoryRefunds, range);
+}
+
+int run()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        throw std::runtime_error("no temporary folder");
+    }
+    const int divisor = scale();
+    const bench::CachedSales sales
+        = bench::cachedSalesDataset(u"reports-g%1-scale%2"_s.arg(kGeneratorVersion).arg(divisor),
+            {.products = 20'000 / divisor, .sales = 200'000 / divisor, .minLines = 3, .maxLines = 7},
+            [divisor](Connection& c, const bench::SalesDataset&) { finish(c, divisor); });
+    const QString path = dir.filePath(u"pos.db"_s);
+    bench::copyDataset(sales.path, path);
+    Connection c(path);
+    c.execute(u"PRAGMA journal_mode = WAL"_s);
+    std::printf("# scale 1/%d: %d sales lines\n", divisor, sales.data.saleItems);
+
+    // The last day, month and year of the generated sales, as local calendar periods.
+    const QDateTime now(QDate(2025, 12, 30), QTime(18, 0), Qt::UTC);
+    const QDate today = now.toLocalTime().date();
+    const QDateTime end = endOfDay(now);
+    struct Range {
+        const char* name;
+        QDateTime from;
+        ReportBucket bucket;
+    };
+    const Range ranges[] = {
+        {"day", startOfDay(now), ReportBucket::hour},
+        {"month", startOfDay(QDateTime(QDate(today.year(), today.month(), 1), QTime(12, 0))),
+            ReportBucket::day},
+        {"year", startOfDay(QDateTime(QDate(today.year(), 1, 1), QTime(12, 0))), ReportBucket::month},
+    };
+    const QDateTime cutoff = now.addDays(-60);
+    printPlans(c, {dateParam(ranges[1].from), dateParam(end)}, cutoff);
+
+    Baseline base(c.raw().getHandle());
+    const bench::MeasureOptions quick{.samples = 15, .budgetMs = 3000};
+    qint64 sink = 0;
+    auto name = [](const char* op, const char* range) { return "reports_" + std::string(op) + "_" + range; };
+
+    for (const Range& r : ranges) {
+        const QDateTime from = r.from;
+        const ReportBucket bucket = r.bucket;
+        const SqlArgs range{dateParam(from), dateParam(end)};
+        const SqlArgs bucketed = SqlArgs{bucketFormat(bucket)} + range;
+        const QStringList keys = fillSeriesBuckets(bucket, from.toLocalTime(), end.toLocalTime(), {});
+
+        const auto cashiers = ReportsRepository::salesByCashier(c, from, end, 1, 50);
+        bench::require(samePage(cashiers, base.cashiers(range, 1, 50)), name("salesByCashier", r.name));
+        bench::measure(
+            name("salesByCashier", r.name),
+            [&] { sink += ReportsRepository::salesByCashier(c, from, end, 1, 50).total; },
+            [&] { sink += base.cashiers(range, 1, 50).total; }, quick);
+
+        bench::require(
+            ReportsRepository::salesTrend(c, bucket, from, end, keys) == base.salesTrend(bucketed, keys),
+            name("salesTrend", r.name));
+        bench::measure(
+            name("salesTrend", r.name),
+            [&] { sink += ReportsRepository::salesTrend(c, bucket, from, end, keys).size(); },
+            [&] { sink += base.salesTrend(bucketed, keys).size(); }, quick);
+
+        bench::require(
+            ReportsRepository::expenseTrend(c, bucket, from, end, keys) == base.expenseTrend(bucketed, keys),
+            name("expenseTrend", r.name));
+        bench::measure(
+            name("expenseTrend", r.name),
+            [&] { sink += ReportsRepository::expenseTrend(c, bucket, from, end, keys).size(); },
+            [&] { sink += base.expenseTrend(bucketed, keys).size(); }, quick);
+
+        bench::require(ReportsRepository::expensesByCategory(c, from, end) == base.expensesByCategory(range),
+            name("expensesByCategory", r.name));
+        bench::measure(
+            name("expensesByCategory", r.name),
+            [&] { sink += ReportsRepository::expensesByCategory(c, from, end).size(); },
+            [&] { sink += base.expensesByCategory(range).size(); }, quick);
+
+        bench::require(ReportsRepository::movementsByType(c, from, end) == base.movementsByType(range),
+            name("movementsByType", r.name));
+        bench::measure(
+            name("movementsByType", r.name),
+            [&] { sink += ReportsRepository::movementsByType(c, from, end).size(); },
+            [&] { sink += base.movementsByType(range).size(); }, quick);
+
+        bench::require(ReportsRepository::revenueByCategory(c, from, end) == base.revenueByCategory(range),
+            name("revenueByCategory", r.name));
+        bench::measure(
+            name("revenueByCategory", r.name),
+            [&] { sink += ReportsRepository::revenueByCategory(c, from, end).size(); },
+            [&] { sink += base.revenueByCategory(range).size(); }, quick);
+
+        for (const bool top : {true, false}) {
+            const PagedResult<CustomerReportRow> first
+                = ReportsRepository::customersPage(c, top, from, end, 1, 50);
+            const int deep = std::max(1, (first.total + 49) / 50 - 1);
+            for (const int page : {1, deep}) {
+                const std::string label = name(top ? "customersPage_top" : "customersPage_debt", r.name)
+                    + (page == 1 ? "_first" : "_deep");
+                bench::require(samePage(ReportsRepository::customersPage(c, top, from, end, page, 50),
+                                   base.customers(top, range, page, 50)),
+                    label);
+                bench::measure(
+                    label,
+                    [&] { sink += ReportsRepository::customersPage(c, top, from, end, page, 50).total; },
+                    [&] { sink += base.customers(top, range, page, 50).total; }, quick);
+            }
+        }
+    }
+
+    bench::require(ReportsRepository::totalCustomerDebt(c) == base.customerDebt(), "totalCustomerDebt");
+    bench::measure(
+        "reports_totalCustomerDebt", [&] { sink += ReportsRepository::totalCustomerDebt(c); },
+        [&] { sink += base.customerDebt(); }, quick);
+    bench::require(ReportsRepository::stockSummary(c) == base.stockSummary(), "stockSummary");
+    bench::measure(
+        "reports_stockSummary", [&] { sink += ReportsRepository::stockSummary(c).productCount; },
+        [&] { sink += base.stockSummary().productCount; }, quick);
+    for (const QString& search : {QString(), u"Product 00"_s}) {
+        const PagedResult<StockValuationRow> first
+            = ReportsRepository::inventoryValuationPage(c, 1, 50, search);
+        const int deep = std::max(1, (first.total + 49) / 50 - 1);
+        for (const int page : {1, deep}) {
+            const std::string label = std::string(search.isEmpty() ? "reports_inventoryValuationPage"
+                                                                   : "reports_inventoryValuationPage_search")
+                + (page == 1 ? "_first" : "_deep");
+            bench::require(samePage(ReportsRepository::inventoryValuationPage(c, page, 50, search),
+                               base.valuation(page, 50, search))
+                    && first.total > 0,
+                label);
+            bench::measure(
+                label, [&] { sink += ReportsRepository::inventoryValuationPage(c, page, 50, search).total; },
+                [&] { sink += base.valuation(page, 50, search).total; }, quick);
+        }
+    }
+    {
+        const PagedResult<DeadStockRow> first = ReportsRepository::deadStockPage(c, cutoff, 1, 50);
+        const int deep = std::max(1, (first.total + 49) / 50 - 1);
+        std::printf("# %d items without a sale since the cut-off\n", first.total);
+        for (const int page : {1, deep}) {
+            const std::string label = std::string("reports_deadStockPage") + (page == 1 ? "_first" : "_deep");
+            bench::require(samePage(ReportsRepository::deadStockPage(c, cutoff, page, 50),
+                               base.deadStock(cutoff, page, 50)),
+                label);
+            bench::measure(
+                label, [&] { sink += ReportsRepository::deadStockPage(c, cutoff, page, 50).total; },
+                [&] { sink += base.deadStock(cutoff, page, 50).total; }, quick);
+        }
+    }
+    bench::require(sink != 0, "figures read");
+    return 0;
+}
+
+} // namespace
+} // namespace zavod
+
+int main(int argc, char** argv)
+{
+    return zavod::bench::runMain(argc, argv, zavod::run);
+}
