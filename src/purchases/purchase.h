@@ -54,8 +54,8 @@ struct Purchase {
     // The indexes of the sixteen columns in a result; std::invalid_argument when one is missing.
     struct Columns {
         explicit Columns(const Row& shape);
-        int id, purchaseNo, supplierId, userId, status, invoiceRef, subtotal, discountAmount, taxAmount, total,
-            paidAmount, paymentMethod, notes, receivedAt, createdAt, updatedAt;
+        int id, purchaseNo, supplierId, userId, status, invoiceRef, subtotal, discountAmount, taxAmount,
+            total, paidAmount, paymentMethod, notes, receivedAt, createdAt, updatedAt;
     };
 
     // The sixteen columns under their names; times as stored UTC text.

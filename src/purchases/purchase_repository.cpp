@@ -61,8 +61,8 @@ QString PurchaseRepository::nextPurchaseNo(Connection& tx, const QString& now)
     const QString head = u"PUR-"_s + day + u'-';
     // "." follows "-": the bounds enclose exactly the numbers that begin with the head, and read
     // them through idx_purchases_no. Only this function writes numbers, always in capitals.
-    const int n = count(tx, kPurchases, u"purchase_no >= ? AND purchase_no < ?"_s,
-        {head, QString(u"PUR-"_s + day + u'.')});
+    const int n = count(
+        tx, kPurchases, u"purchase_no >= ? AND purchase_no < ?"_s, {head, QString(u"PUR-"_s + day + u'.')});
     return head + number(qint64{n} + 1).rightJustified(kCounterDigits, u'0');
 }
 
@@ -186,7 +186,8 @@ ChangedPurchase PurchaseRepository::recordPayment(
     return done;
 }
 
-ChangedPurchase PurchaseRepository::cancel(Connection& tx, const QString& purchaseId, const Actor& actor, QString now)
+ChangedPurchase PurchaseRepository::cancel(
+    Connection& tx, const QString& purchaseId, const Actor& actor, QString now)
 {
     const Purchase purchase = requirePurchase(tx, purchaseId);
     if (purchase.status == u"cancelled"_s) {
@@ -260,7 +261,8 @@ QList<PurchaseItem> PurchaseRepository::listItems(Connection& c, const QString& 
 {
     // The lines of one purchase share created_at: rowid keeps them in the order of entry.
     return c
-        .selectFrom(kItems, {.where = u"purchase_id = ?"_s, .args = {purchaseId}, .orderBy = u"created_at ASC, rowid ASC"_s})
+        .selectFrom(kItems,
+            {.where = u"purchase_id = ?"_s, .args = {purchaseId}, .orderBy = u"created_at ASC, rowid ASC"_s})
         .all<PurchaseItem, RecordReader<PurchaseItem>>();
 }
 
@@ -288,8 +290,8 @@ QCoro::Task<Purchase> PurchaseRepository::create(QList<PurchaseItem> lines, Purc
     checkedPurchase(lines, purchase);
     const CreatedPurchase created = co_await write(
         currentActor(),
-        [lines = std::move(lines), purchase = std::move(purchase)](
-            Connection& tx, const Actor& actor, const QString& now) { return create(tx, lines, purchase, actor, now); },
+        [lines = std::move(lines), purchase = std::move(purchase)](Connection& tx, const Actor& actor,
+            const QString& now) { return create(tx, lines, purchase, actor, now); },
         [](const CreatedPurchase& done) { return createdNotice(done); });
     co_return created.purchase;
 }
@@ -311,7 +313,9 @@ QCoro::Task<> PurchaseRepository::cancel(QString purchaseId) const
 {
     co_await write(
         currentActor(),
-        [purchaseId](Connection& tx, const Actor& actor, const QString& now) { return cancel(tx, purchaseId, actor, now); },
+        [purchaseId](Connection& tx, const Actor& actor, const QString& now) {
+            return cancel(tx, purchaseId, actor, now);
+        },
         [](const ChangedPurchase& done) { return cancelledNotice(done); });
 }
 
@@ -347,8 +351,8 @@ WriteNotice PurchaseRepository::cancelledNotice(const ChangedPurchase& done)
 {
     const QString action = u"purchase.cancel"_s;
     const Purchase& p = done.purchase;
-    WriteNotice notice{action, u"Purchase "_s + p.purchaseNo + u" cancelled: "_s + kCancelReason, u"purchase"_s,
-        p.id, {{DataDomain::purchases, action, p.id}, {DataDomain::stock, action, p.id}}};
+    WriteNotice notice{action, u"Purchase "_s + p.purchaseNo + u" cancelled: "_s + kCancelReason,
+        u"purchase"_s, p.id, {{DataDomain::purchases, action, p.id}, {DataDomain::stock, action, p.id}}};
     if (done.supplierChanged && p.supplierId) {
         notice.events.append({DataDomain::suppliers, action, *p.supplierId});
     }

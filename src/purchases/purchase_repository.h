@@ -70,14 +70,15 @@ public:
     // included); newest first, purchases of one instant in the reverse of their writing order.
     static PagedResult<Purchase> listPurchases(Connection& c, int page, int pageSize,
         const std::optional<QString>& supplierId, const std::optional<QString>& status = std::nullopt,
-        const std::optional<QDateTime>& from = std::nullopt, const std::optional<QDateTime>& to = std::nullopt);
+        const std::optional<QDateTime>& from = std::nullopt,
+        const std::optional<QDateTime>& to = std::nullopt);
     static std::optional<Purchase> getById(Connection& c, const QString& id);
     // In the order they were written.
     static QList<PurchaseItem> listItems(Connection& c, const QString& purchaseId);
 
-    QCoro::Task<PagedResult<Purchase>> listPurchases(int page, int pageSize, std::optional<QString> supplierId,
-        std::optional<QString> status = std::nullopt, std::optional<QDateTime> from = std::nullopt,
-        std::optional<QDateTime> to = std::nullopt) const;
+    QCoro::Task<PagedResult<Purchase>> listPurchases(int page, int pageSize,
+        std::optional<QString> supplierId, std::optional<QString> status = std::nullopt,
+        std::optional<QDateTime> from = std::nullopt, std::optional<QDateTime> to = std::nullopt) const;
     QCoro::Task<std::optional<Purchase>> getById(QString id) const;
     QCoro::Task<QList<PurchaseItem>> listItems(QString purchaseId) const;
 

@@ -194,7 +194,8 @@ void SupplierRepository::updateSupplier(
         });
 }
 
-void SupplierRepository::deactivateSupplier(Connection& tx, const QString& id, const Actor& /*actor*/, QString now)
+void SupplierRepository::deactivateSupplier(
+    Connection& tx, const QString& id, const Actor& /*actor*/, QString now)
 {
     updateById(tx, kSuppliers, id, {{u"is_active"_s, 0}, {u"updated_at"_s, now}});
 }
@@ -300,7 +301,9 @@ QCoro::Task<> SupplierRepository::deactivateSupplier(QString id) const
 {
     co_await write(
         currentActor(),
-        [id](Connection& tx, const Actor& actor, const QString& now) { deactivateSupplier(tx, id, actor, now); },
+        [id](Connection& tx, const Actor& actor, const QString& now) {
+            deactivateSupplier(tx, id, actor, now);
+        },
         [id] { return supplierNotice(u"supplier.deactivate"_s, u"Supplier deactivated"_s, id); });
 }
 

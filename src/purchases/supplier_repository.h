@@ -114,7 +114,8 @@ public:
     // "supplier.deactivate" and "suppliers".
     QCoro::Task<> deactivateSupplier(QString id) const;
     // "supplier.payment", then "suppliers", and "purchases" when a purchase was paid.
-    QCoro::Task<QList<SupplierPaymentPart>> applyPayment(QString supplierId, qint64 amount, QString notes) const;
+    QCoro::Task<QList<SupplierPaymentPart>> applyPayment(
+        QString supplierId, qint64 amount, QString notes) const;
 };
 
 } // namespace zavod

@@ -73,7 +73,8 @@ protected:
 
     void payPurchase(int index)
     {
-        const ValueRows open = rows(u"SELECT id, total - paid_amount AS unpaid, status FROM purchases ORDER BY rowid"_s);
+        const ValueRows open
+            = rows(u"SELECT id, total - paid_amount AS unpaid, status FROM purchases ORDER BY rowid"_s);
         if (open.isEmpty()) {
             return;
         }
@@ -84,7 +85,8 @@ protected:
         const bool fails = cancelled || unpaid < 1 || overpay;
         const qint64 amount = overpay || unpaid < 1 ? unpaid + 1 : 1 + pick(int(unpaid));
         const QString id = chosen.value(u"id"_s).toString();
-        step("payment " + std::to_string(index), fails, [&] { test::await(purchases.recordPayment(id, amount)); });
+        step("payment " + std::to_string(index), fails,
+            [&] { test::await(purchases.recordPayment(id, amount)); });
     }
 
     void paySupplier(int index)
@@ -122,8 +124,10 @@ protected:
         for (const QString& id : supplierIds) {
             const qint64 balance = balanceOf(id);
             EXPECT_GE(balance, 0) << at;
-            EXPECT_EQ(scalar(u"SELECT COALESCE(SUM(amount), 0) FROM supplier_transactions WHERE supplier_id = ?"_s, {id})
-                          .toLongLong(),
+            EXPECT_EQ(
+                scalar(u"SELECT COALESCE(SUM(amount), 0) FROM supplier_transactions WHERE supplier_id = ?"_s,
+                    {id})
+                    .toLongLong(),
                 balance)
                 << at;
             EXPECT_EQ(scalar(u"SELECT COALESCE(SUM(total - paid_amount), 0) FROM purchases"
@@ -135,11 +139,14 @@ protected:
             const PagedResult<SupplierTransaction> newest = test::await(suppliers.listTransactions(id, 1, 1));
             EXPECT_EQ(newest.items.isEmpty() ? 0 : newest.items[0].balanceAfter, balance) << at;
         }
-        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM purchases WHERE paid_amount < 0 OR paid_amount > total"_s).toInt(), 0)
+        EXPECT_EQ(
+            scalar(u"SELECT COUNT(*) FROM purchases WHERE paid_amount < 0 OR paid_amount > total"_s).toInt(),
+            0)
             << at;
-        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM supplier_transactions e JOIN purchases p ON p.id = e.reference_id"
-                         " WHERE p.supplier_id IS NULL OR p.supplier_id <> e.supplier_id"_s)
-                      .toInt(),
+        EXPECT_EQ(
+            scalar(u"SELECT COUNT(*) FROM supplier_transactions e JOIN purchases p ON p.id = e.reference_id"
+                   " WHERE p.supplier_id IS NULL OR p.supplier_id <> e.supplier_id"_s)
+                .toInt(),
             0)
             << at;
         for (const Bought& b : items) {
@@ -150,20 +157,24 @@ protected:
             const double stock
                 = scalar(u"SELECT stock_qty FROM "_s + holder + u" WHERE id = ?"_s, {id}).toDouble();
             const double moved
-                = scalar(u"SELECT COALESCE(SUM(qty), 0) FROM stock_movements WHERE "_s + sameItem, {id}).toDouble();
+                = scalar(u"SELECT COALESCE(SUM(qty), 0) FROM stock_movements WHERE "_s + sameItem, {id})
+                      .toDouble();
             EXPECT_NEAR(stock, moved, 1e-9) << at;
-            const QVariant lastCost = scalar(
-                u"SELECT unit_cost FROM purchase_items WHERE "_s + sameItem + u" ORDER BY created_at DESC, rowid DESC LIMIT 1"_s,
+            const QVariant lastCost = scalar(u"SELECT unit_cost FROM purchase_items WHERE "_s + sameItem
+                    + u" ORDER BY created_at DESC, rowid DESC LIMIT 1"_s,
                 {id});
             if (lastCost.isValid()) {
-                EXPECT_EQ(scalar(u"SELECT cost_price FROM "_s + holder + u" WHERE id = ?"_s, {id}).toLongLong(),
+                EXPECT_EQ(
+                    scalar(u"SELECT cost_price FROM "_s + holder + u" WHERE id = ?"_s, {id}).toLongLong(),
                     lastCost.toLongLong())
                     << at;
             }
         }
         const QString coffee = items.last().productId;
         EXPECT_NEAR(stockOf(coffee),
-            scalar(u"SELECT SUM(stock_qty) FROM product_variants WHERE product_id = ?"_s, {coffee}).toDouble(), 1e-9)
+            scalar(u"SELECT SUM(stock_qty) FROM product_variants WHERE product_id = ?"_s, {coffee})
+                .toDouble(),
+            1e-9)
             << at;
     }
 
@@ -195,7 +206,8 @@ TEST_F(PurchaseInvariantTest, BalancesStockAndCostsAddUpAfterEveryStep)
     // The sequence reached every kind of state it is meant to cover.
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM purchases WHERE status = 'cancelled'"_s).toInt(), 0);
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM purchases WHERE supplier_id IS NULL"_s).toInt(), 0);
-    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM purchases WHERE paid_amount > 0 AND paid_amount < total"_s).toInt(), 0);
+    EXPECT_GT(
+        scalar(u"SELECT COUNT(*) FROM purchases WHERE paid_amount > 0 AND paid_amount < total"_s).toInt(), 0);
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM supplier_transactions WHERE type = 'adjustment'"_s).toInt(), 0);
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM audit_logs WHERE action = 'supplier.payment'"_s).toInt(), 0);
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM purchase_items WHERE variant_id IS NOT NULL"_s).toInt(), 0);

@@ -44,7 +44,8 @@ TEST_F(PurchaseNumberTest, PurchasesOfOneDayCountUpAndCancelledOnesStillCount)
     test::ScopedFakeClock clock(local(14, 10, 0));
     const Purchase first = create({line(rice.id, 1, 100)}, purchaseOf({line(rice.id, 1, 100)}, std::nullopt));
     clock->advanceMs(60'000);
-    const Purchase second = create({line(rice.id, 1, 100)}, purchaseOf({line(rice.id, 1, 100)}, std::nullopt));
+    const Purchase second
+        = create({line(rice.id, 1, 100)}, purchaseOf({line(rice.id, 1, 100)}, std::nullopt));
     test::await(purchases.cancel(second.id));
     clock->advanceMs(60'000);
     const Purchase third = create({line(rice.id, 1, 100)}, purchaseOf({line(rice.id, 1, 100)}, std::nullopt));

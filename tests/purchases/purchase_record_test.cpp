@@ -120,8 +120,8 @@ TEST_F(PurchaseRecordTest, StoredRealsReadAsTruncatedMoneyAndAnyNonZeroFlagIsAct
     const Product tea = addProduct(u"Tea"_s, 0);
     for (const double stored : {1250.0, 1250.7}) {
         QVariantMap row = fullPurchase(acme).toRow();
-        for (const QString& money : {u"subtotal"_s, u"discount_amount"_s, u"tax_amount"_s, u"total"_s,
-                 u"paid_amount"_s}) {
+        for (const QString& money :
+            {u"subtotal"_s, u"discount_amount"_s, u"tax_amount"_s, u"total"_s, u"paid_amount"_s}) {
             row.insert(money, stored);
         }
         row.insert(u"purchase_no"_s, u"PUR-"_s + QString::number(stored));
@@ -150,7 +150,8 @@ TEST_F(PurchaseRecordTest, StoredRealsReadAsTruncatedMoneyAndAnyNonZeroFlagIsAct
         QVariantMap entryRow = entry.toRow();
         entryRow.insert(u"amount"_s, -stored);
         entryRow.insert(u"balance_after"_s, stored);
-        const SupplierTransaction readEntry = *readBack<SupplierTransaction>(u"supplier_transactions"_s, entryRow);
+        const SupplierTransaction readEntry
+            = *readBack<SupplierTransaction>(u"supplier_transactions"_s, entryRow);
         EXPECT_EQ(readEntry.amount, -1250) << stored;
         EXPECT_EQ(readEntry.balanceAfter, 1250) << stored;
     }

@@ -92,7 +92,8 @@ TEST_F(PurchaseRepositoryTest, RecordingRaisesStockSetsCostsAndCreditsTheUnpaidP
 
     const QList<AuditLogEntry> audit = auditRows(u"purchase.create"_s);
     ASSERT_EQ(audit.size(), 1);
-    EXPECT_EQ(audit[0].details, std::optional<QString>(u"Purchase "_s + stored.purchaseNo + u", total 1313, 2 item(s)"_s));
+    EXPECT_EQ(audit[0].details,
+        std::optional<QString>(u"Purchase "_s + stored.purchaseNo + u", total 1313, 2 item(s)"_s));
     EXPECT_EQ(audit[0].entity, std::optional<QString>(u"purchase"_s));
     EXPECT_EQ(audit[0].entityId, std::optional<QString>(stored.id));
     const QString action = u"purchase.create"_s;
@@ -116,7 +117,8 @@ TEST_F(PurchaseRepositoryTest, PaidOrWalkInPurchasesBookNothingOnAnAccount)
     };
     for (const Case& c : cases) {
         const qsizetype seen = changeEvents().size();
-        const Purchase p = recordRice(c.paid, c.withSupplier ? std::optional<QString>(acme.id) : std::nullopt);
+        const Purchase p
+            = recordRice(c.paid, c.withSupplier ? std::optional<QString>(acme.id) : std::nullopt);
         EXPECT_EQ(p.supplierId.has_value(), c.withSupplier) << c.label;
         EXPECT_EQ(p.paidAmount, c.paid) << c.label;
         EXPECT_TRUE(eventsOf(DataDomain::suppliers).isEmpty()) << c.label;
@@ -158,7 +160,8 @@ TEST_F(PurchaseRepositoryTest, RefusedPurchasesWriteNothing)
     const Case cases[] = {
         {"no lines", [](QList<PurchaseItem>& l, Purchase&) { l.clear(); },
             u"A purchase must contain at least one item"_s},
-        {"negative tax", [](QList<PurchaseItem>&, Purchase& p) { p.taxAmount = -1; }, u"Tax cannot be negative"_s},
+        {"negative tax", [](QList<PurchaseItem>&, Purchase& p) { p.taxAmount = -1; },
+            u"Tax cannot be negative"_s},
         {"paid above total", [](QList<PurchaseItem>&, Purchase& p) { p.paidAmount = p.total + 1; },
             u"Paid amount exceeds purchase total"_s},
         {"negative paid", [](QList<PurchaseItem>&, Purchase& p) { p.paidAmount = -1; },
@@ -177,7 +180,8 @@ TEST_F(PurchaseRepositoryTest, RefusedPurchasesWriteNothing)
             [this](QList<PurchaseItem>& l, Purchase&) { l[1] = line(oil.id, 1, 400); },
             u"\"Oil\" has variations — choose one."_s},
         {"variant of another product",
-            [this, large](QList<PurchaseItem>& l, Purchase&) { l[1] = line(rice.id, 1, 400, large, u"Large"_s); },
+            [this, large](
+                QList<PurchaseItem>& l, Purchase&) { l[1] = line(rice.id, 1, 400, large, u"Large"_s); },
             u"This variant no longer exists."_s},
     };
     for (const Case& c : cases) {
@@ -255,7 +259,8 @@ TEST_F(PurchaseRepositoryTest, PaymentRaisesThePaidAmountAndLowersTheSuppliersBa
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit[0].details, std::optional<QString>(u"Payment of 250 for "_s + p.purchaseNo));
     const QString action = u"purchase.payment"_s;
-    const QList<DataChangeEvent> expected{{DataDomain::purchases, action, p.id}, {DataDomain::suppliers, action, acme.id}};
+    const QList<DataChangeEvent> expected{
+        {DataDomain::purchases, action, p.id}, {DataDomain::suppliers, action, acme.id}};
     EXPECT_EQ(changeEvents().mid(seen), expected);
 
     const Purchase walkIn = recordRice(0, std::nullopt);
@@ -292,14 +297,17 @@ TEST_F(PurchaseRepositoryTest, RefusedPaymentsWriteNothing)
     for (const Case& c : cases) {
         const test::PurchaseTables before = tables();
         const qsizetype seen = changeEvents().size();
-        EXPECT_EQ(test::refusalOf<AppException>([&] { test::await(purchases.recordPayment(c.id, c.amount)); }),
+        EXPECT_EQ(
+            test::refusalOf<AppException>([&] { test::await(purchases.recordPayment(c.id, c.amount)); }),
             c.message);
         EXPECT_EQ(tables(), before) << c.message.toStdString();
         EXPECT_EQ(changeEvents().size(), seen) << c.message.toStdString();
     }
-    EXPECT_EQ(test::refusalOf<ConflictException>([&] { test::await(purchases.recordPayment(cancelled.id, 10)); }),
+    EXPECT_EQ(
+        test::refusalOf<ConflictException>([&] { test::await(purchases.recordPayment(cancelled.id, 10)); }),
         u"Cannot pay a cancelled purchase"_s);
-    EXPECT_EQ(test::refusalOf<NotFoundException>([&] { test::await(purchases.recordPayment(u"missing"_s, 10)); }),
+    EXPECT_EQ(
+        test::refusalOf<NotFoundException>([&] { test::await(purchases.recordPayment(u"missing"_s, 10)); }),
         u"Purchase missing not found"_s);
 }
 
@@ -329,8 +337,8 @@ TEST_F(PurchaseRepositoryTest, CancellingTakesTheStockOutAndClampsTheAdjustmentT
         std::optional<QString>(u"Purchase "_s + p.purchaseNo + u" cancelled: Cancelled from detail view"_s));
     const QString action = u"purchase.cancel"_s;
     const QList<DataChangeEvent> last3 = changeEvents().mid(changeEvents().size() - 3);
-    const QList<DataChangeEvent> expected{{DataDomain::purchases, action, p.id}, {DataDomain::stock, action, p.id},
-        {DataDomain::suppliers, action, acme.id}};
+    const QList<DataChangeEvent> expected{{DataDomain::purchases, action, p.id},
+        {DataDomain::stock, action, p.id}, {DataDomain::suppliers, action, acme.id}};
     EXPECT_EQ(last3, expected);
 }
 
@@ -348,7 +356,8 @@ TEST_F(PurchaseRepositoryTest, CancellingWithNothingOnTheAccountBooksNoEntry)
     EXPECT_EQ(test::await(purchases.getById(p.id))->notes,
         std::optional<QString>(u"Fragile\nCancelled: Cancelled from detail view"_s));
     const QString action = u"purchase.cancel"_s;
-    const QList<DataChangeEvent> expected{{DataDomain::purchases, action, p.id}, {DataDomain::stock, action, p.id}};
+    const QList<DataChangeEvent> expected{
+        {DataDomain::purchases, action, p.id}, {DataDomain::stock, action, p.id}};
     EXPECT_EQ(changeEvents().mid(seen), expected);
 }
 
@@ -364,7 +373,8 @@ TEST_F(PurchaseRepositoryTest, CancellingSoldGoodsTakesTheStockBelowZero)
 
     test::await(purchases.cancel(p.id));
     EXPECT_DOUBLE_EQ(stockOf(rice.id), -3);
-    EXPECT_DOUBLE_EQ(scalar(u"SELECT stock_qty FROM product_variants WHERE id = ?"_s, {large}).toDouble(), -2);
+    EXPECT_DOUBLE_EQ(
+        scalar(u"SELECT stock_qty FROM product_variants WHERE id = ?"_s, {large}).toDouble(), -2);
     EXPECT_DOUBLE_EQ(stockOf(coffee.id), -2);
     const ValueRow out = movementsOf(rice.id).last();
     EXPECT_EQ(out.value(u"type"_s).toString(), u"out"_s);
@@ -407,15 +417,17 @@ TEST_F(PurchaseRepositoryTest, ListsFilterInTheirOrderAndBreakTiesByWritingOrder
     const PagedResult<Purchase> second = test::await(purchases.listPurchases(2, 2, std::nullopt));
     EXPECT_EQ(second.total, 5);
     EXPECT_EQ(listed(second), QStringList({ids[2], ids[1]}));
-    EXPECT_EQ(listed(test::await(purchases.listPurchases(1, 50, acme.id))), QStringList({ids[4], ids[2], ids[0]}));
+    EXPECT_EQ(
+        listed(test::await(purchases.listPurchases(1, 50, acme.id))), QStringList({ids[4], ids[2], ids[0]}));
     EXPECT_EQ(listed(test::await(purchases.listPurchases(1, 50, acme.id, u"received"_s))),
         QStringList({ids[4], ids[0]}));
     EXPECT_EQ(listed(test::await(purchases.listPurchases(1, 50, std::nullopt, u"cancelled"_s))),
         QStringList({ids[2]}));
-    EXPECT_EQ(listed(test::await(purchases.listPurchases(1, 50, std::nullopt, std::nullopt, base.addDays(1),
-                  base.addDays(2)))),
+    EXPECT_EQ(listed(test::await(purchases.listPurchases(
+                  1, 50, std::nullopt, std::nullopt, base.addDays(1), base.addDays(2)))),
         QStringList({ids[3], ids[2], ids[1]}));
-    EXPECT_EQ(listed(test::await(purchases.listPurchases(1, 50, bright.id, std::nullopt, base, base.addDays(1)))),
+    EXPECT_EQ(
+        listed(test::await(purchases.listPurchases(1, 50, bright.id, std::nullopt, base, base.addDays(1)))),
         QStringList({ids[3], ids[1]}));
     EXPECT_TRUE(test::await(purchases.listItems(u"missing"_s)).isEmpty());
     EXPECT_FALSE(test::await(purchases.getById(u"missing"_s)).has_value());

@@ -32,10 +32,10 @@ QString PurchasesTest::addVariant(const QString& productId, const QString& name,
     await(purchases.db().transaction([=](Connection& tx) {
         const QString now = nowIso();
         tx.insert(u"product_variants"_s,
-            {{u"id"_s, id}, {u"product_id"_s, productId}, {u"name"_s, name}, {u"option_values_json"_s, u"[]"_s},
-                {u"sale_price"_s, salePrice}, {u"cost_price"_s, costPrice}, {u"stock_qty"_s, stock},
-                {u"is_active"_s, active ? 1 : 0}, {u"position"_s, position}, {u"created_at"_s, now},
-                {u"updated_at"_s, now}});
+            {{u"id"_s, id}, {u"product_id"_s, productId}, {u"name"_s, name},
+                {u"option_values_json"_s, u"[]"_s}, {u"sale_price"_s, salePrice},
+                {u"cost_price"_s, costPrice}, {u"stock_qty"_s, stock}, {u"is_active"_s, active ? 1 : 0},
+                {u"position"_s, position}, {u"created_at"_s, now}, {u"updated_at"_s, now}});
         tx.update(u"products"_s, {{u"has_variants"_s, 1}}, u"id = ?"_s, {productId});
         ProductRepository::syncStockFromVariants(tx, productId, now);
     }));
@@ -126,7 +126,8 @@ void PurchasesTest::insertRawPurchases(const QStringList& numbers)
         for (const QString& number : numbers) {
             tx.insert(u"purchases"_s,
                 {{u"id"_s, newId()}, {u"purchase_no"_s, number}, {u"user_id"_s, user}, {u"subtotal"_s, 0},
-                    {u"total"_s, 0}, {u"received_at"_s, now}, {u"created_at"_s, now}, {u"updated_at"_s, now}});
+                    {u"total"_s, 0}, {u"received_at"_s, now}, {u"created_at"_s, now},
+                    {u"updated_at"_s, now}});
         }
     }));
 }

@@ -44,13 +44,14 @@ public:
         const std::optional<QString>& variantId = std::nullopt,
         const std::optional<QString>& variantName = std::nullopt);
     // A purchase over `lines` (subtotal = their totals, no discount, total = subtotal) by the owner.
-    Purchase purchaseOf(const QList<PurchaseItem>& lines, const std::optional<QString>& supplierId,
-        qint64 paid = 0) const;
+    Purchase purchaseOf(
+        const QList<PurchaseItem>& lines, const std::optional<QString>& supplierId, qint64 paid = 0) const;
 
     // The async form.
     Purchase create(const QList<PurchaseItem>& lines, const Purchase& purchase);
     // The core in its own transaction at `time`, without audit or events.
-    CreatedPurchase createAt(const QList<PurchaseItem>& lines, const Purchase& purchase, const QDateTime& time);
+    CreatedPurchase createAt(
+        const QList<PurchaseItem>& lines, const Purchase& purchase, const QDateTime& time);
     // Rows written straight into purchases (no lines) with the given numbers.
     void insertRawPurchases(const QStringList& numbers);
 

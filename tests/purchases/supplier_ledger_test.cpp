@@ -85,7 +85,8 @@ TEST_F(SupplierLedgerTest, EntriesMoveTheBalanceButNeverBelowZero)
         EXPECT_EQ(entry.value(u"amount"_s).toLongLong(), c.applied) << label;
         EXPECT_EQ(entry.value(u"balance_after"_s).toLongLong(), c.balance + c.applied) << label;
         EXPECT_EQ(balanceOf(acme.id), c.balance + c.applied) << label;
-        EXPECT_NE(scalar(u"SELECT updated_at FROM suppliers WHERE id = ?"_s, {acme.id}), updatedBefore) << label;
+        EXPECT_NE(scalar(u"SELECT updated_at FROM suppliers WHERE id = ?"_s, {acme.id}), updatedBefore)
+            << label;
     }
     // Nothing of it was audited or announced: the callers do that after their commit.
     EXPECT_EQ(auditCount(), auditBefore);
@@ -184,10 +185,12 @@ TEST_F(SupplierListTest, SearchMatchesTheStartOfNameOrPhoneLiterally)
         {u"Net_"_s, {u"Net_Works"_s}},
         {u"%"_s, {}},
         {u"Cab"_s, {u"Cab Supplies"_s}},
-        {u"   "_s, {u"100% Fresh"_s, u"1000 Goods"_s, u"abacus"_s, u"Abbas Trading"_s, u"Cab Supplies"_s,
-                        u"Net_Works"_s, u"NetXWorks"_s}},
-        {std::nullopt, {u"100% Fresh"_s, u"1000 Goods"_s, u"abacus"_s, u"Abbas Trading"_s, u"Cab Supplies"_s,
-                           u"Net_Works"_s, u"NetXWorks"_s}},
+        {u"   "_s,
+            {u"100% Fresh"_s, u"1000 Goods"_s, u"abacus"_s, u"Abbas Trading"_s, u"Cab Supplies"_s,
+                u"Net_Works"_s, u"NetXWorks"_s}},
+        {std::nullopt,
+            {u"100% Fresh"_s, u"1000 Goods"_s, u"abacus"_s, u"Abbas Trading"_s, u"Cab Supplies"_s,
+                u"Net_Works"_s, u"NetXWorks"_s}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(names(false, c.search), c.expected) << c.search.value_or(u"(none)"_s).toStdString();

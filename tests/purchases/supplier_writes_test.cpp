@@ -107,7 +107,8 @@ TEST_F(SupplierPaymentTest, PaymentPaysInReceivedOrderWithCreationBreakingTiesAn
     EXPECT_EQ(audit[0].entity, std::optional<QString>(u"supplier"_s));
     EXPECT_EQ(audit[0].entityId, std::optional<QString>(acme.id));
     const QString action = u"supplier.payment"_s;
-    const QList<DataChangeEvent> expected{{DataDomain::suppliers, action, acme.id}, {DataDomain::purchases, action, acme.id}};
+    const QList<DataChangeEvent> expected{
+        {DataDomain::suppliers, action, acme.id}, {DataDomain::purchases, action, acme.id}};
     EXPECT_EQ(changeEvents(), expected);
 }
 
@@ -140,7 +141,8 @@ TEST_F(SupplierPaymentTest, WhatNoOpenPurchaseTakesIsBookedAsOneUnreferencedEntr
             = test::await(suppliers.applyPayment(supplier.id, c.amount, c.notes));
         EXPECT_EQ(parts.size(), c.open.size()) << c.label;
         for (const QString& id : ids) {
-            EXPECT_EQ(scalar(u"SELECT paid_amount = total FROM purchases WHERE id = ?"_s, {id}).toInt(), 1) << c.label;
+            EXPECT_EQ(scalar(u"SELECT paid_amount = total FROM purchases WHERE id = ?"_s, {id}).toInt(), 1)
+                << c.label;
         }
         const ValueRows entries = entriesOf(supplier.id).mid(entriesBefore);
         ASSERT_EQ(entries.size(), c.open.size() + 1) << c.label;
@@ -148,7 +150,8 @@ TEST_F(SupplierPaymentTest, WhatNoOpenPurchaseTakesIsBookedAsOneUnreferencedEntr
         EXPECT_EQ(rest.value(u"amount"_s).toLongLong(), -c.rest) << c.label;
         EXPECT_TRUE(rest.value(u"reference_type"_s).isNull()) << c.label;
         EXPECT_TRUE(rest.value(u"reference_id"_s).isNull()) << c.label;
-        EXPECT_EQ(rest.value(u"notes"_s), c.notes.trimmed().isEmpty() ? QVariant() : QVariant(c.notes)) << c.label;
+        EXPECT_EQ(rest.value(u"notes"_s), c.notes.trimmed().isEmpty() ? QVariant() : QVariant(c.notes))
+            << c.label;
         EXPECT_EQ(rest.value(u"balance_after"_s).toLongLong(), c.balance - c.amount) << c.label;
         EXPECT_EQ(balanceOf(supplier.id), c.balance - c.amount) << c.label;
         QList<DataDomain> domains;
@@ -186,8 +189,10 @@ TEST_F(SupplierPaymentTest, RefusedPaymentsWriteNothing)
         {acme.id, 0, u"suppliers.validationAmountPositive"_s, u"Payment amount must be greater than zero"_s},
         {acme.id, -3, u"suppliers.validationAmountPositive"_s, u"Payment amount must be greater than zero"_s},
         // Refused before the supplier is even looked for.
-        {u"nobody"_s, 0, u"suppliers.validationAmountPositive"_s, u"Payment amount must be greater than zero"_s},
-        {acme.id, 1001, u"suppliers.validationAmountExceeds"_s, u"Payment exceeds the outstanding balance owed"_s},
+        {u"nobody"_s, 0, u"suppliers.validationAmountPositive"_s,
+            u"Payment amount must be greater than zero"_s},
+        {acme.id, 1001, u"suppliers.validationAmountExceeds"_s,
+            u"Payment exceeds the outstanding balance owed"_s},
     };
     for (const Case& c : cases) {
         const test::PurchaseTables before = tables();
@@ -209,7 +214,8 @@ TEST_F(SupplierPaymentTest, RefusedPaymentsWriteNothing)
         }));
     }),
         u"Payment amount must be greater than zero"_s);
-    EXPECT_EQ(test::refusalOf<NotFoundException>([&] { test::await(suppliers.applyPayment(u"nobody"_s, 5, QString())); }),
+    EXPECT_EQ(test::refusalOf<NotFoundException>(
+                  [&] { test::await(suppliers.applyPayment(u"nobody"_s, 5, QString())); }),
         u"Supplier nobody not found"_s);
 }
 
@@ -230,7 +236,8 @@ TEST_F(SupplierPaymentTest, ManyOpenPurchasesArePaidInBatchesOldestFirst)
             p.subtotal = 10;
             p.total = 10;
             p.receivedAt = kDay.addSecs(60 * (249 - i));
-            ids.prepend(PurchaseRepository::create(tx, {item}, p, Actor{}, dateParam(kDay.addSecs(i))).purchase.id);
+            ids.prepend(
+                PurchaseRepository::create(tx, {item}, p, Actor{}, dateParam(kDay.addSecs(i))).purchase.id);
         }
         return ids;
     }));
@@ -249,7 +256,7 @@ TEST_F(SupplierPaymentTest, ManyOpenPurchasesArePaidInBatchesOldestFirst)
     EXPECT_EQ(scalar(u"SELECT SUM(total - paid_amount) FROM purchases"_s).toLongLong(), 195);
 }
 
-class SupplierWritesTest : public test::PurchasesTest {};
+class SupplierWritesTest : public test::PurchasesTest { };
 
 TEST_F(SupplierWritesTest, CreateStoresATrimmedSupplierWithItsAuditEntryAndEvent)
 {
@@ -325,7 +332,8 @@ TEST_F(SupplierWritesTest, UpdateWritesTheContactFieldsOnlyAndDeactivationKeepsT
     const QList<AuditLogEntry> audit = auditRows(u"supplier.deactivate"_s);
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit[0].details, std::optional<QString>(u"Supplier deactivated"_s));
-    EXPECT_EQ(changeEvents().last(), (DataChangeEvent{DataDomain::suppliers, u"supplier.deactivate"_s, acme.id}));
+    EXPECT_EQ(
+        changeEvents().last(), (DataChangeEvent{DataDomain::suppliers, u"supplier.deactivate"_s, acme.id}));
 }
 
 TEST_F(SupplierWritesTest, WritesOfAMissingSupplierAreNotFound)
@@ -336,7 +344,8 @@ TEST_F(SupplierWritesTest, WritesOfAMissingSupplierAreNotFound)
     const test::PurchaseTables before = tables();
     EXPECT_EQ(test::refusalOf<NotFoundException>([&] { test::await(suppliers.updateSupplier(ghost)); }),
         u"Record ghost not found in suppliers"_s);
-    EXPECT_EQ(test::refusalOf<NotFoundException>([&] { test::await(suppliers.deactivateSupplier(u"ghost"_s)); }),
+    EXPECT_EQ(
+        test::refusalOf<NotFoundException>([&] { test::await(suppliers.deactivateSupplier(u"ghost"_s)); }),
         u"Record ghost not found in suppliers"_s);
     EXPECT_EQ(tables(), before);
     EXPECT_TRUE(changeEvents().isEmpty());

@@ -43,9 +43,9 @@ LowStockRow::LowStockRow(const StockItem& item, std::function<void()> tap, QWidg
     texts->addWidget(name);
     texts->addWidget(level);
 
-    m_badge
-        = new QLabel(m_outOfStock ? trKey(u"dashboard.lowStock.outOfStock"_s)
-                                  : ltrIsolate(formatGroupedQty(item.stockQty)) + u' ' + unitLabel(item.unit));
+    m_badge = new QLabel(m_outOfStock
+            ? trKey(u"dashboard.lowStock.outOfStock"_s)
+            : ltrIsolate(formatGroupedQty(item.stockQty)) + u' ' + unitLabel(item.unit));
     m_badge->setFont(theme.font(12, QFont::DemiBold));
     m_badge->setStyleSheet(
         u"QLabel { color: %1; background-color: %2; border-radius: 8px; padding: 2px 8px; }"_s.arg(
