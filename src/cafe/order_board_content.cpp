@@ -78,7 +78,7 @@ QList<OrderInfoChipContent> orderCardChips(const Order& order)
 {
     QList<OrderInfoChipContent> chips;
     chips.append({IconGlyph::clock, formatDateTime12h(order.openedAt.toLocalTime())});
-    chips.append({IconGlyph::cart, trKey(u"orders.items"_s, {{u"n"_s, formatDecimal(order.unitCount)}})});
+    chips.append({IconGlyph::cart, trKey(u"orders.items"_s, {{u"n"_s, formatGroupedQty(order.unitCount)}})});
     if (const QString waiter = trimmed(order.waiterName); !waiter.isEmpty()) {
         chips.append({IconGlyph::serviceBell, waiter});
     }
@@ -149,7 +149,7 @@ QString orderLineSubtitle(const OrderItem& item)
 
 QString orderLineAmount(const OrderItem& item)
 {
-    return ltrIsolate(formatDecimal(item.qty)) + u" \u00D7 "_s
+    return ltrIsolate(formatGroupedQty(item.qty)) + u" \u00D7 "_s
         + formatMoney(item.unitPrice + sumAddonPrices(item.addons)) + u"  =  "_s
         + formatMoney(item.lineTotal());
 }

@@ -54,7 +54,7 @@ TableCardTimes tableCardTimes(const TableWithOrder& table, const QDateTime& cloc
         waiter.isEmpty() ? trKey(u"tables.noWaiter"_s) : waiter,
         formatTime12h(order.openedAt.toLocalTime()) + dot() + since(order.openedAt, clock),
         shortOrderNumber(order.orderNo) + dot()
-            + trKey(u"tables.items"_s, {{u"n"_s, formatDecimal(order.unitCount)}}),
+            + trKey(u"tables.items"_s, {{u"n"_s, formatGroupedQty(order.unitCount)}}),
     };
     if (order.billRequestedAt) {
         lines.append(trKey(

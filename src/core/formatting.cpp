@@ -61,7 +61,7 @@ QString formatInteger(qint64 value)
     return englishNumbers().toString(value);
 }
 
-QString formatDecimal(double value)
+QString formatGroupedQty(double value)
 {
     return withoutTrailingZeros(englishNumbers().toString(value, 'f', 3));
 }
@@ -74,12 +74,20 @@ QString formatQuantity(double value)
     return withoutTrailingZeros(QString::number(value, 'f', 3));
 }
 
-QString quantityText(double value)
+QString plainQtyText(double value)
 {
     if (isWhole(value)) {
         return wholeDigits(value);
     }
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString joinVariantName(const QString& name, const std::optional<QString>& variantName)
+{
+    if (variantName && !variantName->isEmpty()) {
+        return name + u" — "_s + *variantName;
+    }
+    return name;
 }
 
 QString twoDigits(int value)

@@ -12,14 +12,18 @@ namespace zavod {
 
 // "#,##0": 1234567 gives "1,234,567".
 QString formatInteger(qint64 value);
-// "#,##0.###": grouped, at most three decimals, trailing zeros dropped.
-QString formatDecimal(double value);
+// "#,##0.###" in the en_US number format: grouped, at most three decimals, trailing zeros
+// dropped. The quantities of the dashboard, the reports and the purchase screens.
+QString formatGroupedQty(double value);
 // A whole quantity as its digits (no grouping), else rounded to three decimals with trailing
 // zeros dropped: 2.5 gives "2.5", a third gives "0.333", 1.0004 gives "1".
 QString formatQuantity(double value);
 // A whole quantity as its digits, else the shortest decimal text that reads back as the same
 // number (for values that are stored again, where `formatQuantity` would lose digits).
-QString quantityText(double value);
+QString plainQtyText(double value);
+// "<name> — <variant name>" for a variant line or item, the name alone when the variant name is
+// none or empty.
+QString joinVariantName(const QString& name, const std::optional<QString>& variantName);
 // At least two digits: 7 gives "07".
 QString twoDigits(int value);
 

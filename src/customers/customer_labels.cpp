@@ -74,7 +74,7 @@ QString historyLineAddons(const SaleItem& item)
 
 QString historyLineQuantity(const SaleItem& item)
 {
-    return ltrIsolate(formatDecimal(item.qty)) + u" \u00D7 "_s + formatMoney(item.unitPrice);
+    return ltrIsolate(formatGroupedQty(item.qty)) + u" \u00D7 "_s + formatMoney(item.unitPrice);
 }
 
 CreditFigures creditFiguresOf(const Customer& customer)

@@ -1,6 +1,7 @@
 #include "inventory/inventory_audit.h"
 
 #include "core/clock.h"
+#include "core/formatting.h"
 #include "data/row_values.h"
 
 namespace zavod {
@@ -69,10 +70,7 @@ InventoryAudit InventoryAudit::fromRow(const Row& row, const Columns& c)
 
 QString InventoryAuditItem::displayName() const
 {
-    if (variantName && !variantName->isEmpty()) {
-        return productName + u" — "_s + *variantName;
-    }
-    return productName;
+    return joinVariantName(productName, variantName);
 }
 
 InventoryAuditItem::Columns::Columns(const Row& shape)

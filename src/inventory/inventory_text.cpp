@@ -55,11 +55,7 @@ QString stockItemDetails(const StockItem& item, const QString& stockLabelKey)
 
 QString movementProductLabel(const StockMovement& movement, const QHash<QString, QString>& names)
 {
-    QString label = names.value(movement.productId, u"…"_s);
-    if (movement.variantName && !movement.variantName->isEmpty()) {
-        label += u" — "_s + *movement.variantName;
-    }
-    return label;
+    return joinVariantName(names.value(movement.productId, u"…"_s), movement.variantName);
 }
 
 std::optional<double> lowStockShortfall(const StockItem& item)
@@ -71,7 +67,7 @@ std::optional<double> lowStockShortfall(const StockItem& item)
 
 QString stockWithUnit(const StockItem& item)
 {
-    return ltrIsolate(quantityText(item.stockQty)) + u' ' + unitLabel(item.unit);
+    return ltrIsolate(plainQtyText(item.stockQty)) + u' ' + unitLabel(item.unit);
 }
 
 } // namespace zavod

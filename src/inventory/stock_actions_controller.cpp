@@ -65,7 +65,7 @@ QCoro::Task<bool> StockActionsController::adjustToCount(QString reason, StockIte
     }
     notifySuccess(errorTitle,
         trKey(u"inventory.msg.stockSet"_s,
-            {{u"name"_s, item.displayName()}, {u"qty"_s, quantityText(counted)}}));
+            {{u"name"_s, item.displayName()}, {u"qty"_s, plainQtyText(counted)}}));
     co_return true;
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<bool> StockActionsController::writeOffDamage(QString reason, StockIt
     }
     notifySuccess(errorTitle,
         trKey(u"inventory.msg.wroteOff"_s,
-            {{u"qty"_s, quantityText(quantity)}, {u"name"_s, item.displayName()}}));
+            {{u"qty"_s, plainQtyText(quantity)}, {u"name"_s, item.displayName()}}));
     co_return true;
 }
 
@@ -129,7 +129,7 @@ QCoro::Task<bool> StockActionsController::transferStock(
     }
     notifySuccess(errorTitle,
         trKey(u"inventory.msg.transferred"_s,
-            {{u"qty"_s, quantityText(quantity)}, {u"name"_s, item.displayName()}, {u"from"_s, transfer.from},
+            {{u"qty"_s, plainQtyText(quantity)}, {u"name"_s, item.displayName()}, {u"from"_s, transfer.from},
                 {u"to"_s, transfer.to}}));
     co_return true;
 }

@@ -28,7 +28,7 @@ QuantitySign quantitySign(double value)
 
 QString signedQuantityText(double value)
 {
-    const QString digits = quantityText(value == 0.0 ? 0.0 : value);
+    const QString digits = plainQtyText(value == 0.0 ? 0.0 : value);
     return ltrIsolate(value > 0 ? u"+"_s + digits : digits);
 }
 

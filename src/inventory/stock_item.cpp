@@ -1,5 +1,6 @@
 #include "inventory/stock_item.h"
 
+#include "core/formatting.h"
 #include "data/row_values.h"
 
 namespace zavod {
@@ -8,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 QString StockItem::displayName() const
 {
-    return variantId ? productName + u" — "_s + variantName.value_or(QString()) : productName;
+    return joinVariantName(productName, variantId ? variantName : std::nullopt);
 }
 
 QString StockItem::key() const

@@ -31,7 +31,7 @@ std::optional<double> readTillNumber(const QString& text)
 LineEditForm LineEditForm::of(const CartLine& line, bool canDiscount, bool cafe)
 {
     LineEditForm form;
-    form.quantity = quantityText(line.qty);
+    form.quantity = plainQtyText(line.qty);
     form.unitPrice = formatMoney(line.unitPrice, false);
     form.discount = formatMoney(line.discountAmount, false);
     form.note = line.notes.value_or(QString());

@@ -194,7 +194,7 @@ VariantStatusLine OptionsSelection::statusLine() const
     const std::optional<ProductVariant> matched = matchedVariant();
     if (matched && isAvailable(*matched)) {
         const QString stock
-            = ltrIsolate(formatDecimal(matched->stockQty) + u' ' + unitLabel(m_request.product.unit));
+            = ltrIsolate(formatGroupedQty(matched->stockQty) + u' ' + unitLabel(m_request.product.unit));
         // Isolated, so that a name mixing scripts and the amount keep their order in either direction.
         return {firstStrongIsolate(matched->name) + kSeparator + ltrIsolate(formatMoney(matched->salePrice))
                 + kSeparator + trKey(u"pos.options.inStock"_s, {{u"qty"_s, stock}}),

@@ -1,5 +1,6 @@
 #include "products/label_print_line.h"
 
+#include "core/formatting.h"
 #include "core/money.h"
 
 namespace zavod {
@@ -26,10 +27,8 @@ QString labelCode(const LabelPrintLine& line)
 
 QString labelTitle(const LabelPrintLine& line)
 {
-    if (line.variant) {
-        return line.product.name + u" — "_s + line.variant->name;
-    }
-    return line.product.name;
+    return joinVariantName(
+        line.product.name, line.variant ? std::optional<QString>(line.variant->name) : std::nullopt);
 }
 
 QString labelPriceText(const LabelPrintLine& line)

@@ -109,7 +109,7 @@ ProductFormState::ProductFormState(
         costText = formatMoney(m_product->costPrice, false);
         salePriceText = formatMoney(m_product->salePrice, false);
         unit = m_product->unit;
-        lowStockText = quantityText(m_product->lowStockThreshold);
+        lowStockText = plainQtyText(m_product->lowStockThreshold);
         categoryId = m_product->categoryId;
         expiryDate = m_product->expiryDate;
         picture = m_product->imagePath;
@@ -327,7 +327,7 @@ QCoro::Task<> ProductFormState::toggleVariations(bool on)
         && m_variations->activeVariantCount() > 0) {
         const int count = m_variations->activeVariantCount();
         const QString quantity
-            = formatDecimal(m_variations->activeVariantStockTotal()) + u' ' + unitLabel(unit.value());
+            = formatGroupedQty(m_variations->activeVariantStockTotal()) + u' ' + unitLabel(unit.value());
         const bool confirmed = co_await confirm(ConfirmRequest{trKey(u"products.variations.removeTitle"_s),
             trKey(u"products.variations.removeMessage"_s,
                 {{u"variants"_s, trPlural(u"variants.count"_s, count)}, {u"qty"_s, quantity}}),

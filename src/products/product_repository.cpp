@@ -279,12 +279,12 @@ StockChangeResult ProductRepository::changeStock(
             throw NotFoundException(
                 trWithFallback(u"variants.error.variantNotFound"_s, u"This variant no longer exists."_s));
         }
-        label = product.name + u" — "_s + variant->name;
+        label = joinVariantName(product.name, variant->name);
         const double next = change.qty + variant->stock;
         if (next < -kStockTolerance && !change.allowNegative) {
             throw ValidationException(trWithFallback(u"variants.error.insufficientStock"_s,
                 u"Not enough stock for \"@name\": @available available."_s,
-                {{u"name"_s, label}, {u"available"_s, quantityText(variant->stock)}}));
+                {{u"name"_s, label}, {u"available"_s, plainQtyText(variant->stock)}}));
         }
         stockAfter = settledStock(next);
         requireQuantityInRange(stockAfter, u"The stock"_s);

@@ -42,7 +42,7 @@ bool isStockCellLow(const Product& product, const std::optional<QList<ProductVar
 
 QString stockCellText(const Product& product)
 {
-    return ltrIsolate(quantityText(product.stockQty)) + u' ' + unitLabel(product.unit);
+    return ltrIsolate(plainQtyText(product.stockQty)) + u' ' + unitLabel(product.unit);
 }
 
 double variantStockTotal(const QList<ProductVariant>& variants)

@@ -623,7 +623,7 @@ QString VariationsEditorModel::droppedRowLabel(const VariantRow& row)
     for (const auto& [key, value] : row.values) {
         values << value;
     }
-    return joinOptionValues(values) + u" ("_s + formatDecimal(row.stock) + u")"_s;
+    return joinOptionValues(values) + u" ("_s + formatGroupedQty(row.stock) + u")"_s;
 }
 
 } // namespace zavod

@@ -78,7 +78,7 @@ QString axisValueText(double value)
     if (rounded == 0) {
         return u"0"_s;
     }
-    return formatDecimal(rounded);
+    return formatGroupedQty(rounded);
 }
 
 int chartAxisWidth(const ChartScale& scale, const QFont& font)

@@ -1,5 +1,6 @@
 #include "sales/cart_line.h"
 
+#include "core/formatting.h"
 #include "core/money.h"
 
 #include <nlohmann/json.hpp>
@@ -94,10 +95,7 @@ qint64 CartLine::unitPriceWithAddons() const
 
 QString CartLine::displayName() const
 {
-    if (variantName && !variantName->isEmpty()) {
-        return name + u" \u2014 "_s + *variantName;
-    }
-    return name;
+    return joinVariantName(name, variantName);
 }
 
 qint64 CartLine::grossAmount() const

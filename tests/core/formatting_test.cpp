@@ -26,12 +26,13 @@ TEST(FormatNumbers, IntegersAndDecimalsAreGroupedWithAsciiDigits)
         {1234.5, u"1,234.5"_s},
         {2.0, u"2"_s},
         {0.12345, u"0.123"_s},
+        {0.1234, u"0.123"_s},
         {1234567.891, u"1,234,567.891"_s},
         {-0.5, u"-0.5"_s},
         {-0.0001, u"0"_s},
         {0.0, u"0"_s},
     };
-    test::expectEach(formatDecimal, decimals);
+    test::expectEach(formatGroupedQty, decimals);
 }
 
 TEST(FormatNumbers, QuantitiesDropTrailingZerosAndWholeOnesHaveNoPoint)
@@ -63,13 +64,31 @@ TEST(FormatNumbers, QuantityTextKeepsEveryDigitNeededToReadTheNumberBack)
         {-1.25, u"-1.25"_s},
     };
     for (const auto& [value, expected] : texts) {
-        EXPECT_EQ(quantityText(value), expected) << value;
-        EXPECT_EQ(quantityText(value).toDouble(), value);
+        EXPECT_EQ(plainQtyText(value), expected) << value;
+        EXPECT_EQ(plainQtyText(value).toDouble(), value);
     }
     EXPECT_EQ(twoDigits(7), u"07"_s);
     EXPECT_EQ(twoDigits(0), u"00"_s);
     EXPECT_EQ(twoDigits(12), u"12"_s);
     EXPECT_EQ(twoDigits(123), u"123"_s);
+}
+
+TEST(FormatNumbers, VariantNamesJoinTheNameOnlyWhenTheyHaveText)
+{
+    struct Case {
+        std::optional<QString> variant;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, u"Coffee"_s},
+        {u""_s, u"Coffee"_s},
+        {u"Large"_s, u"Coffee \u2014 Large"_s},
+        // A blank is a name of its own, as typed.
+        {u" "_s, u"Coffee \u2014  "_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(joinVariantName(u"Coffee"_s, c.variant), c.expected) << c.expected.toStdString();
+    }
 }
 
 class DateFormatting : public ::testing::Test {

@@ -261,7 +261,7 @@ void DashboardBody::buildKpis()
         QString revenue = formatMoney(best->revenue);
         revenue.replace(u' ', QChar(0x00A0));
         bestSubtitle = trKey(u"dashboard.kpi.topProductSubtitle"_s,
-            {{u"revenue"_s, revenue}, {u"qty"_s, formatDecimal(best->quantity)}});
+            {{u"revenue"_s, revenue}, {u"qty"_s, formatGroupedQty(best->quantity)}});
     } else {
         bestSubtitle = trKey(u"dashboard.kpi.topProductNoSales"_s, {{u"range"_s, range}});
     }

@@ -117,7 +117,7 @@ DashboardTopProductsTable::DashboardTopProductsTable(
         name->setFont(plain);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(name, 0, 1);
-        grid->addWidget(numberCell(formatDecimal(row.quantity), plain), 0, 2);
+        grid->addWidget(numberCell(formatGroupedQty(row.quantity), plain), 0, 2);
         grid->addWidget(numberCell(formatMoney(row.revenue), bold), 0, 3);
         grid->addWidget(
             numberCell(formatMoney(row.profit), bold, row.profit < 0 ? theme.scheme.error : kProfitGreen), 0,

@@ -45,7 +45,7 @@ ExpiryProductRow::ExpiryProductRow(
     m_name->setToolTip(product.name);
     const qint64 days = product.daysUntilExpiry(Clock::current().now()).value_or(0);
     const QString stock = trKey(u"expiry.dashboard.stock"_s,
-        {{u"qty"_s, ltrIsolate(formatDecimal(product.stockQty)) + u' ' + unitLabel(product.unit)}});
+        {{u"qty"_s, ltrIsolate(formatGroupedQty(product.stockQty)) + u' ' + unitLabel(product.unit)}});
     m_detail = new QLabel(expiryRelativeText(days) + u" \u00B7 "_s + stock);
     m_detail->setFont(expiryFont(kDetailSize));
     m_detail->setTextFormat(Qt::PlainText);

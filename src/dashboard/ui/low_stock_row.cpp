@@ -35,7 +35,7 @@ LowStockRow::LowStockRow(const StockItem& item, std::function<void()> tap, QWidg
     name->setFont(theme.font(14, QFont::Medium));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* level = new QLabel(trKey(u"dashboard.lowStock.threshold"_s,
-        {{u"qty"_s, formatDecimal(item.lowStockThreshold)}, {u"unit"_s, unitLabel(item.unit)}}));
+        {{u"qty"_s, formatGroupedQty(item.lowStockThreshold)}, {u"unit"_s, unitLabel(item.unit)}}));
     setStyleRole(level, u"muted"_s);
     level->setFont(theme.font(12));
     auto* texts = new QVBoxLayout;
@@ -43,9 +43,9 @@ LowStockRow::LowStockRow(const StockItem& item, std::function<void()> tap, QWidg
     texts->addWidget(name);
     texts->addWidget(level);
 
-    m_badge
-        = new QLabel(m_outOfStock ? trKey(u"dashboard.lowStock.outOfStock"_s)
-                                  : ltrIsolate(formatDecimal(item.stockQty)) + u' ' + unitLabel(item.unit));
+    m_badge = new QLabel(m_outOfStock
+            ? trKey(u"dashboard.lowStock.outOfStock"_s)
+            : ltrIsolate(formatGroupedQty(item.stockQty)) + u' ' + unitLabel(item.unit));
     m_badge->setFont(theme.font(12, QFont::DemiBold));
     m_badge->setStyleSheet(
         u"QLabel { color: %1; background-color: %2; border-radius: 8px; padding: 2px 8px; }"_s.arg(

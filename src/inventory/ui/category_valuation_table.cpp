@@ -86,7 +86,7 @@ CategoryValuationTable::CategoryValuationTable(const QList<CategoryStockValue>& 
         const QString name = row.categoryName.value_or(trKey(u"inventory.valuation.uncategorized"_s));
         const QList<QWidget*> cells{cell(name, 2, false, plain),
             cell(QString::number(v.productCount), 1, true, plain),
-            cell(quantityText(v.totalUnits), 1, true, plain), cell(formatMoney(v.costValue), 1, true, plain),
+            cell(plainQtyText(v.totalUnits), 1, true, plain), cell(formatMoney(v.costValue), 1, true, plain),
             cell(formatMoney(v.retailValue), 1, true, plain),
             cell(formatMoney(v.potentialProfit()), 1, true, bold, kProfitColor)};
         m_cells << cells;

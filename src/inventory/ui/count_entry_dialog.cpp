@@ -28,13 +28,13 @@ CountEntryDialog::CountEntryDialog(const InventoryAuditItem& line, QWidget* pare
     m_title->setWordWrap(true);
     m_title->setFixedWidth(kContentWidth);
     m_expected
-        = new QLabel(trKey(u"inventory.audit.expectedLabel"_s, {{u"qty"_s, quantityText(line.expectedQty)}}));
+        = new QLabel(trKey(u"inventory.audit.expectedLabel"_s, {{u"qty"_s, plainQtyText(line.expectedQty)}}));
     m_expected->setFont(theme.font(12));
     setStyleRole(m_expected, u"muted"_s);
     m_quantity = new QuantityField(trKey(u"inventory.audit.countedQuantity"_s), true);
     m_quantity->setFixedWidth(kContentWidth);
     if (line.countedQty) {
-        m_quantity->setText(quantityText(*line.countedQty));
+        m_quantity->setText(plainQtyText(*line.countedQty));
     }
 
     content()->addWidget(m_title);

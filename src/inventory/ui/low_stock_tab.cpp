@@ -138,9 +138,9 @@ void LowStockTab::render()
             stock.color = error;
         }
         row << stock;
-        row << DataCell(quantityText(item.lowStockThreshold));
+        row << DataCell(plainQtyText(item.lowStockThreshold));
         const std::optional<double> missing = lowStockShortfall(item);
-        row << DataCell(missing ? quantityText(*missing) : kNone);
+        row << DataCell(missing ? plainQtyText(*missing) : kNone);
         row << reorderCell(suppliers, item.key());
         return row;
     });

@@ -88,7 +88,7 @@ void MovementsTab::render()
         const QString product = movementProductLabel(movement, names);
         row << DataCell::ofWidget([product] { return new TableCellText(product, 2); });
         row << DataCell::ofWidget([qty = movement.qty] { return new SignedQtyText(qty); });
-        row << DataCell(quantityText(movement.stockAfter));
+        row << DataCell(plainQtyText(movement.stockAfter));
         const QString reason
             = movement.reason && !movement.reason->isEmpty() ? *movement.reason : u"\u2014"_s;
         row << DataCell::ofWidget([reason] { return new TableCellText(reason, 1); });

@@ -116,7 +116,7 @@ void StockAdjustmentForm::takePendingAdjustment()
 
 void StockAdjustmentForm::select(const StockItem& item)
 {
-    m_counted->setText(quantityText(item.stockQty));
+    m_counted->setText(plainQtyText(item.stockQty));
     m_selection->choose(item);
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<> StockAdjustmentForm::apply()
             co_return;
         }
         if (const std::optional<StockItem> fresh = m_selection->item.value()) {
-            m_counted->setText(quantityText(fresh->stockQty));
+            m_counted->setText(plainQtyText(fresh->stockQty));
         }
         m_reason->setText(QString());
     }

@@ -133,9 +133,9 @@ void StockCountInProgressView::render()
             DataRow row;
             row << DataCell::ofWidget([name = line.displayName()] { return productCell(name); });
             row << DataCell(line.barcode && !line.barcode->isEmpty() ? *line.barcode : kDash);
-            row << DataCell(quantityText(line.expectedQty));
+            row << DataCell(plainQtyText(line.expectedQty));
             if (line.countedQty) {
-                DataCell counted(quantityText(*line.countedQty));
+                DataCell counted(plainQtyText(*line.countedQty));
                 counted.bold = true;
                 row << counted;
             } else {

@@ -85,10 +85,10 @@ void StockValuationTab::render()
         m_cost->setValue(formatMoney(valuation->costValue));
         m_cost->setSubtitle(trKey(u"inventory.valuation.productsUnits"_s,
             {{u"products"_s, QString::number(valuation->productCount)},
-                {u"units"_s, quantityText(valuation->totalUnits)}}));
+                {u"units"_s, plainQtyText(valuation->totalUnits)}}));
         m_retail->setValue(formatMoney(valuation->retailValue));
         m_profit->setValue(formatMoney(valuation->potentialProfit()));
-        m_units->setValue(quantityText(valuation->totalUnits));
+        m_units->setValue(plainQtyText(valuation->totalUnits));
     }
     delete m_table;
     m_table = nullptr;

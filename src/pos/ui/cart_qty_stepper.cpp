@@ -71,7 +71,7 @@ CartQtyStepper::CartQtyStepper(double quantity, const QString& unit, std::functi
     m_minus->setObjectName(u"qtyMinus"_s);
     m_plus = new QtyStepButton(IconGlyph::add, std::move(increment), this);
     m_plus->setObjectName(u"qtyPlus"_s);
-    m_quantity = new QLabel(quantityText(quantity, unit), this);
+    m_quantity = new QLabel(plainQtyText(quantity, unit), this);
     m_quantity->setObjectName(u"qtyText"_s);
     m_quantity->setFont(till::font(12.5, QFont::DemiBold));
     m_quantity->setAlignment(Qt::AlignCenter);
@@ -86,9 +86,9 @@ CartQtyStepper::CartQtyStepper(double quantity, const QString& unit, std::functi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString CartQtyStepper::quantityText(double quantity, const QString& unit)
+QString CartQtyStepper::plainQtyText(double quantity, const QString& unit)
 {
-    return ltrIsolate(formatDecimal(quantity)) + u' ' + unitLabel(unit);
+    return ltrIsolate(formatGroupedQty(quantity)) + u' ' + unitLabel(unit);
 }
 
 QString CartQtyStepper::text() const

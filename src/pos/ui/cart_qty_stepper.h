@@ -37,7 +37,7 @@ public:
         std::function<void()> decrement, QWidget* parent = nullptr);
 
     // The quantity as shown: "2.5 kg".
-    static QString quantityText(double quantity, const QString& unit);
+    static QString plainQtyText(double quantity, const QString& unit);
     QString text() const;
     QtyStepButton* minusButton() const { return m_minus; }
     QtyStepButton* plusButton() const { return m_plus; }

@@ -135,7 +135,7 @@ void CartTotalsPanel::render()
     m_discountButton->setGlyph(editing ? IconGlyph::edit : IconGlyph::tag);
     m_count->setText(trKey(u"pos.countSummary"_s,
         {{u"items"_s, formatInteger(m_controller->lineCount())},
-            {u"units"_s, formatDecimal(m_controller->unitCount())}}));
+            {u"units"_s, formatGroupedQty(m_controller->unitCount())}}));
 }
 
 } // namespace zavod

@@ -570,13 +570,13 @@ void ProductOptionsDialog::refresh()
         group.message->setVisible(message.has_value());
     }
     const QString unit = unitLabel(m_selection.request().product.unit);
-    m_quantity->setText(ltrIsolate(formatDecimal(m_selection.quantity()) + u' ' + unit));
+    m_quantity->setText(ltrIsolate(formatGroupedQty(m_selection.quantity()) + u' ' + unit));
     m_minus->setEnabled(m_selection.canDecrease());
     const std::optional<qint64> total = m_selection.total();
     m_total->setText(total ? formatMoney(*total) : u"\u2014"_s);
     if (const std::optional<qint64> unitPrice = m_selection.unitPrice()) {
         m_unitLine->setText(trKey(u"pos.options.unitTimesQty"_s,
-            {{u"price"_s, formatMoney(*unitPrice)}, {u"qty"_s, formatDecimal(m_selection.quantity())}}));
+            {{u"price"_s, formatMoney(*unitPrice)}, {u"qty"_s, formatGroupedQty(m_selection.quantity())}}));
         m_unitLine->show();
     } else {
         m_unitLine->clear();
@@ -671,7 +671,7 @@ QString ProductOptionsDialog::unitLineText() const
     return m_unitLine->text();
 }
 
-QString ProductOptionsDialog::quantityText() const
+QString ProductOptionsDialog::plainQtyText() const
 {
     return m_quantity->text();
 }

@@ -55,7 +55,7 @@ public:
     QToolButton* plusButton() const { return m_plus; }
     QString totalText() const;
     QString unitLineText() const;
-    QString quantityText() const;
+    QString plainQtyText() const;
 
     // The add button's action: accepts with the choice, or keeps the dialog open and shows what
     // is missing.

@@ -110,7 +110,7 @@ void ProductTileImage::paintEvent(QPaintEvent*)
 
 ProductTileFooter::ProductTileFooter(double stockQty, const QString& unit, bool low, QWidget* parent)
     : QWidget(parent)
-    , m_text(ltrIsolate(formatDecimal(stockQty)) + u' ' + unitLabel(unit))
+    , m_text(ltrIsolate(formatGroupedQty(stockQty)) + u' ' + unitLabel(unit))
     , m_low(low)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -456,10 +456,10 @@ void ProductFormDialog::renderVariations()
     m_openingStock->setVisible(!on && !edited);
     m_currentStock->setVisible(!on && edited.has_value());
     if (edited) {
-        m_currentStock->setText(quantityText(m_state->currentStock()));
+        m_currentStock->setText(plainQtyText(m_state->currentStock()));
     }
     m_totalStock->setVisible(on);
-    m_totalStock->setText(ltrIsolate(formatDecimal(m_state->variations()->totalStock())) + u' '
+    m_totalStock->setText(ltrIsolate(formatGroupedQty(m_state->variations()->totalStock())) + u' '
         + unitLabel(m_state->unit.value()));
     setFormWidth(on ? kVariationsFormWidth : kFormWidth);
 }

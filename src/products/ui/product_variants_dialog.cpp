@@ -218,7 +218,7 @@ QWidget* ProductVariantsDialog::buildTable(const QList<ProductVariant>& variants
         auto* stockRow = new QHBoxLayout(stock);
         stockRow->setContentsMargins(0, 0, 0, 0);
         stockRow->setSpacing(4);
-        stockRow->addWidget(cellLabel(ltrIsolate(formatDecimal(variant.stockQty)) + u' ' + unit, 13,
+        stockRow->addWidget(cellLabel(ltrIsolate(formatGroupedQty(variant.stockQty)) + u' ' + unit, 13,
             QFont::DemiBold, low ? theme.scheme.error : theme.scheme.onSurface));
         if (low) {
             stockRow->addWidget(makeLowBadge());
@@ -243,7 +243,7 @@ QWidget* ProductVariantsDialog::buildTable(const QList<ProductVariant>& variants
     column->addWidget(divider);
     m_footerCount = trPlural(u"variants.count"_s, m_rows);
     m_footerTotal = trKey(u"products.variations.totalStockValue"_s,
-        {{u"qty"_s, ltrIsolate(formatDecimal(variantStockTotal(variants))) + u' ' + unit}});
+        {{u"qty"_s, ltrIsolate(formatGroupedQty(variantStockTotal(variants))) + u' ' + unit}});
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 10, 12, 0);
     footer->addWidget(cellLabel(m_footerCount, 13, QFont::Normal, muted));

@@ -161,7 +161,7 @@ void VariantRowEditor::sync(bool striped)
     m_initialStock->setVisible(!row->id);
     m_initialStock->setTextIfDifferent(row->initialStockText);
     m_stock->setVisible(row->id.has_value());
-    m_stock->setText(ltrIsolate(formatDecimal(row->stock)));
+    m_stock->setText(ltrIsolate(formatGroupedQty(row->stock)));
     QPalette palette = m_stock->palette();
     palette.setColor(
         QPalette::WindowText, row->stock <= 0 ? activeTheme().scheme.error : activeTheme().scheme.onSurface);

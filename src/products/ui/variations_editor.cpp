@@ -281,7 +281,7 @@ void VariationsEditor::rebuild()
 
     m_stockNote->setVisible(!model.hadStoredVariations() && m_productStock != 0);
     m_stockNote->setText(trKey(u"products.variations.stockMoves"_s,
-        {{u"qty"_s, formatDecimal(m_productStock) + u' ' + unitLabel(m_unit)}}));
+        {{u"qty"_s, formatGroupedQty(m_productStock) + u' ' + unitLabel(m_unit)}}));
 
     const QList<OptionRow>& options = model.optionRows();
     const bool full = options.size() >= VariationsEditorModel::kMaxOptions;
@@ -374,7 +374,7 @@ void VariationsEditor::syncRows()
     const int shown = std::min<int>(int(rows.size()), kVisibleRows);
     m_list->setFixedHeight(shown * VariantRowEditor::kHeight + 4);
 
-    const QString quantity = ltrIsolate(formatDecimal(m_model->totalStock())) + u' ' + unitLabel(m_unit);
+    const QString quantity = ltrIsolate(formatGroupedQty(m_model->totalStock())) + u' ' + unitLabel(m_unit);
     m_summary->setText(QStringList{trPlural(u"variants.count"_s, rows.size()),
         trKey(
             u"products.variations.activeCount"_s, {{u"count"_s, QString::number(m_model->activeRowCount())}}),

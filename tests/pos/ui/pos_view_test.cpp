@@ -161,7 +161,7 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     CartLineRow* discounted = cart().rows()[1];
     EXPECT_EQ(plain->discountChip(), nullptr);
     EXPECT_EQ(plain->amountLabel()->text(), u"$3.00"_s);
-    EXPECT_EQ(plain->stepper()->text(), CartQtyStepper::quantityText(2, u"pcs"_s));
+    EXPECT_EQ(plain->stepper()->text(), CartQtyStepper::plainQtyText(2, u"pcs"_s));
     ASSERT_NE(discounted->discountChip(), nullptr);
     EXPECT_TRUE(discounted->discountChip()->text().contains(u"-$0.50"_s));
     // (400 + 25) × 1 − 50
