@@ -10,9 +10,12 @@
 #include "phone_server/lan_api.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
+#include "platform/wifi_tool.h"
 
 #include <QDebug>
 #include <QPointer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace zavod {
 
@@ -221,7 +224,7 @@ QCoro::Task<> LanServerService::restart()
         co_await start();
     }
     if (self) {
-        refreshNetworkInfo();
+        runDetached(u"LanServerService.refreshNetworkInfo"_s, refreshNetworkInfo(true));
     }
 }
 
@@ -233,7 +236,67 @@ void LanServerService::refreshConnectedPhones()
 
 void LanServerService::refreshNetworkInfo()
 {
-    runDetached(u"LanServerService.refreshAddresses"_s, refreshAddresses());
+    runDetached(u"LanServerService.refreshNetworkInfo"_s, refreshNetworkInfo(false));
+}
+
+QCoro::Task<> LanServerService::refreshNetworkInfo(bool force)
+{
+    QPointer<LanServerService> self(this);
+    if (m_networkRefreshRunning) {
+        co_await qCoro(this, &LanServerService::networkInfoRefreshEnded);
+        co_return;
+    }
+    const qint64 now = Clock::current().monotonicMs();
+    if (!force && m_networkRefreshEndedMs && now - *m_networkRefreshEndedMs < kNetworkInfoQuietTime.count()) {
+        co_return;
+    }
+    m_networkRefreshRunning = true;
+    // Both start before either is awaited, so the tool's wait overlaps the address listing.
+    QCoro::Task<> wifi = refreshWifiName();
+    QCoro::Task<> addresses = refreshAddresses();
+    co_await std::move(addresses);
+    co_await std::move(wifi);
+    if (!self) {
+        co_return;
+    }
+    m_networkRefreshRunning = false;
+    m_networkRefreshEndedMs = Clock::current().monotonicMs();
+    Q_EMIT networkInfoRefreshEnded();
+}
+
+QCoro::Task<> LanServerService::refreshWifiName()
+{
+    QPointer<LanServerService> self(this);
+    std::shared_ptr<WifiTool> tool = m_options.wifiTool ? m_options.wifiTool : systemWifiTool();
+    std::optional<QString> name;
+    try {
+        name = normalizeWifiName(co_await readWifiName(std::move(tool), m_options.wifiReadLimit));
+    } catch (...) {
+        qWarning().noquote() << u"Wi-Fi name unavailable: "_s + describeCurrent();
+    }
+    if (self) {
+        wifiName = name;
+    }
+}
+
+QCoro::Task<> LanServerService::refreshAddresses()
+{
+    try {
+        const QStringList ranked
+            = rankLanAddresses(m_options.addressLister ? m_options.addressLister() : listLanAddresses());
+        if (ranked != lanAddresses.value()) {
+            lanAddresses = ranked;
+        }
+    } catch (...) {
+        qWarning().noquote() << u"LAN addresses unavailable: "_s + describeCurrent();
+    }
+    if (m_listener) {
+        try {
+            co_await syncTurnRelay();
+        } catch (...) {
+            qWarning().noquote() << u"LAN relay sync failed: "_s + describeCurrent();
+        }
+    }
 }
 
 void LanServerService::onDataChange(const DataChangeEvent& event)
