@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "data/business_mode_service.h"
 #include "phone_server/lan_api.h"
+#include "phone_server/lan_discovery_responder.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
 #include "platform/wifi_tool.h"
@@ -69,7 +70,8 @@ LanServerService::LanServerService(std::optional<LanServerOptions> options)
 LanServerService::~LanServerService()
 {
     QObject::disconnect(m_subscription);
-    // The listener's connections call back into this service: they go first.
+    // The listener's connections and the responder call back into this service: they go first.
+    m_discovery.reset();
     m_listener.reset();
 }
 
@@ -443,6 +445,41 @@ Json LanServerService::buildServerInfo() const
     info["pinLogin"] = true;
     info["serverTime"] = nowIso().toStdString();
     return info;
+}
+
+Json LanServerService::buildDiscoveryReply() const
+{
+    Json reply;
+    reply["service"] = "zozidozo-cafe";
+    reply["apiVersion"] = 1;
+    reply["serverId"] = m_settings.serverId.toStdString();
+    reply["name"] = m_settings.serverName.toStdString();
+    reply["port"] = listeningPort();
+    reply["version"] = "1.6.0";
+    const QStringList addresses = lanAddresses.value();
+    reply["host"] = addresses.isEmpty() ? Json(nullptr) : Json(addresses.front().toStdString());
+    return reply;
+}
+
+bool LanServerService::isDiscoveryBound() const
+{
+    return m_discovery && m_discovery->isBound();
+}
+
+void LanServerService::bindDiscovery()
+{
+    if (!m_discovery) {
+        m_discovery = std::make_unique<LanDiscoveryResponder>(
+            m_options.bindAddress, m_options.discoveryPort, m_options.discoveryProbesPerSecond);
+    }
+    m_discovery->bind([this] { return QByteArray::fromStdString(buildDiscoveryReply().dump()); });
+}
+
+void LanServerService::closeDiscovery()
+{
+    if (m_discovery) {
+        m_discovery->close();
+    }
 }
 
 LanApi& LanServerService::api()

@@ -28,6 +28,7 @@
 namespace zavod {
 
 class LanApi;
+class LanDiscoveryResponder;
 class LanHttpRequest;
 class LanHttpServer;
 class WifiTool;
@@ -48,6 +49,9 @@ struct LanServerOptions {
     // The Wi-Fi tool; the system's when empty.
     std::shared_ptr<WifiTool> wifiTool;
     std::chrono::milliseconds wifiReadLimit{12'000};
+    // Discovery listens on `bindAddress` at this port, fixed in the program.
+    quint16 discoveryPort = 8788;
+    int discoveryProbesPerSecond = 10;
 };
 
 // The till's phone server: reads its settings, runs the HTTP listener while the server is
@@ -101,6 +105,8 @@ public:
     int openConnections() const;
 
     nlohmann::ordered_json buildServerInfo() const;
+    nlohmann::ordered_json buildDiscoveryReply() const;
+    bool isDiscoveryBound() const;
     // The entry of every HTTP request.
     QCoro::Task<> handleRequest(std::shared_ptr<LanHttpRequest> request);
     // Made at its first use.
@@ -147,8 +153,8 @@ protected:
     virtual bool hasCallerSocket() const { return false; }
     // Closes every live socket for a stop (1001 "server stopping").
     virtual QCoro::Task<> closeClientsForStop() { co_return; }
-    virtual void bindDiscovery() { }
-    virtual void closeDiscovery() { }
+    virtual void bindDiscovery();
+    virtual void closeDiscovery();
     virtual void clearTalkFloors() { }
     virtual QCoro::Task<> syncTurnRelay() { co_return; }
     virtual QCoro::Task<> stopRelay() { co_return; }
@@ -173,6 +179,7 @@ private:
     SettingsRepository m_settingsStore;
     std::unique_ptr<LanApi> m_api;
     std::unique_ptr<LanHttpServer> m_listener;
+    std::unique_ptr<LanDiscoveryResponder> m_discovery;
     QMetaObject::Connection m_subscription;
     std::unique_ptr<LanTimer> m_tablesTimer;
     std::unique_ptr<LanTimer> m_menuTimer;
