@@ -22,8 +22,8 @@ constexpr qsizetype kMaxRememberedSenders = 1024;
 
 } // namespace
 
-LanDiscoveryResponder::LanDiscoveryResponder(QHostAddress address, quint16 port, int probesPerSecond)
-    : m_address(std::move(address))
+LanDiscoveryResponder::LanDiscoveryResponder(const QHostAddress& address, quint16 port, int probesPerSecond)
+    : m_address(address)
     , m_port(port)
     , m_probesPerSecond(probesPerSecond)
 {

@@ -26,7 +26,8 @@ public:
     // The UTF-8 text of the reply, built at each probe.
     using ReplyBuilder = std::function<QByteArray()>;
 
-    LanDiscoveryResponder(QHostAddress address, quint16 port, int probesPerSecond = kDefaultProbesPerSecond);
+    LanDiscoveryResponder(
+        const QHostAddress& address, quint16 port, int probesPerSecond = kDefaultProbesPerSecond);
     ~LanDiscoveryResponder() override;
 
     // Binds afresh and starts answering; a failure is logged and leaves discovery off.
