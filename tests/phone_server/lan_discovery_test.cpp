@@ -4,12 +4,16 @@
 #include "support/wait_for.h"
 
 #include <QNetworkDatagram>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zavod {
 namespace {
@@ -113,6 +117,36 @@ TEST_F(LanDiscoveryTest, AProbeIsAnsweredToItsSenderWithTheServerInOrder)
         expected["host"] = c.host;
         EXPECT_EQ(replies.front().toStdString(), expected.dump()) << c.label;
     }
+}
+
+TEST_F(LanDiscoveryTest, APlainSocketClientGetsTheReplyOnItsOwnPort)
+{
+    if (QStandardPaths::findExecutable(u"python3"_s).isEmpty()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    serverWith({{u"192.168.1.10"_s, u"Ethernet"_s}});
+    const QString script = uR"(import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+s.settimeout(10)
+s.sendto(b"ZOZIDOZO_DISCOVER_V1\n", ("127.0.0.1", int(sys.argv[1])))
+data, sender = s.recvfrom(4096)
+sys.stdout.buffer.write(data)
+)"_s;
+    QProcess python;
+    python.start(u"python3"_s, {u"-c"_s, script, QString::number(discoveryPort)});
+    ASSERT_TRUE(python.waitForStarted());
+    ASSERT_TRUE(test::waitFor(
+        [&] { return python.state() == QProcess::NotRunning; }, std::chrono::milliseconds(20'000)));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const Json reply = Json::parse(python.readAllStandardOutput().toStdString());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : reply.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys,
+        (std::vector<std::string>{"service", "apiVersion", "serverId", "name", "port", "version", "host"}));
+    EXPECT_EQ(reply["host"], "192.168.1.10");
 }
 
 TEST_F(LanDiscoveryTest, OnlyTheExactProbeIsAnswered)
