@@ -119,6 +119,16 @@ TEST_F(LanDiscoveryTest, AProbeIsAnsweredToItsSenderWithTheServerInOrder)
     }
 }
 
+TEST_F(LanDiscoveryTest, WithoutAListenerTheReplyNamesTheConfiguredPort)
+{
+    writeSetting(u"lan_server_enabled"_s, u"0"_s);
+    writeSetting(u"lan_server_port"_s, u"8790"_s);
+    test::RecordingLanServer& lan = serverWith({{u"192.168.1.10"_s, u"Ethernet"_s}});
+    EXPECT_FALSE(lan.hasListener());
+    EXPECT_FALSE(lan.isDiscoveryBound()) << "no discovery while the phone API is off";
+    EXPECT_EQ(lan.buildDiscoveryReply()["port"], 8790);
+}
+
 TEST_F(LanDiscoveryTest, APlainSocketClientGetsTheReplyOnItsOwnPort)
 {
     if (QStandardPaths::findExecutable(u"python3"_s).isEmpty()) {
