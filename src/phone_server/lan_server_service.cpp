@@ -8,11 +8,15 @@
 #include "core/translations.h"
 #include "data/business_mode_service.h"
 #include "phone_server/lan_api.h"
+#include "phone_server/lan_discovery_responder.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
+#include "platform/wifi_tool.h"
 
 #include <QDebug>
 #include <QPointer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace zavod {
 
@@ -66,7 +70,8 @@ LanServerService::LanServerService(std::optional<LanServerOptions> options)
 LanServerService::~LanServerService()
 {
     QObject::disconnect(m_subscription);
-    // The listener's connections call back into this service: they go first.
+    // The listener's connections and the responder call back into this service: they go first.
+    m_discovery.reset();
     m_listener.reset();
 }
 
@@ -221,7 +226,7 @@ QCoro::Task<> LanServerService::restart()
         co_await start();
     }
     if (self) {
-        refreshNetworkInfo();
+        runDetached(u"LanServerService.refreshNetworkInfo"_s, refreshNetworkInfo(true));
     }
 }
 
@@ -233,7 +238,67 @@ void LanServerService::refreshConnectedPhones()
 
 void LanServerService::refreshNetworkInfo()
 {
-    runDetached(u"LanServerService.refreshAddresses"_s, refreshAddresses());
+    runDetached(u"LanServerService.refreshNetworkInfo"_s, refreshNetworkInfo(false));
+}
+
+QCoro::Task<> LanServerService::refreshNetworkInfo(bool force)
+{
+    QPointer<LanServerService> self(this);
+    if (m_networkRefreshRunning) {
+        co_await qCoro(this, &LanServerService::networkInfoRefreshEnded);
+        co_return;
+    }
+    const qint64 now = Clock::current().monotonicMs();
+    if (!force && m_networkRefreshEndedMs && now - *m_networkRefreshEndedMs < kNetworkInfoQuietTime.count()) {
+        co_return;
+    }
+    m_networkRefreshRunning = true;
+    // Both start before either is awaited, so the tool's wait overlaps the address listing.
+    QCoro::Task<> wifi = refreshWifiName();
+    QCoro::Task<> addresses = refreshAddresses();
+    co_await std::move(addresses);
+    co_await std::move(wifi);
+    if (!self) {
+        co_return;
+    }
+    m_networkRefreshRunning = false;
+    m_networkRefreshEndedMs = Clock::current().monotonicMs();
+    Q_EMIT networkInfoRefreshEnded();
+}
+
+QCoro::Task<> LanServerService::refreshWifiName()
+{
+    QPointer<LanServerService> self(this);
+    std::shared_ptr<WifiTool> tool = m_options.wifiTool ? m_options.wifiTool : systemWifiTool();
+    std::optional<QString> name;
+    try {
+        name = normalizeWifiName(co_await readWifiName(std::move(tool), m_options.wifiReadLimit));
+    } catch (...) {
+        qWarning().noquote() << u"Wi-Fi name unavailable: "_s + describeCurrent();
+    }
+    if (self) {
+        wifiName = name;
+    }
+}
+
+QCoro::Task<> LanServerService::refreshAddresses()
+{
+    try {
+        const QStringList ranked
+            = rankLanAddresses(m_options.addressLister ? m_options.addressLister() : listLanAddresses());
+        if (ranked != lanAddresses.value()) {
+            lanAddresses = ranked;
+        }
+    } catch (...) {
+        qWarning().noquote() << u"LAN addresses unavailable: "_s + describeCurrent();
+    }
+    if (m_listener) {
+        try {
+            co_await syncTurnRelay();
+        } catch (...) {
+            qWarning().noquote() << u"LAN relay sync failed: "_s + describeCurrent();
+        }
+    }
 }
 
 void LanServerService::onDataChange(const DataChangeEvent& event)
@@ -380,6 +445,41 @@ Json LanServerService::buildServerInfo() const
     info["pinLogin"] = true;
     info["serverTime"] = nowIso().toStdString();
     return info;
+}
+
+Json LanServerService::buildDiscoveryReply() const
+{
+    Json reply;
+    reply["service"] = "zozidozo-cafe";
+    reply["apiVersion"] = 1;
+    reply["serverId"] = m_settings.serverId.toStdString();
+    reply["name"] = m_settings.serverName.toStdString();
+    reply["port"] = listeningPort();
+    reply["version"] = "1.6.0";
+    const QStringList addresses = lanAddresses.value();
+    reply["host"] = addresses.isEmpty() ? Json(nullptr) : Json(addresses.front().toStdString());
+    return reply;
+}
+
+bool LanServerService::isDiscoveryBound() const
+{
+    return m_discovery && m_discovery->isBound();
+}
+
+void LanServerService::bindDiscovery()
+{
+    if (!m_discovery) {
+        m_discovery = std::make_unique<LanDiscoveryResponder>(
+            m_options.bindAddress, m_options.discoveryPort, m_options.discoveryProbesPerSecond);
+    }
+    m_discovery->bind([this] { return QByteArray::fromStdString(buildDiscoveryReply().dump()); });
+}
+
+void LanServerService::closeDiscovery()
+{
+    if (m_discovery) {
+        m_discovery->close();
+    }
 }
 
 LanApi& LanServerService::api()

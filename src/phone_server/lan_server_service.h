@@ -4,6 +4,7 @@
 #include "core/change_event_bus.h"
 #include "data/settings_repository.h"
 #include "phone_server/lan_http_limits.h"
+#include "phone_server/lan_network_info.h"
 #include "phone_server/lan_server_settings.h"
 #include "phone_server/lan_timer.h"
 
@@ -19,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -26,8 +28,10 @@
 namespace zavod {
 
 class LanApi;
+class LanDiscoveryResponder;
 class LanHttpRequest;
 class LanHttpServer;
+class WifiTool;
 
 enum class LanServerState { stopped, starting, running, error };
 
@@ -40,6 +44,14 @@ struct LanServerOptions {
     LanHttpLimits limits;
     // System timers when empty.
     LanTimerFactory timers;
+    // The machine's addresses; `listLanAddresses` when empty.
+    std::function<QList<LanAddress>()> addressLister;
+    // The Wi-Fi tool; the system's when empty.
+    std::shared_ptr<WifiTool> wifiTool;
+    std::chrono::milliseconds wifiReadLimit{12'000};
+    // Discovery listens on `bindAddress` at this port, fixed in the program.
+    quint16 discoveryPort = 8788;
+    int discoveryProbesPerSecond = 10;
 };
 
 // The till's phone server: reads its settings, runs the HTTP listener while the server is
@@ -93,12 +105,22 @@ public:
     int openConnections() const;
 
     nlohmann::ordered_json buildServerInfo() const;
+    nlohmann::ordered_json buildDiscoveryReply() const;
+    bool isDiscoveryBound() const;
     // The entry of every HTTP request.
     QCoro::Task<> handleRequest(std::shared_ptr<LanHttpRequest> request);
     // Made at its first use.
     LanApi& api();
 
+    static constexpr std::chrono::milliseconds kNetworkInfoQuietTime{5000};
+
+    // A network-info refresh, not forced; not awaited.
     void refreshNetworkInfo() override;
+    // The addresses and the Wi-Fi name together. A refresh in flight is shared; one that ended
+    // less than 5 s ago is not repeated unless forced.
+    QCoro::Task<> refreshNetworkInfo(bool force);
+    // Reads the Wi-Fi name into `wifiName`. Never throws.
+    QCoro::Task<> refreshWifiName();
     // Rebuilds the connected-phones list from the live sockets.
     void refreshConnectedPhones();
 
@@ -112,6 +134,9 @@ public:
     QProperty<int> turnPort{LanServerSettings::kDefaultTurnPort};
     QProperty<QStringList> relayEndpoints;
     QProperty<std::optional<QString>> relayErrors;
+
+Q_SIGNALS:
+    void networkInfoRefreshEnded();
 
 protected:
     // The steps the live channel, discovery, talk floors and the relay fill in. Here: nothing.
@@ -128,12 +153,13 @@ protected:
     virtual bool hasCallerSocket() const { return false; }
     // Closes every live socket for a stop (1001 "server stopping").
     virtual QCoro::Task<> closeClientsForStop() { co_return; }
-    virtual void bindDiscovery() { }
-    virtual void closeDiscovery() { }
+    virtual void bindDiscovery();
+    virtual void closeDiscovery();
     virtual void clearTalkFloors() { }
     virtual QCoro::Task<> syncTurnRelay() { co_return; }
     virtual QCoro::Task<> stopRelay() { co_return; }
-    virtual QCoro::Task<> refreshAddresses() { co_return; }
+    // Lists and ranks the addresses and publishes them when they changed. Never throws.
+    virtual QCoro::Task<> refreshAddresses();
     // The settings table; the one read of `loadSettings`.
     virtual QCoro::Task<QHash<QString, QString>> readSettingsTable();
 
@@ -153,6 +179,7 @@ private:
     SettingsRepository m_settingsStore;
     std::unique_ptr<LanApi> m_api;
     std::unique_ptr<LanHttpServer> m_listener;
+    std::unique_ptr<LanDiscoveryResponder> m_discovery;
     QMetaObject::Connection m_subscription;
     std::unique_ptr<LanTimer> m_tablesTimer;
     std::unique_ptr<LanTimer> m_menuTimer;
@@ -163,6 +190,8 @@ private:
     int m_queuedReloads = 0;
     bool m_reloadRunning = false;
     bool m_stopping = false;
+    bool m_networkRefreshRunning = false;
+    std::optional<qint64> m_networkRefreshEndedMs;
 };
 
 // The registered phone server, or null.

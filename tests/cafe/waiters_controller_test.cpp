@@ -1,7 +1,11 @@
 #include "cafe/waiter_card_content.h"
 #include "core/errors.h"
 #include "core/formatting.h"
+#include "core/service_registry.h"
 #include "core/translations.h"
+#include "data/settings_repository.h"
+#include "phone_server/lan_server_service.h"
+#include "platform/fake_wifi_tool.h"
 #include "support/table_cases.h"
 #include "support/wait_for.h"
 #include "users/permission.h"
@@ -200,6 +204,35 @@ TEST_F(WaitersControllerTest, TheServerStripJoinsTheAddressesOrSaysHowToTurnTheN
     server.lanAddresses = QStringList();
     EXPECT_EQ(
         waiterServerStripText(controller().serverAddresses.value()), trKey(u"waiters.connectInfoNoServer"_s));
+}
+
+TEST_F(WaitersControllerTest, TheServerStripShowsThePhoneServersRankedAddresses)
+{
+    // Switched off, so nothing listens and the configured port is the one shown.
+    test::await(DatabaseService::instance().run([](Connection& c) {
+        SettingsRepository::set(c, u"lan_server_enabled"_s, u"0"_s,
+            Actor{u"user"_s, std::nullopt, u"POS"_s, std::nullopt}, nowIso());
+    }));
+    auto adapters = std::make_shared<QList<LanAddress>>(QList<LanAddress>{
+        {u"10.0.0.5"_s, u"Ethernet 2"_s}, {u"127.0.0.1"_s, u"lo"_s}, {u"192.168.1.10"_s, u"Ethernet"_s}});
+    LanServerOptions options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.addressLister = [adapters] { return *adapters; };
+    options.wifiTool = std::make_shared<FakeWifiTool>();
+    auto lan = std::make_shared<LanServerService>(std::move(options));
+    test::await(lan->init());
+    services().registerPermanent<LanServerStatus>(lan);
+    ASSERT_TRUE(test::waitFor([&] { return !lan->lanAddresses.value().isEmpty(); }));
+
+    controller().open();
+    EXPECT_EQ(
+        controller().serverAddresses.value(), (QStringList{u"192.168.1.10:8787"_s, u"10.0.0.5:8787"_s}));
+    EXPECT_TRUE(waiterServerStripText(controller().serverAddresses.value())
+                    .endsWith(u"POS address: 192.168.1.10:8787   \u00B7   10.0.0.5:8787"_s));
+    *adapters = {{u"10.0.0.5"_s, u"Wi-Fi"_s}};
+    test::await(lan->refreshNetworkInfo(true));
+    EXPECT_EQ(controller().serverAddresses.value(), QStringList{u"10.0.0.5:8787"_s});
+    lan->close();
 }
 
 TEST_F(WaitersControllerTest, CardsCountThePermissionsAndNameTheMissingOnes)
