@@ -28,10 +28,11 @@ void prepareProcessEnvironment()
     qputenv("XDG_CONFIG_HOME", (processHome.path() + u"/.config"_s).toUtf8());
     qputenv("XDG_RUNTIME_DIR", processHome.path().toUtf8());
     QCoreApplication::setApplicationName(u"zavod-pos"_s);
-    // A phone server that start-up runs listens on loopback only, on a port of its own.
+    // A phone server that start-up runs listens on loopback only, on ports of its own.
     LanServerOptions phoneServer;
     phoneServer.bindAddress = QHostAddress(QHostAddress::LocalHost);
     phoneServer.portOverride = 0;
+    phoneServer.discoveryPort = 0;
     LanServerService::setDefaultOptions(phoneServer);
 }
 
