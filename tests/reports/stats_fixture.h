@@ -30,6 +30,7 @@ struct FixtureSale {
     qint64 total = 0;
     QList<FixtureLine> lines;
     QList<std::pair<QString, qint64>> payments; // method, amount
+    qint64 change = 0; // handed back out of the cash; the payments hold total + change
 };
 struct FixtureReturnLine {
     QString saleItemId;
