@@ -40,7 +40,7 @@ private:
 [[noreturn]] void refuseTooLarge(const QString& path, qint64 maxBytes)
 {
     throw FileRefusedException(FileRefusal::tooLarge,
-        u"The file "_s + path + u" is larger than "_s + QString::number(maxBytes / (1024 * 1024))
+        u"The file "_s + path + u" is larger than "_s + QString::number(maxBytes / (qint64(1024) * 1024))
             + u" MB, so it was not read."_s);
 }
 
