@@ -1,5 +1,6 @@
 #include "cafe/bill_request_alert_service.h"
 
+#include "cafe/order_errors.h"
 #include "cafe/order_receipt.h"
 #include "core/actor.h"
 #include "core/async.h"
@@ -134,7 +135,14 @@ QCoro::Task<> BillRequestAlertService::react(QString orderId)
     if (!self) {
         co_return;
     }
-    co_await m_orders.markBillPrinted(orderId, currentActor());
+    try {
+        co_await m_orders.markBillPrinted(orderId, currentActor(), order->revision);
+    } catch (const OrderChangedException&) {
+        // A phone changed the order while its bill printed: the paper lacks that change, so the
+        // order stays as it is and its bill is printed again from the order screen.
+        qInfo().noquote() << u"Bill of order "_s + order->orderNo
+                + u" changed while printing; not marked printed"_s;
+    }
 }
 
 } // namespace zavod

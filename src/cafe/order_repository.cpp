@@ -485,7 +485,7 @@ OrderWrite OrderRepository::updateDetails(Connection& tx, const QString& orderId
 }
 
 OrderWrite OrderRepository::setBillStatus(Connection& tx, const QString& orderId, const QString& status,
-    const QString& timeColumn, const Actor& /*actor*/, QString now)
+    const QString& timeColumn, const Actor& /*actor*/, QString now, std::optional<qint64> expectedRevision)
 {
     const bool requested = status == u"bill_requested"_s && timeColumn == u"bill_requested_at"_s;
     const bool printed = status == u"billed"_s && timeColumn == u"billed_at"_s;
@@ -493,6 +493,9 @@ OrderWrite OrderRepository::setBillStatus(Connection& tx, const QString& orderId
         throw std::invalid_argument("not a bill status: " + status.toStdString());
     }
     const Order order = loadOpenOrder(tx, orderId);
+    if (expectedRevision && *expectedRevision != order.revision) {
+        throw OrderChangedException();
+    }
     if (itemCount(tx, orderId) == 0) {
         throw validation(u"orders.error.emptyBill"_s, u"The order has no items yet."_s);
     }
@@ -634,11 +637,12 @@ QCoro::Task<Order> OrderRepository::updateDetails(
     co_return (co_await write(actor, core, orderNotice(u"order.update"_s))).order;
 }
 
-QCoro::Task<Order> OrderRepository::setBillStatus(
-    QString orderId, QString status, QString timeColumn, Actor actor, QString action) const
+QCoro::Task<Order> OrderRepository::setBillStatus(QString orderId, QString status, QString timeColumn,
+    Actor actor, QString action, std::optional<qint64> expectedRevision) const
 {
-    const auto core = [orderId, status, timeColumn](Connection& tx, const Actor& a, const QString& now) {
-        return setBillStatus(tx, orderId, status, timeColumn, a, now);
+    const auto core = [orderId, status, timeColumn, expectedRevision](
+                          Connection& tx, const Actor& a, const QString& now) {
+        return setBillStatus(tx, orderId, status, timeColumn, a, now, expectedRevision);
     };
     co_return (co_await write(actor, core, orderNotice(action))).order;
 }
@@ -649,10 +653,11 @@ QCoro::Task<Order> OrderRepository::requestBill(QString orderId, Actor actor) co
         std::move(actor), u"order.bill_request"_s);
 }
 
-QCoro::Task<Order> OrderRepository::markBillPrinted(QString orderId, Actor actor) const
+QCoro::Task<Order> OrderRepository::markBillPrinted(
+    QString orderId, Actor actor, std::optional<qint64> printedRevision) const
 {
-    co_return co_await setBillStatus(
-        std::move(orderId), u"billed"_s, u"billed_at"_s, std::move(actor), u"order.bill_print"_s);
+    co_return co_await setBillStatus(std::move(orderId), u"billed"_s, u"billed_at"_s, std::move(actor),
+        u"order.bill_print"_s, printedRevision);
 }
 
 QCoro::Task<Order> OrderRepository::transferOrder(QString orderId, QString tableId, Actor actor) const

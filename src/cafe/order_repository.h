@@ -150,9 +150,11 @@ public:
         Connection& tx, const QString& orderId, const QString& itemId, const Actor& actor, QString now);
     static OrderWrite updateDetails(Connection& tx, const QString& orderId, const OrderDetailsChange& change,
         const Actor& actor, QString now);
-    // `timeColumn` is "bill_requested_at" or "billed_at".
+    // `timeColumn` is "bill_requested_at" or "billed_at". With `expectedRevision`,
+    // OrderChangedException unless the order still has that revision.
     static OrderWrite setBillStatus(Connection& tx, const QString& orderId, const QString& status,
-        const QString& timeColumn, const Actor& actor, QString now);
+        const QString& timeColumn, const Actor& actor, QString now,
+        std::optional<qint64> expectedRevision = std::nullopt);
     static OrderWrite transferOrder(
         Connection& tx, const QString& orderId, const QString& tableId, const Actor& actor, QString now);
     // None clears the waiter.
@@ -182,10 +184,13 @@ public:
     QCoro::Task<Order> updateItem(QString orderId, QString itemId, Actor actor, OrderItemChange change) const;
     QCoro::Task<Order> removeItem(QString orderId, QString itemId, Actor actor) const;
     QCoro::Task<Order> updateDetails(QString orderId, Actor actor, OrderDetailsChange change) const;
-    QCoro::Task<Order> setBillStatus(
-        QString orderId, QString status, QString timeColumn, Actor actor, QString action) const;
+    QCoro::Task<Order> setBillStatus(QString orderId, QString status, QString timeColumn, Actor actor,
+        QString action, std::optional<qint64> expectedRevision = std::nullopt) const;
     QCoro::Task<Order> requestBill(QString orderId, Actor actor) const;
-    QCoro::Task<Order> markBillPrinted(QString orderId, Actor actor) const;
+    // With `printedRevision` (the revision of the order the bill was made from),
+    // OrderChangedException and nothing written when the order changed since.
+    QCoro::Task<Order> markBillPrinted(
+        QString orderId, Actor actor, std::optional<qint64> printedRevision = std::nullopt) const;
     QCoro::Task<Order> transferOrder(QString orderId, QString tableId, Actor actor) const;
     QCoro::Task<Order> assignWaiter(QString orderId, std::optional<QString> waiterId, Actor actor) const;
     QCoro::Task<> cancelOrder(QString orderId, Actor actor, QString reason, bool requireEmpty = false) const;

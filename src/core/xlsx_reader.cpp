@@ -1,5 +1,7 @@
 #include "core/xlsx_reader.h"
 
+#include "core/xlsx_text.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
@@ -103,7 +105,8 @@ public:
         return text;
     }
 
-    // The text of a string item (`si` or `is`): its `t` elements, phonetic runs left out.
+    // The text of a string item (`si` or `is`): its `t` elements, phonetic runs left out, with
+    // the workbook's character escapes read.
     QString stringItemText()
     {
         QString text;
@@ -128,12 +131,12 @@ public:
                 break;
             case QXmlStreamReader::Invalid:
             case QXmlStreamReader::EndDocument:
-                return text;
+                return unescapeXlsxText(text);
             default:
                 break;
             }
         }
-        return text;
+        return unescapeXlsxText(text);
     }
 
     QXmlStreamReader& xml() { return m_xml; }
@@ -445,7 +448,7 @@ XlsxCell readCell(PartStream& stream, const SheetContext& context, int column)
         cell.text = inlineText;
     } else if (type == u"str") {
         cell.kind = XlsxCellKind::text;
-        cell.text = value;
+        cell.text = unescapeXlsxText(value);
     } else if (type == u"b") {
         cell.kind = XlsxCellKind::boolean;
         cell.number = value.trimmed() == u"1" || value.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;

@@ -1,5 +1,7 @@
 #include "core/xlsx_writer.h"
 
+#include "core/xlsx_text.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QMap>
@@ -194,10 +196,12 @@ struct XlsxWriter::State {
                 xml.writeAttribute(u"t"_s, u"inlineStr"_s);
                 xml.writeStartElement(kMain, u"is"_s);
                 xml.writeStartElement(kMain, u"t"_s);
-                if (cell.text.front().isSpace() || cell.text.back().isSpace()) {
+                // A character XML cannot carry would otherwise fail the whole workbook.
+                const QString stored = escapeXlsxText(cell.text);
+                if (stored.front().isSpace() || stored.back().isSpace()) {
                     xml.writeAttribute(u"xml:space"_s, u"preserve"_s);
                 }
-                xml.writeCharacters(cell.text);
+                xml.writeCharacters(stored);
                 xml.writeEndElement();
                 xml.writeEndElement();
             }

@@ -12,6 +12,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace zavod {
@@ -19,6 +20,13 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A phone isolated left to right as receipts print it, in ASCII digits: Arabic-Indic digits
+// would keep their groups in right-to-left order even inside the isolate.
+QString phoneText(const QString& phone)
+{
+    return ltrIsolate(normalizeDigits(phone));
+}
 
 // Page geometry in points: A4 with 32 pt margins at the left, top and right and 36 pt below.
 constexpr qreal kMarginSide = 32;
@@ -94,7 +102,7 @@ private:
         }
         const QString phone = m_input.storePhone.value_or(QString()).trimmed();
         if (!phone.isEmpty()) {
-            lines.push_back({trKey(u"customers.pdfTel"_s, {{u"phone"_s, ltrIsolate(phone)}}), detail});
+            lines.push_back({trKey(u"customers.pdfTel"_s, {{u"phone"_s, phoneText(phone)}}), detail});
         }
         qreal height = 0;
         std::vector<qreal> heights;
@@ -133,7 +141,9 @@ private:
                 left.push_back({trKey(key), text, ltr});
             }
         };
-        addPresent(u"customers.pdfPhone"_s, customer.phone, true);
+        if (const QString phone = customer.phone.value_or(QString()).trimmed(); !phone.isEmpty()) {
+            left.push_back({trKey(u"customers.pdfPhone"_s), phoneText(phone), true});
+        }
         addPresent(u"customers.pdfEmail"_s, customer.email, true);
         addPresent(u"customers.pdfAddress"_s, customer.address, false);
         const std::vector<LabelLine> right{
@@ -236,14 +246,27 @@ private:
         constexpr qreal kValue = 100;
         constexpr qreal kDivider = 5;
         const qreal boxWidth = kLabel + kValue + 2 * kInner;
-        const PdfTextStyle label{.size = 9.5};
+        // Centred in the row, so that a label in Arabic letters and its amount in Latin ones
+        // share a middle line.
+        const PdfTextStyle label{.size = 9.5, .middle = true};
         const PdfTextStyle value{
-            .size = 9.5, .align = PdfAlign::end, .direction = PdfTextDirection::leftToRight};
-        const qreal line = m_document.lineHeight(label) + 4;
-        const qreal height = 2 * kInner + 3 * line + kDivider;
+            .size = 9.5, .align = PdfAlign::end, .middle = true, .direction = PdfTextDirection::leftToRight};
         const QString opening = formatMoney(m_input.opening);
         const QString count = formatInteger(m_input.entries.size());
         const QString closing = formatMoney(m_input.closing);
+        // As tall as the tallest font in use: Arabic letters reach further below the line than
+        // Latin ones, and a text is cut at the bottom of its box.
+        PdfTextStyle boldLabel = label;
+        boldLabel.bold = true;
+        PdfTextStyle boldValue = value;
+        boldValue.bold = true;
+        const qreal line = 4
+            + std::max({m_document.lineHeight(label, trKey(u"customers.pdfOpeningBalance"_s)),
+                m_document.lineHeight(label, trKey(u"customers.pdfTransactions"_s)),
+                m_document.lineHeight(boldLabel, trKey(u"customers.pdfClosingBalance"_s)),
+                m_document.lineHeight(value, opening), m_document.lineHeight(value, count),
+                m_document.lineHeight(boldValue, closing)});
+        const qreal height = 2 * kInner + 3 * line + kDivider;
         return PdfBlock{height, [=, this](qreal top) {
                             const qreal x = m_document.width() - boxWidth;
                             m_document.drawGridBox(QRectF(x, top, boxWidth, height), 4);

@@ -43,6 +43,18 @@ PaymentTotals DashboardRepository::paymentsByMethod(Connection& c, const QDateTi
         }
     }
     {
+        // The change handed back came out of the cash taken: the cash kept is the tendered cash
+        // less the change, so the methods add up to what was sold.
+        Result change = c.select(u"SELECT COALESCE(SUM(change_amount), 0) AS amount FROM sales "
+                                 u"WHERE created_at >= ? AND created_at <= ? "
+                                 u"AND status IN ('completed', 'partially_returned', 'returned')"_s,
+            args);
+        const qint64 given = firstIntOrZero(change, u"amount");
+        if (given != 0) {
+            addTo(met, u"cash"_s, -given);
+        }
+    }
+    {
         Result refunded = c.select(u"SELECT refund_method AS method, COALESCE(SUM(total), 0) AS amount "
                                    u"FROM returns WHERE created_at >= ? AND created_at <= ? "
                                    u"GROUP BY refund_method"_s,

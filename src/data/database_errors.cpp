@@ -1,5 +1,7 @@
 #include "data/database_errors.h"
 
+#include <QDir>
+
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -37,6 +39,19 @@ std::optional<QString> plainDatabaseFaultMessage(int sqliteCode)
     default:
         return std::nullopt;
     }
+}
+
+QString databaseFilesChangedMessage()
+{
+    return u"The database file was deleted or replaced while ZAVOD POS was running, so the change was not "
+           u"saved. Close ZAVOD POS and start it again; if the file is gone, restore the latest backup."_s;
+}
+
+QString databasePathIsFolderMessage(const QString& path)
+{
+    return u"A folder named "_s + QDir::toNativeSeparators(path)
+        + u" stands where the database file belongs, so ZAVOD POS cannot open it. Move or rename that "
+          u"folder, then start ZAVOD POS again."_s;
 }
 
 void rethrowAsDatabaseFault()

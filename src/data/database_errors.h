@@ -25,6 +25,13 @@ private:
 // extended code of them); nothing for the other results, which are the program's own faults.
 std::optional<QString> plainDatabaseFaultMessage(int sqliteCode);
 
+// The files at the database path are no longer the ones the program opened (the file or its
+// write-ahead journal deleted, moved or replaced while it ran): nothing more can be saved safely.
+QString databaseFilesChangedMessage();
+
+// A folder stands where the database file belongs.
+QString databasePathIsFolderMessage(const QString& path);
+
 // Inside a catch block: rethrows a SQLite::Exception with one of those results as a
 // DatabaseFaultException, anything else unchanged.
 [[noreturn]] void rethrowAsDatabaseFault();

@@ -8,13 +8,16 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zavod {
@@ -140,12 +143,18 @@ void DatabaseService::openOnDbThread(
     const QString& path, const std::function<void(Connection&)>& hook, const QString& ownerPassword)
 {
     m_connection.reset();
+    m_databaseFile.reset();
+    m_journalFile.reset();
+    m_filesChanged = false;
     if (path.isEmpty()) {
         throw std::runtime_error("The system reports no application data folder for the database");
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw std::runtime_error("Cannot create the folder " + folder.toStdString());
+    }
+    if (QFileInfo(path).isDir()) {
+        throw DatabaseFaultException(databasePathIsFolderMessage(path), SQLITE_CANTOPEN);
     }
 
     requireWritable(path);
@@ -195,6 +204,9 @@ void DatabaseService::openOnDbThread(
             }
         }
         connection->execute(u"PRAGMA journal_mode = WAL"_s);
+        m_openPath = path;
+        m_databaseFile = identityOf(path);
+        m_journalFile = identityOf(path + u"-wal"_s);
         m_connection = std::move(connection);
     } catch (...) {
         rethrowAsDatabaseFault();
@@ -218,10 +230,11 @@ QCoro::Task<> DatabaseService::close()
     ++m_closeCount;
     if (mayHoldConnection) {
         co_await DatabaseJob(m_thread, [this] {
-            if (m_connection) {
+            if (m_connection && !m_filesChanged) {
                 refreshPlannerStatistics(*m_connection);
             }
             m_connection.reset();
+            m_filesChanged = false;
         });
     }
 }
@@ -269,6 +282,40 @@ Connection& DatabaseService::connectionForJob()
     return *m_connection;
 }
 
+std::optional<DatabaseService::FileIdentity> DatabaseService::identityOf(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+void DatabaseService::checkFilesForJob(Connection& connection, bool writes)
+{
+    if (!m_filesChanged) {
+        const std::optional<FileIdentity> file = identityOf(m_openPath);
+        const std::optional<FileIdentity> journal = identityOf(m_openPath + u"-wal"_s);
+        // A write to a file that is no longer at the path is lost at the next start, and one
+        // whose journal is gone is lost at the next crash, though both would report success.
+        if (!file || file != m_databaseFile || (m_journalFile && journal != m_journalFile)) {
+            m_filesChanged = true;
+            qWarning().noquote() << u"DatabaseService: the files at "_s + m_openPath
+                    + u" are no longer the ones open; every write is refused until the next start"_s;
+            try {
+                connection.execute(u"PRAGMA query_only = ON"_s);
+            } catch (const std::exception& e) {
+                qWarning() << "DatabaseService: could not stop writes:" << e.what();
+            }
+        } else if (!m_journalFile) {
+            m_journalFile = journal;
+        }
+    }
+    if (m_filesChanged && writes) {
+        throw DatabaseFaultException(databaseFilesChangedMessage(), SQLITE_CANTOPEN);
+    }
+}
+
 void DatabaseService::finishJob(Connection& connection)
 {
     if (connection.inTransaction()) {
@@ -279,9 +326,20 @@ void DatabaseService::finishJob(Connection& connection)
     }
 }
 
-void DatabaseService::abandonJob(Connection& connection)
+void DatabaseService::abandonJob(Connection& connection) const
 {
     rollbackIfOpen(connection);
+    if (m_filesChanged) {
+        // The write that the read-only guard of changed files stopped.
+        try {
+            throw;
+        } catch (const SQLite::Exception& e) {
+            if ((e.getErrorCode() & 0xff) == SQLITE_READONLY) {
+                throw DatabaseFaultException(databaseFilesChangedMessage(), SQLITE_CANTOPEN);
+            }
+        } catch (...) {
+        }
+    }
     rethrowAsDatabaseFault();
 }
 

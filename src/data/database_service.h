@@ -84,11 +84,15 @@ private:
 
     // Database thread helpers of the jobs.
     Connection& connectionForJob();
+    // Before a job: whether the files at the path are still the ones open. Once they are not,
+    // a write job is refused with a DatabaseFaultException, and so is any write of another job,
+    // until the database is opened again; reads go on from the open file.
+    void checkFilesForJob(Connection& connection, bool writes);
     static void finishJob(Connection& connection);
-    static void abandonJob(Connection& connection);
+    void abandonJob(Connection& connection) const;
     static void commit(Connection& connection);
 
-    template <typename R, typename Call> static R inJob(Connection& connection, Call&& call);
+    template <typename R, typename Call> R inJob(Connection& connection, Call&& call);
 
     // UI thread state.
     QString m_path;
@@ -100,7 +104,17 @@ private:
     std::function<void(Connection&)> m_upgradeHook;
 
     // Database thread state.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& path);
     std::unique_ptr<Connection> m_connection;
+    QString m_openPath;
+    std::optional<FileIdentity> m_databaseFile;
+    std::optional<FileIdentity> m_journalFile;
+    bool m_filesChanged = false;
     std::atomic<int> m_openCount{0};
 
     // Declared last so that it is destroyed (and its thread finished) first.
@@ -140,6 +154,7 @@ template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke
     }
     co_return co_await DatabaseJob(m_thread, [this, fn = std::move(fn)]() mutable -> R {
         Connection& connection = connectionForJob();
+        checkFilesForJob(connection, false);
         return inJob<R>(connection, [&]() -> R { return fn(connection); });
     });
 }
@@ -154,6 +169,7 @@ auto DatabaseService::transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, 
     }
     co_return co_await DatabaseJob(m_thread, [this, fn = std::move(fn)]() mutable -> R {
         Connection& connection = connectionForJob();
+        checkFilesForJob(connection, true);
         return inJob<R>(connection, [&]() -> R {
             connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
             if constexpr (std::is_void_v<R>) {

@@ -90,7 +90,23 @@ QFont PdfDocument::font(const QString& text, const PdfTextStyle& style) const
 
 qreal PdfDocument::lineHeight(const PdfTextStyle& style, const QString& text) const
 {
-    return QFontMetricsF(font(text, style), &m_pages).height();
+    const QFont used = font(text, style);
+    const QFontMetricsF metrics(used, &m_pages);
+    if (!hasArabicLetter(text)) {
+        return metrics.height();
+    }
+    // Arabic letters come from a later family of the font, which reaches further above and below
+    // the line than the first one; a line of them is as tall as the tallest of the families.
+    qreal ascent = metrics.ascent();
+    qreal descent = metrics.descent();
+    for (const QString& family : used.families()) {
+        QFont single = used;
+        single.setFamilies({family});
+        const QFontMetricsF own(single, &m_pages);
+        ascent = std::max(ascent, own.ascent());
+        descent = std::max(descent, own.descent());
+    }
+    return ascent + descent;
 }
 
 qreal PdfDocument::height(const QString& text, const PdfTextStyle& style, qreal width) const
@@ -193,7 +209,15 @@ std::vector<std::vector<PdfPlacedBlock>> PdfDocument::paginate(
 
 void PdfDocument::flow(const std::vector<PdfBlock>& blocks, const PdfRunningText& running)
 {
-    const qreal line = lineHeight(running.style);
+    // Measured on the texts themselves: an Arabic footer's font reaches further below the line
+    // than the Latin one, and a text is cut at the bottom of its box.
+    qreal line = lineHeight(running.style);
+    if (running.header) {
+        line = std::max(line, lineHeight(running.style, running.header(1, 1)));
+    }
+    if (running.footer) {
+        line = std::max(line, lineHeight(running.style, running.footer(1, 1)));
+    }
     const qreal headerHeight = running.header ? line + running.space : 0;
     const qreal footerHeight = running.footer ? line + running.space : 0;
     const std::vector<std::vector<PdfPlacedBlock>> pages

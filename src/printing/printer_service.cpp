@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/regular_file.h"
 #include "core/service_registry.h"
 #include "core/stack_trace.h"
 #include "core/translations.h"
@@ -21,10 +22,42 @@
 #include <QPointer>
 
 #include <exception>
+#include <stdexcept>
 
 namespace zavod {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+struct PreparedLogo {
+    QString key;
+    QImage image;
+};
+
+// Worker thread: the logo file prepared for the paper, or the cached one while the file, its
+// path, the logo size and the width are unchanged; none when no file is there.
+std::optional<PreparedLogo> prepareLogoFile(const QString& path, int logoSize, int width, PreparedLogo cached)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return std::nullopt;
+    }
+    PreparedLogo prepared;
+    prepared.key = path + u'|' + QString::number(file.lastModified().toMSecsSinceEpoch()) + u'|'
+        + QString::number(file.size()) + u'|' + QString::number(logoSize) + u'|' + QString::number(width);
+    if (prepared.key == cached.key && !cached.image.isNull()) {
+        return cached;
+    }
+    QImage decoded;
+    if (!decoded.loadFromData(readRegularFile(path))) {
+        throw std::runtime_error("the picture could not be decoded");
+    }
+    prepared.image = prepareReceiptLogo(decoded, logoSize, width);
+    return prepared;
+}
+
+} // namespace
 
 PrinterService::PrinterService()
     : PrinterService(systemSpooler())
@@ -147,7 +180,10 @@ QCoro::Task<QByteArray> PrinterService::buildRasterReceipt(Receipt receipt)
     if (!stillAlive(self)) {
         co_return QByteArray();
     }
-    const QByteArray logo = rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    const QByteArray logo = co_await rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    if (!stillAlive(self)) {
+        co_return QByteArray();
+    }
     const QString language = AppTranslations::instance().currentLanguage();
     co_return zavod::buildRasterReceipt(receipt, m_config, profile, logo,
         language.isEmpty() ? std::nullopt : std::optional<QString>(language), m_rasterizer);
@@ -160,56 +196,47 @@ QCoro::Task<QByteArray> PrinterService::buildTextReceipt(Receipt receipt)
     if (!stillAlive(self)) {
         co_return QByteArray();
     }
-    const QByteArray logo = rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    const QByteArray logo = co_await rasterizeLogo(EscPosGenerator(profile, m_config.paperWidthMm));
+    if (!stillAlive(self)) {
+        co_return QByteArray();
+    }
     co_return zavod::buildTextReceipt(receipt, m_config, profile, logo);
 }
 
-QByteArray PrinterService::rasterizeLogo(const EscPosGenerator& generator)
+QCoro::Task<QByteArray> PrinterService::rasterizeLogo(EscPosGenerator generator)
 {
+    QPointer<PrinterService> self(this);
     const QString path = m_config.logoPath;
     if (!m_config.showLogo || path.isEmpty()) {
-        return {};
+        co_return QByteArray();
     }
     const int width = generator.paper().printableDots;
-    QImage logo;
+    const int size = m_config.logoSize;
+    std::optional<PreparedLogo> logo;
     try {
-        const QFileInfo file(path);
-        if (!file.exists()) {
-            return {};
-        }
-        const QString key = path + u'|' + QString::number(file.lastModified().toMSecsSinceEpoch()) + u'|'
-            + QString::number(file.size()) + u'|' + QString::number(m_config.logoSize) + u'|'
-            + QString::number(width);
-        if (key == m_logoKey && !m_logo.isNull()) {
-            logo = m_logo;
-        } else {
-            QFile in(path);
-            if (!in.open(QIODevice::ReadOnly)) {
-                throw std::runtime_error(in.errorString().toStdString());
-            }
-            QImage decoded;
-            if (!decoded.loadFromData(in.readAll())) {
-                throw std::runtime_error("the picture could not be decoded");
-            }
-            logo = prepareReceiptLogo(decoded, m_config.logoSize, width);
-            m_logoKey = key;
-            m_logo = logo;
-        }
+        // Off the UI thread: the path may name anything, and a sale must not wait on it.
+        logo = co_await runOnWorker([path, size, width, cached = PreparedLogo{m_logoKey, m_logo}] {
+            return prepareLogoFile(path, size, width, cached);
+        });
     } catch (const std::exception& e) {
         qWarning().noquote() << u"PrinterService: could not load logo \""_s + path + u"\": "_s
                 + QString::fromUtf8(e.what());
-        return {};
+        co_return QByteArray();
     }
+    if (!stillAlive(self) || !logo) {
+        co_return QByteArray();
+    }
+    m_logoKey = logo->key;
+    m_logo = logo->image;
     try {
-        EscPosGenerator part = generator;
-        const qsizetype start = part.bytes().size();
-        part.rasterImage(logo);
-        return part.bytes().mid(start);
+        const qsizetype start = generator.bytes().size();
+        generator.rasterImage(logo->image);
+        co_return generator.bytes().mid(start);
     } catch (const std::exception& e) {
         qWarning().noquote() << u"PrinterService: logo rasterization failed: "_s
                 + QString::fromUtf8(e.what());
-        return {};
     }
+    co_return QByteArray();
 }
 
 QCoro::Task<QStringList> PrinterService::listInstalledPrinters()

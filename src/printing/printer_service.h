@@ -63,9 +63,10 @@ public:
     // The receipt in the printer's own fonts and Latin-1 characters.
     QCoro::Task<QByteArray> buildTextReceipt(Receipt receipt);
     // The logo as the generator's raster image, or nothing when there is none or it cannot be
-    // read; the prepared picture is kept until the file, its path, the logo size or the paper
-    // width changes.
-    QByteArray rasterizeLogo(const EscPosGenerator& generator);
+    // read (only a regular file within `kMaxPictureFileBytes` is, on a worker thread; any other
+    // is refused at once with a log line); the prepared picture is kept until the file, its
+    // path, the logo size or the paper width changes.
+    QCoro::Task<QByteArray> rasterizeLogo(EscPosGenerator generator);
     // The spooler's printers, sorted case-blind; empty when there are none.
     QCoro::Task<QStringList> listInstalledPrinters();
     // The generator's profile "default", loaded by the first call and kept; a failed load is

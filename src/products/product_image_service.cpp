@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/regular_file.h"
 #include "platform/known_folders.h"
 
 #include <QBuffer>
@@ -28,14 +29,18 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-QByteArray readWholeFile(const QString& path)
+// Any thread. Only a regular file within the picture limit is read, so a device, a pipe or a
+// huge file chosen by mistake is refused at once instead of filling memory.
+QByteArray readPictureFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            "ProductImageService: cannot read " + utf8(path) + ": " + utf8(file.errorString()));
+    try {
+        return readRegularFile(path);
+    } catch (const FileRefusedException& e) {
+        if (e.reason() == FileRefusal::missing) {
+            throw ValidationException(u"Image file not found: "_s + path);
+        }
+        throw;
     }
-    return file.readAll();
 }
 
 // Written to a temporary file beside the target, flushed to disk and renamed into place, so a
@@ -98,11 +103,8 @@ QCoro::Task<ProductImageService*> ProductImageService::init()
 
 QCoro::Task<QString> ProductImageService::importFromPath(QString path)
 {
-    if (!QFileInfo(path).isFile()) {
-        throw ValidationException(u"Image file not found: "_s + path);
-    }
     const QString folder = requireFolder();
-    co_return co_await runOnWorker([path, folder] { return storePicture(readWholeFile(path), folder); });
+    co_return co_await runOnWorker([path, folder] { return storePicture(readPictureFile(path), folder); });
 }
 
 QCoro::Task<QString> ProductImageService::importImage(QByteArray bytes)

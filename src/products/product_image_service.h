@@ -28,8 +28,9 @@ public:
     // The full path of the pictures folder; empty before `init`.
     QString folderPath() const { return m_folder; }
 
-    // Reads the file at `path` (anywhere on disk) and stores it as `importImage` does.
-    // ValidationException "Image file not found: <path>" when there is no file there.
+    // Reads the file at `path` (anywhere on disk) on a worker and stores it as `importImage`
+    // does. ValidationException "Image file not found: <path>" when there is no file there;
+    // FileRefusedException for a device, a pipe, a folder or a file over kMaxPictureFileBytes.
     QCoro::Task<QString> importFromPath(QString path);
 
     // Stores the picture in `bytes` and returns its new file name (not the full path). The format

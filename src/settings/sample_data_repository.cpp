@@ -14,6 +14,18 @@ namespace {
 
 const QString kSettingsUpdate = u"settings.update"_s;
 
+QString importDetails(const QString& key, int products, int variants, int groups)
+{
+    QString text = u"Demo data \""_s + key + u"\" imported: "_s + QString::number(products) + u" products"_s;
+    if (variants > 0) {
+        text += u", "_s + QString::number(variants) + u" variants"_s;
+    }
+    if (groups > 0) {
+        text += u", "_s + QString::number(groups) + u" add-on groups"_s;
+    }
+    return text;
+}
+
 // The tables whose rows keep a product: deleting it would break their history (or, for café
 // order lines, fail on the foreign key and undo the whole removal).
 const QStringList kUsingTables{
@@ -319,19 +331,43 @@ QCoro::Task<> SampleDataRepository::writeImportLog(SampleDataImportLog log) cons
         QString(), QString(), QString(), std::nullopt, {{DataDomain::settings, kSettingsUpdate, key}}});
 }
 
+QCoro::Task<SampleImportOutcome> SampleDataRepository::importActivity(SampleImportPlan plan) const
+{
+    const QString key = plan.key;
+    co_return co_await write(
+        currentActor(),
+        [plan](Connection& tx, const Actor& actor, const QString& now) {
+            return importActivity(tx, plan, actor, now);
+        },
+        [key](const SampleImportOutcome& outcome) {
+            const QString action = u"demo_data.import"_s;
+            return WriteNotice{action,
+                importDetails(
+                    key, int(outcome.record.products.size()), outcome.variants, outcome.groupsCreated),
+                u"product"_s, std::nullopt,
+                {{DataDomain::products, action, std::nullopt}, {DataDomain::stock, action, std::nullopt},
+                    {DataDomain::categories, action, std::nullopt},
+                    {DataDomain::settings, kSettingsUpdate, QString::fromUtf16(kSampleDataImportKey)}}};
+        });
+}
+
 QCoro::Task<SampleDataRemoveResult> SampleDataRepository::removeImported(
     QList<SampleDataImportRecord> records) const
 {
     co_return co_await write(
         currentActor(),
         [records](Connection& tx, const Actor& actor, const QString& now) {
-            return removeImported(tx, records, actor, now);
+            SampleDataRemoveResult result = removeImported(tx, records, actor, now);
+            // With the rows, so that a record never outlives what it lists.
+            writeImportLog(tx, QString(), now);
+            return result;
         },
         [](const SampleDataRemoveResult& result) {
             const QString action = u"demo_data.remove"_s;
             return WriteNotice{action, removalDetails(result), u"product"_s, std::nullopt,
                 {{DataDomain::products, action, std::nullopt}, {DataDomain::stock, action, std::nullopt},
-                    {DataDomain::categories, action, std::nullopt}}};
+                    {DataDomain::categories, action, std::nullopt},
+                    {DataDomain::settings, kSettingsUpdate, QString::fromUtf16(kSampleDataImportKey)}}};
         });
 }
 

@@ -3,6 +3,7 @@
 #include "data/base_repository.h"
 #include "settings/sample_data_import_record.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,26 @@ struct SampleDataRemoveResult {
     QStringList images; // to delete once the rows are gone
 
     bool operator==(const SampleDataRemoveResult&) const = default;
+};
+
+// What an import is given, read before its transaction: the activity, the language and decimals
+// its names and prices take, the stock note, today's local date, the picture already stored for
+// each of the activity's products (by index) and the refusal text of a repeated import.
+struct SampleImportPlan {
+    QString key;
+    bool arabic = false;
+    int decimals = 2;
+    QString stockNote;
+    QDate today;
+    QList<std::optional<QString>> pictures;
+    QString alreadyImportedMessage;
+};
+
+// What an import wrote: its record (as stored in the log) and the counts its audit entry names.
+struct SampleImportOutcome {
+    SampleDataImportRecord record;
+    int variants = 0;
+    int groupsCreated = 0;
 };
 
 // A row found by its exact name: its id and whether it is active.
@@ -66,7 +87,12 @@ public:
     // Stores `json` as the row's value; an empty text deletes the row.
     static void writeImportLog(Connection& c, const QString& json, const QString& now);
 
-    // --- write core: inside the caller's transaction; rows only ---
+    // --- write cores: inside the caller's transaction; rows only ---
+    // The whole import of the plan's activity and its record in the import log, through the
+    // catalogue's write cores: a failure anywhere leaves nothing. ValidationException with the
+    // plan's message when the log already holds the activity, or for an unknown activity.
+    static SampleImportOutcome importActivity(
+        Connection& tx, const SampleImportPlan& plan, const Actor& actor, const QString& now);
     // Deletes what no sale, return, purchase, stock count, held order or café order line refers
     // to and deactivates the rest; categories and add-on groups only when the import made or
     // reactivated them.
@@ -82,8 +108,11 @@ public:
     QCoro::Task<int> countActiveProducts(QStringList ids) const;
     // One job, then the settings event for the key; no audit entry. An empty log deletes the row.
     QCoro::Task<> writeImportLog(SampleDataImportLog log) const;
-    // One transaction, then the audit entry "demo_data.remove" with the six counts and the
-    // products, stock and categories events.
+    // One transaction, then the audit entry "demo_data.import" with the counts and the products,
+    // stock, categories and settings events.
+    QCoro::Task<SampleImportOutcome> importActivity(SampleImportPlan plan) const;
+    // One transaction that also clears the import log, then the audit entry "demo_data.remove"
+    // with the six counts and the products, stock, categories and settings events.
     QCoro::Task<SampleDataRemoveResult> removeImported(QList<SampleDataImportRecord> records) const;
 };
 

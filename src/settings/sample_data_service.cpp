@@ -1,6 +1,5 @@
 #include "settings/sample_data_service.h"
 
-#include "core/audit_sink.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/money.h"
@@ -10,7 +9,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QHash>
 
 #include <exception>
 #include <optional>
@@ -23,21 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Repositories = SampleDataService::Repositories;
-
-const QString kReferenceType = u"demo_import"_s;
-
-struct ImportSettings {
-    bool arabic = false;
-    int decimals = 2;
-    QString stockNote;
-};
-
-// How an activity's add-on group was found: made now, switched back on or reused.
-struct ResolvedGroup {
-    QString id;
-    bool created = false;
-    bool reactivated = false;
-};
 
 QCoro::Task<SampleDataImportLog> readLog(Repositories r)
 {
@@ -95,240 +78,43 @@ void deletePictures(const QStringList& names)
     }
 }
 
-// Every combination of the options' values, the first option outermost.
-QList<QList<const SampleOptionValue*>> combinationsOf(const QList<SampleOption>& options)
-{
-    QList<QList<const SampleOptionValue*>> combinations{{}};
-    for (const SampleOption& option : options) {
-        QList<QList<const SampleOptionValue*>> next;
-        for (const QList<const SampleOptionValue*>& prefix : std::as_const(combinations)) {
-            for (const SampleOptionValue& value : option.values) {
-                next.append(prefix);
-                next.last().append(&value);
-            }
-        }
-        combinations = std::move(next);
-    }
-    return combinations;
-}
-
-// Saves the product's options and variants, then books each variant's opening stock. Returns the
-// number of variants.
-QCoro::Task<int> importVariants(
-    Repositories r, const SampleActivity* activity, int index, QString productId, ImportSettings settings)
-{
-    const SampleProduct& sample = activity->products.at(index);
-    QList<ProductOption> options;
-    for (const SampleOption& option : sample.options) {
-        ProductOption stored;
-        stored.productId = productId;
-        stored.name = sampleText(option.nameEn, option.nameAr, settings.arabic);
-        for (const SampleOptionValue& value : option.values) {
-            stored.values.append(sampleText(value.nameEn, value.nameAr, settings.arabic));
-        }
-        stored.position = int(options.size());
-        options.append(stored);
-    }
-    const QList<QList<const SampleOptionValue*>> combinations = combinationsOf(sample.options);
-    const int activityNumber = activity->number;
-    const int count = int(combinations.size());
-    const QList<std::optional<QString>> barcodes
-        = co_await r.sampleData.nextFreeSampleBarcodes(activityNumber, index, count);
-    QList<VariantDraft> drafts;
-    for (int v = 0; v < count; ++v) {
-        VariantDraft draft;
-        draft.costPrice = scaleSamplePrice(sample.cost, sample.costWhole, settings.decimals);
-        draft.salePrice = scaleSamplePrice(sample.price, sample.priceWhole, settings.decimals);
-        for (const SampleOptionValue* value : combinations.at(v)) {
-            draft.optionValues.append(sampleText(value->nameEn, value->nameAr, settings.arabic));
-            draft.costPrice += scaleSamplePrice(value->costDelta, value->costDeltaWhole, settings.decimals);
-            draft.salePrice += scaleSamplePrice(value->priceDelta, value->priceDeltaWhole, settings.decimals);
-        }
-        draft.barcode = barcodes.at(v);
-        drafts.append(draft);
-    }
-    const QList<ProductVariant> saved = co_await r.variants.saveVariations(options, productId, drafts);
-    for (int v = 0; v < count; ++v) {
-        const double stock = v < sample.variantStocks.size() ? sample.variantStocks.at(v) : 0;
-        if (stock <= 0) {
-            continue;
-        }
-        const QString name = drafts.at(v).name();
-        for (const ProductVariant& variant : saved) {
-            if (variant.name == name) {
-                co_await r.products.changeStock(StockChange{u"in"_s, productId, stock, variant.id,
-                    settings.stockNote, false, std::nullopt, kReferenceType});
-                break;
-            }
-        }
-    }
-    co_return count;
-}
-
-QCoro::Task<ResolvedGroup> resolveAddonGroup(
-    Repositories r, const SampleAddonGroup* group, ImportSettings settings)
-{
-    const QString name = sampleText(group->nameEn, group->nameAr, settings.arabic);
-    const std::optional<NamedRow> existing = co_await r.sampleData.findAddonGroupByName(name);
-    if (existing) {
-        if (existing->isActive) {
-            co_return ResolvedGroup{existing->id, false, false};
-        }
-        co_await r.addons.setGroupActive(existing->id, true);
-        co_return ResolvedGroup{existing->id, false, true};
-    }
-    AddonGroupInput input;
-    input.name = name;
-    input.minSelect = group->minSelect;
-    input.maxSelect = group->maxSelect;
-    for (const SampleAddon& addon : group->addons) {
-        input.addons.append(AddonDraft{std::nullopt, sampleText(addon.nameEn, addon.nameAr, settings.arabic),
-            scaleSamplePrice(addon.price, addon.priceWhole, settings.decimals), true});
-    }
-    const AddonGroup stored = co_await r.addons.saveGroup(input);
-    co_return ResolvedGroup{stored.id, true, false};
-}
-
-Product productFor(const SampleProduct& sample, const ImportSettings& settings, const QString& barcode,
-    const std::optional<QString>& categoryId, const std::optional<QString>& picture, const QDate& today)
-{
-    Product product;
-    product.id = newId();
-    product.barcode = barcode;
-    product.name = sampleText(sample.nameEn, sample.nameAr, settings.arabic);
-    product.categoryId = categoryId;
-    product.costPrice = scaleSamplePrice(sample.cost, sample.costWhole, settings.decimals);
-    product.salePrice = scaleSamplePrice(sample.price, sample.priceWhole, settings.decimals);
-    product.lowStockThreshold = sample.lowStock;
-    product.unit = sample.unit;
-    product.imagePath = picture;
-    if (sample.expiryDays) {
-        product.expiryDate = today.addDays(*sample.expiryDays);
-    }
-    return product;
-}
-
-QString importDetails(const QString& key, int products, int variants, int groups)
-{
-    QString text = u"Demo data \""_s + key + u"\" imported: "_s + QString::number(products) + u" products"_s;
-    if (variants > 0) {
-        text += u", "_s + QString::number(variants) + u" variants"_s;
-    }
-    if (groups > 0) {
-        text += u", "_s + QString::number(groups) + u" add-on groups"_s;
-    }
-    return text;
-}
-
 QCoro::Task<SampleDataImportResult> importFlow(Repositories r, QString key)
 {
     const SampleActivity* activity = findSampleActivity(key);
     if (!activity) {
         throw ValidationException(u"Unknown demo activity \""_s + key + u"\""_s);
     }
-    SampleDataImportLog log = co_await readLog(r);
-    if (log.contains(key)) {
-        throw ValidationException(
-            trKey(u"demoData.alreadyImported"_s, {{u"activity"_s, trKey(u"demoData.activity."_s + key)}}));
+    const QString alreadyImported
+        = trKey(u"demoData.alreadyImported"_s, {{u"activity"_s, trKey(u"demoData.activity."_s + key)}});
+    if ((co_await readLog(r)).contains(key)) {
+        throw ValidationException(alreadyImported);
     }
-    ImportSettings settings;
-    settings.arabic = co_await languageOf(r) == u"ar"_s;
-    settings.decimals = co_await decimalsOf(r);
-    settings.stockNote
-        = settings.arabic ? u"رصيد افتتاحي (بيانات تجريبية)"_s : u"Opening stock (demo data)"_s;
-    const QDate today = Clock::current().now().toLocalTime().date();
+    SampleImportPlan plan;
+    plan.key = key;
+    plan.alreadyImportedMessage = alreadyImported;
+    plan.arabic = co_await languageOf(r) == u"ar"_s;
+    plan.decimals = co_await decimalsOf(r);
+    plan.stockNote = plan.arabic ? u"رصيد افتتاحي (بيانات تجريبية)"_s : u"Opening stock (demo data)"_s;
+    plan.today = Clock::current().now().toLocalTime().date();
 
-    SampleDataImportRecord record;
-    bool touched = false;
-    int variants = 0;
-    int groupsCreated = 0;
-    std::optional<QString> unrecordedPicture;
+    // The pictures are files, outside the transaction: stored first, and let go again when the
+    // rows that would name them are not written.
+    QStringList pictures;
     std::exception_ptr failure;
     try {
-        const QString categoryName = sampleText(activity->categoryEn, activity->categoryAr, settings.arabic);
-        const std::optional<NamedRow> category = co_await r.sampleData.findCategoryByName(categoryName);
-        if (category) {
-            record.category = category->id;
-            if (!category->isActive) {
-                co_await r.categories.reactivate(category->id);
-                record.categoryReactivated = true;
-                touched = true;
+        for (const SampleProduct& sample : activity->products) {
+            plan.pictures.append(co_await storePicture(sample.picture));
+            if (plan.pictures.last()) {
+                pictures.append(*plan.pictures.last());
             }
-        } else {
-            Category created;
-            created.name = categoryName;
-            const Category stored = co_await r.categories.create(created);
-            record.category = stored.id;
-            record.categoryCreated = true;
-            touched = true;
         }
-
-        QHash<QString, QString> resolvedGroups;
-        const int activityNumber = activity->number;
-        for (int index = 0; index < activity->products.size(); ++index) {
-            const SampleProduct& sample = activity->products.at(index);
-            const QString barcode = co_await r.sampleData.nextDemoBarcode(activityNumber, index);
-            unrecordedPicture = co_await storePicture(sample.picture);
-            const Product stored = co_await r.products.create(
-                productFor(sample, settings, barcode, record.category, unrecordedPicture, today));
-            record.products.append(stored.id);
-            if (unrecordedPicture) {
-                record.images.append(*unrecordedPicture);
-                unrecordedPicture.reset();
-            }
-            touched = true;
-            if (!sample.options.isEmpty()) {
-                variants += co_await importVariants(r, activity, index, stored.id, settings);
-            } else if (sample.stock > 0) {
-                co_await r.products.changeStock(StockChange{u"in"_s, stored.id, sample.stock, std::nullopt,
-                    settings.stockNote, false, std::nullopt, kReferenceType});
-            }
-            if (sample.addonGroups.isEmpty()) {
-                continue;
-            }
-            QStringList groupIds;
-            for (const QString& groupKey : sample.addonGroups) {
-                if (!resolvedGroups.contains(groupKey)) {
-                    const SampleAddonGroup* group = activity->addonGroup(groupKey);
-                    if (!group) {
-                        continue;
-                    }
-                    const ResolvedGroup resolved = co_await resolveAddonGroup(r, group, settings);
-                    if (resolved.created) {
-                        record.addonGroups.append(resolved.id);
-                        ++groupsCreated;
-                    } else if (resolved.reactivated) {
-                        record.addonGroupsReactivated.append(resolved.id);
-                    }
-                    touched = touched || resolved.created || resolved.reactivated;
-                    resolvedGroups.insert(groupKey, resolved.id);
-                }
-                groupIds.append(resolvedGroups.value(groupKey));
-            }
-            co_await r.addons.setGroupsForProduct(stored.id, groupIds);
-        }
+        const SampleImportOutcome outcome = co_await r.sampleData.importActivity(plan);
+        co_return SampleDataImportResult{int(outcome.record.products.size())};
     } catch (...) {
         failure = std::current_exception();
     }
-
-    if (failure) {
-        // A picture stored for a product that was never written belongs to nothing.
-        if (unrecordedPicture) {
-            deletePictures({*unrecordedPicture});
-        }
-    }
-    if (touched) {
-        record.importedAt = nowIso();
-        log.insert(key, record);
-        co_await writeLog(r, log);
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    const int products = int(record.products.size());
-    co_await logAudit(AuditRequest{
-        u"demo_data.import"_s, importDetails(key, products, variants, groupsCreated), u"product"_s, {}, {}});
-    co_return SampleDataImportResult{products};
+    deletePictures(pictures);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<SampleDataRemoveResult> removeFlow(Repositories r)
@@ -339,7 +125,6 @@ QCoro::Task<SampleDataRemoveResult> removeFlow(Repositories r)
     }
     const SampleDataRemoveResult result = co_await r.sampleData.removeImported(log.values());
     deletePictures(result.images);
-    co_await writeLog(r, {});
     co_return result;
 }
 

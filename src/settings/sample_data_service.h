@@ -21,17 +21,17 @@ struct SampleDataImportResult {
 };
 
 // Imports a built-in demo catalogue into the live one and removes what the imports made. An
-// import goes through the ordinary repository writes one by one (each with its own audit entry
-// and events), so it is not atomic: what exists so far is recorded in "demo_import_items" even
-// when a step fails, and the removal, which is one transaction, works from that record. Owned by
-// its controller; every operation copies what it needs, so a running one outlives its owner
-// safely. UI thread only.
+// import writes its rows and its record in "demo_import_items" in one transaction, then one
+// audit entry and the events, so a failure or a crash leaves either the whole activity recorded
+// or nothing; the removal, also one transaction, works from that record. Owned by its
+// controller; every operation copies what it needs, so a running one outlives its owner safely.
+// UI thread only.
 class SampleDataService {
 public:
     explicit SampleDataService(DatabaseService& db = DatabaseService::instance());
 
     // ValidationException for an unknown key and for an activity already in the record; any
-    // repository error after the record of what was made so far is written.
+    // repository error with nothing written and the pictures stored for it deleted again.
     QCoro::Task<SampleDataImportResult> importActivity(QString key) const;
     // Removes what every recorded import made, then clears the record; zeros for none.
     QCoro::Task<SampleDataRemoveResult> removeActivity() const;

@@ -7,6 +7,8 @@
 #include "users/current_actor.h"
 #include "users/user_repository.h"
 
+#include <algorithm>
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -119,6 +121,17 @@ ShiftSummary ShiftRepository::loadSummary(Connection& c, const QString& shiftId)
         const int amount = payments.column(u"amount");
         while (payments.next()) {
             summary.paymentsByMethod.append({payments.row().text(method), payments.row().int64(amount)});
+        }
+    }
+    // The change handed back came out of the cash taken: cash counts net of it, as the drawer
+    // does, so the methods add up to the sales.
+    if (const qint64 change = amountOf(c, kChangeGivenSql, {shiftId, kCancelled}); change != 0) {
+        auto cash = std::find_if(summary.paymentsByMethod.begin(), summary.paymentsByMethod.end(),
+            [](const std::pair<QString, qint64>& entry) { return entry.first == kCash; });
+        if (cash == summary.paymentsByMethod.end()) {
+            summary.paymentsByMethod.append({kCash, -change});
+        } else {
+            cash->second -= change;
         }
     }
     // A closed shift keeps the drawer figure it was counted against, whatever changed since.

@@ -15,7 +15,8 @@ struct ShiftSummary {
     qint64 returnsTotal = 0; // every refund method
     qint64 expensesTotal = 0; // active expenses only
     // Payment method ("cash", "card", "credit", "other") → summed amount, only the methods that
-    // occur, in the order the database grouped them.
+    // occur, in the order the database grouped them; cash net of the change given back (which
+    // may add a "cash" entry at the end), so the amounts add up to the sales total.
     QList<std::pair<QString, qint64>> paymentsByMethod;
     // A closed shift's figure stored at closing; an open shift's opening cash + its cash movement.
     qint64 expectedCash = 0;

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,49 @@ namespace zavod {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// A spooler whose jobs wait at their first step until the test opens the gate, so a test can
+// act while a bill is printing.
+class GatedSpooler final : public Spooler {
+public:
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool entered() const { return m_entered; }
+    FakeSpooler& inner() { return m_inner; }
+
+    std::optional<SpoolerHandle> openPrinter(const QString& name) override
+    {
+        m_entered = true;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+        return m_inner.openPrinter(name);
+    }
+    bool startDocument(SpoolerHandle printer, const QString& documentName, const QString& dataType) override
+    {
+        return m_inner.startDocument(printer, documentName, dataType);
+    }
+    bool startPage(SpoolerHandle printer) override { return m_inner.startPage(printer); }
+    std::optional<qint64> write(SpoolerHandle printer, QByteArrayView data) override
+    {
+        return m_inner.write(printer, data);
+    }
+    bool endPage(SpoolerHandle printer) override { return m_inner.endPage(printer); }
+    bool endDocument(SpoolerHandle printer) override { return m_inner.endDocument(printer); }
+    bool closePrinter(SpoolerHandle printer) override { return m_inner.closePrinter(printer); }
+    std::optional<QStringList> enumeratePrinters() override { return m_inner.enumeratePrinters(); }
+    quint32 lastError() const override { return m_inner.lastError(); }
+
+private:
+    FakeSpooler m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    std::atomic<bool> m_entered = false;
+};
 
 // A café till with the alert service as start-up registers it, a fake sound, a recording
 // notification sink and, when a test asks for it, a printer service sending to a loopback printer.
@@ -283,6 +329,35 @@ TEST_F(BillRequestAlertTest, AnOfflinePrinterLeavesTheOrderWaitingWithALogLineAn
     settle();
     EXPECT_EQ(orderStatus(order.id), u"bill_requested"_s);
     EXPECT_TRUE(auditRows(u"order.bill_print"_s).isEmpty());
+}
+
+TEST_F(BillRequestAlertTest, AnOrderChangedWhileItsBillPrintsIsNotMarkedPrinted)
+{
+    const auto spooler = std::make_shared<GatedSpooler>();
+    test::await(SettingsRepository().setMany({{u"printer_mode"_s, u"usb"_s},
+        {u"printer_name"_s, u"Counter"_s}, {u"print_bill_on_request"_s, u"1"_s}}));
+    auto printer = std::make_shared<PrinterService>(spooler);
+    test::await(printer->reloadConfig());
+    services().registerPermanent(printer);
+    const Order order = tableOrder(u"T5"_s);
+
+    test::await(orders.requestBill(order.id, user()));
+    ASSERT_TRUE(test::waitFor([&] { return spooler->entered(); }));
+    // A phone adds a line while the bill, made without it, is on its way to the printer.
+    test::await(orders.addItems(order.id, {line(tea, 1)}, user()));
+    spooler->open();
+    ASSERT_TRUE(test::waitFor([&] { return spooler->inner().calls().contains(u"close"_s); }));
+    settle();
+
+    EXPECT_EQ(orderStatus(order.id), u"open"_s);
+    EXPECT_TRUE(auditRows(u"order.bill_print"_s).isEmpty());
+    for (const Notification& n : notices()) {
+        EXPECT_NE(n.kind, NotificationKind::error) << n.message.toStdString();
+    }
+
+    // Unchanged since it was read, a printed bill still marks its order.
+    test::await(orders.requestBill(order.id, user()));
+    ASSERT_TRUE(test::waitFor([&] { return orderStatus(order.id) == u"billed"_s; }));
 }
 
 TEST_F(BillRequestAlertTest, AnOrderNoLongerWaitingForItsBillIsLeftAlone)

@@ -1,12 +1,19 @@
 #include "core/formatting.h"
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "customers/customer_statement_pdf.h"
 #include "customers/statement_pdf_tools.h"
+#include "printing/pdf_document.h"
+#include "printing/pdf_fonts.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace zavod {
 namespace {
@@ -161,6 +168,72 @@ TEST_F(StatementPdfTest, ArabicStatementGivesBackTheArabicNameAndLabels)
         EXPECT_TRUE(text.contains(word)) << qPrintable(word) << "\n" << qPrintable(text);
     }
     EXPECT_TRUE(text.contains(u"01/03/2026"_s));
+}
+
+// Rows of ink from the bottom of the image up: the lowest band of pixels darker than `below`,
+// as (first row, last row), or none.
+std::optional<std::pair<int, int>> lowestBand(const QImage& image, int below)
+{
+    const auto inked = [&](int y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < below) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int y = image.height() - 1;
+    while (y >= 0 && !inked(y)) {
+        --y;
+    }
+    if (y < 0) {
+        return std::nullopt;
+    }
+    const int last = y;
+    while (y >= 0 && inked(y)) {
+        --y;
+    }
+    return std::pair(y + 1, last);
+}
+
+TEST_F(StatementPdfTest, AnArabicFooterIsDrawnWholeNotCutAtTheLatinLineHeight)
+{
+    AppTranslations::instance().setCurrentLanguage(u"ar"_s);
+    CustomerStatementInput input = sampleInput(2);
+    input.direction = Qt::RightToLeft;
+    file.write(buildCustomerStatementPdf(input));
+    const QImage page(file.renderFirstPage(file.path() + u"-page"_s, 200));
+    ASSERT_FALSE(page.isNull());
+
+    // The same footer text with room all around: what a whole line of it looks like.
+    const QString footer = trKey(u"customers.pdfPageOf"_s,
+        {{u"page"_s, u"1"_s}, {u"count"_s, u"1"_s}, {u"date"_s, ltrIsolate(formatDateTime(input.madeAt))},
+            {u"user"_s, input.userName}});
+    const PdfDocumentSetup setup{.direction = Qt::RightToLeft, .fonts = loadPdfFonts()};
+    test::PdfFile reference;
+    reference.write(PdfDocument::write(setup, [&footer](PdfDocument& document) {
+        document.drawText(QRectF(0, 200, document.width(), 200), footer,
+            PdfTextStyle{.size = 8, .color = QColor(0x9E, 0x9E, 0x9E), .align = PdfAlign::end});
+    }));
+    const QImage whole(reference.renderFirstPage(reference.path() + u"-page"_s, 200));
+
+    const std::optional<std::pair<int, int>> drawn = lowestBand(page, 230);
+    const std::optional<std::pair<int, int>> expected = lowestBand(whole, 230);
+    ASSERT_TRUE(drawn && expected);
+    EXPECT_NEAR(drawn->second - drawn->first, expected->second - expected->first, 1);
+}
+
+TEST_F(StatementPdfTest, PhonesInArabicIndicDigitsPrintInAsciiDigitsInTheirOrder)
+{
+    AppTranslations::instance().setCurrentLanguage(u"ar"_s);
+    CustomerStatementInput input = sampleInput(2);
+    input.direction = Qt::RightToLeft;
+    input.customer.phone = u"\u0660\u0667\u0669\u0660 \u0661\u0662\u0663 \u0664\u0665\u0666\u0667"_s;
+    input.storePhone = u"\u06F0\u06F6 \u06F5\u06F5\u06F5 \u06F1\u06F2\u06F3\u06F4"_s;
+    file.write(buildCustomerStatementPdf(input));
+    const QString text = file.text(1);
+    EXPECT_TRUE(text.contains(u"0790 123 4567"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"06 555 1234"_s)) << qPrintable(text);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/schema.h"
+#include "data/settings_repository.h"
 #include "database_probe.h"
 #include "support/recording_notification_sink.h"
 #include "support/test_environment.h"
 #include "users/audit_service.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -315,6 +318,90 @@ TEST_F(DatabaseFaultsTest, LostAuditEntriesWarnOnceAndNeverFailTheCaller)
     })),
         1);
     EXPECT_EQ(shownOf(NotificationKind::warning).size(), 1);
+}
+
+// What a write under files that changed at the path gives: none when it was saved.
+std::optional<QString> refusalOf(QCoro::Task<> write)
+{
+    try {
+        test::await(std::move(write));
+        return std::nullopt;
+    } catch (const DatabaseFaultException& e) {
+        EXPECT_EQ(e.sqliteCode(), SQLITE_CANTOPEN);
+        return e.message();
+    }
+}
+
+TEST_F(DatabaseFaultsTest, FilesDeletedOrReplacedUnderTheProgramRefuseEveryWriteUntilItOpensAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> cause;
+    } cases[] = {
+        {"the file deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"the journal deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path + u"-wal"_s)); }},
+        {"the folder deleted",
+            [](const QString& path) {
+                ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+            }},
+        {"the file replaced by a copy",
+            [](const QString& path) {
+                ASSERT_TRUE(QFile::copy(path, path + u".copy"_s));
+                ASSERT_TRUE(::rename(QFile::encodeName(path + u".copy"_s).constData(),
+                                QFile::encodeName(path).constData())
+                    == 0);
+            }},
+    };
+    SettingsRepository settings;
+    const auto saveSetting
+        = [&settings](const QString& value) { return settings.set(u"store_name"_s, value); };
+    // A write that is no transaction of its own.
+    const auto insertRow = [this] {
+        return service().run([](Connection& c) {
+            c.execute(u"INSERT INTO app_settings (key, value, updated_at) VALUES ('plain', 'x', 't')"_s);
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::await(service().reopen());
+        test::await(saveSetting(u"Before"_s));
+        ASSERT_TRUE(QFile::exists(service().databasePath() + u"-wal"_s));
+        c.cause(service().databasePath());
+
+        EXPECT_EQ(refusalOf(saveSetting(u"Lost"_s)), databaseFilesChangedMessage());
+        EXPECT_EQ(refusalOf(insertRow()), databaseFilesChangedMessage());
+        // Reads still come from the open file; writes stay refused.
+        EXPECT_EQ(test::await(settings.get(u"store_name"_s)), u"Before"_s);
+        EXPECT_EQ(refusalOf(saveSetting(u"Lost"_s)), databaseFilesChangedMessage());
+        sink->shown.clear();
+        EXPECT_FALSE(test::await(guard(u"Shop"_s, saveSetting(u"Lost"_s), u"Save failed"_s)));
+        ASSERT_EQ(shownOf(NotificationKind::error).size(), 1);
+        EXPECT_EQ(shownOf(NotificationKind::error).first().message, databaseFilesChangedMessage());
+
+        // Started again on what is at the path now, the program saves again.
+        test::await(service().reopen());
+        EXPECT_EQ(refusalOf(saveSetting(u"After"_s)), std::nullopt);
+        EXPECT_EQ(test::await(settings.get(u"store_name"_s)), u"After"_s);
+    }
+}
+
+TEST_F(DatabaseFaultsTest, AFolderAtTheDatabasePathIsToldInPlainWords)
+{
+    test::await(service().close());
+    const QString path = service().databasePath();
+    for (const QString& file : {path, path + u"-wal"_s, path + u"-shm"_s}) {
+        QFile::remove(file);
+    }
+    ASSERT_TRUE(QDir().mkpath(path));
+    try {
+        test::await(service().database());
+        FAIL() << "expected the open to fail";
+    } catch (const DatabaseFaultException& e) {
+        EXPECT_EQ(e.message(), databasePathIsFolderMessage(path));
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.message().toStdString();
+    }
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    test::await(service().database());
 }
 
 TEST(SqliteFaultMessagesTest, EachFaultSaysWhatHappenedAndWhatToDo)

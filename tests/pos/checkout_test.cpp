@@ -4,6 +4,7 @@
 #include "customer_accounts/customer.h"
 #include "customer_accounts/customer_repository.h"
 #include "pos/checkout_sale.h"
+#include "support/hostile_files.h"
 #include "support/loopback_printer.h"
 #include "users/session_service.h"
 
@@ -313,6 +314,32 @@ TEST_F(CheckoutTest, OpeningAShiftFromTheTillSetsItAndASecondIsRefused)
         QStringList{trKey(u"pos.notify.openShiftTitle"_s) + u": User already has an open shift"_s});
     EXPECT_EQ(pos().shift.value(), first);
     EXPECT_FALSE(pos().checkoutBusy.value());
+}
+
+// A receipt logo setting that names a pipe, a device or a huge file never holds up the sale or
+// its receipt: the logo is left out.
+TEST_F(CheckoutTest, ALogoThatIsNoPictureFileLeavesTheSaleStoredAndPrintedWithoutIt)
+{
+    test::LoopbackPrinter printer;
+    PrinterService& service = usePrinter(printer.port(), true, false);
+    const Product tea = addProduct(u"Tea"_s, 500);
+    openOwnerShift();
+    openPos();
+    int jobs = 0;
+    for (const test::HostileFile& file : test::makeHostileFiles(homePath())) {
+        SCOPED_TRACE(file.what);
+        test::await(SettingsRepository().setMany(
+            {{u"receipt_logo_path"_s, file.path}, {u"receipt_show_logo"_s, u"1"_s}}));
+        test::await(service.reloadConfig());
+        pos().addProductQty1(tea);
+        clearNotifications();
+
+        const std::optional<Sale> sale = test::await(pos().checkout({cash(500)}));
+        ASSERT_TRUE(sale);
+        EXPECT_EQ(storedSales().size(), jobs + 1);
+        ASSERT_TRUE(printer.waitForJobs(++jobs));
+        EXPECT_TRUE(errorMessages().isEmpty()) << errorMessages().join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "printing/receipt_logo.h"
 #include "printing/text_receipt.h"
 #include "raster_image_reading.h"
+#include "support/hostile_files.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
 
@@ -345,18 +346,37 @@ TEST_F(RasterReceiptServiceTest, AChangedLogoFileIsPreparedAnew)
     test::await(m_service->reloadConfig());
     const EscPosGenerator generator(loadEscPosCapabilityProfile(u"default"_s), 80);
 
-    const QList<test::RasterCommand> first = test::rasterCommands(m_service->rasterizeLogo(generator));
+    const QList<test::RasterCommand> first
+        = test::rasterCommands(test::await(m_service->rasterizeLogo(generator)));
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(first.at(0).height, 38);
     EXPECT_EQ(darkColumns(first.at(0).picture), std::pair(213, 362));
 
     writeLogo(100, 100);
-    const QList<test::RasterCommand> second = test::rasterCommands(m_service->rasterizeLogo(generator));
+    const QList<test::RasterCommand> second
+        = test::rasterCommands(test::await(m_service->rasterizeLogo(generator)));
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second.at(0).height, 150);
 
     QFile::remove(path);
-    EXPECT_TRUE(m_service->rasterizeLogo(generator).isEmpty());
+    EXPECT_TRUE(test::await(m_service->rasterizeLogo(generator)).isEmpty());
+}
+
+TEST_F(RasterReceiptServiceTest, ALogoPathNamingNoPictureFileGivesTheReceiptWithoutALogoAndALogLine)
+{
+    const QByteArray plain = test::await(m_service->buildReceiptBytes(sampleSale()));
+    for (const test::HostileFile& file : test::makeHostileFiles(homePath())) {
+        SCOPED_TRACE(file.what);
+        test::await(SettingsRepository().setMany(
+            {{u"receipt_logo_path"_s, file.path}, {u"receipt_show_logo"_s, u"1"_s}}));
+        test::await(m_service->reloadConfig());
+        test::ScopedLogCapture log;
+        EXPECT_EQ(test::await(m_service->buildReceiptBytes(sampleSale())), plain);
+        const QList<QString> warnings = log.texts(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.at(0).startsWith(u"PrinterService: could not load logo \""_s + file.path))
+            << warnings.at(0).toStdString();
+    }
 }
 
 TEST_F(RasterReceiptServiceTest, ARasterFailureLogsAndPrintsTheTextReceipt)

@@ -103,6 +103,31 @@ TEST_F(ProductExcelActionsTest, ExportThenImportOfTheSameFileUpdatesWhatHasABarc
     EXPECT_FALSE(controller().catalogue().importing.value());
 }
 
+TEST_F(ProductExcelActionsTest, NamesWithAPastedLineBreakExportAndImportBackWhole)
+{
+    signInAsOwner();
+    const int categories = scalar(u"SELECT COUNT(*) FROM categories"_s).toInt();
+    const QString name = u"Tea\u000Bhouse blend"_s;
+    const Category category = addCategory(u"Hot\u000Bdrinks"_s);
+    addProduct(name, 2, std::nullopt, std::nullopt, true, category.id);
+    openAndLoad();
+
+    const QString path = m_folder.filePath(u"catalogue.xlsx"_s);
+    dialogs().fileAnswers.enqueue(path);
+    test::await(controller().catalogue().exportExcel());
+    ASSERT_EQ(lastNotification().message, u"Catalog exported to "_s + path);
+
+    const std::optional<Finished> finished = importFile(path);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->invalid.isEmpty());
+    // Without a barcode the row comes back as a new product of the same name and category.
+    EXPECT_EQ(
+        scalar(u"SELECT COUNT(*) FROM products WHERE name = ? AND category_id = ?"_s, {name, category.id})
+            .toInt(),
+        2);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM categories"_s).toInt(), categories + 1);
+}
+
 TEST_F(ProductExcelActionsTest, InvalidRowsAreListedAndNotImported)
 {
     signInAsOwner();

@@ -398,6 +398,77 @@ QByteArray oversizedSheet()
     return bytes;
 }
 
+// The sheet part of a workbook of our own writer, as stored.
+QByteArray sheetXmlOf(const QByteArray& workbook)
+{
+    QByteArray bytes = workbook;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(u"xl/worksheets/sheet1.xml"_s)) {
+        return {};
+    }
+    QuaZipFile part(&zip);
+    return part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
+}
+
+TEST_F(ProductExcelCodecTest, CharactersXmlCannotCarryAreStoredEscapedAndReadBack)
+{
+    // A pasted manual line break brings U+000B; the last cases are literal texts that look
+    // like an escape and must not be read as one.
+    const std::pair<QString, QByteArray> cases[] = {
+        {u"Tea\u000Bhouse"_s, "Tea_x000B_house"},
+        {u"Nul"_s + QChar(0) + u"byte"_s, "Nul_x0000_byte"},
+        {u"Unit\u001Fsep\u0001"_s, "Unit_x001F_sep_x0001_"},
+        {u"Odd\uFFFE\uFFFF"_s, "Odd_xFFFE__xFFFF_"},
+        {u"Tab\tline\nkept"_s, "Tab\tline\nkept"},
+        {u"Pasted\r\nbreak"_s, "Pasted_x000D_\nbreak"},
+        {u"Code _x0041_ as typed"_s, "Code _x005F_x0041_ as typed"},
+        {u"_x005F_"_s, "_x005F_x005F_"},
+        {u"_x12G4_ and _x12"_s, "_x12G4_ and _x12"},
+    };
+    for (const auto& [name, stored] : cases) {
+        Product product;
+        product.id = u"p1"_s;
+        product.name = name;
+        product.categoryId = u"c1"_s;
+        product.salePrice = 100;
+        product.unit = u"piece"_s;
+        product.hasVariants = true;
+        const QHash<QString, QList<ProductVariant>> variants{
+            {u"p1"_s, {ProductVariant{u"v1"_s, u"p1"_s, name, {name}, std::nullopt, 100, 50, 1, true}}}};
+        const QByteArray workbook = ProductExcelCodec::encode({product}, {{u"c1"_s, name}}, variants, kMoney);
+        EXPECT_TRUE(sheetXmlOf(workbook).contains(stored)) << stored.toStdString();
+        const QList<ProductImportRow> rows = ProductExcelCodec::decode(workbook, kMoney);
+        ASSERT_EQ(rows.size(), 1) << stored.toStdString();
+        EXPECT_EQ(rows[0].name, name) << stored.toStdString();
+        EXPECT_EQ(rows[0].variantName, name) << stored.toStdString();
+        EXPECT_EQ(rows[0].categoryName, name) << stored.toStdString();
+    }
+}
+
+TEST_F(ProductExcelCodecTest, EscapesInSharedInlineAndFormulaStringsAreRead)
+{
+    QList<std::pair<QString, QByteArray>> parts = handWrittenParts(
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>Unit</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"inlineStr\"><is>"
+        "<t>Big_x000b_pack</t></is></c><c r=\"C2\" t=\"str\"><v>box_x000D_</v></c></row>"
+        "</sheetData></worksheet>");
+    parts[3].second.replace("</Relationships>",
+        "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/sharedStrings\" Target=\"strings.xml\"/></Relationships>");
+    parts.append({u"xl/strings.xml"_s,
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>Name</t></si><si><t>Variant</t></si>"
+        "<si><r><t>Jam_x000B_</t></r><r><t>jar _x005F_x0041_</t></r></si></sst>"});
+    const QList<ProductImportRow> rows = ProductExcelCodec::decode(zipOf(parts), kMoney);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].name, u"Jam\u000Bjar _x0041_"_s);
+    EXPECT_EQ(rows[0].variantName, u"Big\u000Bpack"_s);
+    EXPECT_EQ(rows[0].unit, u"box"_s);
+}
+
 QByteArray damagedSheet(QByteArray workbook)
 {
     const qsizetype sheet = workbook.indexOf("xl/worksheets/sheet1.xml");

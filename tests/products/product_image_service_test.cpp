@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "products/product_image_service.h"
+#include "support/hostile_files.h"
 #include "support/test_environment.h"
 
 #include <QBuffer>
@@ -195,6 +196,40 @@ TEST_F(ProductImageServiceTest, AMissingFileIsReported)
         EXPECT_EQ(e.message(), u"Image file not found: "_s + path);
     }
     EXPECT_THROW(test::await(m_service.importFromPath(homePath())), ValidationException);
+}
+
+TEST_F(ProductImageServiceTest, DevicesPipesFoldersAndHugeFilesAreRefusedWithoutBeingRead)
+{
+    for (const test::HostileFile& file : test::makeHostileFiles(homePath())) {
+        SCOPED_TRACE(file.what);
+        try {
+            test::await(m_service.importFromPath(file.path));
+            ADD_FAILURE() << "imported";
+        } catch (const FileRefusedException& e) {
+            EXPECT_EQ(e.reason(), file.refusal);
+            EXPECT_TRUE(e.message().contains(file.path)) << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ProductImageServiceTest, APictureFileUpToTheLimitIsStoredAndOneByteMoreIsRefused)
+{
+    // Bytes after the end of a PNG are ignored by its decoder, so the padding keeps a picture.
+    QByteArray picture = pngOfSize(30, 20);
+    picture.append(QByteArray(kMaxPictureFileBytes - picture.size(), '\0'));
+    const QString atLimit = writeFile(u"at-limit.png"_s, picture);
+    EXPECT_EQ(stored(test::await(m_service.importFromPath(atLimit))).size(), QSize(30, 20));
+
+    const QString over = writeFile(u"over.png"_s, picture + '\0');
+    try {
+        test::await(m_service.importFromPath(over));
+        ADD_FAILURE() << "imported";
+    } catch (const FileRefusedException& e) {
+        EXPECT_EQ(e.reason(), FileRefusal::tooLarge);
+        EXPECT_EQ(e.message(), u"The file "_s + over + u" is larger than 16 MB, so it was not read."_s);
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(ProductImageServiceTest, EachImportGetsANewNameAndResolveFollowsTheFile)

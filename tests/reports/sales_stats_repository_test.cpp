@@ -223,6 +223,41 @@ TEST_F(SalesStatsRepositoryTest, PaymentsNetOfRefundsInTheirOrder)
         (PaymentTotals{{u"cash"_s, 700}, {u"credit"_s, -400}, {u"other"_s, 50}}));
 }
 
+// The change handed back leaves the cash taken, so the methods add up to the sales.
+TEST_F(SalesStatsRepositoryTest, PaymentsCountCashNetOfTheChangeGiven)
+{
+    const QDate today(2024, 5, 20);
+    const QString id = addProduct(u"Tea"_s, 1);
+    const struct {
+        const char* what;
+        qint64 total;
+        QList<std::pair<QString, qint64>> payments;
+        qint64 change;
+    } sales[] = {
+        {"50.00 cash for 29.47", 2947, {{u"cash"_s, 5000}}, 2053},
+        {"card and cash with change", 3500, {{u"card"_s, 1000}, {u"cash"_s, 3000}}, 500},
+        {"exact cash", 1200, {{u"cash"_s, 1200}}, 0},
+    };
+    ShopHistory h;
+    for (const auto& c : sales) {
+        FixtureSale s
+            = sale(localAt(today, QTime(10, 0)), u"completed"_s, {line(id, 1, c.total, 1)}, c.payments);
+        s.change = c.change;
+        h.sales << s;
+    }
+    write(h);
+    const QDateTime from = dayStart(today);
+    const QDateTime to = dayEnd(today);
+    const PaymentTotals paid
+        = onDb([=](Connection& c) { return DashboardRepository::paymentsByMethod(c, from, to); });
+    EXPECT_EQ(paid, (PaymentTotals{{u"cash"_s, 2947 + 2500 + 1200}, {u"card"_s, 1000}}));
+    qint64 sum = 0;
+    for (const PaymentTotal& total : paid) {
+        sum += total.amount;
+    }
+    EXPECT_EQ(sum, onDb([=](Connection& c) { return SalesStatsRepository::netSales(c, from, to); }));
+}
+
 // A product with variants counts once per active variant, in both counts.
 TEST_F(SalesStatsRepositoryTest, StockCountsFollowTheStockItems)
 {

@@ -152,6 +152,11 @@ ShopHistory SalesStatsTest::generate(const QDate& lastDay, unsigned seed)
         } else {
             s.payments = {{methods.at(pick(4)), s.total}};
         }
+        if (s.payments.size() == 1 && s.payments.first().first == u"cash" && s.total % 1000 != 0) {
+            // Handed over in whole notes, with the rest given back.
+            s.change = 1000 - s.total % 1000;
+            s.payments.first().second += s.change;
+        }
         h.sales << s;
         if (status == u"partially_returned" || status == u"returned") {
             QList<std::pair<int, double>> back;
@@ -201,7 +206,8 @@ void SalesStatsTest::write(const ShopHistory& history)
                     {u"user_id"_s, s.userId.isEmpty() ? user : s.userId},
                     {u"customer_id"_s, s.customerId ? QVariant(*s.customerId) : QVariant()},
                     {u"status"_s, s.status}, {u"subtotal"_s, s.total}, {u"total"_s, s.total},
-                    {u"paid_amount"_s, s.total}, {u"created_at"_s, at}, {u"updated_at"_s, at}});
+                    {u"paid_amount"_s, s.total + s.change}, {u"change_amount"_s, s.change},
+                    {u"created_at"_s, at}, {u"updated_at"_s, at}});
             for (const FixtureLine& l : s.lines) {
                 tx.insert(u"sale_items"_s,
                     {{u"id"_s, l.id}, {u"sale_id"_s, s.id}, {u"product_id"_s, l.productId},
@@ -453,6 +459,9 @@ PaymentTotals payments(const ShopHistory& h, const QDateTime& from, const QDateT
         }
         for (const auto& [method, amount] : s.payments) {
             by[method] += amount;
+        }
+        if (s.change != 0) {
+            by[u"cash"_s] -= s.change;
         }
     }
     for (const FixtureReturn& r : h.returns) {

@@ -32,6 +32,7 @@ struct FixtureSale {
     QList<std::pair<QString, qint64>> payments; // method, amount
     QString userId; // empty: the fixture's user
     std::optional<QString> customerId;
+    qint64 change = 0; // handed back out of the cash; the payments hold total + change
 };
 struct FixtureReturnLine {
     QString saleItemId;

@@ -73,6 +73,7 @@ public:
         std::optional<QString> customerId{};
         std::optional<QString> orderType{};
         qint64 total = 1000;
+        qint64 change = 0; // paid: total + change
     };
     Sale addSale(const SaleRow& row);
     // `count` completed sales "INV-<n>" one minute apart, the newest first in the list.

@@ -113,7 +113,7 @@ TEST_F(SampleDataControllerTest, ImportThenRemoveReportsAndFollowsTheRecord)
     EXPECT_EQ(controller->activeImportedProducts.value(), 0);
 }
 
-TEST_F(SampleDataControllerTest, AFailedImportIsShownAndItsPartIsStillRecorded)
+TEST_F(SampleDataControllerTest, AFailedImportIsShownAndLeavesNothingRecorded)
 {
     await(repo.db().run([](Connection& c) {
         c.execute(u"CREATE TEMP TRIGGER refuse_third BEFORE INSERT ON products "
@@ -124,8 +124,9 @@ TEST_F(SampleDataControllerTest, AFailedImportIsShownAndItsPartIsStillRecorded)
     await(controller->importActivity());
     EXPECT_FALSE(controller->importing.value());
     EXPECT_EQ(notifications().last().kind, NotificationKind::error);
-    EXPECT_EQ(controller->importedActivities.value(), QSet<QString>{u"bakery"_s});
-    EXPECT_EQ(controller->activeImportedProducts.value(), 3);
+    EXPECT_TRUE(controller->importedActivities.value().isEmpty());
+    EXPECT_EQ(controller->activeImportedProducts.value(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products"_s).toInt(), 0);
 }
 
 } // namespace

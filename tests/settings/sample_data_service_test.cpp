@@ -215,27 +215,28 @@ TEST_F(SampleDataServiceTest, RefusesUnknownAndRepeatedActivities)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products"_s).toInt(), 20);
 }
 
-TEST_F(SampleDataServiceTest, AFailureHalfWayKeepsTheRecordSoRemovalCleansUp)
+TEST_F(SampleDataServiceTest, AFailureHalfWayLeavesNothingOfTheImport)
 {
+    const int categories = scalar(u"SELECT COUNT(*) FROM categories"_s).toInt();
     await(repo.db().run([](Connection& c) {
         c.execute(
             u"CREATE TEMP TRIGGER refuse_fish BEFORE INSERT ON products "
             u"WHEN NEW.name = 'Grilled fish with rice' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
     }));
     EXPECT_THROW(importActivity(u"restaurant"_s), std::exception);
-    const SampleDataImportRecord partial = importLog().value(u"restaurant"_s);
-    EXPECT_EQ(partial.products.size(), 3);
-    EXPECT_TRUE(partial.categoryCreated);
-    EXPECT_EQ(partial.images.size(), 2); // the soup and the shrimp; the fish's picture was let go
-    const QStringList storedPictures = QDir(images().folderPath()).entryList(QDir::Files);
-    EXPECT_EQ(storedPictures.size(), 2);
-
-    const SampleDataRemoveResult removed = await(service.removeActivity());
-    EXPECT_EQ(removed.productsDeleted, 3);
-    EXPECT_EQ(removed.categoriesDeleted, 1);
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products"_s).toInt(), 0);
-    EXPECT_TRUE(QDir(images().folderPath()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(importLog().isEmpty());
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM products"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM stock_movements"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM categories"_s).toInt(), categories);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM addon_groups"_s).toInt(), 0);
+    // The pictures stored for the import are let go with it.
+    EXPECT_TRUE(QDir(images().folderPath()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(auditRows(u"demo_data.import"_s).isEmpty());
+
+    // Nothing half-made stands in the way of the next try.
+    await(repo.db().run([](Connection& c) { c.execute(u"DROP TRIGGER refuse_fish"_s); }));
+    EXPECT_EQ(importActivity(u"restaurant"_s).products, 10);
+    EXPECT_EQ(importLog().value(u"restaurant"_s).products.size(), 10);
 }
 
 TEST_F(SampleDataServiceTest, RemovalDeactivatesWhatWasUsedAndDeletesTheRest)

@@ -68,8 +68,9 @@ TEST_F(ShiftSummaryTest, ExpectedCashCountsOnlyTheCashThatStayedInTheDrawer)
     EXPECT_EQ(summary.expensesTotal, 200);
     Payments payments = summary.paymentsByMethod;
     std::sort(payments.begin(), payments.end());
-    EXPECT_EQ(payments, (Payments{{u"card"_s, 4000}, {u"cash"_s, 5000}}));
-    EXPECT_EQ(summary.paymentsOf(u"cash"_s), 5000);
+    // The 50.00 handed over for the 30.00 sale less its 20.00 change.
+    EXPECT_EQ(payments, (Payments{{u"card"_s, 4000}, {u"cash"_s, 3000}}));
+    EXPECT_EQ(summary.paymentsOf(u"cash"_s), 3000);
     EXPECT_EQ(summary.paymentsOf(u"credit"_s), 0);
     EXPECT_EQ(summary.net(), 7000 - 1200 - 200);
 
@@ -89,6 +90,7 @@ TEST_F(ShiftSummaryTest, EachPaymentMixAddsItsCashLessTheChange)
         qint64 movement;
     } cases[] = {
         {"cash with change", 3000, {{u"cash"_s, 5000}}, 2000, 3000},
+        {"50.00 cash for 29.47", 2947, {{u"cash"_s, 5000}}, 2053, 2947},
         {"cash and card", 4500, {{u"cash"_s, 2000}, {u"card"_s, 3000}}, 500, 1500},
         {"card only", 4000, {{u"card"_s, 4000}}, 0, 0},
         {"credit and cash", 2500, {{u"credit"_s, 1500}, {u"cash"_s, 1000}}, 0, 1000},
@@ -103,6 +105,13 @@ TEST_F(ShiftSummaryTest, EachPaymentMixAddsItsCashLessTheChange)
         EXPECT_EQ(summary.expectedCash, 700 + c.movement) << c.what;
         EXPECT_EQ(summary.salesTotal, c.total) << c.what;
         EXPECT_EQ(summary.paymentsByMethod.size(), c.payments.size()) << c.what;
+        // Cash counts what stayed in the drawer, so the methods add up to the sales.
+        EXPECT_EQ(summary.paymentsOf(u"cash"_s), c.movement) << c.what;
+        qint64 sum = 0;
+        for (const auto& [method, amount] : summary.paymentsByMethod) {
+            sum += amount;
+        }
+        EXPECT_EQ(sum, summary.salesTotal) << c.what;
     }
 }
 

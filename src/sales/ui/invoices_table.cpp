@@ -160,7 +160,8 @@ void InvoicesTable::render()
         }
         row << DataCell(cashiers.value(sale.userId, sale.userId));
         row << DataCell(formatMoney(sale.total));
-        row << DataCell(formatMoney(sale.paidAmount));
+        // What the sale kept: the change went back out of what was handed over.
+        row << DataCell(formatMoney(sale.paidAmount - sale.changeAmount));
         row << DataCell::ofWidget([status = sale.status] { return SaleStatusChip::cell(status); });
         return row;
     });

@@ -144,6 +144,20 @@ TEST_F(SalesHistoryViewTest, InvoiceRowsShowNamesTypesAndStatusAndATapOpensTheSa
     EXPECT_EQ(table->selectedRow(), 0);
 }
 
+TEST_F(SalesHistoryViewTest, ThePaidColumnIsWhatTheSaleKeptNotWhatWasHandedOver)
+{
+    // Newest first: 50.00 handed over for 29.47, then a sale paid exactly.
+    addSale({.invoiceNo = u"INV-1"_s, .createdAt = now().addSecs(-20), .total = 1800});
+    addSale({.invoiceNo = u"INV-2"_s, .createdAt = now().addSecs(-10), .total = 2947, .change = 2053});
+    SalesHistoryView* view = showView();
+    AppDataTable* table = view->invoicesTable()->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    for (const auto& [row, total] : {std::pair(0, qint64(2947)), std::pair(1, qint64(1800))}) {
+        EXPECT_EQ(table->cellText(row, 4), formatMoney(total)) << row;
+        EXPECT_EQ(table->cellText(row, 5), formatMoney(total)) << row;
+    }
+}
+
 TEST_F(SalesHistoryViewTest, TheSearchFieldStartsFromTheControllerAndSearchesAfterThePause)
 {
     addSale({.invoiceNo = u"INV-A-1"_s});
