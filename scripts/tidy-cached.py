@@ -12,6 +12,7 @@ usage: tidy-cached.py <build folder> <jobs>
 """
 
 import concurrent.futures
+import fcntl
 import hashlib
 import json
 import os
@@ -110,8 +111,25 @@ def main():
             json.dump([{"directory": e["directory"], "file": e["file"], "arguments": e["arguments"]}
                        for e, _ in todo], db)
 
-        def check(item):
+        locks = os.path.join(cache, "locks")
+        os.makedirs(locks, exist_ok=True)
+
+        def check(item, wait):
+            """Checks one unit unless another run, in this clone or another, is checking it now (then
+            it is left for later when `wait` is false) or has found it clean since the keys were made."""
             entry, key = item
+            if key is None:
+                return run_tidy(entry, key)
+            with open(os.path.join(locks, key), "w") as lock:
+                try:
+                    fcntl.flock(lock, fcntl.LOCK_EX | (0 if wait else fcntl.LOCK_NB))
+                except BlockingIOError:
+                    return entry["file"], None, ""
+                if os.path.exists(os.path.join(cache, key)):
+                    return entry["file"], True, ""
+                return run_tidy(entry, key)
+
+        def run_tidy(entry, key):
             result = subprocess.run([TIDY, "-quiet", "-p", work, entry["file"]],
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
             text = re.sub(r"\x1b\[[0-9;]*m", "", result.stdout.decode(errors="replace"))
@@ -122,14 +140,21 @@ def main():
                 open(os.path.join(cache, key), "w").close()
             return entry["file"], clean, text
 
-        failed = []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-            for file, clean, text in pool.map(check, todo):
-                if not clean:
+        def report(results):
+            for file, clean, text in results:
+                if clean is None:
+                    yield file
+                elif not clean:
                     failed.append(file)
                     lines = [l for l in text.splitlines()
                              if not re.match(r"^([0-9]+ warnings? generated|Suppressed [0-9]+ warnings)", l)]
                     print("\n".join(lines[:60]))
+
+        failed = []
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            busy = set(report(pool.map(lambda item: check(item, False), todo)))
+            later = [item for item in todo if item[0]["file"] in busy]
+            list(report(pool.map(lambda item: check(item, True), later)))
 
     print(f"clang-tidy: {time.monotonic() - started:.0f} s")
     if failed:
