@@ -9,6 +9,7 @@
 #include "core/ui/filter_chip.h"
 #include "core/ui/pagination_bar.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/scanner_key_filter.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
@@ -102,6 +103,7 @@ ProductGrid::ProductGrid(PosController& controller, QWidget* parent)
     m_search = new SearchField;
     m_search->setObjectName(u"posSearch"_s);
     m_search->setHint(trKey(u"pos.searchHint"_s));
+    ScannerKeyFilter::markScanField(m_search);
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
             runDetached(u"ProductGrid.search"_s, m_controller->search(text));
