@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
+#include "core/money.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
@@ -187,8 +188,11 @@ QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)
     // while the receipt prints (a network printer may take seconds) goes into the next sale.
     const std::optional<QString> customerName = buyer ? std::optional(buyer->name) : std::nullopt;
     m_sale.reset();
+    // The change goes with the dialog that showed it: the notice says it again.
     notifySuccess(trKey(u"pos.notify.saleTitle"_s),
-        trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
+        saved.changeAmount > 0 ? trKey(u"pos.msg.invoiceCompletedChange"_s,
+            {{u"invoice"_s, saved.invoiceNo}, {u"change"_s, formatMoney(saved.changeAmount)}})
+                               : trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
     co_await printAndOpenDrawer(
         saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder, customerName);
     co_return saved;
@@ -247,8 +251,10 @@ QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, 
         } catch (...) {
             failure = std::current_exception();
         }
+        // The sale is stored and announced: a printing problem is a warning beside it, not a
+        // failure of the sale.
         if (failure) {
-            notifyError(
+            notifyWarning(
                 trKey(u"pos.notify.printTitle"_s), failureMessage(failure, u"pos.msg.couldNotPrint"_s));
         }
         if (!stillAlive(self)) {
@@ -263,7 +269,7 @@ QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, 
             failure = std::current_exception();
         }
         if (failure) {
-            notifyError(trKey(u"pos.notify.cashDrawerTitle"_s),
+            notifyWarning(trKey(u"pos.notify.cashDrawerTitle"_s),
                 failureMessage(failure, u"pos.msg.couldNotOpenDrawer"_s));
         }
     }

@@ -72,7 +72,7 @@ public:
         qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order,
         const std::optional<QString>& customerName) const;
     // Prints the receipt when the printer prints on sale, then opens the drawer when cash was
-    // taken and the printer opens it on sale. A failure of either is a notification only.
+    // taken and the printer opens it on sale. A failure of either is a warning only.
     QCoro::Task<> printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
         qint64 change, bool cashTaken, std::optional<Order> order, std::optional<QString> customerName);
 

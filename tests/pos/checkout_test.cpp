@@ -197,11 +197,46 @@ TEST_F(CheckoutTest, AFailingPrinterLeavesTheSaleSavedAndShowsBothTheInvoiceAndT
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0].kind, NotificationKind::success);
     EXPECT_EQ(shown[0].message, u"Invoice %1 completed"_s.arg(sale->invoiceNo));
-    EXPECT_EQ(shown[1].kind, NotificationKind::error);
+    EXPECT_EQ(shown[1].kind, NotificationKind::warning);
     EXPECT_EQ(shown[1].title, u"Print"_s);
     EXPECT_FALSE(shown[1].message.isEmpty());
-    EXPECT_EQ(shown[2].kind, NotificationKind::error);
+    EXPECT_EQ(shown[2].kind, NotificationKind::warning);
     EXPECT_EQ(shown[2].title, trKey(u"pos.notify.cashDrawerTitle"_s));
+}
+
+// Without a printer chosen, the sale still says that it is done, with the change, and the
+// printing problem comes after it as a warning.
+TEST_F(CheckoutTest, ASaleWithoutAPrinterIsAnnouncedWithItsChangeAndAPrintingWarningInBothLanguages)
+{
+    useUsbPrinter(QString(), true, false);
+    const Product tea = addProduct(u"Tea"_s, 450);
+    openOwnerShift();
+    openPos();
+    struct Case {
+        const char* language;
+        QString completed; // with %1 for the invoice
+        qint64 paid;
+    };
+    const Case cases[] = {
+        {"en", u"Invoice %1 completed \u00b7 change $0.50"_s, 500},
+        {"ar", u"اكتملت الفاتورة %1 \u00b7 الباقي $0.50"_s, 500},
+        {"en", u"Invoice %1 completed"_s, 450},
+    };
+    for (const Case& c : cases) {
+        AppTranslations::instance().setCurrentLanguage(QString::fromLatin1(c.language));
+        pos().addProductQty1(tea);
+        clearNotifications();
+        const std::optional<Sale> sale = test::await(pos().checkout({cash(c.paid)}));
+        ASSERT_TRUE(sale) << c.language;
+        const QList<Notification> shown = notifications();
+        ASSERT_EQ(shown.size(), 2) << c.language;
+        EXPECT_EQ(shown[0].kind, NotificationKind::success);
+        EXPECT_EQ(shown[0].message, c.completed.arg(sale->invoiceNo)) << c.language;
+        EXPECT_EQ(shown[1].kind, NotificationKind::warning);
+        EXPECT_EQ(shown[1].title, trKey(u"pos.notify.printTitle"_s));
+        EXPECT_FALSE(shown[1].message.isEmpty());
+    }
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
 }
 
 TEST_F(CheckoutTest, LinesAddedWhileTheReceiptPrintsStayForTheNextSaleAndAnOverlappingCheckoutWritesNothing)
