@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -110,6 +111,15 @@ AppDialog::Buttons AppDialog::addButtons(
     m_content->addSpacing(spaceAbove);
     m_content->addLayout(row);
     return buttons;
+}
+
+void AppDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const qreal radius = activeTheme().surfaces.dialogRadius;
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 void AppDialog::paintEvent(QPaintEvent*)

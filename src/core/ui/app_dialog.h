@@ -44,6 +44,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The window is cut to the card's rounded shape: without a compositor the translucent
+    // corners outside it would show black.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QVBoxLayout* m_content;
