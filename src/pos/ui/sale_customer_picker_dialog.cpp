@@ -324,7 +324,7 @@ bool SaleCustomerPickerDialog::eventFilter(QObject* watched, QEvent* event)
         const QList<Customer> shown = m_state->results.value();
         if (m_current && !m_state->isSearchPending() && !m_state->loading.value() && *m_current < shown.size()
             && !key->isAutoRepeat()) {
-            const Customer chosen = shown.at(*m_current);
+            const Customer& chosen = shown.at(*m_current);
             QMetaObject::invokeMethod(
                 this, [this, chosen] { choose(chosen); }, Qt::QueuedConnection);
         }
