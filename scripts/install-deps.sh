@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
     xvfb xauth zbar-tools poppler-utils python3-openpyxl
+    xdotool imagemagick
     cups-daemon cups-client
 )
 

@@ -245,24 +245,31 @@ int run()
             "pos_page_scan_to_page_settled", scanOnce,
             [&] { require(replay(statements, scanStatements) == scanRows, "baseline scan"); }, kSales);
 
-        // Two lines, then pay, until the page shows the empty cart and the receipt has gone out.
+        // Two lines, then pay, until the page shows the empty cart: the next customer's lines
+        // may go in from there. The receipt goes out after that, outside the measured time.
+        qint64 printedBefore = 0;
         const auto payOnce = [&] {
             if (controller.cart.value().isEmpty()) {
                 controller.addProductQty1(controller.products.value().first());
             }
             controller.addProductQty1(controller.products.value().last());
-            const qint64 printed = LoopbackPrinter::m_bytes;
+            printedBefore = LoopbackPrinter::m_bytes;
             runDetached(u"bench.pay"_s, controller.pay());
-            spinUntil([&] {
-                return controller.cart.value().isEmpty() && cart.showsEmptyCart()
-                    && !controller.checkoutBusy.value() && LoopbackPrinter::m_bytes > printed;
-            });
+            spinUntil([&] { return controller.cart.value().isEmpty() && cart.showsEmptyCart(); });
             ++salesMade;
+        };
+        const auto receiptOut = [&] {
+            spinUntil(
+                [&] { return !controller.checkoutBusy.value() && LoopbackPrinter::m_bytes > printedBefore; });
+        };
+        const auto payAndPrint = [&] {
+            payOnce();
+            receiptOut();
         };
         awaitBlocking(controller.search(QString()));
         spinUntil([&] { return !controller.loading.value(); });
-        payOnce();
-        const QStringList payStatements = traceOf(db, payOnce);
+        payAndPrint();
+        const QStringList payStatements = traceOf(db, payAndPrint);
         const QStringList madeIds = awaitBlocking(db.run([](Connection& c) {
             QStringList ids;
             const ValueRows sale = c.rawQuery(
@@ -285,8 +292,10 @@ int run()
         SaleWrites writes(payStatements, madeIds);
         std::printf("a sale runs %d statements, %d of them writes\n", static_cast<int>(payStatements.size()),
             static_cast<int>(writes.size()));
+        MeasureOptions toCleared = kSales;
+        toCleared.afterOurs = receiptOut;
         measure(
-            "pos_page_pay_to_cart_cleared", payOnce, [&] { writes.run(handle); }, kSales);
+            "pos_page_pay_to_cart_cleared", payOnce, [&] { writes.run(handle); }, toCleared);
     }
     sqlite3_close(handle);
     std::printf(

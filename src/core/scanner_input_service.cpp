@@ -2,11 +2,21 @@
 
 #include "core/clock.h"
 
+#include <utility>
+
 namespace zavod {
 
 ScannerInputService::ScannerInputService()
     : m_random(QRandomGenerator::securelySeeded())
 {
+    // A burst that goes quiet without Enter was typing: its keys go on without waiting for the
+    // next one.
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(int(kBurstGapMs));
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        releaseHeld();
+        resetBuffer();
+    });
     // Starts the monotonic clock, so that key times are measured from here.
     Clock::current().monotonicMs();
 }
@@ -30,46 +40,77 @@ void ScannerInputService::resetBuffer()
     m_lastKeyAt = 0;
 }
 
+void ScannerInputService::releaseHeld()
+{
+    m_quiet.stop();
+    if (m_held.isEmpty()) {
+        return;
+    }
+    const QList<ScanKey> keys = std::exchange(m_held, {});
+    Q_EMIT heldKeysReleased(keys);
+}
+
+void ScannerInputService::endBurst()
+{
+    releaseHeld();
+    resetBuffer();
+}
+
+void ScannerInputService::holdPause()
+{
+    // A dialog opening mid-burst: what was typed before it belongs to the field behind it.
+    endBurst();
+    ++m_holds;
+}
+
 bool ScannerInputService::handleKey(const ScanKey& key)
 {
     if (paused()) {
-        resetBuffer();
+        endBurst();
         return false;
     }
     if (key.kind == ScanKey::Kind::up) {
         return false;
     }
     if (key.kind == ScanKey::Kind::repeat) {
-        resetBuffer();
+        endBurst();
         return false;
     }
     const qint64 now = Clock::current().monotonicMs();
+    if (!m_buffer.isEmpty() && now - m_lastKeyAt >= kBurstGapMs) {
+        // Too slow for a scanner: the burst before this key was typing.
+        endBurst();
+    }
     if (key.isEnter) {
-        const qint64 gap = now - m_lastKeyAt;
         const QString code = m_buffer;
-        resetBuffer();
-        if (gap < kBurstGapMs && code.size() >= kMinimumCodeLength) {
+        if (code.size() >= kMinimumCodeLength) {
+            m_quiet.stop();
+            m_held.clear();
+            resetBuffer();
             emitCode(code, now);
             return true;
         }
+        endBurst();
         return false;
     }
     const QString ch = printableCharacterOf(key);
     if (ch.isEmpty()) {
-        // Shift and other non-typing keys inside a burst must not break it.
+        // Shift and other modifiers inside a burst must not break it; keys that act on the field
+        // must find everything typed before them already there.
+        if (key.endsBurst) {
+            endBurst();
+        }
         return false;
     }
-    if (!m_buffer.isEmpty()) {
-        if (now - m_lastKeyAt < kBurstGapMs) {
-            m_buffer += ch;
-            m_lastKeyAt = now;
-            return true;
-        }
-        resetBuffer();
-    }
+    const bool inBurst = !m_buffer.isEmpty();
     m_buffer += ch;
     m_lastKeyAt = now;
-    return false;
+    if (!inBurst) {
+        return false;
+    }
+    m_held.append(key);
+    m_quiet.start();
+    return true;
 }
 
 void ScannerInputService::emitCode(const QString& code, qint64 now)

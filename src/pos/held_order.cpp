@@ -61,18 +61,63 @@ QString HeldOrder::cartLinesToJson(const QList<CartLine>& lines)
     return QString::fromStdString(array.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+namespace {
+
+constexpr const char* kLinesKey = "lines";
+constexpr const char* kSaleDiscountKey = "sale_discount";
+
+// The decoded text: the array of lines itself, or the object that holds it.
+Json decodedCart(const QString& cartJson)
+{
+    Json decoded = Json::parse(cartJson.toStdString(), nullptr, false);
+    const bool plain = decoded.is_array();
+    const bool wrapped = decoded.is_object() && decoded.contains(kLinesKey) && decoded[kLinesKey].is_array();
+    if (!plain && !wrapped) {
+        throw std::invalid_argument("held order cart_json is not a JSON array of lines");
+    }
+    return decoded;
+}
+
+} // namespace
+
+QString HeldOrder::cartToJson(const QList<CartLine>& lines, qint64 saleDiscount)
+{
+    if (saleDiscount == 0) {
+        return cartLinesToJson(lines);
+    }
+    Json array = Json::array();
+    for (const CartLine& line : lines) {
+        array.push_back(line.toJson());
+    }
+    Json cart = Json::object();
+    cart[kLinesKey] = std::move(array);
+    cart[kSaleDiscountKey] = saleDiscount;
+    return QString::fromStdString(cart.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 QList<CartLine> HeldOrder::cartLinesFromJson(const QString& cartJson)
 {
-    const Json decoded = Json::parse(cartJson.toStdString(), nullptr, false);
-    if (!decoded.is_array()) {
-        throw std::invalid_argument("held order cart_json is not a JSON array");
-    }
+    const Json decoded = decodedCart(cartJson);
+    const Json& array = decoded.is_array() ? decoded : decoded[kLinesKey];
     QList<CartLine> lines;
-    lines.reserve(static_cast<qsizetype>(decoded.size()));
-    for (const Json& element : decoded) {
+    lines.reserve(static_cast<qsizetype>(array.size()));
+    for (const Json& element : array) {
         lines.append(CartLine::fromJson(element));
     }
     return lines;
+}
+
+qint64 HeldOrder::saleDiscountFromJson(const QString& cartJson)
+{
+    const Json decoded = decodedCart(cartJson);
+    if (decoded.is_array() || !decoded.contains(kSaleDiscountKey)) {
+        return 0;
+    }
+    const Json& discount = decoded[kSaleDiscountKey];
+    if (!discount.is_number_integer() || discount.get<qint64>() < 0) {
+        throw std::invalid_argument("held order sale_discount is not a whole amount of at least 0");
+    }
+    return discount.get<qint64>();
 }
 
 } // namespace zavod

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/guard.h"
+#include "core/money.h"
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
@@ -103,6 +104,11 @@ QCoro::Task<> PosCheckout::openPaymentDialog()
 
 QCoro::Task<std::optional<Sale>> PosCheckout::checkout(QList<PaymentDraft> payments)
 {
+    // One at a time: a second press while a sale is written would write the same cart again.
+    // The flag is up from the first call's start, before anything is awaited.
+    if (m_sale.checkoutBusy.value()) {
+        co_return std::nullopt;
+    }
     co_return co_await guard(
         &m_owner, [this, payments] { return completeSale(payments); }, checkoutTitle(), &m_sale.checkoutBusy);
 }
@@ -178,20 +184,23 @@ QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)
     if (!stillAlive(self)) {
         co_return saved;
     }
-    co_await printAndOpenDrawer(
-        saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder);
-    if (!stillAlive(self)) {
-        co_return saved;
-    }
+    // The sale is stored: the till is free for the next customer at once, and whatever is scanned
+    // while the receipt prints (a network printer may take seconds) goes into the next sale.
+    const std::optional<QString> customerName = buyer ? std::optional(buyer->name) : std::nullopt;
     m_sale.reset();
+    // The change goes with the dialog that showed it: the notice says it again.
     notifySuccess(trKey(u"pos.notify.saleTitle"_s),
-        trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
+        saved.changeAmount > 0 ? trKey(u"pos.msg.invoiceCompletedChange"_s,
+            {{u"invoice"_s, saved.invoiceNo}, {u"change"_s, formatMoney(saved.changeAmount)}})
+                               : trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
+    co_await printAndOpenDrawer(
+        saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder, customerName);
     co_return saved;
 }
 
 Receipt PosCheckout::buildReceipt(const Sale& sale, const QList<SaleItem>& items,
     const QList<SalePayment>& payments, qint64 change, const QHash<QString, QString>& settings,
-    const std::optional<Order>& order) const
+    const std::optional<Order>& order, const std::optional<QString>& customerName) const
 {
     Receipt receipt;
     const QString storeName = settingOf(settings, u"store_name"_s).value_or(QString()).trimmed();
@@ -206,8 +215,8 @@ Receipt PosCheckout::buildReceipt(const Sale& sale, const QList<SaleItem>& items
                                                                   : trKey(u"pos.receipt.defaultCashier"_s);
     if (order && order->customerName && !order->customerName->isEmpty()) {
         receipt.customerName = order->customerName;
-    } else if (m_sale.customer.value()) {
-        receipt.customerName = m_sale.customer.value()->name;
+    } else if (customerName) {
+        receipt.customerName = customerName;
     }
     receipt.lines = receiptLinesOf(items);
     receipt.subtotal = sale.subtotal + sale.taxAmount;
@@ -223,7 +232,7 @@ Receipt PosCheckout::buildReceipt(const Sale& sale, const QList<SaleItem>& items
 }
 
 QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
-    qint64 change, bool cashTaken, std::optional<Order> order)
+    qint64 change, bool cashTaken, std::optional<Order> order, std::optional<QString> customerName)
 {
     QPointer<QObject> self(&m_owner);
     PrinterService* printer = findPrinterService();
@@ -237,12 +246,15 @@ QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, 
             if (!stillAlive(self)) {
                 co_return;
             }
-            co_await printer->printReceipt(buildReceipt(sale, items, payments, change, settings, order));
+            co_await printer->printReceipt(
+                buildReceipt(sale, items, payments, change, settings, order, customerName));
         } catch (...) {
             failure = std::current_exception();
         }
+        // The sale is stored and announced: a printing problem is a warning beside it, not a
+        // failure of the sale.
         if (failure) {
-            notifyError(
+            notifyWarning(
                 trKey(u"pos.notify.printTitle"_s), failureMessage(failure, u"pos.msg.couldNotPrint"_s));
         }
         if (!stillAlive(self)) {
@@ -257,7 +269,7 @@ QCoro::Task<> PosCheckout::printAndOpenDrawer(Sale sale, QList<SaleItem> items, 
             failure = std::current_exception();
         }
         if (failure) {
-            notifyError(trKey(u"pos.notify.cashDrawerTitle"_s),
+            notifyWarning(trKey(u"pos.notify.cashDrawerTitle"_s),
                 failureMessage(failure, u"pos.msg.couldNotOpenDrawer"_s));
         }
     }

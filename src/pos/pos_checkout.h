@@ -58,19 +58,23 @@ public:
     QCoro::Task<std::optional<Sale>> payAllCash();
     QCoro::Task<> openPaymentDialog();
     // `completeSale` under the checkout busy flag; a refusal or failure is an error notification
-    // and gives none, leaving the cart as it was.
+    // and gives none, leaving the cart as it was. Gives none at once while the flag is up (another
+    // checkout, or another action on the sale, runs).
     QCoro::Task<std::optional<Sale>> checkout(QList<PaymentDraft> payments);
     // Checks the sale in a fixed order (permission, cart, shift, cashier, payments, the
-    // customer's credit, coverage) and throws the first refusal; then saves it, prints the
-    // receipt, opens the drawer when cash was taken, resets the sale and announces the invoice.
+    // customer's credit, coverage) and throws the first refusal; then saves it, resets the sale,
+    // announces the invoice, and only then prints the receipt and opens the drawer when cash was
+    // taken (lines added while it prints belong to the next sale).
     QCoro::Task<Sale> completeSale(QList<PaymentDraft> payments);
-    // The receipt of a saved sale; `settings` is the whole settings table.
+    // The receipt of a saved sale; `settings` is the whole settings table. The customer's name is
+    // the order's when it has one, else `customerName`.
     Receipt buildReceipt(const Sale& sale, const QList<SaleItem>& items, const QList<SalePayment>& payments,
-        qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order) const;
+        qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order,
+        const std::optional<QString>& customerName) const;
     // Prints the receipt when the printer prints on sale, then opens the drawer when cash was
-    // taken and the printer opens it on sale. A failure of either is a notification only.
+    // taken and the printer opens it on sale. A failure of either is a warning only.
     QCoro::Task<> printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
-        qint64 change, bool cashTaken, std::optional<Order> order);
+        qint64 change, bool cashTaken, std::optional<Order> order, std::optional<QString> customerName);
 
     // Shows the open-shift prompt; whether a shift was opened.
     QCoro::Task<bool> askOpenShift();

@@ -219,15 +219,16 @@ public:
         return m_checkout.completeSale(std::move(payments));
     }
     Receipt buildReceipt(const Sale& sale, const QList<SaleItem>& items, const QList<SalePayment>& payments,
-        qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order) const
+        qint64 change, const QHash<QString, QString>& settings, const std::optional<Order>& order,
+        const std::optional<QString>& customerName) const
     {
-        return m_checkout.buildReceipt(sale, items, payments, change, settings, order);
+        return m_checkout.buildReceipt(sale, items, payments, change, settings, order, customerName);
     }
     QCoro::Task<> printAndOpenDrawer(Sale sale, QList<SaleItem> items, QList<SalePayment> payments,
-        qint64 change, bool cashTaken, std::optional<Order> order)
+        qint64 change, bool cashTaken, std::optional<Order> order, std::optional<QString> customerName)
     {
-        return m_checkout.printAndOpenDrawer(
-            std::move(sale), std::move(items), std::move(payments), change, cashTaken, std::move(order));
+        return m_checkout.printAndOpenDrawer(std::move(sale), std::move(items), std::move(payments), change,
+            cashTaken, std::move(order), std::move(customerName));
     }
     QCoro::Task<bool> askOpenShift() { return m_checkout.askOpenShift(); }
     QCoro::Task<bool> openShiftWithCash(qint64 amount) { return m_checkout.openShiftWithCash(amount); }

@@ -80,7 +80,7 @@ QCoro::Task<> PosHeldCarts::holdSteps(QString label)
         order.customerId = attached->id;
     }
     order.userId = user.id;
-    order.cartJson = HeldOrder::cartLinesToJson(m_sale.cart.value());
+    order.cartJson = HeldOrder::cartToJson(m_sale.cart.value(), m_sale.saleDiscount.value());
     QPointer<QObject> self(&m_owner);
     const HeldOrder held = co_await m_heldOrders.hold(order);
     if (!stillAlive(self)) {
@@ -105,6 +105,7 @@ QCoro::Task<> PosHeldCarts::resumeSteps(HeldOrder order)
 {
     // Read before the row goes: lines that cannot be read must not cost the cashier the cart.
     const QList<CartLine> lines = order.cartLines();
+    const qint64 discount = order.saleDiscount();
     QPointer<QObject> self(&m_owner);
     std::optional<NotFoundException> gone;
     try {
@@ -121,7 +122,7 @@ QCoro::Task<> PosHeldCarts::resumeSteps(HeldOrder order)
     if (!stillAlive(self)) {
         co_return;
     }
-    m_sale.saleDiscount = 0;
+    m_sale.saleDiscount = discount;
     m_sale.cart = lines;
     std::optional<Customer> buyer;
     if (order.customerId) {

@@ -96,6 +96,63 @@ INSTANTIATE_TEST_SUITE_P(Bursts, ScannerTimingTest,
             {}, true}),
     [](const ::testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
 
+// A burst that ends as no code gives back every key it held, in order, before the key that ended
+// it goes on; one that ends as a code gives back nothing.
+TEST(ScannerInputService, HeldKeysComeBackInOrderWhenTheBurstIsNoCode)
+{
+    ScanKey backspace;
+    backspace.endsBurst = true;
+    enum class Action { key, pause };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // after "a", "b", "c", "d" 20 ms apart
+        Action action = Action::key;
+        QString released;
+    };
+    const Case cases[] = {
+        {"a slow key", {{100, down("e"), false}}, Action::key, u"bcd"_s},
+        {"a key repeat", {{20, repeat("d"), false}}, Action::key, u"bcd"_s},
+        {"a key that acts on the field", {{20, backspace, false}}, Action::key, u"bcd"_s},
+        {"shift goes on", {{20, shift(), false}, {20, enter(), true}}, Action::key, QString()},
+        {"a code", {{20, enter(), true}}, Action::key, QString()},
+        {"a dialog opens", {}, Action::pause, u"bcd"_s},
+    };
+    for (const Case& c : cases) {
+        test::ScopedFakeClock clock;
+        ScannerInputService scanner;
+        QString released;
+        int keysSeen = 0;
+        int seenAtRelease = -1;
+        QObject::connect(
+            &scanner, &ScannerInputService::heldKeysReleased, &scanner, [&](const QList<ScanKey>& keys) {
+                seenAtRelease = keysSeen;
+                for (const ScanKey& key : keys) {
+                    released += key.text;
+                }
+            });
+        qint64 wait = 500;
+        for (const char* ch : {"a", "b", "c", "d"}) {
+            clock->advanceMs(wait);
+            wait = 20;
+            ++keysSeen;
+            scanner.handleKey(down(ch));
+        }
+        for (const Step& step : c.steps) {
+            clock->advanceMs(step.afterMs);
+            ++keysSeen;
+            EXPECT_EQ(scanner.handleKey(step.key), step.consumed) << c.name;
+        }
+        if (c.action == Action::pause) {
+            scanner.holdPause();
+        }
+        EXPECT_EQ(released, c.released) << c.name;
+        if (!c.released.isEmpty() && c.action == Action::key) {
+            // Handed back while the ending key was being looked at, before it went on.
+            EXPECT_EQ(seenAtRelease, 5) << c.name;
+        }
+    }
+}
+
 TEST(ScannerInputService, ContinuousModeDropsRepeatsWithinASecondOfTheLastRead)
 {
     struct Case {

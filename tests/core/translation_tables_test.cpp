@@ -81,7 +81,7 @@ TEST(TranslationTables, EveryAreaFileHoldsExactlyItsKeys)
         }
         total += it.value().size();
     }
-    EXPECT_EQ(total, 2622);
+    EXPECT_EQ(total, 2623);
 }
 
 TEST(TranslationTables, BothLanguagesHoldEveryKeyWithMatchingParameters)
@@ -96,8 +96,8 @@ TEST(TranslationTables, BothLanguagesHoldEveryKeyWithMatchingParameters)
     const QMap<QString, TranslationTable> tables = AppTranslations::keys();
     const TranslationTable& en = tables.value(u"en"_s);
     const TranslationTable& ar = tables.value(u"ar"_s);
-    EXPECT_EQ(en.size(), 2622);
-    EXPECT_EQ(ar.size(), 2622);
+    EXPECT_EQ(en.size(), 2623);
+    EXPECT_EQ(ar.size(), 2623);
     for (const QString& key : expected) {
         const QString english = en.value(key);
         const QString arabic = ar.value(key);

@@ -49,6 +49,16 @@ PrinterService& CheckoutTest::usePrinter(quint16 port, bool autoPrint, bool open
     return *m_printer;
 }
 
+PrinterService& CheckoutTest::useUsbPrinter(const QString& name, bool autoPrint, bool openDrawer)
+{
+    await(SettingsRepository().setMany({{u"printer_mode"_s, u"usb"_s}, {u"printer_name"_s, name},
+        {u"auto_print_receipt"_s, flag(autoPrint)}, {u"open_drawer_on_sale"_s, flag(openDrawer)}}));
+    m_printer = std::make_shared<PrinterService>(std::make_shared<FakeSpooler>());
+    await(m_printer->reloadConfig());
+    services().registerScoped(kPrinterScope, m_printer);
+    return *m_printer;
+}
+
 QList<Sale> CheckoutTest::storedSales()
 {
     return await(SaleRepository().listSales(SaleQuery{}, 1000)).items;

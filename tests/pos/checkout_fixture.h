@@ -25,6 +25,8 @@ public:
     // A network printer at 127.0.0.1:`port` registered as the program's printer service, with
     // receipts printed and the drawer opened on sale as `autoPrint` and `openDrawer` say.
     PrinterService& usePrinter(quint16 port, bool autoPrint, bool openDrawer);
+    // A USB printer named `name` (none chosen when empty), through a spooler in memory.
+    PrinterService& useUsbPrinter(const QString& name, bool autoPrint, bool openDrawer);
 
     static QList<Sale> storedSales();
     static QList<SaleItem> storedItems(const QString& saleId);

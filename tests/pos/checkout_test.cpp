@@ -193,15 +193,84 @@ TEST_F(CheckoutTest, AFailingPrinterLeavesTheSaleSavedAndShowsBothTheInvoiceAndT
     ASSERT_TRUE(sale);
     EXPECT_EQ(storedSales().size(), 1);
     EXPECT_TRUE(pos().cart.value().isEmpty());
+    // The sale is announced as soon as it is stored; the printing comes after it.
     const QList<Notification> shown = notifications();
     ASSERT_EQ(shown.size(), 3);
-    EXPECT_EQ(shown[0].kind, NotificationKind::error);
-    EXPECT_EQ(shown[0].title, u"Print"_s);
-    EXPECT_FALSE(shown[0].message.isEmpty());
-    EXPECT_EQ(shown[1].kind, NotificationKind::error);
-    EXPECT_EQ(shown[1].title, trKey(u"pos.notify.cashDrawerTitle"_s));
-    EXPECT_EQ(shown[2].kind, NotificationKind::success);
-    EXPECT_EQ(shown[2].message, u"Invoice %1 completed"_s.arg(sale->invoiceNo));
+    EXPECT_EQ(shown[0].kind, NotificationKind::success);
+    EXPECT_EQ(shown[0].message, u"Invoice %1 completed"_s.arg(sale->invoiceNo));
+    EXPECT_EQ(shown[1].kind, NotificationKind::warning);
+    EXPECT_EQ(shown[1].title, u"Print"_s);
+    EXPECT_FALSE(shown[1].message.isEmpty());
+    EXPECT_EQ(shown[2].kind, NotificationKind::warning);
+    EXPECT_EQ(shown[2].title, trKey(u"pos.notify.cashDrawerTitle"_s));
+}
+
+// Without a printer chosen, the sale still says that it is done, with the change, and the
+// printing problem comes after it as a warning.
+TEST_F(CheckoutTest, ASaleWithoutAPrinterIsAnnouncedWithItsChangeAndAPrintingWarningInBothLanguages)
+{
+    useUsbPrinter(QString(), true, false);
+    const Product tea = addProduct(u"Tea"_s, 450);
+    openOwnerShift();
+    openPos();
+    struct Case {
+        const char* language;
+        QString completed; // with %1 for the invoice
+        qint64 paid;
+    };
+    const Case cases[] = {
+        {"en", u"Invoice %1 completed \u00b7 change $0.50"_s, 500},
+        {"ar", u"اكتملت الفاتورة %1 \u00b7 الباقي $0.50"_s, 500},
+        {"en", u"Invoice %1 completed"_s, 450},
+    };
+    for (const Case& c : cases) {
+        AppTranslations::instance().setCurrentLanguage(QString::fromLatin1(c.language));
+        pos().addProductQty1(tea);
+        clearNotifications();
+        const std::optional<Sale> sale = test::await(pos().checkout({cash(c.paid)}));
+        ASSERT_TRUE(sale) << c.language;
+        const QList<Notification> shown = notifications();
+        ASSERT_EQ(shown.size(), 2) << c.language;
+        EXPECT_EQ(shown[0].kind, NotificationKind::success);
+        EXPECT_EQ(shown[0].message, c.completed.arg(sale->invoiceNo)) << c.language;
+        EXPECT_EQ(shown[1].kind, NotificationKind::warning);
+        EXPECT_EQ(shown[1].title, trKey(u"pos.notify.printTitle"_s));
+        EXPECT_FALSE(shown[1].message.isEmpty());
+    }
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
+}
+
+TEST_F(CheckoutTest, LinesAddedWhileTheReceiptPrintsStayForTheNextSaleAndAnOverlappingCheckoutWritesNothing)
+{
+    // A network printer that never answers the connect: the print waits out its limit.
+    test::StalledPrinter printer(0);
+    printer.fillBacklog();
+    usePrinter(printer.port(), true, false);
+    const Product tea = addProduct(u"Tea"_s, 500);
+    const Product cup = addProduct(u"Cup"_s, 200);
+    openOwnerShift();
+    openPos();
+    pos().addProductQty1(tea);
+    clearNotifications();
+
+    QCoro::Task<std::optional<Sale>> first = pos().checkout({cash(500)});
+    // A second press before the first has stored anything.
+    EXPECT_EQ(test::await(pos().checkout({cash(500)})), std::nullopt);
+    ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().isEmpty(); }));
+    ASSERT_EQ(storedSales().size(), 1);
+    ASSERT_FALSE(first.isReady()) << "the receipt is still being printed";
+    pos().addProductQty1(cup);
+
+    const std::optional<Sale> sale = test::await(std::move(first));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->total, 500);
+    EXPECT_EQ(storedSales().size(), 1);
+    ASSERT_EQ(pos().cart.value().size(), 1);
+    EXPECT_EQ(pos().cart.value().front().productId, cup.id);
+    const QList<Notification> shown = notifications();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].message, u"Invoice %1 completed"_s.arg(sale->invoiceNo));
+    EXPECT_EQ(shown[1].title, u"Print"_s);
 }
 
 TEST_F(CheckoutTest, TheReceiptNamesTheStoreAndSumsThePaymentsPerMethod)
@@ -219,11 +288,13 @@ TEST_F(CheckoutTest, TheReceiptNamesTheStoreAndSumsThePaymentsPerMethod)
     Sale sale = built.sale;
     sale.invoiceNo = u"INV-1"_s;
 
-    const Receipt unnamed = pos().buildReceipt(sale, built.items, built.payments, 130, {}, std::nullopt);
+    const Receipt unnamed
+        = pos().buildReceipt(sale, built.items, built.payments, 130, {}, std::nullopt, std::nullopt);
     EXPECT_EQ(unnamed.storeName, u"My Café"_s);
     EXPECT_EQ(unnamed.storeAddress, std::nullopt);
     const Receipt receipt = pos().buildReceipt(sale, built.items, built.payments, 130,
-        {{u"store_name"_s, u"  Corner Shop "_s}, {u"store_phone"_s, u"555"_s}}, std::nullopt);
+        {{u"store_name"_s, u"  Corner Shop "_s}, {u"store_phone"_s, u"555"_s}}, std::nullopt,
+        pos().customer.value()->name);
     EXPECT_EQ(receipt.storeName, u"Corner Shop"_s);
     EXPECT_EQ(receipt.storePhone, u"555"_s);
     EXPECT_EQ(receipt.number, u"INV-1"_s);

@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(SaleEditsTest, HoldingEmptiesTheSaleAndResumingGivesBackLinesAndCustomerWithoutDiscount)
+TEST_F(SaleEditsTest, HoldingEmptiesTheSaleAndResumingGivesBackLinesCustomerAndDiscount)
 {
     openPos();
     const Customer mona = addCustomer(u"Mona"_s);
@@ -94,7 +94,8 @@ TEST_F(SaleEditsTest, HoldingEmptiesTheSaleAndResumingGivesBackLinesAndCustomerW
     EXPECT_EQ(pos().cart.value(), lines);
     ASSERT_TRUE(pos().customer.value());
     EXPECT_EQ(pos().customer.value()->id, mona.id);
-    EXPECT_EQ(pos().saleDiscount.value(), 0);
+    EXPECT_EQ(pos().saleDiscount.value(), 50);
+    EXPECT_EQ(pos().totals().amountDue, 2 * 150 + 400 - 50);
     EXPECT_EQ(lastShown(), std::pair(u"Resume"_s, u"Order \"Table by the door\" resumed"_s));
     EXPECT_TRUE(storedHeld().isEmpty());
     EXPECT_EQ(auditRows(u"held_order.delete"_s).size(), 1);
@@ -160,11 +161,27 @@ TEST_F(SaleEditsTest, AGoneRowIsReportedAndTheListReloaded)
     EXPECT_EQ(lastShown(), std::pair(u"Discard order"_s, u"Held order "_s + held.id + u" not found"_s));
 }
 
+// Carts held before the discount was kept with them are a plain array of lines: they come back
+// with none, whatever the till showed before.
+TEST_F(SaleEditsTest, ACartHeldInThePlainFormResumesWithoutADiscount)
+{
+    openPos();
+    const Product tea = addProduct(u"Tea"_s, 150);
+    pos().addProductQty1(tea);
+    const QList<CartLine> lines = pos().cart.value();
+    pos().cart = QList<CartLine>();
+    const HeldOrder old = storeRawHeld(u"Before"_s, HeldOrder::cartLinesToJson(lines));
+    pos().saleDiscount = 70;
+    test::await(pos().resumeHeldOrder(old));
+    EXPECT_EQ(pos().cart.value(), lines);
+    EXPECT_EQ(pos().saleDiscount.value(), 0);
+}
+
 TEST_F(SaleEditsTest, UnreadableLinesAreAnUnexpectedErrorAndKeepTheRow)
 {
     openPos();
-    const QStringList broken{
-        u"{not json"_s, u"{\"product_id\":\"p\"}"_s, u"[{\"name\":\"no product\"}]"_s, u"[1]"_s};
+    const QStringList broken{u"{not json"_s, u"{\"product_id\":\"p\"}"_s, u"[{\"name\":\"no product\"}]"_s,
+        u"[1]"_s, u"{\"lines\":[],\"sale_discount\":-5}"_s, u"{\"lines\":[],\"sale_discount\":\"5\"}"_s};
     for (const QString& cartJson : broken) {
         const HeldOrder stored = storeRawHeld(u"Broken"_s, cartJson);
         clearNotifications();

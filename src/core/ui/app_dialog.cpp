@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -112,6 +113,15 @@ AppDialog::Buttons AppDialog::addButtons(
     return buttons;
 }
 
+void AppDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const qreal radius = activeTheme().surfaces.dialogRadius;
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
+}
+
 void AppDialog::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = activeTheme();
@@ -193,13 +203,52 @@ void DialogResultAwaiter::await_suspend(std::coroutine_handle<> handle)
 
 } // namespace detail
 
+namespace {
+
+constexpr const char* kFocusHomeProperty = "zavodFocusHome";
+
+bool canTakeFocus(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget->window() == window && widget->isVisible() && widget->isEnabled();
+}
+
+void handBackFocus(QWidget* window, QWidget* before)
+{
+    if (!window || !window->isVisible()) {
+        return;
+    }
+    // Without a window manager (or with one that leaves it be) the window behind would stay
+    // inactive, and its keys would go nowhere.
+    window->activateWindow();
+    for (QWidget* home : window->findChildren<QWidget*>()) {
+        if (home->property(kFocusHomeProperty).toBool() && canTakeFocus(home, window)) {
+            home->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (canTakeFocus(before, window)) {
+        before->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+} // namespace
+
+void markFocusHome(QWidget* widget)
+{
+    widget->setProperty(kFocusHomeProperty, true);
+}
+
 QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog)
 {
     if (dialog.isNull()) {
         co_return QDialog::Rejected;
     }
+    QPointer<QWidget> behind = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QPointer<QWidget> before = behind ? behind->focusWidget() : nullptr;
     dialog->open();
-    co_return co_await detail::DialogResultAwaiter(dialog.data());
+    const int result = co_await detail::DialogResultAwaiter(dialog.data());
+    handBackFocus(behind, before);
+    co_return result;
 }
 
 } // namespace zavod

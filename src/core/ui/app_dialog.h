@@ -44,6 +44,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The window is cut to the card's rounded shape: without a compositor the translucent
+    // corners outside it would show black.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QVBoxLayout* m_content;
@@ -74,7 +77,14 @@ private:
 } // namespace detail
 
 // Opens `dialog` window-modal without a nested event loop and resolves with its result.
-// The dialog is not deleted; the caller does that (deleteLater) if it still exists.
+// The dialog is not deleted; the caller does that (deleteLater) if it still exists. When it has
+// ended, the keyboard focus goes back to the window behind it: to the shown focus home there
+// (see `markFocusHome`), else to the control that had it when the dialog opened, so that the
+// window's keys work without a click.
 QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog);
+
+// Makes `widget` the place the focus returns to when a dialog over its window ends, while it is
+// shown (the till's search field: the cashier goes on scanning and typing there).
+void markFocusHome(QWidget* widget);
 
 } // namespace zavod

@@ -67,9 +67,9 @@ void CountEntryDialog::save()
 
 void CountEntryDialog::keyPressEvent(QKeyEvent* event)
 {
-    // QDialog would press its default button on Enter.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
+    // Enter in the quantity saves the line, as the save button does (QDialog would press its
+    // own default button instead).
+    if (clickOnEnter(*m_save, event)) {
         return;
     }
     AppDialog::keyPressEvent(event);

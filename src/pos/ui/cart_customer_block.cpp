@@ -11,8 +11,10 @@
 #include "pos/ui/till_look.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +31,8 @@ CartCustomerBlock::CartCustomerBlock(PosController& controller, PosPageActions a
 {
     setObjectName(u"cartCustomerBlock"_s);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, so that a customer is attached without the mouse.
+    setFocusPolicy(Qt::StrongFocus);
     m_icon = new GlyphView(IconGlyph::person, 22, {});
     m_name = new AutoDirectionText;
     m_name->setObjectName(u"customerName"_s);
@@ -112,7 +116,37 @@ void CartCustomerBlock::mouseReleaseEvent(QMouseEvent* event)
         = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (click && m_controller && m_actions.pickCustomerForSale) {
+    if (click) {
+        openPicker();
+    }
+}
+
+void CartCustomerBlock::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        event->accept();
+        openPicker();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void CartCustomerBlock::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(activeTheme().scheme.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void CartCustomerBlock::openPicker()
+{
+    if (m_controller && m_actions.pickCustomerForSale) {
         runDetached(u"CartCustomerBlock.pickCustomerForSale"_s,
             m_actions.pickCustomerForSale(*m_controller, window()));
     }

@@ -31,9 +31,13 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Enter or Space opens the picker, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void render();
+    void openPicker();
 
     QPointer<PosController> m_controller;
     PosPageActions m_actions;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -337,6 +338,14 @@ void PaymentDialog::updateBusy()
     m_complete->setLoading(busy);
     m_complete->setOnPressed(m_state.canComplete() ? std::function<void()>([this] { complete(); }) : nullptr);
     m_cancel->setOnPressed(busy ? std::function<void()>() : [this] { reject(); });
+}
+
+void PaymentDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (clickOnEnter(*m_complete, event)) {
+        return;
+    }
+    AppDialog::keyPressEvent(event);
 }
 
 void PaymentDialog::addRow(const QString& method)

@@ -64,6 +64,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter anywhere in the dialog (the amount fields pass it on) completes the sale when the
+    // complete button would.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct RowWidgets {

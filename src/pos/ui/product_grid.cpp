@@ -5,10 +5,12 @@
 #include "core/scanner_input_service.h"
 #include "core/service_registry.h"
 #include "core/translations.h"
+#include "core/ui/app_dialog.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/pagination_bar.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/scanner_key_filter.h"
 #include "core/ui/scroll_panel.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
@@ -102,6 +104,9 @@ ProductGrid::ProductGrid(PosController& controller, QWidget* parent)
     m_search = new SearchField;
     m_search->setObjectName(u"posSearch"_s);
     m_search->setHint(trKey(u"pos.searchHint"_s));
+    ScannerKeyFilter::markScanField(m_search);
+    // The cashier goes on at the search after every dialog of the till.
+    markFocusHome(m_search);
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
             runDetached(u"ProductGrid.search"_s, m_controller->search(text));

@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace zavod {
@@ -43,8 +46,8 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setObjectName(u"customerResultRow"_s);
-        setStyleSheet(u"#customerResultRow:hover { background: %1; border-radius: 8px; }"_s.arg(
-            cssColor(activeTheme().scheme.surfaceContainerHigh)));
+        setStyleSheet(u"#customerResultRow:hover, #customerResultRow[current=\"true\"] { background: %1; "
+                      u"border-radius: 8px; }"_s.arg(cssColor(activeTheme().scheme.surfaceContainerHigh)));
     }
 
 protected:
@@ -106,6 +109,8 @@ SaleCustomerPickerDialog::SaleCustomerPickerDialog(PosController& controller, QW
     m_search->setHint(trKey(u"pos.searchCustomerHint"_s));
     m_search->setFont(activeTheme().font(14, QFont::Normal));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->edit(text); });
+    // The arrows move through the results and Enter takes one, without leaving the search.
+    m_search->installEventFilter(this);
     column->addWidget(m_search);
     column->addSpacing(8);
 
@@ -233,6 +238,8 @@ void SaleCustomerPickerDialog::refresh()
         m_list->addWidget(buildRow(found.at(i)));
     }
     m_list->addStretch(1);
+    m_current.reset();
+    setCurrentRow(m_rows.isEmpty() ? std::nullopt : std::optional(0));
     m_message->setText(m_state->messageText());
     switch (m_state->view()) {
     case CustomerPickerState::View::progress:
@@ -271,6 +278,61 @@ QString SaleCustomerPickerDialog::messageText() const
 bool SaleCustomerPickerDialog::showsProgress() const
 {
     return m_results->currentIndex() == kProgressPage;
+}
+
+void SaleCustomerPickerDialog::setCurrentRow(std::optional<int> row)
+{
+    const auto mark = [this](std::optional<int> at, bool current) {
+        if (at && *at < m_rows.size()) {
+            QWidget* frame = m_rows.at(*at).frame;
+            frame->setProperty("current", current);
+            frame->style()->unpolish(frame);
+            frame->style()->polish(frame);
+        }
+    };
+    mark(m_current, false);
+    m_current = row;
+    mark(m_current, true);
+    if (m_current) {
+        if (auto* scroll = qobject_cast<ScrollPanel*>(m_results->widget(kListPage))) {
+            scroll->ensureWidgetVisible(m_rows.at(*m_current).frame);
+        }
+    }
+}
+
+bool SaleCustomerPickerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_search || event->type() != QEvent::KeyPress) {
+        return AppDialog::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int rows = int(m_rows.size());
+    switch (key->key()) {
+    case Qt::Key_Down:
+        if (rows > 0) {
+            setCurrentRow(m_current ? std::min(*m_current + 1, rows - 1) : 0);
+        }
+        return true;
+    case Qt::Key_Up:
+        if (rows > 0) {
+            setCurrentRow(m_current ? std::max(*m_current - 1, 0) : 0);
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // Only rows of the text as typed: a search still on its way would change them.
+        const QList<Customer> shown = m_state->results.value();
+        if (m_current && !m_state->isSearchPending() && !m_state->loading.value() && *m_current < shown.size()
+            && !key->isAutoRepeat()) {
+            const Customer& chosen = shown.at(*m_current);
+            QMetaObject::invokeMethod(
+                this, [this, chosen] { choose(chosen); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    default:
+        return AppDialog::eventFilter(watched, event);
+    }
 }
 
 void SaleCustomerPickerDialog::choose(std::optional<Customer> customer)

@@ -56,11 +56,15 @@ public:
 
     // A tap on a row (none: the walk-in button).
     void choose(std::optional<Customer> customer);
+    // The row that Enter chooses, moved with the arrow keys from the search field; the first
+    // row when results arrive, none without results.
+    std::optional<int> currentRow() const { return m_current; }
 
     void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row {
@@ -73,6 +77,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildRow(const Customer& customer);
     void refresh();
+    void setCurrentRow(std::optional<int> row);
 
     std::unique_ptr<CustomerPickerState> m_state;
     SearchField* m_search = nullptr;
@@ -83,6 +88,7 @@ private:
     QVBoxLayout* m_list = nullptr;
     QLabel* m_message = nullptr;
     QList<Row> m_rows;
+    std::optional<int> m_current;
     std::optional<CustomerPickResult> m_result;
     QPropertyNotifier m_resultsWatch;
     QPropertyNotifier m_loadingWatch;

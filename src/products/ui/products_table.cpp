@@ -10,6 +10,7 @@
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/icons.h"
 #include "core/ui/product_thumbnail.h"
+#include "core/ui/scanner_key_filter.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
 #include "products/product_image_service.h"
@@ -90,6 +91,8 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
     m_table = new AppDataTable(std::move(columns));
     m_table->setMinimumTableWidth(kMinimumTableWidth);
     m_table->enableSearch(trKey(u"products.search.hint"_s), controller.catalogue().search.value());
+    // A scanned code looks the product up here, as it does at the till.
+    ScannerKeyFilter::markScanField(m_table->searchField());
     auto* divider = new QFrame;
     divider->setFixedHeight(1);
     setStyleRole(divider, u"divider"_s);

@@ -95,6 +95,24 @@ TEST_F(ConfirmDialogTest, ClickOnTheDimmedWindowLeavesTheDialogOpen)
     EXPECT_EQ(m_window->findChild<QWidget*>(), nullptr) << "the dimming layer is removed with the dialog";
 }
 
+// Without a compositor a translucent window shows black where the card leaves off: the window
+// is cut to the card's rounded shape.
+TEST_F(ConfirmDialogTest, TheDialogWindowIsCutToItsRoundedCard)
+{
+    Answer answer;
+    ConfirmDialog* dialog = open(&answer);
+    ASSERT_NE(dialog, nullptr);
+    const QRegion shape = dialog->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    const QRect card = dialog->rect();
+    EXPECT_FALSE(shape.contains(card.topLeft()));
+    EXPECT_FALSE(shape.contains(card.bottomRight()));
+    EXPECT_TRUE(shape.contains(card.center()));
+    EXPECT_TRUE(shape.contains(QPoint(card.center().x(), card.top())));
+    dialog->cancelButton()->click();
+    test::drainEvents();
+}
+
 struct LabelCase {
     const char* language;
     QString cancel;

@@ -241,7 +241,9 @@ TEST_F(StockCountTabTest, TheCountDialogSavesOnlyANumberAndNeverOnEnter)
         test::drainEvents();
         EXPECT_TRUE(dialog && dialog->isVisible()) << text.toStdString();
     }
-    dialog->quantityField()->setText(u"5"_s);
+    // Enter in the field is the save button: nothing for a text that is no quantity, the line
+    // saved for one.
+    dialog->quantityField()->setText(u"."_s);
     QTest::keyClick(dialog->quantityField()->lineEdit(), Qt::Key_Return);
     test::drainEvents();
     EXPECT_TRUE(dialog && dialog->isVisible());
@@ -250,7 +252,7 @@ TEST_F(StockCountTabTest, TheCountDialogSavesOnlyANumberAndNeverOnEnter)
         scalar(u"SELECT COUNT(*) FROM inventory_audit_items WHERE counted_qty IS NOT NULL"_s).toInt(), 0);
 
     dialog->quantityField()->setText(u"0"_s);
-    dialog->saveButton()->click();
+    QTest::keyClick(dialog->quantityField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(test::waitFor([&] { return !dialog || !dialog->isVisible(); }));
     ASSERT_TRUE(test::waitFor([&] {
         const QVariant counted

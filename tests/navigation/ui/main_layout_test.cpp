@@ -171,6 +171,8 @@ TEST_F(MainLayoutTest, AScanIsReadOnceWhereverTheFocusIsAndNeverReachesTheFocuse
     for (const Case& c : cases) {
         codes.clear();
         Frame f = makeFrame();
+        // As the till's search: a field that looks codes up takes scans.
+        ScannerKeyFilter::markScanField(f.field);
         std::unique_ptr<ScannerKeyFilter> filter;
         if (c.filter) {
             filter = std::make_unique<ScannerKeyFilter>(f.window.get(), scanner);

@@ -88,14 +88,22 @@ TEST_F(PaymentDialogTest, OpensWithTheWholeDueInCashAndCompletesInCash)
     EXPECT_TRUE(dialog->completeButton()->isEnabled());
     EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "no field has the focus";
 
-    // Enter in the field does not complete; a click outside does not close.
-    QTest::keyClick(dialog->amountEdit(0), Qt::Key_Return);
+    // A click outside does not close; Enter in the field does nothing while the amount falls
+    // short, and completes as the button does once it covers the due.
     clickOutside(dialog);
     EXPECT_TRUE(dialogOpen());
+    dialog->amountEdit(0)->selectAll();
+    type(dialog->amountEdit(0), u"12"_s);
+    ASSERT_FALSE(dialog->completeButton()->isEnabled());
+    QTest::keyClick(dialog->amountEdit(0), Qt::Key_Return);
+    test::drainEvents();
+    EXPECT_TRUE(dialogOpen());
     EXPECT_TRUE(storedSales().isEmpty());
-
-    complete(dialog);
-    EXPECT_FALSE(dialogOpen());
+    dialog->amountEdit(0)->selectAll();
+    type(dialog->amountEdit(0), u"1250"_s);
+    ASSERT_TRUE(dialog->completeButton()->isEnabled());
+    QTest::keyClick(dialog->amountEdit(0), Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([this] { return !dialogOpen(); }));
     EXPECT_FALSE(scanner().paused());
     const QList<Sale> sales = storedSales();
     ASSERT_EQ(sales.size(), 1);

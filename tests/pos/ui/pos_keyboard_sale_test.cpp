@@ -1,14 +1,22 @@
+#include "core/clock.h"
 #include "core/ui/app_button.h"
+#include "core/ui/labeled_field.h"
 #include "core/ui/scanner_key_filter.h"
 #include "core/ui/search_field.h"
+#include "customer_accounts/customer_repository.h"
+#include "pos/ui/cart_customer_block.h"
 #include "pos/ui/cart_panel.h"
+#include "pos/ui/held_orders_dialog.h"
+#include "pos/ui/hold_order_dialog.h"
 #include "pos/ui/payment_dialog.h"
 #include "pos/ui/pos_body.h"
 #include "pos/ui/pos_view.h"
 #include "pos/ui/product_grid.h"
+#include "pos/ui/sale_customer_picker_dialog.h"
 #include "pos_page_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +90,124 @@ TEST_F(PosKeyboardSaleTest, ACashierSellsWithTheKeyboardAlone)
     ASSERT_EQ(payments.size(), 1);
     EXPECT_EQ(payments[0].method, u"cash"_s);
     ASSERT_TRUE(test::waitFor([this] { return view().body()->cartPanel()->showsEmptyCart(); }));
+}
+
+// Hold, resume, a customer and a cash sale with a tendered amount, each dialog run from the keys
+// and each handing the focus back to the till's search field.
+TEST_F(PosKeyboardSaleTest, HoldResumeCustomerAndPaymentRunFromTheKeysAndEachDialogReturnsToTheSearch)
+{
+    test::ScopedFakeClock clock;
+    const Product tea = addProduct(u"Green tea"_s, 1250, u"4006381333931"_s, std::nullopt, 20);
+    Customer mona;
+    mona.id = newId();
+    mona.name = u"Mona Adel"_s;
+    test::await(CustomerRepository().create(mona));
+    Customer omar;
+    omar.id = newId();
+    omar.name = u"Omar Nabil"_s;
+    test::await(CustomerRepository().create(omar));
+    setSetting(u"checkout_mode"_s, u"select_payment"_s);
+    openOwnerShift();
+    PosPageActions actions;
+    actions.openHoldOrderDialog
+        = [](PosController& c, QWidget* parent) { return openHoldOrderDialog(c, parent); };
+    actions.openHeldOrdersDialog
+        = [](PosController& c, QWidget* parent) { return openHeldOrdersDialog(c, parent); };
+    actions.pickCustomerForSale
+        = [](PosController& c, QWidget* parent) { return pickCustomerForSale(c, parent); };
+    showPage(actions);
+    ScannerKeyFilter keys(view().window(), scanner());
+    QWidget* search = view().body()->grid()->searchField();
+    const auto typeText = [this](const QString& text) {
+        for (QChar c : text) {
+            pressKey(c.toUpper().unicode(), QString(c));
+        }
+    };
+    const auto tabTo = [this](QWidget* target) {
+        for (int tab = 0; tab < 60 && focusedWidget() != target; ++tab) {
+            pressKey(Qt::Key_Tab);
+        }
+        return focusedWidget() == target;
+    };
+    const auto dialogClosedAndFocusHome = [this, search] {
+        return test::waitFor([this, search] {
+            return QApplication::activeModalWidget() == nullptr && focusedWidget() == search;
+        });
+    };
+
+    scan(u"4006381333931"_s);
+    ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().size() == 1; }));
+    waitIdle();
+
+    // F6 holds the cart under a label typed into the hold dialog; Enter confirms it.
+    pressKey(Qt::Key_F6);
+    ASSERT_TRUE(test::waitFor([this] { return window().openDialog<HoldOrderDialog>() != nullptr; }));
+    ASSERT_TRUE(test::waitFor([this] {
+        return focusedWidget() == window().openDialog<HoldOrderDialog>()->labelField()->lineEdit();
+    }));
+    typeText(u"Table by the door"_s);
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor(
+        [this] { return pos().cart.value().isEmpty() && pos().heldOrders.value().size() == 1; }));
+    ASSERT_TRUE(dialogClosedAndFocusHome()) << "after holding";
+
+    // The held-orders button, reached with Tab; Enter on "Resume".
+    ASSERT_TRUE(tabTo(view().ordersButton()));
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([this] {
+        HeldOrdersDialog* held = window().openDialog<HeldOrdersDialog>();
+        return held && held->tileCount() == 1;
+    }));
+    ASSERT_TRUE(tabTo(window().openDialog<HeldOrdersDialog>()->resumeButton(0)));
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().size() == 1; }));
+    ASSERT_TRUE(dialogClosedAndFocusHome()) << "after resuming";
+    waitIdle();
+
+    // The customer block, reached with Tab; the second customer by the arrows, Enter takes it.
+    ASSERT_TRUE(tabTo(view().body()->cartPanel()->customerBlock()));
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([this] {
+        SaleCustomerPickerDialog* picker = window().openDialog<SaleCustomerPickerDialog>();
+        return picker && picker->rowCount() == 2 && focusedWidget() == picker->searchField();
+    }));
+    SaleCustomerPickerDialog* picker = window().openDialog<SaleCustomerPickerDialog>();
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Up);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(picker->currentRow(), 1);
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([this] { return pos().customer.value().has_value(); }));
+    EXPECT_EQ(pos().customer.value()->name, u"Omar Nabil"_s);
+    ASSERT_TRUE(dialogClosedAndFocusHome()) << "after the customer";
+
+    // F4, the cash amount typed into the focused field, Enter completes the sale.
+    pressKey(Qt::Key_F4);
+    ASSERT_TRUE(test::waitFor([this] { return window().openDialog<PaymentDialog>() != nullptr; }));
+    PaymentDialog* payment = window().openDialog<PaymentDialog>();
+    QLineEdit* amount = nullptr;
+    for (QLineEdit* field : payment->findChildren<QLineEdit*>()) {
+        if (field->isVisible() && !amount) {
+            amount = field;
+        }
+    }
+    ASSERT_NE(amount, nullptr);
+    // The dialog opens with no field focused; Tab enters it.
+    pressKey(Qt::Key_Tab, {}, payment);
+    ASSERT_TRUE(tabTo(amount));
+    amount->selectAll();
+    typeText(u"20"_s);
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([] { return storedSales().size() == 1; }));
+    ASSERT_TRUE(dialogClosedAndFocusHome()) << "after the payment";
+    const Sale sale = storedSales().front();
+    EXPECT_EQ(sale.total, 1250);
+    EXPECT_EQ(sale.paidAmount, 2000);
+    EXPECT_EQ(sale.changeAmount, 750);
+    EXPECT_TRUE(sale.customerId.has_value());
+    EXPECT_TRUE(pos().cart.value().isEmpty());
+    EXPECT_EQ(stockOf(tea.id), 19);
 }
 
 } // namespace
