@@ -1,10 +1,14 @@
 // GET /api/v1/info over 64 kept-alive loopback connections, driven by the load client in its own
 // process, against a bare QTcpServer that writes the same reply bytes, in the same run. Five runs
 // of a 2 s warm-up and 10 s measured; "--quick" for one short run that only checks the program.
+// Then the same load while the probe client sends 2,000 discovery probes a second from a second
+// loopback address, against the same load without them, and the probe-to-reply time of 200
+// probes with the per-sender limit raised.
 #include "bench_harness.h"
 #include "core/await_blocking.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "phone_server/lan_discovery_responder.h"
 #include "phone_server/lan_server_service.h"
 #include "temporary_home.h"
 
@@ -16,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <memory>
@@ -30,6 +35,8 @@ using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
 constexpr int kConnections = 64;
+constexpr int kProbesPerSecond = 2000;
+constexpr int kRttProbes = 200;
 const QByteArray kRequest = "GET /api/v1/info HTTP/1.1\r\nhost: 127.0.0.1\r\n\r\n";
 
 // The least a server can do: answer every request head with the same bytes.
@@ -97,25 +104,79 @@ QByteArray fetchOnce(quint16 port)
     throw std::runtime_error("no reply from the phone server");
 }
 
-Load runLoad(quint16 port, double warmupS, double measureS, const QString& requestFile)
+// Runs one of the bench's client programs to its end while this thread's servers keep
+// answering, and returns what it printed.
+QString runClient(QProcess& client)
 {
-    QProcess client;
-    client.start(QCoreApplication::applicationDirPath() + u"/phone_server_load_client"_s,
-        {QString::number(port), QString::number(kConnections), QString::number(warmupS),
-            QString::number(measureS), requestFile});
-    // The servers live on this thread: the event loop runs while the client works.
     while (client.state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    const QString out = QString::fromLatin1(client.readAllStandardOutput());
+    if (client.exitCode() != 0) {
+        throw std::runtime_error(
+            client.program().toStdString() + " failed: " + client.readAllStandardError().toStdString());
+    }
+    return QString::fromLatin1(client.readAllStandardOutput());
+}
+
+QString clientProgram(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + u"/"_s + name;
+}
+
+Load runLoad(quint16 port, double warmupS, double measureS, const QString& requestFile)
+{
+    QProcess client;
+    client.start(clientProgram(u"phone_server_load_client"_s),
+        {QString::number(port), QString::number(kConnections), QString::number(warmupS),
+            QString::number(measureS), requestFile});
     const QRegularExpressionMatch m = QRegularExpression(
         u"rps=([\\d.]+) mean_ms=([\\d.]+) p50_ms=[\\d.]+ p99_ms=([\\d.]+) errors=(\\d+)"_s)
-                                          .match(out);
-    if (client.exitCode() != 0 || !m.hasMatch()) {
-        throw std::runtime_error("load client failed: " + client.readAllStandardError().toStdString());
+                                          .match(runClient(client));
+    if (!m.hasMatch()) {
+        throw std::runtime_error("the load client printed no figures");
     }
     return {
         m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(1).toDouble(), m.captured(4).toLong()};
+}
+
+// A UDP port free on loopback right now, for the discovery responder to bind.
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("no free UDP port");
+    }
+    return probe.localPort();
+}
+
+std::unique_ptr<LanServerService> startServer(quint16 discoveryPort, int probesPerSecond)
+{
+    LanServerOptions options;
+    options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    options.portOverride = 0;
+    options.discoveryPort = discoveryPort;
+    options.discoveryProbesPerSecond = probesPerSecond;
+    auto server = std::make_unique<LanServerService>(options);
+    awaitBlocking(server->init());
+    require(server->serverState.value() == LanServerState::running, "the phone server runs");
+    require(server->isDiscoveryBound(), "discovery answers");
+    return server;
+}
+
+// The load with discovery probes flooding in from a second address for its whole length.
+Load runLoadUnderProbes(
+    quint16 port, quint16 discoveryPort, double warmupS, double measureS, const QString& requestFile)
+{
+    QProcess flood;
+    flood.start(clientProgram(u"phone_server_probe_client"_s),
+        {u"flood"_s, QString::number(discoveryPort), QString::number(kProbesPerSecond),
+            QString::number(warmupS + measureS + 0.5)});
+    if (!flood.waitForStarted()) {
+        throw std::runtime_error("the probe client does not start");
+    }
+    const Load load = runLoad(port, warmupS, measureS, requestFile);
+    std::printf("  %s", qPrintable(runClient(flood)));
+    return load;
 }
 
 int run(bool quick)
@@ -124,12 +185,8 @@ int run(bool quick)
     DatabaseService& db = DatabaseService::instance();
     awaitBlocking(db.database());
     awaitBlocking(loadMoneySettings());
-    LanServerOptions options;
-    options.bindAddress = QHostAddress(QHostAddress::LocalHost);
-    options.portOverride = 0;
-    auto server = std::make_unique<LanServerService>(options);
-    awaitBlocking(server->init());
-    require(server->serverState.value() == LanServerState::running, "the phone server runs");
+    const quint16 discoveryPort = freeUdpPort();
+    auto server = startServer(discoveryPort, LanDiscoveryResponder::kDefaultProbesPerSecond);
 
     const QByteArray reply = fetchOnce(server->listeningPort());
     require(
@@ -177,6 +234,55 @@ int run(bool quick)
         median(rps), kConnections);
     printMeasure("phone_server_info", median(ours), median(baseline));
     std::printf("BENCH phone_server_info_p99 median_ms=%.4f\n", median(p99));
+
+    // The same load with and without the probes, each going first every other run.
+    const int discoveryRuns = quick ? 1 : 3;
+    std::vector<double> quiet;
+    std::vector<double> probed;
+    std::vector<double> probedP99;
+    std::vector<double> probedRps;
+    for (int i = 0; i < discoveryRuns; ++i) {
+        const quint16 port = server->listeningPort();
+        Load plain;
+        Load underProbes;
+        if (i % 2 == 0) {
+            underProbes = runLoadUnderProbes(port, discoveryPort, warmup, measured, requestFile.fileName());
+            plain = runLoad(port, warmup, measured, requestFile.fileName());
+        } else {
+            plain = runLoad(port, warmup, measured, requestFile.fileName());
+            underProbes = runLoadUnderProbes(port, discoveryPort, warmup, measured, requestFile.fileName());
+        }
+        require(plain.errors == 0 && underProbes.errors == 0, "every request answered with 200");
+        std::printf(
+            "discovery run %d: probed %.0f requests/s mean %.3f ms p99 %.3f ms; quiet %.0f requests/s "
+            "mean %.3f ms\n",
+            i + 1, underProbes.rps, underProbes.meanMs, underProbes.p99Ms, plain.rps, plain.meanMs);
+        quiet.push_back(plain.meanMs);
+        probed.push_back(underProbes.meanMs);
+        probedP99.push_back(underProbes.p99Ms);
+        probedRps.push_back(underProbes.rps);
+    }
+    std::printf("NOTE phone_server_info_under_discovery requests_per_s=%.0f probes_per_s=%d (goal: at least "
+                "5000 requests/s, p99 at most 20 ms)\n",
+        median(probedRps), kProbesPerSecond);
+    printMeasure("phone_server_info_under_discovery", median(probed), median(quiet));
+    std::printf("BENCH phone_server_info_under_discovery_p99 median_ms=%.4f\n", median(probedP99));
+    awaitBlocking(server->stop());
+    server.reset();
+
+    // One sender asking far more often than a phone would, so the limit is raised for it.
+    const quint16 rttPort = freeUdpPort();
+    server = startServer(rttPort, 1'000'000);
+    QProcess rttClient;
+    rttClient.start(clientProgram(u"phone_server_probe_client"_s),
+        {u"rtt"_s, QString::number(rttPort), QString::number(kRttProbes)});
+    const QRegularExpressionMatch rtt
+        = QRegularExpression(u"median_ms=([\\d.]+) p99_ms=([\\d.]+) lost=(\\d+)"_s)
+              .match(runClient(rttClient));
+    require(rtt.hasMatch() && rtt.captured(3) == u"0"_s, "every probe answered");
+    std::printf(
+        "NOTE phone_server_discovery_rtt probes=%d p99_ms=%s\n", kRttProbes, qPrintable(rtt.captured(2)));
+    std::printf("BENCH phone_server_discovery_rtt median_ms=%s\n", qPrintable(rtt.captured(1)));
     awaitBlocking(server->stop());
     server.reset();
     awaitBlocking(db.close());
