@@ -6,10 +6,9 @@
 // 50,000 customers with their sales; 100,000 expenses. Each operation over a day, a month and a
 // year of the last one, the paged lists at their first and at a deep page. Prints the plan of
 // every statement, then one BENCH line per measure. ZAVOD_BENCH_SCALE=<n> divides every size by n
-// for a quick check that the program runs.
-//
-// The supplier report (suppliersPage, totalOwedToSuppliers) is not measured here yet: the
-// database has no purchases until a purchase generator exists.
+// for a quick check that the program runs. The supplier report runs on the generated purchases
+// (100,000 of them from 2,000 suppliers), a database of their own, over the day, month and year of
+// their busiest day.
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "core/formatting.h"
@@ -17,6 +16,7 @@
 #include "data/connection.h"
 #include "dataset_cache.h"
 #include "expense_generator.h"
+#include "purchases_dataset.h"
 #include "reports/reports_repository.h"
 #include "reports/series_buckets.h"
 #include "sales_dataset.h"
@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zavod {
 namespace {
@@ -164,6 +165,20 @@ struct Baseline {
         return args << size << (qint64{page} - 1) * size;
     }
 
+    PagedResult<SupplierReportRow> suppliers(bool byVolume, const SqlArgs& range, int page, int size)
+    {
+        PagedResult<SupplierReportRow> out{{}, 0, page, size};
+        sqlite3_stmt* s
+            = run(byVolume ? sql().suppliersByVolume : sql().suppliersByBalance, paged(range, page, size));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            out.items.append({textAt(s, 1), optionalAt(s, 2), sqlite3_column_int64(s, 3),
+                sqlite3_column_int64(s, 4), sqlite3_column_int64(s, 5)});
+        }
+        sqlite3_reset(s);
+        out.total = count(byVolume ? sql().activeSuppliersCount : sql().suppliersWithBalanceCount, {});
+        return out;
+    }
+    qint64 owedToSuppliers() { return count(sql().owedToSuppliers, {}); }
     PagedResult<CustomerReportRow> customers(bool top, const SqlArgs& range, int page, int size)
     {
         PagedResult<CustomerReportRow> out{{}, 0, page, size};
@@ -369,6 +384,72 @@ void printPlans(Connection& c, const SqlArgs& range, const QDateTime& cutoff)
     bench::printPlan(c, "reports_category_refunds", sql().categoryRefunds, range);
 }
 
+// The supplier pages by balance and by volume, first and deep, and the total owed, on the
+// generated purchases.
+void measureSuppliers(const QString& folder, int divisor, const bench::MeasureOptions& options, qint64& sink)
+{
+    bench::PurchasesDatasetSize size;
+    size.purchases /= divisor;
+    size.suppliers /= divisor;
+    size.busiestDayPurchases /= divisor;
+    const bench::PurchasesDataset data = bench::cachedPurchasesDataset(size);
+    const QString path = folder + u"/purchases.db"_s;
+    bench::copyDataset(data.path, path);
+    Connection c(path);
+    c.execute(u"PRAGMA journal_mode = WAL"_s);
+    std::printf("# %d purchases from %d suppliers\n", data.purchases, size.suppliers);
+    const QDate day = data.busiestDay;
+    const QDateTime end(day, QTime(23, 59, 59, 999), Qt::UTC);
+    struct Range {
+        const char* name;
+        QDateTime from;
+    };
+    const Range ranges[] = {
+        {"day", QDateTime(day, QTime(0, 0), Qt::UTC)},
+        {"month", QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0), Qt::UTC)},
+        {"year", QDateTime(QDate(day.year(), 1, 1), QTime(0, 0), Qt::UTC)},
+    };
+    const SqlArgs page{50, 0};
+    bench::printPlan(c, "reports_suppliers_volume", sql().suppliersByVolume,
+        SqlArgs{dateParam(ranges[1].from), dateParam(end)} + page);
+    bench::printPlan(c, "reports_suppliers_balance", sql().suppliersByBalance,
+        SqlArgs{dateParam(ranges[1].from), dateParam(end)} + page);
+    bench::printPlan(c, "reports_suppliers_count", sql().activeSuppliersCount);
+    bench::printPlan(c, "reports_owed_to_suppliers", sql().owedToSuppliers);
+
+    Baseline base(c.raw().getHandle());
+    for (const Range& r : ranges) {
+        const SqlArgs range{dateParam(r.from), dateParam(end)};
+        for (const bool byVolume : {true, false}) {
+            const PagedResult<SupplierReportRow> first
+                = ReportsRepository::suppliersPage(c, byVolume, r.from, end, 1, 50);
+            // A small scale may have a single page: it is measured once.
+            const int deep = std::max(1, (first.total + 49) / 50 - 1);
+            const std::vector<int> pages = deep > 1 ? std::vector<int>{1, deep} : std::vector<int>{1};
+            for (const int number : pages) {
+                const std::string label = std::string(byVolume ? "reports_suppliersPage_volume_"
+                                                               : "reports_suppliersPage_balance_")
+                    + r.name + (number == 1 ? "_first" : "_deep");
+                bench::require(first.total > 0
+                        && samePage(ReportsRepository::suppliersPage(c, byVolume, r.from, end, number, 50),
+                            base.suppliers(byVolume, range, number, 50)),
+                    label);
+                bench::measure(
+                    label,
+                    [&] {
+                        sink += ReportsRepository::suppliersPage(c, byVolume, r.from, end, number, 50).total;
+                    },
+                    [&] { sink += base.suppliers(byVolume, range, number, 50).total; }, options);
+            }
+        }
+    }
+    bench::require(
+        ReportsRepository::totalOwedToSuppliers(c) == base.owedToSuppliers(), "totalOwedToSuppliers");
+    bench::measure(
+        "reports_totalOwedToSuppliers", [&] { sink += ReportsRepository::totalOwedToSuppliers(c); },
+        [&] { sink += base.owedToSuppliers(); }, options);
+}
+
 int run()
 {
     QTemporaryDir dir;
@@ -517,6 +598,7 @@ int run()
                 [&] { sink += base.deadStock(cutoff, page, 50).total; }, quick);
         }
     }
+    measureSuppliers(dir.path(), divisor, quick, sink);
     bench::require(sink != 0, "figures read");
     return 0;
 }
