@@ -185,8 +185,14 @@ QCoro::Task<QByteArray> PrinterService::buildRasterReceipt(Receipt receipt)
         co_return QByteArray();
     }
     const QString language = AppTranslations::instance().currentLanguage();
-    co_return zavod::buildRasterReceipt(receipt, m_config, profile, logo,
-        language.isEmpty() ? std::nullopt : std::optional<QString>(language), m_rasterizer);
+    // Drawing the receipt takes tens of milliseconds: on a worker, so that the till shows the
+    // next sale's empty cart and takes its first scan while the last receipt is still drawn.
+    co_return co_await runOnWorker(
+        [receipt = std::move(receipt), labels = ReceiptLabels::translated(), config = m_config, profile, logo,
+            language = language.isEmpty() ? std::nullopt : std::optional(language),
+            rasterizer = m_rasterizer] {
+            return zavod::buildRasterReceipt(receipt, labels, config, profile, logo, language, rasterizer);
+        });
 }
 
 QCoro::Task<QByteArray> PrinterService::buildTextReceipt(Receipt receipt)

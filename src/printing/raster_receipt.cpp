@@ -224,11 +224,18 @@ QByteArray buildRasterReceipt(const Receipt& receipt, const PrinterConfig& confi
     const EscPosCapabilityProfile& profile, const QByteArray& logoBytes,
     const std::optional<QString>& language, const ReceiptRasterizer& rasterizer)
 {
+    return buildRasterReceipt(
+        receipt, ReceiptLabels::translated(), config, profile, logoBytes, language, rasterizer);
+}
+
+QByteArray buildRasterReceipt(const Receipt& receipt, const ReceiptLabels& labels,
+    const PrinterConfig& config, const EscPosCapabilityProfile& profile, const QByteArray& logoBytes,
+    const std::optional<QString>& language, const ReceiptRasterizer& rasterizer)
+{
     EscPosGenerator g(profile, config.paperWidthMm);
     g.reset();
     g.append(logoBytes);
     const bool rightToLeft = language == u"ar"_s;
-    const ReceiptLabels labels = ReceiptLabels::translated();
     const Receipt filled = receipt.withPrinterDefaults(config);
     const int width = config.paper().printableDots;
     appendRasterPicture(g, rasterizer(filled, labels, language, rightToLeft, config.showBarcode, width));

@@ -45,5 +45,10 @@ using ReceiptRasterizer = std::function<QImage(const Receipt&, const ReceiptLabe
 QByteArray buildRasterReceipt(const Receipt& receipt, const PrinterConfig& config,
     const EscPosCapabilityProfile& profile, const QByteArray& logoBytes,
     const std::optional<QString>& language, const ReceiptRasterizer& rasterizer = rasterizeReceipt);
+// The same with the labels read beforehand: the translations live on the UI thread, and this
+// one may run on any thread.
+QByteArray buildRasterReceipt(const Receipt& receipt, const ReceiptLabels& labels,
+    const PrinterConfig& config, const EscPosCapabilityProfile& profile, const QByteArray& logoBytes,
+    const std::optional<QString>& language, const ReceiptRasterizer& rasterizer = rasterizeReceipt);
 
 } // namespace zavod
