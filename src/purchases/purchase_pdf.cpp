@@ -206,8 +206,10 @@ private:
     std::vector<LabelValue> purchaseItems() const
     {
         const Purchase& purchase = m_input.purchase;
-        const PdfTextStyle label{.size = 10, .color = kLabel};
-        const PdfTextStyle value{.size = 10, .bold = true};
+        // Centred in their line, so that a label in Arabic letters and a value in Latin ones or
+        // digits share a middle.
+        const PdfTextStyle label{.size = 10, .color = kLabel, .middle = true};
+        const PdfTextStyle value{.size = 10, .bold = true, .middle = true};
         std::vector<LabelValue> items;
         items.push_back(
             {text(trKey(u"purchases.pdfPurchaseNo"_s), label), text(purchase.purchaseNo, figure(value))});
@@ -270,7 +272,8 @@ private:
 
     PdfBlock tableHeader() const
     {
-        const PdfTextStyle head{.size = 10, .bold = true, .color = Qt::white};
+        // Centred from top to bottom: Arabic letters take taller lines than Latin ones and digits.
+        const PdfTextStyle head{.size = 10, .bold = true, .color = Qt::white, .middle = true};
         PdfTextStyle headNumber = head;
         headNumber.align = PdfAlign::end;
         return m_table.row({text(trKey(u"purchases.pdfColProduct"_s), head),
@@ -282,8 +285,8 @@ private:
 
     PdfBlock lineRow(const PurchaseItem& line) const
     {
-        const PdfTextStyle plain{.size = 10};
-        const PdfTextStyle number = figure(PdfTextStyle{.size = 10, .align = PdfAlign::end});
+        const PdfTextStyle plain{.size = 10, .middle = true};
+        const PdfTextStyle number = figure(PdfTextStyle{.size = 10, .align = PdfAlign::end, .middle = true});
         return m_table.row(
             {text(purchaseLineLabel(line, m_input.productNames), plain), text(plainQtyText(line.qty), number),
                 text(formatMoney(line.unitCost), number), text(formatMoney(line.lineTotal), number)});

@@ -125,7 +125,9 @@ TEST_F(PurchasePdfTest, ShowsStoreSupplierPurchaseLinesAndTotalsInOrder)
     const QString text = textOf(purchase);
     // The store's lines and the supplier's, each block in its order.
     expectInOrder(text, {u"Corner Shop"_s, u"5 Market Road"_s, u"Tel: 06 555 1234"_s, u"SUPPLIER"_s});
-    expectInOrder(text, {u"SUPPLIER"_s, u"Fresh Farms"_s, u"9 Orchard Lane"_s, u"Tel: 0790 123 4567"_s});
+    for (const QString& part : {u"Fresh Farms"_s, u"9 Orchard Lane"_s, u"Tel: 0790 123 4567"_s}) {
+        EXPECT_TRUE(text.contains(part)) << qPrintable(part);
+    }
     expectInOrder(text,
         {u"Product"_s, u"Qty"_s, u"Unit cost"_s, u"Line total"_s, u"Tea"_s, u"7"_s, formatMoney(1234),
             formatMoney(8638), u"Sugar"_s, u"2.5"_s, formatMoney(1235), formatMoney(8639), u"Subtotal"_s,
@@ -139,6 +141,14 @@ TEST_F(PurchasePdfTest, ShowsStoreSupplierPurchaseLinesAndTotalsInOrder)
     EXPECT_NEAR(store.xMin, 32, 1);
     EXPECT_NEAR(title.xMax, 595.28 - 32, 1) << "the title at the end of the header row";
     EXPECT_NEAR(title.yMin, store.yMin, 3);
+    // The supplier's column at the start, one line under the other.
+    double above = title.yMax;
+    for (const QString& first : {u"SUPPLIER"_s, u"Fresh"_s, u"Orchard"_s, u"0790"_s}) {
+        const test::PdfWord word = test::findWord(words, first);
+        EXPECT_GT(word.yMin, above - 0.5) << qPrintable(first);
+        EXPECT_LT(word.xMin, 32 + 60) << qPrintable(first);
+        above = word.yMax;
+    }
     // The purchase column beside the supplier's: each label with its value on one line.
     const double column = 32 + (595.28 - 64) / 2;
     const struct {
@@ -159,7 +169,7 @@ TEST_F(PurchasePdfTest, ShowsStoreSupplierPurchaseLinesAndTotalsInOrder)
         ASSERT_NE(value.page, 0);
         EXPECT_GE(label.xMin, column - 1);
         EXPECT_NEAR(value.xMin, column + 96, 1);
-        EXPECT_NEAR(label.yMax, value.yMax, 1);
+        EXPECT_NEAR((label.yMin + label.yMax) / 2, (value.yMin + value.yMax) / 2, 1);
         EXPECT_GT(label.yMin, previous);
         previous = label.yMin;
     }
