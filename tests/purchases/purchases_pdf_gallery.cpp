@@ -1,6 +1,7 @@
 #include "core/translations.h"
 #include "customers/statement_pdf_tools.h"
 #include "purchases/purchase_pdf.h"
+#include "purchases/supplier_statement_pdf.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -108,6 +109,41 @@ TEST_P(PurchasesPdfGallery, PurchaseDocuments)
     purchase.notes.reset();
     purchase.invoiceRef.reset();
     save(u"02_purchase_cancelled"_s, buildPurchasePdf(lines, products, purchase, store, supplier));
+}
+
+TEST_P(PurchasesPdfGallery, SupplierStatement)
+{
+    Supplier supplier;
+    supplier.name = pick(
+        u"Fresh Farms Ltd"_s, u"\u0645\u0632\u0627\u0631\u0639 \u0627\u0644\u0646\u0636\u0627\u0631\u0629"_s);
+    supplier.phone = u"0790 123 4567"_s;
+    supplier.email = u"orders@freshfarms.example"_s;
+    supplier.address = pick(
+        u"9 Orchard Lane"_s, u"\u0637\u0631\u064A\u0642 \u0627\u0644\u0628\u0633\u062A\u0627\u0646 9"_s);
+    const QDateTime from = QDateTime(QDate(2026, 11, 1), QTime(0, 0), Qt::LocalTime);
+    const QDateTime to = QDateTime(QDate(2026, 11, 30), QTime(0, 0), Qt::LocalTime);
+    QList<SupplierTransaction> entries;
+    qint64 balance = 0;
+    for (int i = 0; i < 24; ++i) {
+        SupplierTransaction e;
+        e.type = i % 3 == 2 ? u"payment"_s : (i == 7 ? u"adjustment"_s : u"purchase_credit"_s);
+        e.amount = e.type == u"purchase_credit"_s ? 12000 + i * 350 : -(5000 + i * 100);
+        balance += e.amount;
+        e.balanceAfter = balance;
+        if (i % 4 == 0) {
+            e.notes = pick(u"PUR-202611%1-0001"_s.arg(i + 1, 2, 10, QChar(u'0')),
+                u"\u062F\u0641\u0639\u0629 \u0646\u0642\u062F\u064A\u0629"_s);
+        }
+        e.createdAt = from.addSecs(3600 * 9 + i * 100000).toUTC();
+        entries.prepend(e);
+    }
+    const StatementStoreInfo store{
+        pick(u"Corner Shop"_s, u"\u0645\u062A\u062C\u0631 \u0627\u0644\u0632\u0627\u0648\u064A\u0629"_s),
+        pick(u"5 Market Road"_s, u"\u0634\u0627\u0631\u0639 \u0627\u0644\u0633\u0648\u0642 5"_s),
+        u"06 555 1234"_s};
+    save(u"03_supplier_statement"_s, buildSupplierStatementPdf(from, entries, store, supplier, to));
+    save(u"04_supplier_statement_empty"_s,
+        buildSupplierStatementPdf(from, {}, StatementStoreInfo{}, supplier, to));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PurchasesPdfGallery, ::testing::Values("en", "ar"));
