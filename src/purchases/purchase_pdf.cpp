@@ -384,7 +384,7 @@ QCoro::Task<bool> savePurchasePdf(QList<PurchaseItem> lines, QHash<QString, QStr
     if (!dialogs) {
         throw std::logic_error("no dialog service to print the purchase with");
     }
-    const QByteArray pdf = buildPurchasePdf(lines, productNames, purchase, store, supplier);
+    QByteArray pdf = buildPurchasePdf(lines, productNames, purchase, store, supplier);
     co_return co_await dialogs->printPdf(
         u"Purchase_"_s + purchase.purchaseNo, [pdf](const QPageLayout&) { return pdf; });
 }

@@ -81,7 +81,7 @@ QCoro::Task<> printSupplierStatement(std::shared_ptr<SupplierStatementDialogStat
         const StatementStoreInfo store = co_await loadStatementStoreInfo(settings);
         const QList<SupplierTransaction> entries = co_await loadSupplierStatementEntries(
             supplier.id, startOfDay(from), endOfDay(to), settings.db());
-        const QByteArray pdf = build(from, entries, store, supplier, to);
+        QByteArray pdf = build(from, entries, store, supplier, to);
         if (closeDialog) {
             closeDialog();
         }

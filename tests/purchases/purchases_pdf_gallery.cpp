@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 // The first pages of purchase documents, rendered as a viewer shows them, in English and Arabic,
-// written to /tmp/zavod_purchases/. A program of its own, built with the suites but not run by
+// written to /tmp/zavod_purchase_documents/. A program of its own, built with the suites but not run by
 // CTest: build/asan/tests/purchases/purchases_pdf_gallery.
 
 namespace zavod {
@@ -18,7 +18,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kFolder = u"/tmp/zavod_purchases"_s;
+const QString kFolder = u"/tmp/zavod_purchase_documents"_s;
 
 class PurchasesPdfGallery : public test::TempHomeTest, public ::testing::WithParamInterface<const char*> {
 public:
