@@ -16,6 +16,7 @@
 #include "purchases/ui/supplier_dialogs.h"
 #include "purchases/ui/supplier_rows.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -32,6 +33,10 @@ QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Norma
 {
     auto* shown = new QLabel(text);
     shown->setFont(activeTheme().font(size, weight));
+    // At the reading start of the screen whatever the text's own direction: a Latin name or a
+    // date in an Arabic panel stays beside its icon.
+    shown->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+        | (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return shown;
 }
 

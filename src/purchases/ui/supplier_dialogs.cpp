@@ -7,8 +7,7 @@
 #include "purchases/suppliers_controller.h"
 #include "purchases/ui/supplier_form_dialog.h"
 #include "purchases/ui/supplier_payment_dialog.h"
-
-#include <QDebug>
+#include "purchases/ui/supplier_statement_dialog.h"
 
 namespace zavod {
 
@@ -35,14 +34,11 @@ QCoro::Task<> openSupplierPayment(
 QCoro::Task<> openSupplierStatement(
     QPointer<SuppliersController> controller, Supplier supplier, QWidget* parent)
 {
-    // SEAM: the statement dialog is built on its own branch; until it is merged this opener
-    // shows nothing.
-    Q_UNUSED(parent);
-    Q_UNUSED(supplier);
     if (!controller) {
         co_return;
     }
-    qWarning() << "openSupplierStatement: the statement dialog is not part of this build";
+    co_await runDialog(
+        QPointer<QDialog>(new SupplierStatementDialog(controller->settings(), std::move(supplier), parent)));
 }
 
 QCoro::Task<> confirmDeactivateSupplier(QPointer<SuppliersController> controller, Supplier supplier)

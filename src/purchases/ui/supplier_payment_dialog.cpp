@@ -87,7 +87,7 @@ SupplierPaymentDialog::SupplierPaymentDialog(
             theme.scheme.onInverseSurface.name(), QString::number(theme.surfaces.snackBarRadius)));
     m_snack->hide();
     column->addWidget(m_snack);
-    reserveMessageSpace(3);
+    reserveMessageSpace(1);
 
     m_snackTimer.setSingleShot(true);
     m_snackTimer.setInterval(kSnackBarMs);

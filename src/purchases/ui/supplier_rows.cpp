@@ -7,6 +7,7 @@
 #include "core/ui/glyph_view.h"
 #include "core/ui/theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,6 +22,10 @@ QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Norma
 {
     auto* shown = new QLabel(text);
     shown->setFont(activeTheme().font(size, weight));
+    // At the reading start of the screen whatever the text's own direction: a Latin name or a
+    // date in an Arabic panel stays beside its icon.
+    shown->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+        | (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return shown;
 }
 

@@ -6,6 +6,7 @@
 #include "purchases/ui/supplier_dialogs.h"
 #include "purchases/ui/supplier_form_dialog.h"
 #include "purchases/ui/supplier_payment_dialog.h"
+#include "purchases/ui/supplier_statement_dialog.h"
 #include "suppliers_ui_fixture.h"
 
 #include <QLabel>
@@ -229,6 +230,26 @@ TEST_F(SupplierDialogsTest, EveryWayADialogClosesResumesTheScanner)
         }
     }
     EXPECT_EQ(stored(supplier.id).balance, 999);
+}
+
+TEST_F(SupplierDialogsTest, TheStatementDialogOpensForTheSupplierWithTheScannerPaused)
+{
+    const Supplier supplier = addSupplier(u"Statement Co"_s, std::nullopt, 1500);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "cancel");
+        QCoro::Task<> run = openSupplierStatement(&controller(), supplier, window());
+        QPointer<SupplierStatementDialog> dialog = opened<SupplierStatementDialog>();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(scanner().paused());
+        if (escape) {
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        } else {
+            dialog->cancelButton()->click();
+        }
+        waitClosed(dialog);
+        test::await(std::move(run));
+        EXPECT_FALSE(scanner().paused());
+    }
 }
 
 } // namespace
