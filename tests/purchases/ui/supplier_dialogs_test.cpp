@@ -86,6 +86,28 @@ TEST_F(SupplierDialogsTest, TheFormRefusesUnderEachFieldKeepsTheTextAndThenAdds)
     EXPECT_EQ(added.email, std::nullopt);
 }
 
+TEST_F(SupplierDialogsTest, EnterInAOneLineFieldMovesOnInsteadOfSaving)
+{
+    QCoro::Task<> run = openSupplierForm(&controller(), std::nullopt, window());
+    QPointer<SupplierFormDialog> dialog = opened<SupplierFormDialog>();
+    ASSERT_TRUE(dialog);
+    dialog->nameField()->setText(u"Typed"_s);
+    const QList<QWidget*> order{dialog->nameField()->lineEdit(), dialog->phoneField()->lineEdit(),
+        dialog->emailField()->lineEdit(), dialog->addressField()->lineEdit(), dialog->notesEdit()};
+    order[0]->setFocus();
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        ASSERT_TRUE(order[i]->hasFocus()) << i;
+        QTest::keyClick(order[i], Qt::Key_Return);
+        test::drainEvents();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+    }
+    EXPECT_TRUE(order.last()->hasFocus());
+    EXPECT_EQ(rowCount(u"suppliers"_s), 0);
+    dialog->cancelButton()->click();
+    waitClosed(dialog);
+    test::await(std::move(run));
+}
+
 TEST_F(SupplierDialogsTest, AFailingAddOrEditKeepsTheFormAndWhatWasTyped)
 {
     const Supplier supplier = addSupplier(u"Kept Co"_s, u"0100 000 0000"_s);
