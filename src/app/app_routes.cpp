@@ -41,6 +41,8 @@
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
+#include "purchases/suppliers_controller.h"
+#include "purchases/ui/suppliers_view.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/sales_history_view.h"
 #include "settings/settings_controller.h"
@@ -233,7 +235,7 @@ QList<AppRoute> appRoutes()
         productsRoute(),
         inventoryRoute(),
         screenWithController<CustomersController, CustomersView>(u"/customers"_s),
-        placeholder(u"/suppliers"_s, u"core.nav.suppliers"_s),
+        screenWithController<SuppliersController, SuppliersView>(u"/suppliers"_s),
         placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
         screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),
         screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
