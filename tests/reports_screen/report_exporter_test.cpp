@@ -2,6 +2,8 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "core/xlsx_writer.h"
+#include "customers/statement_pdf_tools.h"
+#include "printing/pdf_text.h"
 #include "reports_screen/report_exporter.h"
 #include "reports_screen_fixture.h"
 #include "support/database_gate.h"
@@ -13,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,72 @@ ReportDocument fixedDocument(QList<ReportSummaryLine> summary, QList<ReportRow> 
     return doc;
 }
 
+// One word of a page as `pdftotext -bbox` places it, in points from the page's top left corner.
+struct PlacedWord {
+    QString text;
+    qreal xMin = 0;
+    qreal xMax = 0;
+    qreal yMin = 0;
+};
+
+QList<PlacedWord> placedWords(const QString& pdfPath, int page)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s,
+        {u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page),
+            pdfPath, u"-"_s});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
+    QList<PlacedWord> out;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.captured(4).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(),
+            m.captured(3).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// The word `text`; of several, the last in reading order of the page when `lowest` (the lowest,
+// and of those the rightmost), else the first.
+std::optional<PlacedWord> wordOf(const QList<PlacedWord>& words, const QString& text, bool lowest = false)
+{
+    std::optional<PlacedWord> found;
+    for (const PlacedWord& w : words) {
+        const bool below = found
+            && (w.yMin > found->yMin + 0.5
+                || (std::abs(w.yMin - found->yMin) <= 0.5 && w.xMax > found->xMax));
+        if (w.text == text && (!found || (lowest && below))) {
+            found = w;
+        }
+    }
+    return found;
+}
+
+// The reader gives Arabic letter by letter in the order they stand on the page: the letters
+// that touch on one line, joined from the right, make the word again.
+QList<PlacedWord> arabicWords(QList<PlacedWord> letters)
+{
+    std::sort(letters.begin(), letters.end(), [](const PlacedWord& a, const PlacedWord& b) {
+        return a.yMin != b.yMin ? a.yMin < b.yMin : a.xMax > b.xMax;
+    });
+    QList<PlacedWord> out;
+    for (const PlacedWord& letter : letters) {
+        if (!containsArabic(letter.text)) {
+            continue;
+        }
+        if (!out.isEmpty() && std::abs(out.last().yMin - letter.yMin) < 0.5
+            && std::abs(out.last().xMin - letter.xMax) < 0.5) {
+            out.last().text += letter.text;
+            out.last().xMin = letter.xMin;
+        } else {
+            out.append(letter);
+        }
+    }
+    return out;
+}
+
 // An exporter whose workbook cannot be encoded.
 class FailingWorkbookExporter final : public ReportExporter {
 protected:
@@ -169,6 +238,117 @@ TEST_F(ReportExporterTest, TheSpreadsheetHoldsTheDocumentsTextsInOrder)
         EXPECT_TRUE(book->allText);
         EXPECT_FALSE(book->styled);
         EXPECT_FALSE(book->widths);
+    }
+}
+
+QList<ReportRow> numberedRows(int count)
+{
+    QList<ReportRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        rows.append({u"Cashier %1"_s.arg(i), QString::number(i), u"$%1.00"_s.arg(i * 10)});
+    }
+    return rows;
+}
+
+TEST_F(ReportExporterTest, ThePdfIsLandscapeA4WithTheTableHeaderOnEveryPage)
+{
+    const ReportDocument doc = fixedDocument({{u"Net revenue"_s, u"$1,500.00"_s}}, numberedRows(80));
+    test::PdfFile pdf;
+    pdf.write(test::await(ReportExporter().buildPdf(doc)));
+    const QString info = pdf.info();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+841\\.89 x 595\\.2[78]\\d* pts"_s)))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Title:\\s+Sales — March 2025\n"_s))) << info.toStdString();
+    const int pages = pdf.pageCount();
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = pdf.text(page);
+        EXPECT_EQ(text.count(u"Sales — March 2025"_s), 1)
+            << "the heading on page 1, the running header after";
+        EXPECT_TRUE(text.contains(u"Page %1 of %2"_s.arg(page).arg(pages)));
+        const QList<PlacedWord> words = placedWords(pdf.path(), page);
+        const std::optional<PlacedWord> count = wordOf(words, QString::number(pages), true);
+        ASSERT_TRUE(count);
+        EXPECT_NEAR(count->xMax, 841.89 - 28, 1.5) << "the page count at the right edge";
+        const std::optional<PlacedWord> header = wordOf(words, u"Revenue"_s);
+        ASSERT_TRUE(header) << "the header row on every page";
+        if (page > 1) {
+            const std::optional<PlacedWord> title = wordOf(words, u"March"_s);
+            ASSERT_TRUE(title);
+            EXPECT_LT(title->yMin, header->yMin) << "the title above the repeated header";
+        }
+    }
+    EXPECT_FALSE(pdf.text(2).contains(u"Sales · This month"_s)) << "the subtitle on the first page only";
+    EXPECT_TRUE(pdf.text(pages).contains(u"Cashier 80"_s));
+    for (const test::PdfFont& font : pdf.fonts()) {
+        EXPECT_TRUE(font.embedded && font.subset) << font.name.toStdString();
+    }
+
+    // Left to right: text columns from the left edge, figures at the right of their cells.
+    const QList<PlacedWord> first = placedWords(pdf.path(), 1);
+    const qreal content = 841.89 - 56;
+    ASSERT_TRUE(wordOf(first, u"Cashier"_s));
+    EXPECT_NEAR(wordOf(first, u"Cashier"_s)->xMin, 28 + 5, 1.5);
+    ASSERT_TRUE(wordOf(first, u"$10.00"_s));
+    EXPECT_NEAR(wordOf(first, u"$10.00"_s)->xMax, 28 + content - 5, 1.5);
+    const std::optional<PlacedWord> header = wordOf(first, u"Revenue"_s);
+    ASSERT_TRUE(header);
+    const auto sales = std::find_if(first.cbegin(), first.cend(), [&header](const PlacedWord& w) {
+        return w.text == u"Sales"_s && std::abs(w.yMin - header->yMin) < 1;
+    });
+    ASSERT_NE(sales, first.cend());
+    EXPECT_NEAR(sales->xMin, 28 + content * 3 / 6 + 5, 1.5) << "a header at the left of its cell";
+}
+
+TEST_F(ReportExporterTest, AnEmptyReportHasItsHeaderAndOneEmptyRow)
+{
+    const ReportDocument doc = fixedDocument({}, {});
+    test::PdfFile pdf;
+    pdf.write(test::await(ReportExporter().buildPdf(doc)));
+    EXPECT_EQ(pdf.pageCount(), 1);
+    const QString text = pdf.text(1);
+    EXPECT_TRUE(text.contains(u"Cashier"_s));
+    EXPECT_TRUE(text.contains(u"Page 1 of 1"_s));
+}
+
+TEST_F(ReportExporterTest, AnArabicReportRunsRightToLeft)
+{
+    if (!loadPdfFont()) {
+        GTEST_SKIP() << "no font with Arabic letters";
+    }
+    ReportDocument doc = fixedDocument({{u"صافي الإيرادات"_s, u"$1,500.00"_s}},
+        {{u"هدى"_s, u"2"_s, u"$1,000.00"_s}, {u"Huda"_s, u"1"_s, u"$5.00"_s}});
+    doc.title = u"تقرير المبيعات"_s;
+    doc.columns = {{u"الكاشير"_s, false, 3}, {u"العدد"_s, true, 1}, {u"الإيرادات"_s, true, 2}};
+    test::PdfFile pdf;
+    pdf.write(test::await(ReportExporter().buildPdf(doc)));
+    const QList<PlacedWord> letters = placedWords(pdf.path(), 1);
+    const QList<PlacedWord> words = arabicWords(letters);
+    const qreal right = 841.89 - 28;
+    const qreal content = 841.89 - 56;
+    const std::optional<PlacedWord> cashier = wordOf(words, u"الكاشير"_s);
+    const std::optional<PlacedWord> count = wordOf(words, u"العدد"_s);
+    const std::optional<PlacedWord> revenue = wordOf(words, u"الإيرادات"_s, true); // not the summary's
+    ASSERT_TRUE(cashier && count && revenue);
+    EXPECT_GT(cashier->xMin, count->xMax) << "the first column at the right";
+    EXPECT_GT(count->xMin, revenue->xMax);
+    EXPECT_NEAR(cashier->xMax, right - 5, 1.5) << "an Arabic header at the right of its cell";
+    ASSERT_TRUE(wordOf(words, u"هدى"_s));
+    EXPECT_NEAR(wordOf(words, u"هدى"_s)->xMax, right - 5, 1.5);
+    ASSERT_TRUE(wordOf(letters, u"Huda"_s));
+    EXPECT_NEAR(wordOf(letters, u"Huda"_s)->xMax, right - 5, 1.5) << "every body cell at the right";
+    ASSERT_TRUE(wordOf(letters, u"$5.00"_s));
+    EXPECT_NEAR(wordOf(letters, u"$5.00"_s)->xMax, 28 + content * 2 / 6 - 5, 1.5);
+    ASSERT_TRUE(wordOf(words, u"المبيعات"_s)) << "the Arabic title reads back as Arabic";
+    ASSERT_TRUE(wordOf(words, u"تقرير"_s));
+    EXPECT_NEAR(wordOf(words, u"تقرير"_s)->xMax, right, 1.5) << "the title at the start of the line";
+    ASSERT_TRUE(wordOf(words, u"صافي"_s));
+    EXPECT_NEAR(wordOf(words, u"صافي"_s)->xMax, right, 1.5);
+    ASSERT_TRUE(wordOf(letters, u"1"_s, true));
+    EXPECT_NEAR(wordOf(letters, u"1"_s, true)->xMax, right, 1.5) << "the footer stays at the right edge";
+    for (const test::PdfFont& font : pdf.fonts()) {
+        EXPECT_TRUE(font.embedded && font.subset) << font.name.toStdString();
     }
 }
 
