@@ -129,7 +129,7 @@ QCoro::Task<std::optional<QString>> ReportExporter::exportExcel(ReportDocument d
 
 QCoro::Task<bool> ReportExporter::print(ReportDocument document) const
 {
-    const QByteArray bytes = co_await buildPdf(document);
+    QByteArray bytes = co_await buildPdf(document);
     // Laid out once in landscape: whatever page format the dialog asks for gets these pages.
     co_return co_await dialogs().printPdf(
         document.fileName(Clock::current().now()), [bytes](const QPageLayout&) { return bytes; });
