@@ -347,9 +347,13 @@ TEST_F(ReportExporterTest, AnArabicReportRunsRightToLeft)
     EXPECT_NEAR(wordOf(words, u"صافي"_s)->xMax, right, 1.5);
     ASSERT_TRUE(wordOf(letters, u"1"_s, true));
     EXPECT_NEAR(wordOf(letters, u"1"_s, true)->xMax, right, 1.5) << "the footer stays at the right edge";
+    const QString loaded = loadPdfFont()->family().remove(u' ');
+    bool arabicFace = false;
     for (const test::PdfFont& font : pdf.fonts()) {
         EXPECT_TRUE(font.embedded && font.subset) << font.name.toStdString();
+        arabicFace = arabicFace || font.name.contains(loaded);
     }
+    EXPECT_TRUE(arabicFace) << "the Arabic texts in the loaded font, " << loaded.toStdString();
 }
 
 TEST_F(ReportExporterTest, AWorkbookThatCannotBeEncodedIsReportedAndClearsTheFlag)
