@@ -16,6 +16,7 @@ ranks=(
     users reports printing
     # the subsystems, each above those it reads
     customer_accounts products inventory settings shifts expenses sales customers purchases cafe dashboard
+    reports_screen
     pos
     # the services that speak for the whole shop
     backup relay phone_server

@@ -9,21 +9,36 @@
 // for a quick check that the program runs. The supplier report runs on the generated purchases
 // (100,000 of them from 2,000 suppliers), a database of their own, over the day, month and year of
 // their busiest day.
+//
+// Then the reports screen on the same database through the program's database service: each
+// tab's whole load through the controller for this month and this year against the sum of the
+// same statements on the C API, and the export of the largest list, the 50,000 customers by
+// purchase volume: its rows read 200 at a time against the same 200-row statements, and the PDF
+// and the spreadsheet built from them (no baseline).
 #include "bench_harness.h"
+#include "core/await_blocking.h"
 #include "core/clock.h"
 #include "core/formatting.h"
 #include "customers_dataset.h"
 #include "data/connection.h"
+#include "data/database_service.h"
+#include "data/schema.h"
 #include "dataset_cache.h"
 #include "expense_generator.h"
 #include "purchases_dataset.h"
 #include "reports/reports_repository.h"
+#include "reports/sales_stats_repository.h"
 #include "reports/series_buckets.h"
+#include "reports_screen/report_exporter.h"
+#include "reports_screen/report_pdf.h"
+#include "reports_screen/reports_controller.h"
 #include "sales_dataset.h"
 #include "sqlite_baseline.h"
 #include "stock_journal_dataset.h"
+#include "temporary_home.h"
 
 #include <QDate>
+#include <QGuiApplication>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -345,6 +360,54 @@ struct Baseline {
         return out;
     }
 
+    // Every row of `text`, each column read as a value: the C API side of a statement whose rows
+    // the program maps into records. The first column's texts go to `firstColumn` when given.
+    qint64 stepAll(const QString& text, const SqlArgs& args, QStringList* firstColumn = nullptr)
+    {
+        sqlite3_stmt* s = run(text, args);
+        qint64 seen = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                seen += sqlite3_column_type(s, i) == SQLITE_TEXT ? textAt(s, i).size()
+                                                                 : sqlite3_column_int64(s, i);
+            }
+            if (firstColumn) {
+                *firstColumn << textAt(s, 0);
+            }
+            ++seen;
+        }
+        sqlite3_reset(s);
+        return seen;
+    }
+    qint64 series(const SqlArgs& bucketed)
+    {
+        const SalesStatsRepository::Statements& stats = SalesStatsRepository::statements();
+        return stepAll(stats.seriesSales, bucketed) + stepAll(stats.seriesSoldCost, bucketed)
+            + stepAll(stats.seriesRefunds, bucketed) + stepAll(stats.seriesReturnedCost, bucketed);
+    }
+    qint64 topProducts(const SqlArgs& range, int limit)
+    {
+        const SalesStatsRepository::Statements& stats = SalesStatsRepository::statements();
+        QStringList ids;
+        qint64 seen = stepAll(stats.topSold, range + SqlArgs{limit}, &ids);
+        if (ids.isEmpty()) {
+            return seen;
+        }
+        QStringList marks;
+        SqlArgs args = range;
+        for (const QString& id : ids) {
+            marks << u"?"_s;
+            args << id;
+        }
+        return seen
+            + stepAll(stats.topReturnedHead + marks.join(u", "_s) + u") GROUP BY ri.product_id"_s, args);
+    }
+    qint64 suppliers(const SqlArgs& range, int page, int size)
+    {
+        return stepAll(sql().suppliersByBalance, paged(range, page, size))
+            + count(sql().suppliersWithBalanceCount, {});
+    }
+
     bench::Statements statements;
 };
 
@@ -448,6 +511,164 @@ void measureSuppliers(const QString& folder, int divisor, const bench::MeasureOp
     bench::measure(
         "reports_totalOwedToSuppliers", [&] { sink += ReportsRepository::totalOwedToSuppliers(c); },
         [&] { sink += base.owedToSuppliers(); }, options);
+}
+
+// A clock that stands still at the generated data's last evening.
+class StillClock final : public Clock {
+public:
+    explicit StillClock(QDateTime at)
+        : m_at(std::move(at))
+    {
+    }
+    QDateTime now() const override { return m_at; }
+    qint64 monotonicMs() const override { return 0; }
+
+private:
+    QDateTime m_at;
+};
+
+void measureScreen(const QString& dataset, const QDateTime& now)
+{
+    const bench::TemporaryHome home;
+    DatabaseService& db = DatabaseService::instance();
+    bench::useAsServiceDatabase(dataset);
+    {
+        // The generator writes the current schema without recording its version; the service
+        // would otherwise try to create it again.
+        Connection copy(db.databasePath());
+        copy.execute(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion));
+    }
+    awaitBlocking(db.database());
+    const StillClock clock(now);
+    Clock::setCurrent(&clock);
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(qPrintable(db.databasePath()), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot open the baseline connection");
+    }
+    {
+        Baseline base(handle);
+        const bench::MeasureOptions timing{.samples = 9, .budgetMs = 4000, .minSamples = 3};
+        qint64 sink = 0;
+        ReportsController controller;
+        struct Tab {
+            const char* name;
+            ReportTab tab;
+        };
+        const Tab tabs[] = {{"sales", ReportTab::sales}, {"profit", ReportTab::profit},
+            {"inventory", ReportTab::inventory}, {"expenses", ReportTab::expenses},
+            {"customers", ReportTab::customers}, {"suppliers", ReportTab::suppliers}};
+        for (const ReportRangePreset preset : {ReportRangePreset::thisMonth, ReportRangePreset::thisYear}) {
+            controller.preset = preset;
+            const char* period = preset == ReportRangePreset::thisMonth ? "month" : "year";
+            const std::pair<QDateTime, QDateTime> bounds = controller.rangeBounds();
+            const QDateTime from = bounds.first;
+            const QDateTime to = bounds.second;
+            const ReportBucket bucket = controller.bucketForRange();
+            const SqlArgs range{dateParam(from), dateParam(to)};
+            const SqlArgs bucketed = SqlArgs{bucketFormat(bucket)} + range;
+            const QStringList keys = fillSeriesBuckets(bucket, from.toLocalTime(), to.toLocalTime(), {});
+            for (const Tab& t : tabs) {
+                controller.tab = t.tab;
+                const std::string name = "reports_tab_" + std::string(t.name) + "_" + period;
+                const auto ours = [&] {
+                    switch (t.tab) {
+                    case ReportTab::sales:
+                        awaitBlocking(controller.loadSalesTab());
+                        sink += controller.netRevenue.value();
+                        break;
+                    case ReportTab::profit:
+                        awaitBlocking(controller.loadProfitTab());
+                        sink += controller.profitRevenue.value();
+                        break;
+                    case ReportTab::inventory:
+                        awaitBlocking(controller.loadInventoryTab());
+                        sink += controller.valuationTotal.value();
+                        break;
+                    case ReportTab::expenses:
+                        awaitBlocking(controller.loadExpensesTab());
+                        sink += controller.expensesTotal.value();
+                        break;
+                    case ReportTab::customers:
+                        awaitBlocking(controller.loadCustomersTab());
+                        sink += controller.customerTotal.value();
+                        break;
+                    case ReportTab::suppliers:
+                        awaitBlocking(controller.loadSuppliersTab());
+                        sink += controller.supplierTotal.value() + 1;
+                        break;
+                    }
+                };
+                const auto baseline = [&] {
+                    switch (t.tab) {
+                    case ReportTab::sales:
+                        sink += base.series(bucketed) + base.revenueByCategory(range).size()
+                            + base.topProducts(range, ReportsController::kTopProducts)
+                            + base.cashiers(range, 1, ReportsController::kPageSize).total;
+                        break;
+                    case ReportTab::profit:
+                        sink += base.salesTrend(bucketed, keys).size();
+                        break;
+                    case ReportTab::inventory:
+                        sink += base.stockSummary().productCount + base.movementsByType(range).size()
+                            + base.valuation(1, ReportsController::kPageSize, QString()).total;
+                        break;
+                    case ReportTab::expenses:
+                        sink += base.expensesByCategory(range).size()
+                            + base.expenseTrend(bucketed, keys).size();
+                        break;
+                    case ReportTab::customers:
+                        sink += base.customerDebt()
+                            + base.customers(false, range, 1, ReportsController::kPageSize).total;
+                        break;
+                    case ReportTab::suppliers:
+                        sink += base.count(sql().owedToSuppliers, {})
+                            + base.suppliers(range, 1, ReportsController::kPageSize) + 1;
+                        break;
+                    }
+                };
+                bench::measure(name, ours, baseline, timing);
+            }
+        }
+
+        // The largest list: every active customer by purchase volume this year.
+        controller.preset = ReportRangePreset::thisYear;
+        controller.tab = ReportTab::customers;
+        controller.topCustomers = true;
+        const ReportDocument document = controller.buildDocument();
+        const std::pair<QDateTime, QDateTime> year = controller.rangeBounds();
+        const SqlArgs range{dateParam(year.first), dateParam(year.second)};
+        QList<ReportRow> rows;
+        const bench::MeasureOptions once{.samples = 3, .warmups = 0, .budgetMs = 1000, .minSamples = 1};
+        bench::measure(
+            "reports_export_customers_rows",
+            [&] {
+                rows = awaitBlocking(document.allRows());
+                sink += rows.size();
+            },
+            [&] {
+                const int size = ReportDocument::kExportPageSize;
+                for (int page = 1;; ++page) {
+                    const PagedResult<CustomerReportRow> read = base.customers(true, range, page, size);
+                    sink += read.items.size();
+                    if (read.items.size() < size || qint64{page} * size >= read.total) {
+                        break;
+                    }
+                }
+            },
+            once);
+        std::printf("# %d customers in the export\n", static_cast<int>(rows.size()));
+        bench::require(!rows.isEmpty(), "customers exported");
+        bench::measureOurs(
+            "reports_export_customers_pdf", [&] { sink += buildReportPdf(document, rows).size(); }, once);
+        const ReportExporter exporter;
+        bench::measureOurs(
+            "reports_export_customers_xlsx",
+            [&] { sink += awaitBlocking(exporter.buildExcel(document)).size(); }, once);
+        bench::require(sink != 0, "screen figures read");
+    }
+    sqlite3_close(handle);
+    Clock::setCurrent(nullptr);
+    awaitBlocking(db.close());
 }
 
 int run()
@@ -600,6 +821,7 @@ int run()
     }
     measureSuppliers(dir.path(), divisor, quick, sink);
     bench::require(sink != 0, "figures read");
+    measureScreen(sales.path, now);
     return 0;
 }
 
@@ -608,5 +830,10 @@ int run()
 
 int main(int argc, char** argv)
 {
-    return zavod::bench::runMain(argc, argv, zavod::run);
+    // Fonts and the PDF writer need a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    return zavod::bench::runGuarded(zavod::run);
 }

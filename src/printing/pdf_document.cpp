@@ -49,7 +49,7 @@ PdfDocument::PdfDocument(QPagedPaintDevice& device, const PdfDocumentSetup& setu
     , m_direction(setup.direction)
 {
     device.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, setup.margins, QPageLayout::Point));
+        QPageLayout(QPageSize(QPageSize::A4), setup.orientation, setup.margins, QPageLayout::Point));
     m_body = device.pageLayout().paintRect(QPageLayout::Point).size();
     m_painter.begin(&device);
     m_painter.setRenderHint(QPainter::Antialiasing);
@@ -75,7 +75,8 @@ QByteArray PdfDocument::write(const PdfDocumentSetup& setup, const std::function
     }
     // The page size in points from its millimetres: the points the page size gives are rounded.
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter) * (72.0 / 25.4);
-    return finishPdfDocument(bytes, PdfDocumentInfo{setup.author, a4});
+    return finishPdfDocument(bytes,
+        PdfDocumentInfo{setup.author, setup.orientation == QPageLayout::Landscape ? a4.transposed() : a4});
 }
 
 void PdfDocument::newPage()
@@ -219,39 +220,58 @@ void PdfDocument::flow(const std::vector<PdfBlock>& blocks, const PdfRunningText
 {
     // Measured on the texts themselves: an Arabic footer's font reaches further below the line
     // than the Latin one, and a text is cut at the bottom of its box.
+    const PdfTextStyle& headerStyle = running.headerStyle ? *running.headerStyle : running.style;
     qreal line = lineHeight(running.style);
-    if (running.header) {
-        line = std::max(line, lineHeight(running.style, running.header(1, 1)));
-    }
     if (running.footer) {
         line = std::max(line, lineHeight(running.style, running.footer(1, 1)));
     }
-    const qreal headerHeight = running.header ? line + running.space : 0;
+    qreal headerLine = running.headerStyle ? lineHeight(headerStyle) : line;
+    if (running.header) {
+        headerLine = std::max(headerLine, lineHeight(headerStyle, running.header(1, 1)));
+        if (!running.headerStyle) {
+            line = headerLine = std::max(line, headerLine);
+        }
+    }
+    const qreal headerHeight = running.header ? headerLine + running.space : 0;
+    const qreal repeatedHeight = running.repeated ? running.repeated->height : 0;
     const qreal footerHeight = running.footer ? line + running.space : 0;
     const std::vector<std::vector<PdfPlacedBlock>> pages
-        = paginate(blocks, m_body.height(), headerHeight, footerHeight);
+        = paginate(blocks, m_body.height(), headerHeight + repeatedHeight, footerHeight);
     const int count = static_cast<int>(pages.size());
     for (int page = 1; page <= count; ++page) {
         const std::vector<PdfPlacedBlock>& placed = pages[static_cast<std::size_t>(page - 1)];
+        std::vector<std::pair<const PdfTable*, std::pair<qreal, qreal>>> framed;
         if (page > 1) {
             newPage();
             if (running.header) {
-                drawText(QRectF(0, 0, width(), line), running.header(page, count), running.style);
+                drawText(QRectF(0, 0, width(), headerLine), running.header(page, count), headerStyle);
+            }
+            if (running.repeated) {
+                running.repeated->paint(headerHeight);
+                if (running.repeated->table) {
+                    framed.push_back(
+                        {running.repeated->table, {headerHeight, headerHeight + repeatedHeight}});
+                }
             }
         }
-        std::vector<const PdfTable*> tables;
         for (const PdfPlacedBlock& at : placed) {
             const PdfBlock& block = blocks[at.block];
             block.paint(at.top);
-            if (block.table && std::find(tables.begin(), tables.end(), block.table) == tables.end()) {
-                tables.push_back(block.table);
+            if (block.table) {
+                framed.push_back({block.table, {at.top, at.top + block.height}});
+            }
+        }
+        std::vector<const PdfTable*> tables;
+        for (const auto& [table, rows] : framed) {
+            if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
+                tables.push_back(table);
             }
         }
         for (const PdfTable* table : tables) {
             std::vector<std::pair<qreal, qreal>> rows;
-            for (const PdfPlacedBlock& at : placed) {
-                if (blocks[at.block].table == table) {
-                    rows.emplace_back(at.top, at.top + blocks[at.block].height);
+            for (const auto& [owner, span] : framed) {
+                if (owner == table) {
+                    rows.push_back(span);
                 }
             }
             table->drawLines(rows);

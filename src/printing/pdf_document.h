@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
@@ -71,16 +72,22 @@ struct PdfRunningText {
     qreal space = 0;
     std::function<QString(int page, int count)> header;
     std::function<QString(int page, int count)> footer;
+    // The header's own look, where it differs from the footer's.
+    std::optional<PdfTextStyle> headerStyle = std::nullopt;
+    // Painted again at the top of every page after the first, below the header: the header row
+    // of a table that runs over several pages, framed with that page's rows.
+    std::optional<PdfBlock> repeated = std::nullopt;
 };
 
-// How a document's pages are set up: A4 portrait within `margins` (points), its blocks, columns
-// and alignments mirrored for a right-to-left `direction`, its texts in `fonts`.
+// How a document's pages are set up: A4 in `orientation` within `margins` (points), its blocks,
+// columns and alignments mirrored for a right-to-left `direction`, its texts in `fonts`.
 struct PdfDocumentSetup {
     QString title;
     QString author;
     QMarginsF margins;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     PdfFonts fonts;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
 };
 
 // The layout engine of the program's documents: measures and draws text, boxes, tables and

@@ -34,6 +34,12 @@ PdfBlock PdfTable::row(std::vector<PdfCell> cells, std::optional<QColor> fill) c
 
 PdfBlock PdfTable::row(std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding) const
 {
+    return row(std::move(cells), fill, padding, 0);
+}
+
+PdfBlock PdfTable::row(
+    std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding, qreal minHeight) const
+{
     const qreal paddingX = padding.width();
     const qreal paddingY = padding.height();
     const std::size_t columns = std::min(cells.size(), m_x.size());
@@ -42,7 +48,7 @@ PdfBlock PdfTable::row(std::vector<PdfCell> cells, std::optional<QColor> fill, Q
         content
             = std::max(content, m_document.height(cells[i].text, cells[i].style, m_width[i] - 2 * paddingX));
     }
-    const qreal height = content + 2 * paddingY;
+    const qreal height = std::max(content + 2 * paddingY, minHeight);
     return PdfBlock{height,
         [this, cells = std::move(cells), fill, height, columns, paddingX, paddingY](qreal top) {
             if (fill) {
@@ -68,6 +74,9 @@ void PdfTable::drawLines(const std::vector<std::pair<qreal, qreal>>& rows) const
     const qreal bottom = rows.back().second;
     QPen inner(m_innerLine);
     inner.setWidthF(0.5);
+    if (m_linePen) {
+        inner = *m_linePen;
+    }
     painter.setPen(inner);
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const QRectF line = m_document.place(0, rows[i].first, width, 0);
@@ -77,7 +86,7 @@ void PdfTable::drawLines(const std::vector<std::pair<qreal, qreal>>& rows) const
         const QRectF line = m_document.place(m_x[i], top, 0, bottom - top);
         painter.drawLine(line.topLeft(), line.bottomLeft());
     }
-    painter.setPen(PdfDocument::gridPen());
+    painter.setPen(m_linePen ? *m_linePen : PdfDocument::gridPen());
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(0, top, width, bottom - top));
 }

@@ -3,6 +3,7 @@
 #include "printing/pdf_document.h"
 
 #include <QColor>
+#include <QPen>
 #include <QSizeF>
 #include <QString>
 
@@ -31,6 +32,11 @@ public:
     // The same with a padding of its own: `padding.width()` at the sides of each cell and
     // `padding.height()` above and below.
     PdfBlock row(std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding) const;
+    // The same, at least `minHeight` points high.
+    PdfBlock row(
+        std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding, qreal minHeight) const;
+    // Every line, inner and outer, in `pen` instead of the thin grey ones.
+    void setLinePen(const QPen& pen) { m_linePen = pen; }
 
     // The lines of the rows that went on one page, each from its top to its bottom, in order.
     void drawLines(const std::vector<std::pair<qreal, qreal>>& rows) const;
@@ -42,6 +48,7 @@ private:
     qreal m_paddingX;
     qreal m_paddingY;
     QColor m_innerLine;
+    std::optional<QPen> m_linePen;
 };
 
 } // namespace zavod

@@ -37,8 +37,8 @@ QString bucketFormat(ReportBucket bucket)
     return u"%Y-%m-%d"_s;
 }
 
-QStringList fillSeriesBuckets(
-    ReportBucket bucket, const QDateTime& from, const QDateTime& to, const QStringList& seen)
+std::optional<QStringList> generatedSeriesKeys(
+    ReportBucket bucket, const QDateTime& from, const QDateTime& to)
 {
     QStringList keys;
     if (bucket == ReportBucket::hour) {
@@ -52,7 +52,7 @@ QStringList fillSeriesBuckets(
     if (bucket == ReportBucket::month) {
         const int months = (last.year() - first.year()) * 12 + last.month() - first.month();
         if (months < 0 || months > kMaxMonths) {
-            return sortedSeen(seen);
+            return std::nullopt;
         }
         QDate month(first.year(), first.month(), 1);
         for (int i = 0; i <= months; ++i) {
@@ -64,12 +64,21 @@ QStringList fillSeriesBuckets(
     // Whole days between the instants, truncated toward zero.
     const qint64 days = from.msecsTo(to) / kMsPerDay;
     if (days < 0 || days > kMaxDays || first > last) {
-        return sortedSeen(seen);
+        return std::nullopt;
     }
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         keys << day.toString(u"yyyy-MM-dd"_s);
     }
     return keys;
+}
+
+QStringList fillSeriesBuckets(
+    ReportBucket bucket, const QDateTime& from, const QDateTime& to, const QStringList& seen)
+{
+    if (std::optional<QStringList> keys = generatedSeriesKeys(bucket, from, to)) {
+        return *std::move(keys);
+    }
+    return sortedSeen(seen);
 }
 
 } // namespace zavod

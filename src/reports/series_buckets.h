@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <optional>
+
 namespace zavod {
 
 // The strftime format of `bucket`, as SQLite applies it to a stored time with 'localtime'.
@@ -16,5 +18,9 @@ QString bucketFormat(ReportBucket bucket);
 // `seen` outside a generated list are dropped.
 QStringList fillSeriesBuckets(
     ReportBucket bucket, const QDateTime& from, const QDateTime& to, const QStringList& seen);
+// The keys `fillSeriesBuckets` generates for the range whatever the data hold, or nothing for a
+// range outside its limits, whose keys only the data can give.
+std::optional<QStringList> generatedSeriesKeys(
+    ReportBucket bucket, const QDateTime& from, const QDateTime& to);
 
 } // namespace zavod
