@@ -271,7 +271,7 @@ QCoro::Task<int> BackupService::relinkLogos(RestoredLogos logos)
     for (auto it = logos.cbegin(); it != logos.cend(); ++it) {
         const QString key = settingOfKind.value(it.key());
         const QString value = current.value(key);
-        const RestoredBrandingFile restored = it.value();
+        const RestoredBrandingFile& restored = it.value();
         std::optional<QString> digest;
         if (!value.isEmpty()) {
             digest = co_await runOnWorker([value] { return sha256Of(value); });
