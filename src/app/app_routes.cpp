@@ -1,6 +1,8 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_page.h"
+#include "backup/backup_controller.h"
+#include "backup/ui/backup_page.h"
 #include "cafe/orders_binding.h"
 #include "cafe/orders_board_controller.h"
 #include "cafe/tables_binding.h"
@@ -242,7 +244,7 @@ QList<AppRoute> appRoutes()
         shiftsRoute(),
         placeholder(u"/reports"_s, u"core.nav.reports"_s),
         screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),
-        placeholder(u"/backup"_s, u"core.nav.backup"_s),
+        screenWithController<BackupController, BackupPage>(u"/backup"_s),
         screenWithController<SettingsController, SettingsPage>(u"/settings"_s),
         screenWithController<UsersController, UsersPage>(u"/users"_s),
         tablesRoute(),

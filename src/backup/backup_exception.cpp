@@ -59,6 +59,12 @@ BackupException BackupException::restoreInProgress()
         u"A restore is in progress \u2014 try again when it has finished."_s, {});
 }
 
+BackupException BackupException::restoreFailed(const QString& detail)
+{
+    return translated(u"backup.failure.restoreFailed"_s, u"The restore could not be completed: @detail"_s,
+        {{u"detail"_s, detail}});
+}
+
 BackupException BackupException::fileMissing(const QString& name)
 {
     return translated(

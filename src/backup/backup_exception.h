@@ -27,6 +27,8 @@ public:
     // "<name>" was written by a newer program.
     static BackupException newerVersion(const QString& name);
     static BackupException restoreInProgress();
+    // "The restore could not be completed: <detail>"
+    static BackupException restoreFailed(const QString& detail);
     // The backup file "<name>" is gone.
     static BackupException fileMissing(const QString& name);
 };

@@ -5,6 +5,7 @@
 #include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "data/database_service.h"
+#include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "users/audit_service.h"
 
@@ -140,6 +141,7 @@ struct BackupService::RunningBackup {
 BackupService::BackupService(DatabaseService& db)
     : m_db(db)
     , m_settings(db)
+    , m_files(systemFileSystem())
 {
 }
 
@@ -325,6 +327,41 @@ void BackupService::cleanStaging(bool includeBackupStaging) const
             }
         }
     }
+    // What a restore that ended early (a crash, a failure) left: the old database kept aside and
+    // the folders of the extracted files and of those they replaced. The safety backup holds
+    // the data of before that restore.
+    const RestorePaths paths = RestorePaths::forDatabase(databasePath, picturesFolder());
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        const QString path = paths.previous + suffix;
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(path)) {
+            qWarning().noquote() << u"BackupService: could not clean the restore staging: "_s + path;
+            return;
+        }
+    }
+    for (const QString& folder :
+        {paths.picturesStaging, paths.brandingStaging, paths.picturesAside, paths.brandingAside}) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        const QFileInfo info(folder);
+        if (info.isSymLink()) {
+            QFile::remove(folder);
+        } else if (info.isDir() && !QDir(folder).removeRecursively()) {
+            qWarning().noquote() << u"BackupService: could not clean the restore staging: "_s + folder;
+            return;
+        }
+    }
+}
+
+void BackupService::setFileSystemForTests(std::shared_ptr<FileSystem> files)
+{
+    m_files = std::move(files);
+}
+
+void BackupService::setRestoreStepHookForTests(std::function<void(RestoreStep)> hook)
+{
+    m_restoreStepHook = std::move(hook);
 }
 
 void BackupService::setCopyWrittenHookForTests(std::function<void(const QString& path)> hook)

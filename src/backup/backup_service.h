@@ -28,6 +28,54 @@ class Database;
 namespace zavod {
 
 class DatabaseService;
+class FileSystem;
+
+// A logo a restore wrote back: where it now lies and its SHA-256 (64 lower-case hex digits).
+struct RestoredBrandingFile {
+    QString path;
+    QString sha256;
+
+    bool operator==(const RestoredBrandingFile&) const = default;
+};
+// The restored logos by kind ("receipt_logo", "store_logo").
+using RestoredLogos = QMap<QString, RestoredBrandingFile>;
+
+// An embedded file a restore has written under a staging name, and the place it is to take.
+struct StagedFile {
+    QString staged;
+    QString target;
+
+    bool operator==(const StagedFile&) const = default;
+};
+
+// What `extractFiles` staged: the files that differ from those in place (an equal file is left
+// alone and not staged), and every logo of the backup with its final path.
+struct ExtractedFiles {
+    QList<StagedFile> files;
+    RestoredLogos logos;
+};
+
+// Where a restore keeps its files while it runs, beside the places they are for; whatever is
+// left there after a start is removed by `BackupService::cleanStaging`.
+struct RestorePaths {
+    QString database; // "pos.db"
+    QString staging; // database + ".restore_tmp"
+    QString previous; // database + ".restore_prev": the live file while the restored one opens
+    QString pictures; // the pictures folder
+    QString branding; // "branding" in the application-support folder
+    // Folders of the extracted files, and of the files they replace, until the restored
+    // database is open.
+    QString picturesStaging;
+    QString brandingStaging;
+    QString picturesAside;
+    QString brandingAside;
+
+    static RestorePaths forDatabase(const QString& databasePath, const QString& picturesFolder);
+};
+
+// The steps of a restore at which a test may stop it (a hook that throws fails that step; one
+// that kills the process leaves the files as a crash there would).
+enum class RestoreStep { safetyBackup, journalSwitch, reopen };
 
 // What embedding put into a backup: how many files, their bytes together, and the pictures and
 // logos that should have gone in but could not, in the order met.
@@ -105,9 +153,33 @@ public:
     // Deletes the backups beyond the newest "backup_retention"; a file that cannot be deleted is
     // logged and skipped.
     QCoro::Task<> applyRetention();
-    // Removes left-over restore staging files (and the backup's, with the flag). Logs the first
-    // failure and stops there; never throws.
+    // Removes left-over restore staging files, the files a restore moved aside and its staging
+    // folders (and the backup's staging files, with the flag). Logs the first failure and stops
+    // there; never throws.
     void cleanStaging(bool includeBackupStaging = false) const;
+
+    // Replaces the live database, pictures and logos with those of the backup at `path` and
+    // returns once the restored database is open. Nothing live changes before the file has
+    // passed inspection and a safety backup that inspects clean exists; until the restored
+    // database is open every change can be put back, and a failure puts it back, reopens the
+    // original and reports "backup.failure.restoreFailed". Other database work waits while the
+    // files are swapped. BackupException.
+    QCoro::Task<> restoreFromFile(QString path);
+    // Worker: writes the embedded files of the staging copy that differ from those in place
+    // into the staging folders (pictures under their names, logos under "<kind>_<first 12 digits
+    // of the digest><extension>"), then drops the backup tables and compacts the copy.
+    // FileSystemError for a file that cannot be written.
+    static ExtractedFiles extractFiles(
+        FileSystem& files, const QString& stagingPath, const RestorePaths& paths);
+    // Points each logo setting of the restored database at its restored logo unless the file it
+    // names is still there with the same digest; no audit entry or event. Returns how many
+    // settings changed.
+    QCoro::Task<int> relinkLogos(RestoredLogos logos);
+
+    // The file steps of a restore; the system's by default.
+    void setFileSystemForTests(std::shared_ptr<FileSystem> files);
+    // Runs as each step of `RestoreStep` begins (`journalSwitch` on the database thread).
+    void setRestoreStepHookForTests(std::function<void(RestoreStep)> hook);
 
     // The state as last read from the settings.
     std::optional<QString> backupDirSetting() const { return m_backupDir; }
@@ -165,6 +237,8 @@ private:
 
     QCoro::Task<WrittenBackup> writeBackup();
     QString picturesFolder() const;
+    QCoro::Task<> runRestore(QString path, QString displayName);
+    void step(RestoreStep step) const;
 
     DatabaseService& m_db;
     SettingsRepository m_settings;
@@ -179,6 +253,8 @@ private:
     bool m_restoring = false;
     std::function<void(const QString&)> m_copyWrittenHook;
     std::chrono::milliseconds m_firstCheckDelay = kFirstCheckDelay;
+    std::shared_ptr<FileSystem> m_files;
+    std::function<void(RestoreStep)> m_restoreStepHook;
 };
 
 // Deletes one backup file of the service's folder: only a file with a backup's name directly in

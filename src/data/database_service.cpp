@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zavod {
 
@@ -100,8 +101,17 @@ QString DatabaseService::databasePath()
 
 QCoro::Task<> DatabaseService::database()
 {
+    co_await openDatabase(false);
+}
+
+QCoro::Task<> DatabaseService::openDatabase(bool passSuspension)
+{
     const quint64 resets = m_resetCount;
     while (!m_open) {
+        if (!passSuspension && m_suspensions > 0) {
+            co_await waitWhileSuspended();
+            continue;
+        }
         if (!m_pendingOpen) {
             startOpen();
         }
@@ -222,20 +232,66 @@ void refreshPlannerStatistics(Connection& connection)
     }
 }
 
-QCoro::Task<> DatabaseService::close()
+QCoro::Task<> DatabaseService::close(std::function<void(Connection&)> lastJob)
 {
     const bool mayHoldConnection = m_open || m_pendingOpen.has_value();
     m_open = false;
     m_pendingOpen.reset();
     ++m_closeCount;
     if (mayHoldConnection) {
-        co_await DatabaseJob(m_thread, [this] {
-            if (m_connection && !m_filesChanged) {
-                refreshPlannerStatistics(*m_connection);
-            }
-            m_connection.reset();
+        co_await DatabaseJob(m_thread, [this, lastJob = std::move(lastJob)] {
+            // Closed on every path: the connection must not outlive a failed last job.
+            const std::unique_ptr<Connection> connection = std::move(m_connection);
+            const bool filesChanged = m_filesChanged;
             m_filesChanged = false;
+            if (connection && lastJob) {
+                lastJob(*connection);
+            } else if (connection && !filesChanged) {
+                refreshPlannerStatistics(*connection);
+            }
         });
+    }
+}
+
+DatabaseSuspension DatabaseService::suspend()
+{
+    if (m_suspensions++ == 0) {
+        m_resumed.emplace();
+        m_resumed->start();
+    }
+    return DatabaseSuspension(this);
+}
+
+void DatabaseService::resume()
+{
+    if (m_suspensions > 0 && --m_suspensions == 0 && m_resumed) {
+        m_resumed->finish();
+        m_resumed.reset();
+    }
+}
+
+QCoro::Task<> DatabaseService::waitWhileSuspended()
+{
+    while (m_suspensions > 0 && m_resumed) {
+        const QFuture<void> resumed = m_resumed->future();
+        co_await resumed;
+    }
+}
+
+DatabaseSuspension::DatabaseSuspension(DatabaseSuspension&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+{
+}
+
+DatabaseSuspension::~DatabaseSuspension()
+{
+    release();
+}
+
+void DatabaseSuspension::release()
+{
+    if (m_db) {
+        std::exchange(m_db, nullptr)->resume();
     }
 }
 
@@ -252,7 +308,7 @@ void DatabaseService::shutdown()
 QCoro::Task<> DatabaseService::reopen()
 {
     co_await close();
-    co_await database();
+    co_await openDatabase(true);
 }
 
 void DatabaseService::setDatabasePathForTests(const QString& path)

@@ -4,8 +4,11 @@
 #include "data/connection.h"
 #include "data/database_thread.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
@@ -16,6 +19,32 @@
 #include <utility>
 
 namespace zavod {
+
+class DatabaseService;
+
+// Holds `DatabaseService` still while it lives: every `database()`, `run` and `transaction` that
+// begins meanwhile waits (none opens the file, none fails) and goes on, on whichever database is
+// open then, once the last token has ended. Only the holder's own `close` and `reopen` pass.
+// Move-only; UI thread.
+class [[nodiscard]] DatabaseSuspension {
+public:
+    DatabaseSuspension(DatabaseSuspension&& other) noexcept;
+    DatabaseSuspension& operator=(DatabaseSuspension&&) = delete;
+    DatabaseSuspension(const DatabaseSuspension&) = delete;
+    DatabaseSuspension& operator=(const DatabaseSuspension&) = delete;
+    ~DatabaseSuspension();
+
+    // Lets the waiting work go on now; later calls do nothing.
+    void release();
+
+private:
+    friend class DatabaseService;
+    explicit DatabaseSuspension(DatabaseService* db)
+        : m_db(db)
+    {
+    }
+    DatabaseService* m_db;
+};
 
 // Owns the program's one SQLite database, "pos.db" in the application-data folder. The connection
 // lives on a thread of its own; work reaches it as jobs that run one at a time in the order they
@@ -50,10 +79,17 @@ public:
     template <typename F> auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>;
 
     // Forgets the open database (and an open in progress), then closes the connection once the jobs
-    // submitted before have run, after `refreshPlannerStatistics`. The next `database()` opens the
-    // file again.
-    QCoro::Task<> close();
+    // submitted before have run, after `lastJob` when one is given (the file is about to be put
+    // aside, which leaves it nothing to plan for), else after `refreshPlannerStatistics`. The next
+    // `database()` opens the file again. A `lastJob` that throws still leaves the connection
+    // closed, and its exception reaches the caller.
+    QCoro::Task<> close(std::function<void(Connection&)> lastJob = {});
+    // `close`, then opens the file again; it passes a suspension, being the holder's own open.
     QCoro::Task<> reopen();
+    // Holds every new `database()`, `run` and `transaction` back until the token ends; the jobs
+    // submitted before it go on.
+    DatabaseSuspension suspend();
+    bool isSuspended() const { return m_suspensions > 0; }
     // The end of the program, when no event loop is left to resume a coroutine: forgets the open
     // database, lets the jobs already submitted run, closes the connection on its thread and waits
     // for that thread to end. Blocks the calling thread; a later `database()` would open again.
@@ -71,6 +107,13 @@ public:
     QCoro::Task<> resetForTests();
 
 private:
+    friend class DatabaseSuspension;
+    void resume();
+    // Returns once no suspension is held.
+    QCoro::Task<> waitWhileSuspended();
+    // `database()`, passing a suspension or not.
+    QCoro::Task<> openDatabase(bool passSuspension);
+
     struct PendingOpen {
         // Written by the open's job and read by jobs queued behind it, on the database thread.
         std::shared_ptr<Outcome<void>> result;
@@ -102,6 +145,8 @@ private:
     quint64 m_closeCount = 0;
     quint64 m_resetCount = 0;
     std::function<void(Connection&)> m_upgradeHook;
+    int m_suspensions = 0;
+    std::optional<QPromise<void>> m_resumed;
 
     // Database thread state.
     struct FileIdentity {
@@ -149,6 +194,9 @@ template <typename F> auto DatabaseService::run(F fn) -> QCoro::Task<std::invoke
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
+    if (m_suspensions > 0) {
+        co_await waitWhileSuspended();
+    }
     if (!m_open) {
         co_await database();
     }
@@ -164,6 +212,9 @@ auto DatabaseService::transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, 
 {
     using R = std::invoke_result_t<F&, Connection&>;
     static_assert(!std::is_reference_v<R>, "a database job returns values, not references");
+    if (m_suspensions > 0) {
+        co_await waitWhileSuspended();
+    }
     if (!m_open) {
         co_await database();
     }

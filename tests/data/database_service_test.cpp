@@ -5,6 +5,7 @@
 #include "legacy_files.h"
 #include "support/database_gate.h"
 #include "support/test_environment.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -250,6 +252,47 @@ TEST_F(DatabaseServiceTest, AfterCloseTheNextCallOpensAndChecksTheVersionAgain)
 
     test::await(service().reopen());
     EXPECT_EQ(service().openCountForTests(), 4);
+}
+
+TEST_F(DatabaseServiceTest, WhileSuspendedNewWorkWaitsWithoutOpeningAndRunsOnTheDatabaseOpenAfterwards)
+{
+    test::await(service().database());
+    int ran = 0;
+    const auto job = [this, &ran]() -> QCoro::Task<> {
+        co_await service().run([](Connection& c) { c.execute(u"UPDATE users SET full_name = 'after'"_s); });
+        ++ran;
+    };
+    // Submitted before the suspension: it runs before the close.
+    QCoro::Task<bool> before = service().run([](Connection& c) { return c.select(u"SELECT 1"_s).next(); });
+    std::optional<DatabaseSuspension> suspension(service().suspend());
+    QCoro::Task<> held = job();
+    QCoro::Task<> opening = service().database();
+    test::await(std::move(before));
+    test::await(service().close());
+    // Neither the held job nor the open may reach the file while the files are being swapped.
+    test::drainEvents();
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(service().openCountForTests(), 1);
+    // The holder's own reopen passes, and the held work waits on.
+    test::await(service().reopen());
+    EXPECT_EQ(service().openCountForTests(), 2);
+    test::drainEvents();
+    EXPECT_EQ(ran, 0);
+    suspension.reset();
+    test::await(std::move(held));
+    test::await(std::move(opening));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(service().openCountForTests(), 2);
+    EXPECT_FALSE(service().isSuspended());
+}
+
+TEST_F(DatabaseServiceTest, ALastJobThatFailsStillClosesTheConnectionAndReachesTheCaller)
+{
+    test::await(service().database());
+    EXPECT_THROW(test::await(service().close([](Connection&) { throw std::runtime_error("refused"); })),
+        std::runtime_error);
+    test::await(service().database());
+    EXPECT_EQ(service().openCountForTests(), 2);
 }
 
 TEST_F(DatabaseServiceTest, ClosingDuringTheOpenStillLeavesItsCallerWithAnOpenDatabase)

@@ -277,9 +277,10 @@ void addVersion6(Connection& db, WaiterPins pins)
 
 void buildLegacySchema(Connection& db, int version, WaiterPins pins)
 {
-    if (version < 2 || version > 6) {
+    if (version < 1 || version > 6) {
         throw std::invalid_argument("no legacy schema for this version");
     }
+    // Version 2 changed no table (no migration leads to it): a version-1 file has the same ones.
     buildVersion2(db);
     if (version >= 3) {
         addVersion3(db);

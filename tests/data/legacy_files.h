@@ -11,7 +11,7 @@ namespace zavod::test {
 enum class WaiterPins { present, absent };
 
 // Builds, on an empty database, the schema that earlier program versions left at `version`
-// (2 to 6) and records that version; no rows. Version 6 files exist with and without
+// (1 to 6) and records that version; no rows. Version 6 files exist with and without
 // waiters.pin_hash.
 void buildLegacySchema(Connection& db, int version, WaiterPins pins = WaiterPins::present);
 
