@@ -53,13 +53,14 @@ struct Load {
 
 QByteArray meRequest(const QString& token)
 {
-    return "GET /api/v1/me HTTP/1.1\r\nhost: 127.0.0.1\r\nauthorization: Bearer " + token.toLatin1() + "\r\n\r\n";
+    return "GET /api/v1/me HTTP/1.1\r\nhost: 127.0.0.1\r\nauthorization: Bearer " + token.toLatin1()
+        + "\r\n\r\n";
 }
 
 QByteArray loginRequest(const QString& username, const QString& deviceId)
 {
-    const QByteArray body = R"({"username":")" + username.toUtf8() + R"(","password":")" + kBenchPassword.toUtf8()
-        + R"(","deviceId":")" + deviceId.toUtf8() + R"("})";
+    const QByteArray body = R"({"username":")" + username.toUtf8() + R"(","password":")"
+        + kBenchPassword.toUtf8() + R"(","deviceId":")" + deviceId.toUtf8() + R"("})";
     return "POST /api/v1/auth/waiter/login HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-type: application/json\r\n"
            "content-length: "
         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -114,7 +115,10 @@ public:
             const QByteArray request
                 = loginRequest(usernames.at(i % usernames.size()), u"load-"_s + QString::number(i));
             auto buffer = std::make_shared<QByteArray>();
-            connect(raw, &QTcpSocket::connected, this, [raw, request] { raw->write(request); });
+            connect(raw, &QTcpSocket::connected, this, [this, raw, request] {
+                ++m_sent;
+                raw->write(request);
+            });
             connect(raw, &QTcpSocket::readyRead, this, [this, raw, buffer, request] {
                 *buffer += raw->readAll();
                 while (const qsizetype length = replyLength(*buffer)) {
@@ -122,6 +126,7 @@ public:
                     ++m_answered;
                     buffer->remove(0, length);
                     if (m_running) {
+                        ++m_sent;
                         raw->write(request);
                     }
                 }
@@ -130,13 +135,23 @@ public:
             m_sockets.push_back(std::move(socket));
         }
     }
-    void stop() { m_running = false; }
+    // Sends no more and lets those in flight finish, so none is cut off when the server stops.
+    void stop()
+    {
+        m_running = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (m_answered < m_sent && clock.elapsed() < 30'000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
     long answered() const { return m_answered; }
     long failed() const { return m_failed; }
 
 private:
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     bool m_running = true;
+    long m_sent = 0;
     long m_answered = 0;
     long m_failed = 0;
 };
@@ -217,8 +232,12 @@ int run(bool quick)
         tokens << issued.token;
         requestFiles << writeRequestFile(files, meRequest(issued.token));
     }
-    const QByteArray me = fetchOnce(port, meRequest(tokens.front()));
-    require(me.startsWith("HTTP/1.1 200") && me.contains("\"kind\":\"waiter\""), "the session signs in");
+    // Each session used once before the load, as phones in use are: their first use of the run
+    // writes last_seen_at, later ones only read for a minute.
+    for (const QString& token : tokens) {
+        const QByteArray me = fetchOnce(port, meRequest(token));
+        require(me.startsWith("HTTP/1.1 200") && me.contains("\"kind\":\"waiter\""), "the session signs in");
+    }
 
     // The baseline: per request, the digest, the session by digest and the waiter by id.
     sqlite3* handle = nullptr;
@@ -266,14 +285,16 @@ int run(bool quick)
     for (int i = 0; i < runs; ++i) {
         const Load load = runLoad(port, warmup, measured, requestFiles);
         require(load.errors == 0, "every /me answered with 200");
-        std::printf("run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);
+        std::printf(
+            "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);
         perRequest.push_back(1000.0 / load.rps);
         p99.push_back(load.p99Ms);
         rps.push_back(load.rps);
         mean.push_back(load.meanMs);
     }
-    std::printf("NOTE phone_server_me requests_per_s=%.0f mean_latency_ms=%.3f connections=%d (goal: at least "
-                "5000 requests/s, p99 at most 20 ms; median_ms is the server's time per request)\n",
+    std::printf(
+        "NOTE phone_server_me requests_per_s=%.0f mean_latency_ms=%.3f connections=%d (goal: at least "
+        "5000 requests/s, p99 at most 20 ms; median_ms is the server's time per request)\n",
         median(rps), median(mean), kConnections);
     printMeasure("phone_server_me", median(perRequest), baselineMs);
     std::printf("BENCH phone_server_me_p99 median_ms=%.4f\n", median(p99));
@@ -294,7 +315,7 @@ int run(bool quick)
     std::vector<double> infoP99;
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
         SignInLoad signIns(port, usernames, kSignInsInFlight);
-        const Load load = runLoad(port, quick ? 0.5 : 1, quick ? 1 : 5, {infoFile});
+        const Load load = runLoad(port, 1, quick ? 2 : 5, {infoFile});
         signIns.stop();
         require(load.errors == 0 && signIns.answered() > 0 && signIns.failed() == 0,
             "info and the sign-ins all answered with 200");

@@ -14,8 +14,8 @@ void LanSessionRepository::insertReplacing(Connection& tx, const LanSession& ses
 {
     const QString now = dateParam(session.createdAt);
     if (session.deviceId) {
-        tx.update(kTable, {{u"revoked_at"_s, now}},
-            u"device_id = ? AND kind = ? AND revoked_at IS NULL"_s, {*session.deviceId, session.kind});
+        tx.update(kTable, {{u"revoked_at"_s, now}}, u"device_id = ? AND kind = ? AND revoked_at IS NULL"_s,
+            {*session.deviceId, session.kind});
     }
     tx.insert(kTable, session.toRow());
 }
@@ -78,7 +78,8 @@ QCoro::Task<IssuedLanSession> LanSessionRepository::create(std::optional<QString
     co_return issued;
 }
 
-QCoro::Task<std::optional<LanSession>> LanSessionRepository::findByTokenHash(std::optional<QString> token) const
+QCoro::Task<std::optional<LanSession>> LanSessionRepository::findByTokenHash(
+    std::optional<QString> token) const
 {
     if (!token || token->isEmpty()) {
         co_return std::nullopt;

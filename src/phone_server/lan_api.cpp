@@ -186,7 +186,8 @@ void LanApi::fillRoutes()
         [this](std::shared_ptr<LanApiRequest> r) { return loginWithPin(std::move(r)); });
     route(u"POST", u"/api/v1/auth/device/pair",
         [this](std::shared_ptr<LanApiRequest> r) { return pairDevice(std::move(r)); });
-    route(u"POST", u"/api/v1/auth/logout", [this](std::shared_ptr<LanApiRequest> r) { return logout(std::move(r)); });
+    route(u"POST", u"/api/v1/auth/logout",
+        [this](std::shared_ptr<LanApiRequest> r) { return logout(std::move(r)); });
     route(u"GET", u"/api/v1/me", [this](std::shared_ptr<LanApiRequest> r) { return me(std::move(r)); });
     route(u"GET", u"/api/v1/menu/categories");
     route(u"GET", u"/api/v1/menu/products");
@@ -414,7 +415,8 @@ QCoro::Task<> LanApi::loginWithPassword(std::shared_ptr<LanApiRequest> request)
     if (!waiter) {
         held.keep();
         throw LanHttpException(401, u"INVALID_CREDENTIALS"_s,
-            trWithFallback(u"lan.error.invalidCredentials"_s, u"Wrong username or password."_s, {}, language));
+            trWithFallback(
+                u"lan.error.invalidCredentials"_s, u"Wrong username or password."_s, {}, language));
     }
     if (!waiter->isActive) {
         throw LanHttpException::accountDisabled(language);
@@ -453,18 +455,18 @@ QCoro::Task<> LanApi::loginWithPin(std::shared_ptr<LanApiRequest> request)
         request, *std::move(waiter), u"PIN sign-in"_s, std::move(deviceId), std::move(deviceName));
 }
 
-QCoro::Task<> LanApi::issueWaiterSession(std::shared_ptr<LanApiRequest> request, Waiter waiter, QString method,
-    std::optional<QString> deviceId, std::optional<QString> deviceName)
+QCoro::Task<> LanApi::issueWaiterSession(std::shared_ptr<LanApiRequest> request, Waiter waiter,
+    QString method, std::optional<QString> deviceId, std::optional<QString> deviceName)
 {
     QPointer<LanServerService> alive(&m_service);
-    const IssuedLanSession issued
-        = co_await m_sessions.create(std::move(deviceId), std::move(deviceName), LanSession::kWaiter, waiter.id);
+    const IssuedLanSession issued = co_await m_sessions.create(
+        std::move(deviceId), std::move(deviceName), LanSession::kWaiter, waiter.id);
     ensureAlive(alive);
     co_await m_waiters.stampWaiterLogin(waiter.id);
     ensureAlive(alive);
     const QString where = issued.session.deviceName.value_or(clientKey(*request->http));
-    co_await logAudit({u"waiter.login"_s, u"Waiter App "_s + method + u" on "_s + where, u"waiter"_s, waiter.id,
-        u"waiter:"_s + waiter.username});
+    co_await logAudit({u"waiter.login"_s, u"Waiter App "_s + method + u" on "_s + where, u"waiter"_s,
+        waiter.id, u"waiter:"_s + waiter.username});
     ensureAlive(alive);
     Json reply;
     reply["token"] = issued.token.toStdString();
@@ -527,7 +529,8 @@ QCoro::Task<> LanApi::me(std::shared_ptr<LanApiRequest> request)
         reply["waiter"] = meJson(*principal.waiter);
     } else {
         reply["kind"] = "caller";
-        reply["device"] = {{"id", principal.session.id.toStdString()}, {"name", optionalText(principal.session.deviceName)}};
+        reply["device"] = {
+            {"id", principal.session.id.toStdString()}, {"name", optionalText(principal.session.deviceName)}};
     }
     sendLanJson(*request->http, 200, reply);
 }

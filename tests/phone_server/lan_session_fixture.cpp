@@ -12,7 +12,8 @@ QByteArray rawRequest(
 {
     QByteArray out = method + " " + path + " HTTP/1.1\r\nhost: till\r\n" + extraHeaders;
     if (!body.isEmpty()) {
-        out += "content-type: application/json\r\ncontent-length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "content-type: application/json\r\ncontent-length: " + QByteArray::number(body.size())
+            + "\r\n";
     }
     return out + "\r\n" + body;
 }
@@ -93,8 +94,9 @@ ApiReply LanSessionTest::pair(const QString& code, const Json& extra, const QHos
 
 ValueRows LanSessionTest::sessionRows()
 {
-    return await(DatabaseService::instance().run(
-        [](Connection& c) { return c.rawQuery(u"SELECT * FROM lan_sessions ORDER BY created_at, rowid"_s); }));
+    return await(DatabaseService::instance().run([](Connection& c) {
+        return c.rawQuery(u"SELECT * FROM lan_sessions ORDER BY created_at, rowid"_s);
+    }));
 }
 
 } // namespace zavod::test

@@ -7,13 +7,13 @@
 #include "support/log_capture.h"
 #include "support/wait_for.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
@@ -187,9 +187,11 @@ TEST_F(LanSessionsTest, ADeviceSigningInAgainEndsItsEarlierSessionOfThatKind)
         bool firstStays;
     };
     const Case cases[] = {
-        {"pairing with a device id", [&](const Json& e) { return pair(code(), e); }, {{"deviceId", "D1"}}, false},
+        {"pairing with a device id", [&](const Json& e) { return pair(code(), e); }, {{"deviceId", "D1"}},
+            false},
         {"pairing without one", [&](const Json& e) { return pair(code(), e); }, Json::object(), true},
-        {"pairing with a blank one", [&](const Json& e) { return pair(code(), e); }, {{"deviceId", "  "}}, true},
+        {"pairing with a blank one", [&](const Json& e) { return pair(code(), e); }, {{"deviceId", "  "}},
+            true},
         {"a waiter with a device id", [&](const Json& e) { return login(u"sara"_s, u"secret1"_s, e); },
             {{"deviceId", "D1"}}, false},
         {"a waiter by PIN with the same id", [&](const Json& e) { return loginPin(u"4321"_s, e); },
@@ -393,7 +395,8 @@ TEST_F(LanSessionsTest, RoutesForOneKindOfPhoneRefuseTheOther)
         return [&api, waiterRoute](std::shared_ptr<LanApiRequest> request) -> QCoro::Task<> {
             if (waiterRoute) {
                 const LanPrincipal principal = co_await api.requireWaiter(request);
-                LanApi::requireWaiterPermission(*principal.waiter, WaiterPermission::transferTable, request->language);
+                LanApi::requireWaiterPermission(
+                    *principal.waiter, WaiterPermission::transferTable, request->language);
             } else {
                 co_await api.requireCaller(request);
             }

@@ -5,10 +5,10 @@
 #include "support/database_gate.h"
 #include "support/wait_for.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <functional>
@@ -88,8 +88,8 @@ TEST_F(LanSignInTest, WhatCountsAsAnAttempt)
     const Waiter off = addWaiter(u"omar"_s, u"secret2"_s);
     await(waiters.disable(off.id));
     const Case cases[] = {
-        {"a right password", [&](const QHostAddress& a) { return login(u"sara"_s, u"secret1"_s, {}, a); }, 200,
-            "", "", 5},
+        {"a right password", [&](const QHostAddress& a) { return login(u"sara"_s, u"secret1"_s, {}, a); },
+            200, "", "", 5},
         {"no password",
             [&](const QHostAddress& a) {
                 return call("POST", "/api/v1/auth/waiter/login", Json{{"username", "sara"}}, std::nullopt, a);
@@ -102,16 +102,16 @@ TEST_F(LanSignInTest, WhatCountsAsAnAttempt)
             },
             400, "BAD_REQUEST", "Invalid value for \"password\".", 1},
         {"a disabled waiter's right password",
-            [&](const QHostAddress& a) { return login(u"omar"_s, u"secret2"_s, {}, a); }, 403, "ACCOUNT_DISABLED",
-            "This waiter account is disabled. Ask the manager.", 1},
+            [&](const QHostAddress& a) { return login(u"omar"_s, u"secret2"_s, {}, a); }, 403,
+            "ACCOUNT_DISABLED", "This waiter account is disabled. Ask the manager.", 1},
         {"a disabled waiter's wrong password",
-            [&](const QHostAddress& a) { return login(u"omar"_s, u"nope"_s, {}, a); }, 401, "INVALID_CREDENTIALS",
-            "Wrong username or password.", 0},
+            [&](const QHostAddress& a) { return login(u"omar"_s, u"nope"_s, {}, a); }, 401,
+            "INVALID_CREDENTIALS", "Wrong username or password.", 0},
         {"a wrong PIN", [&](const QHostAddress& a) { return loginPin(u"9999"_s, {}, a); }, 401, "INVALID_PIN",
             "Wrong PIN.", 1},
         {"a wrong pairing code", [&](const QHostAddress& a) { return pair(u"x"_s, {}, a); }, 401,
-            "INVALID_PAIRING_CODE", "Wrong pairing code. Check it on the POS: Settings → Café & local network.",
-            0},
+            "INVALID_PAIRING_CODE",
+            "Wrong pairing code. Check it on the POS: Settings → Café & local network.", 0},
     };
     int address = 10;
     for (const Case& c : cases) {
@@ -233,8 +233,8 @@ TEST_F(LanSignInTest, CurlSignsInReadsItselfAndSignsOut)
     // The body, and the status curl wrote after it.
     const auto split = [](const test::CurlResult& result) {
         const qsizetype cut = result.out.lastIndexOf('\n');
-        return std::pair{Json::parse(result.out.left(cut).toStdString(), nullptr, false),
-            result.out.mid(cut + 1).toInt()};
+        return std::pair{
+            Json::parse(result.out.left(cut).toStdString(), nullptr, false), result.out.mid(cut + 1).toInt()};
     };
 
     const auto [byPassword, passwordStatus]
