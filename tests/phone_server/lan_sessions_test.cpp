@@ -279,6 +279,33 @@ TEST_F(LanSessionsTest, LogoutEndsTheSessionOfItsToken)
     // The same waiter's other phone stays signed in.
     EXPECT_EQ(me(other).status, 200);
     EXPECT_TRUE(column(sessionIdOf(token), u"revoked_at"_s).has_value());
+    // The live channel is told to close the sockets of that session only.
+    const QList<std::pair<QString, QString>> told{{sessionIdOf(token), u"logged_out"_s}};
+    EXPECT_EQ(server().revokedSockets, told);
+}
+
+TEST_F(LanSessionsTest, PairedPhonesAreListedNewestFirstWhileActive)
+{
+    QStringList callers;
+    for (const char* name : {"P1", "P2", "P3"}) {
+        callers << sessionIdOf(tokenOf(pair(code(), {{"deviceName", name}})));
+        clock.advanceMs(1000);
+    }
+    login(u"sara"_s, u"secret1"_s);
+    const LanSessionRepository& sessions = server().api().sessions();
+    EXPECT_TRUE(await(sessions.revoke(callers[1])));
+    EXPECT_FALSE(await(sessions.revoke(callers[1])));
+    QStringList listed;
+    for (const LanSession& session : await(sessions.listPairedCallerDevices())) {
+        listed << session.id;
+    }
+    EXPECT_EQ(listed, (QStringList{callers[2], callers[0]}));
+    // A revoked session is still read by its id, with the time it ended.
+    const std::optional<LanSession> revoked = await(sessions.getById(callers[1]));
+    ASSERT_TRUE(revoked);
+    EXPECT_EQ(revoked->deviceName, u"P2"_s);
+    EXPECT_EQ(revoked->revokedAt, clock.now());
+    EXPECT_FALSE(revoked->isActive());
 }
 
 TEST_F(LanSessionsTest, AWaiterDisabledAfterSigningInIsRefusedAtOnce)
