@@ -199,20 +199,26 @@ TEST_F(LanSignInTest, EveryRefusalCostsOneBcryptCheck)
 
 TEST_F(LanSignInTest, AnUnknownNameTakesAsLongToRefuseAsAKnownOne)
 {
-    const auto medianMs = [&](const QString& username, int firstAddress) {
-        std::vector<qint64> times;
-        for (int i = 0; i < 10; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_EQ(login(username, u"wrong"_s, {}, loopback(firstAddress + i)).status, 401);
-            times.push_back(timer.nsecsElapsed());
-        }
-        std::sort(times.begin(), times.end());
-        return static_cast<double>(times[5]) / 1e6;
+    // Ten of each, taken by turns, so that a busy moment of the machine weighs on both alike;
+    // each from an address of its own, so the limiter stays out of the way.
+    std::vector<qint64> known;
+    std::vector<qint64> unknown;
+    const auto timed = [&](const QString& username, int address, std::vector<qint64>& into) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(login(username, u"wrong"_s, {}, loopback(address)).status, 401);
+        into.push_back(timer.nsecsElapsed());
     };
-    const double known = medianMs(u"sara"_s, 100);
-    const double unknown = medianMs(u"nobody"_s, 120);
-    EXPECT_GE(unknown, known / 2) << "unknown " << unknown << " ms, known " << known << " ms";
+    for (int i = 0; i < 10; ++i) {
+        timed(u"sara"_s, 100 + 2 * i, known);
+        timed(u"nobody"_s, 101 + 2 * i, unknown);
+    }
+    const auto medianMs = [](std::vector<qint64> times) {
+        std::sort(times.begin(), times.end());
+        return static_cast<double>(times[times.size() / 2]) / 1e6;
+    };
+    EXPECT_GE(medianMs(unknown), medianMs(known) / 2)
+        << "unknown " << medianMs(unknown) << " ms, known " << medianMs(known) << " ms";
 }
 
 TEST_F(LanSignInTest, CurlSignsInReadsItselfAndSignsOut)
