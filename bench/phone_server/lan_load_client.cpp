@@ -2,8 +2,9 @@
 // event loop: keeps N keep-alive connections to 127.0.0.1:<port>, each sending one request and
 // waiting for its whole reply before the next, for a warm-up and then a measured time. Prints
 //   LOAD requests=<n> seconds=<s> rps=<r> mean_ms=<m> p50_ms=<x> p99_ms=<y> errors=<e>
-// Usage: lan_load_client <port> <connections> <warm-up s> <measure s> <request file>
-// The request file holds the exact bytes of one request (head and body).
+// Usage: lan_load_client <port> <connections> <warm-up s> <measure s> <request file>...
+// A request file holds the exact bytes of one request (head and body). With several, connection i
+// sends the request of file i modulo their number (one signed-in phone per connection, say).
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Connection {
     int fd = -1;
+    const std::string* request = nullptr;
     std::string received;
     Clock::time_point sentAt;
 };
@@ -85,24 +87,33 @@ bool sendAll(int fd, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
+    if (argc < 6) {
         std::fprintf(
-            stderr, "usage: %s <port> <connections> <warm-up s> <measure s> <request file>\n", argv[0]);
+            stderr, "usage: %s <port> <connections> <warm-up s> <measure s> <request file>...\n", argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const int count = std::atoi(argv[2]);
     const double warmup = std::atof(argv[3]);
     const double duration = std::atof(argv[4]);
-    std::ifstream file(argv[5], std::ios::binary);
-    const std::string request((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (request.empty() || count <= 0 || port <= 0) {
+    std::vector<std::string> requests;
+    for (int i = 5; i < argc; ++i) {
+        std::ifstream file(argv[i], std::ios::binary);
+        requests.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (requests.back().empty()) {
+            std::fprintf(stderr, "nothing to send in %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (count <= 0 || port <= 0) {
         std::fprintf(stderr, "nothing to send\n");
         return 2;
     }
 
     std::vector<Connection> connections(static_cast<std::size_t>(count));
-    for (Connection& c : connections) {
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        Connection& c = connections[i];
+        c.request = &requests[i % requests.size()];
         c.fd = connectTo(port);
         if (c.fd < 0) {
             std::fprintf(stderr, "cannot connect to 127.0.0.1:%d\n", port);
@@ -116,7 +127,7 @@ int main(int argc, char** argv)
         = measureFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(duration));
     for (Connection& c : connections) {
         c.sentAt = Clock::now();
-        if (!sendAll(c.fd, request)) {
+        if (!sendAll(c.fd, *c.request)) {
             return 1;
         }
     }
@@ -148,7 +159,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 c.sentAt = Clock::now();
-                sendAll(c.fd, request);
+                sendAll(c.fd, *c.request);
                 continue;
             }
             c.received.append(buffer, static_cast<std::size_t>(n));
@@ -162,7 +173,7 @@ int main(int argc, char** argv)
                     latenciesMs.push_back(std::chrono::duration<double, std::milli>(now - c.sentAt).count());
                 }
                 c.sentAt = now;
-                if (!sendAll(c.fd, request)) {
+                if (!sendAll(c.fd, *c.request)) {
                     return 1;
                 }
             }

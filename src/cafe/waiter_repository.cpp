@@ -191,13 +191,13 @@ std::optional<Waiter> WaiterRepository::findByUsername(Connection& c, const QStr
 
 std::optional<Waiter> WaiterRepository::findByPin(Connection& c, const QString& pin)
 {
-    if (!isValidPin(pin)) {
-        return std::nullopt;
-    }
     const std::optional<QByteArray> key = pinKey(c, false, {});
     if (!key) {
         return std::nullopt;
     }
+    // A malformed PIN costs the digest and the lookup too, so the time of the answer tells
+    // nothing about the PIN typed.
+    const bool wellFormed = isValidPin(pin);
     const QString hash = hashPin(*key, pin);
     QueryOptions options;
     options.where = u"pin_hash = ?"_s;
@@ -205,7 +205,7 @@ std::optional<Waiter> WaiterRepository::findByPin(Connection& c, const QString& 
     options.limit = 1;
     const std::optional<StoredWaiter> stored
         = c.selectFrom(kTable, options).first<StoredWaiter, StoredWaiterReader>();
-    if (!stored || !stored->pinHash || !pinHashesEqual(*stored->pinHash, hash)) {
+    if (!wellFormed || !stored || !stored->pinHash || !pinHashesEqual(*stored->pinHash, hash)) {
         return std::nullopt;
     }
     return stored->waiter;
@@ -461,6 +461,11 @@ int WaiterRepository::revokeSessions(Connection& tx, const QString& waiterId, co
     return LanSessionRepository::revokeWaiterSessions(tx, waiterId, now);
 }
 
+void WaiterRepository::stampWaiterLogin(Connection& c, const QString& id, const QString& now)
+{
+    c.update(kTable, {{u"last_login_at"_s, now}, {u"updated_at"_s, now}}, u"id = ?"_s, {id});
+}
+
 QCoro::Task<std::optional<Waiter>> WaiterRepository::getById(QString id) const
 {
     co_return co_await db().run([id](Connection& c) { return getById(c, id); });
@@ -473,9 +478,6 @@ QCoro::Task<std::optional<Waiter>> WaiterRepository::findByUsername(QString type
 
 QCoro::Task<std::optional<Waiter>> WaiterRepository::findByPin(QString pin) const
 {
-    if (!isValidPin(pin)) {
-        co_return std::nullopt;
-    }
     co_return co_await db().run([pin](Connection& c) { return findByPin(c, pin); });
 }
 
@@ -639,6 +641,12 @@ QCoro::Task<int> WaiterRepository::signOutDevices(QString id) const
 QCoro::Task<int> WaiterRepository::revokeSessions(QString waiterId) const
 {
     co_return co_await m_sessions.revokeWaiterSessions(std::move(waiterId));
+}
+
+QCoro::Task<> WaiterRepository::stampWaiterLogin(QString id) const
+{
+    const QString now = nowIso();
+    co_await db().run([id, now](Connection& c) { stampWaiterLogin(c, id, now); });
 }
 
 } // namespace zavod

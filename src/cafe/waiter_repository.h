@@ -68,7 +68,7 @@ public:
     // The waiter of the `normalizeUsername` form of a typed name; nothing for an empty one.
     static std::optional<Waiter> findByUsername(Connection& c, const QString& typedName);
     // The waiter whose PIN this is: 4 to 6 ASCII digits exactly as received, nothing otherwise.
-    // Never makes the PIN key.
+    // One keyed digest and one indexed lookup whatever the PIN. Never makes the PIN key.
     static std::optional<Waiter> findByPin(Connection& c, const QString& pin);
     // ConflictException "waiters.error.usernameTaken" naming the holder's stored name when a
     // waiter other than `ignoreId` has the name.
@@ -123,11 +123,12 @@ public:
         Connection& tx, const QString& id, const Actor& actor, QString now);
     // Revokes the waiter's active phone sessions; no audit, no event.
     static int revokeSessions(Connection& tx, const QString& waiterId, const QString& now);
+    // last_login_at and updated_at = `now`, for a phone sign-in; no audit, no event.
+    static void stampWaiterLogin(Connection& c, const QString& id, const QString& now);
 
     // --- reads ---
     QCoro::Task<std::optional<Waiter>> getById(QString id) const;
     QCoro::Task<std::optional<Waiter>> findByUsername(QString typedName) const;
-    // A malformed PIN is answered without touching the database.
     QCoro::Task<std::optional<Waiter>> findByPin(QString pin) const;
     QCoro::Task<> isUsernameTaken(
         QString normalizedName, std::optional<QString> ignoreId = std::nullopt) const;
@@ -153,6 +154,8 @@ public:
     QCoro::Task<int> signOutDevices(QString id) const;
     // Without a transaction of the caller's; no audit, no event.
     QCoro::Task<int> revokeSessions(QString waiterId) const;
+    // The sign-in's stamp, by itself; the sign-in writes the audit entry.
+    QCoro::Task<> stampWaiterLogin(QString id) const;
 
 private:
     LanSessionRepository m_sessions;

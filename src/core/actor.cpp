@@ -6,6 +6,11 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+Actor Actor::forWaiter(const QString& waiterId, const QString& fullName, const QString& username)
+{
+    return {u"waiter"_s, waiterId, fullName, u"waiter:"_s + username};
+}
+
 Actor currentActor()
 {
     if (const ActorSource* source = services().find<ActorSource>()) {

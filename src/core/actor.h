@@ -15,6 +15,10 @@ struct Actor {
     std::optional<QString> username; // waiters: "waiter:" + user name, which the audit row takes
 
     bool operator==(const Actor&) const = default;
+
+    // The actor of writes made from a waiter's phone: type "waiter", the waiter's id and full
+    // name, and "waiter:" + the user name for the audit trail.
+    static Actor forWaiter(const QString& waiterId, const QString& fullName, const QString& username);
 };
 
 // Who is signed in at the till. The users subsystem's session implements it and is found through

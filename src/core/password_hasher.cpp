@@ -9,6 +9,7 @@
 #include <crypt.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,22 @@ namespace {
 
 constexpr int kCost = 10;
 constexpr int kSaltBytes = 16;
+
+// A bcrypt hash at the cost of stored ones, of a secret nobody is told: what a sign-in checks
+// when no account (or no secret of it) matched.
+const QString kDummyHash = u"$2a$10$WosOzXoO0RnpNnB0OdJABeIKlGOe7M0qvDcKe95iQHUzYLt9ULz2q"_s;
+
+std::atomic<quint64> g_started{0};
+std::atomic<quint64> g_finished{0};
+
+// crypt_rn, counted.
+const char* runBcrypt(const char* phrase, const char* setting, crypt_data* state)
+{
+    g_started.fetch_add(1);
+    const char* result = crypt_rn(phrase, setting, state, sizeof(crypt_data));
+    g_finished.fetch_add(1);
+    return result;
+}
 
 // Wipes a buffer that held a secret or the hashing state derived from it.
 void wipe(void* data, std::size_t size)
@@ -96,7 +113,7 @@ QString hashSecret(const QString& secret)
         throw std::runtime_error("bcrypt salt generation failed");
     }
     CryptState state;
-    const char* hash = crypt_rn(bytes.data(), salt, state.data.get(), sizeof(crypt_data));
+    const char* hash = runBcrypt(bytes.data(), salt, state.data.get());
     if (hash == nullptr || hash[0] == '*') {
         throw std::runtime_error("bcrypt hashing failed");
     }
@@ -112,11 +129,28 @@ bool verifySecret(const QString& secret, const QString& hash)
     }
     const QByteArray expected = hash.toLatin1();
     CryptState state;
-    const char* computed = crypt_rn(bytes.data(), expected.constData(), state.data.get(), sizeof(crypt_data));
+    const char* computed = runBcrypt(bytes.data(), expected.constData(), state.data.get());
     if (computed == nullptr || computed[0] == '*') {
         return false;
     }
     return equalInConstantTime(QByteArray(computed), expected);
+}
+
+bool verifySignInSecret(const QString& secret, const std::optional<QString>& hash)
+{
+    if (!hash || !isBcryptHash(*hash) || !SecretBytes(secret).acceptable()) {
+        // The stand-in secret is one bcrypt takes, so the refusal costs what a mismatch costs.
+        (void)verifySecret(QString(), kDummyHash);
+        return false;
+    }
+    return verifySecret(secret, *hash);
+}
+
+BcryptCounts bcryptCounts()
+{
+    // Finished first: a reader never sees more ended than begun.
+    const quint64 finished = g_finished.load();
+    return {g_started.load(), finished};
 }
 
 } // namespace zavod

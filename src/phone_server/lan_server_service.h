@@ -98,6 +98,9 @@ public:
     void queueSettingsReload();
 
     QString pairingCode() const { return currentPairingCode.value(); }
+    // Tells every live socket of the session why it ends ("logged_out", "unpaired") and closes
+    // it. The live channel fills it in; until then no socket belongs to a session.
+    virtual void revokeClientSockets(const QString& /*sessionId*/, const QString& /*reason*/) { }
     const LanServerSettings& settings() const { return m_settings; }
     // The port the listener is bound to, or the configured one.
     quint16 listeningPort() const;

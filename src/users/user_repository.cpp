@@ -91,28 +91,16 @@ QCoro::Task<QString> hashOffThread(QString secret)
     co_return co_await runOnWorker([secret] { return hashSecret(secret); });
 }
 
-// A bcrypt hash at the same cost as stored ones, of a secret nobody is told. Checked when no
-// account (or no PIN) matches, so an unknown name takes as long to refuse as a wrong secret and
-// names cannot be told apart by the answer's timing.
-const QString kDummyHash = u"$2a$10$WosOzXoO0RnpNnB0OdJABeIKlGOe7M0qvDcKe95iQHUzYLt9ULz2q"_s;
-
+// One bcrypt check whether or not the account (or its PIN) exists, off the UI thread.
 QCoro::Task<std::optional<User>> matchOffThread(std::optional<User> user, QString secret, bool pin)
 {
     std::optional<QString> hash;
     if (user) {
         hash = pin ? user->pinHash : std::optional<QString>(user->passwordHash);
     }
-    if (!hash) {
-        try {
-            co_await runOnWorker([secret] { return verifySecret(secret, kDummyHash); });
-        } catch (const std::exception&) {
-        }
-        co_return std::nullopt;
-    }
-    const QString& stored = *hash;
     bool matches = false;
     try {
-        matches = co_await runOnWorker([secret, stored] { return verifySecret(secret, stored); });
+        matches = co_await runOnWorker([secret, hash] { return verifySignInSecret(secret, hash); });
     } catch (const std::exception&) {
         matches = false;
     }

@@ -104,7 +104,7 @@ Actor OrderTest::user()
 
 Actor OrderTest::waiterActor(const Waiter& waiter)
 {
-    return {u"waiter"_s, waiter.id, waiter.fullName, u"waiter:"_s + waiter.username};
+    return Actor::forWaiter(waiter.id, waiter.fullName, waiter.username);
 }
 
 Order OrderTest::openTable(const QString& tableName, const QList<CartLine>& lines)

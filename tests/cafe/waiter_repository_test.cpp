@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/password_hasher.h"
 #include "data/database_service.h"
+#include "support/database_gate.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -288,14 +290,24 @@ TEST_F(WaitersTest, FindByPinTakesTheTextAsReceived)
     EXPECT_FALSE(await(waiters.findByUsername(u"  "_s)).has_value());
 }
 
-// A malformed PIN is answered before the database is asked: even a closed database answers it.
-TEST_F(WaitersTest, AMalformedPinRunsNoQuery)
+// A malformed PIN costs the keyed digest and the lookup a well-formed one costs, so the time of
+// the answer tells nothing of it, and it never matches: not even a row holding its very digest.
+TEST_F(WaitersTest, AMalformedPinIsLookedUpLikeAnyOtherAndNeverMatches)
 {
-    await(DatabaseService::instance().close());
-    const int opened = DatabaseService::instance().openCountForTests();
-    EXPECT_FALSE(await(waiters.findByPin(u"12a4"_s)).has_value());
-    EXPECT_FALSE(await(waiters.findByPin(u"١٢٣٤"_s)).has_value());
-    EXPECT_EQ(DatabaseService::instance().openCountForTests(), opened);
+    const Waiter sara = addWaiter(u"sara"_s, u"1234"_s);
+    const QByteArray key = QByteArray::fromBase64(storedPinKey().value_or(QString()).toLatin1());
+    for (const QString& pin : {u"12a4"_s, u"١٢٣٤"_s, u"123"_s, u"1234567"_s}) {
+        exec(u"UPDATE waiters SET pin_hash = '"_s + WaiterRepository::hashPin(key, pin) + u"' WHERE id = '"_s
+            + sara.id + u"'"_s);
+        std::optional<QCoro::Task<std::optional<Waiter>>> lookup;
+        {
+            test::DatabaseGate gate;
+            lookup.emplace(waiters.findByPin(pin));
+            test::drainEvents();
+            EXPECT_FALSE(lookup->isReady()) << pin.toStdString();
+        }
+        EXPECT_FALSE(await(std::move(*lookup)).has_value()) << pin.toStdString();
+    }
 }
 
 TEST_F(WaitersTest, UnusableKeysAreReplacedAndOldPinsStopMatching)

@@ -140,7 +140,7 @@ TEST_F(LanHttpContractTest, RequestsReachTheirRoutesByPathAndMethod)
         {"POST", "/api/v1/tables/t1/open", 404, notFound},
         {"GET", "/API/v1/tables", 404, notFound},
         {"GET", "/api/v1/%74ables", 404, notFound},
-        {"GET", "/api/v1/me", 404, notFound},
+        {"GET", "/api/v1/menu/categories", 404, notFound},
         {"GET", "/api/v1/nothing-here", 404, notFound},
         {"GET", "/ws/", 404, notFound},
         {"GET", "/ws?token=abc", 404, notFound},

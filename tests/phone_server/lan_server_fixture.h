@@ -29,12 +29,18 @@ public:
     QStringList steps;
     QList<qint64> stepTimes;
     bool callerConnected = false;
+    // (session id, reason) of every call to close a session's sockets.
+    QList<std::pair<QString, QString>> revokedSockets;
     // Settings reads that still fail.
     int failingReads = 0;
 
     QSet<QString> waitingOrders() { return pendingOrderIds(); }
 
     void record(const QString& step);
+    void revokeClientSockets(const QString& sessionId, const QString& reason) override
+    {
+        revokedSockets.append({sessionId, reason});
+    }
 
 protected:
     void pushMenuChanged() override { record(QStringLiteral("menu")); }
