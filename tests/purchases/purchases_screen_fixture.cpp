@@ -82,6 +82,17 @@ Supplier PurchasesScreenTest::addSupplier(const QString& name)
     }));
 }
 
+void PurchasesScreenTest::addSuppliers(const QStringList& names)
+{
+    await(purchases.db().transaction([names](Connection& tx) {
+        for (const QString& name : names) {
+            Supplier supplier;
+            supplier.name = name;
+            SupplierRepository::createSupplier(tx, supplier, Actor{}, nowIso());
+        }
+    }));
+}
+
 void PurchasesScreenTest::deactivateSupplier(const QString& supplierId)
 {
     await(purchases.db().transaction([supplierId](Connection& tx) {
@@ -170,9 +181,11 @@ ValueRows PurchasesScreenTest::snapshot()
 {
     ValueRows all;
     for (const QString& table : {u"purchases"_s, u"purchase_items"_s, u"stock_movements"_s,
-             u"supplier_transactions"_s, u"suppliers"_s, u"products"_s, u"audit_logs"_s}) {
+             u"supplier_transactions"_s, u"suppliers"_s, u"products"_s}) {
         all.append(rows(u"SELECT * FROM "_s + table + u" ORDER BY rowid"_s));
     }
+    // Signing in and out leaves entries of its own.
+    all.append(rows(u"SELECT * FROM audit_logs WHERE entity = 'purchase' ORDER BY rowid"_s));
     return all;
 }
 

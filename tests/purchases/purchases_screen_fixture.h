@@ -40,6 +40,8 @@ public:
     QString addVariant(const QString& productId, const QString& name, qint64 cost,
         const std::optional<QString>& barcode = {}, bool active = true, int position = 0);
     Supplier addSupplier(const QString& name);
+    // Many suppliers in one transaction.
+    void addSuppliers(const QStringList& names);
     void deactivateSupplier(const QString& supplierId);
 
     // A purchase row written straight, without lines: `number`, recorded (received_at and
@@ -65,7 +67,8 @@ public:
     static PurchaseDraft draftOf(
         const Product& product, double qty, qint64 unitCost, const std::optional<QString>& supplierId = {});
 
-    // Every row a purchase write can touch, with the audit count: a refusal must leave it.
+    // Every row a purchase write can touch, with the purchases' audit entries: a refusal must
+    // leave it as it was.
     ValueRows snapshot();
     ValueRows rows(const QString& sql, const SqlArgs& args = {});
 
