@@ -85,6 +85,9 @@ void PdfDocument::newPage()
 
 QFont PdfDocument::font(const QString& text, const PdfTextStyle& style) const
 {
+    if (style.face) {
+        return PdfFonts(*style.face).font(text, style.size, style.bold, style.italic);
+    }
     return m_fonts.font(text, style.size, style.bold, style.italic);
 }
 
@@ -107,6 +110,11 @@ qreal PdfDocument::lineHeight(const PdfTextStyle& style, const QString& text) co
         descent = std::max(descent, own.descent());
     }
     return ascent + descent;
+}
+
+qreal PdfDocument::textWidth(const QString& text, const PdfTextStyle& style) const
+{
+    return QFontMetricsF(font(text, style), &m_pages).horizontalAdvance(text);
 }
 
 qreal PdfDocument::height(const QString& text, const PdfTextStyle& style, qreal width) const

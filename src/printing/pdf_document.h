@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -29,7 +30,8 @@ enum class PdfAlign { start, end, center };
 // dates, phones), or as its own letters say (see `PdfFonts::direction`).
 enum class PdfTextDirection { page, leftToRight, ownLetters };
 
-// How one text looks and sits in its box. Its face follows the document's `PdfFonts`.
+// How one text looks and sits in its box. Its face follows the document's `PdfFonts` unless it
+// names one of its own (`pdfArabicStyle`).
 struct PdfTextStyle {
     qreal size = 9; // points
     bool bold = false;
@@ -41,6 +43,7 @@ struct PdfTextStyle {
     QTextOption::WrapMode wrap = QTextOption::WordWrap;
     int maxLines = 0; // the most lines `PdfDocument::height` makes room for; 0: all it needs
     bool clip = false; // nothing of it drawn outside its box
+    std::optional<QFont> face = std::nullopt; // sized, weighted and slanted as above
 };
 
 // A piece of a flowing body that is kept whole on one page, painted with the top of its box at
@@ -106,6 +109,8 @@ public:
 
     QFont font(const QString& text, const PdfTextStyle& style) const;
     qreal lineHeight(const PdfTextStyle& style, const QString& text = {}) const;
+    // The width of `text` on one line.
+    qreal textWidth(const QString& text, const PdfTextStyle& style) const;
     // The height of `text` wrapped into `width` as `style` wraps it: one line at least or, for a
     // style with `maxLines`, what those lines take at most.
     qreal height(const QString& text, const PdfTextStyle& style, qreal width) const;

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavod {
 
@@ -138,10 +139,24 @@ std::optional<QFont> loadFirstFontFile(const QStringList& files)
     return std::nullopt;
 }
 
+PdfFontLookup::PdfFontLookup(std::function<QStringList()> files)
+    : m_files(std::move(files))
+{
+}
+
+std::optional<QFont> PdfFontLookup::font()
+{
+    if (!m_tried) {
+        m_tried = true;
+        m_font = loadFirstFontFile(m_files());
+    }
+    return m_font;
+}
+
 std::optional<QFont> loadLabelFonts()
 {
-    static const std::optional<QFont> font = loadFirstFontFile(labelFontFiles());
-    return font;
+    static PdfFontLookup lookup(&labelFontFiles);
+    return lookup.font();
 }
 
 } // namespace zavod

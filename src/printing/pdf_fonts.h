@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <Qt>
 
+#include <functional>
 #include <optional>
 
 namespace zavod {
@@ -42,6 +43,21 @@ PdfFonts loadPdfFonts();
 
 // The font of the first of `files` that exists, can be read and holds a font, or nothing.
 std::optional<QFont> loadFirstFontFile(const QStringList& files);
+
+// The font of the first usable file of a list that is asked for once: the first `font` call asks
+// `files` for the list and loads from it; every later call gives that outcome again, nothing too
+// when no file could be used, without asking or reading anything. Needs a QGuiApplication; UI
+// thread.
+class PdfFontLookup {
+public:
+    explicit PdfFontLookup(std::function<QStringList()> files);
+    std::optional<QFont> font();
+
+private:
+    std::function<QStringList()> m_files;
+    bool m_tried = false;
+    std::optional<QFont> m_font;
+};
 
 // The wide face of label sheets, for Arabic and other text beyond Latin-1: the first usable file
 // of `labelFontFiles`. Looked for by the first call only; later calls give the same outcome,

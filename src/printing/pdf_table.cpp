@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavod {
 
@@ -28,21 +29,28 @@ PdfTable::PdfTable(PdfDocument& document, const std::vector<qreal>& weights, qre
 
 PdfBlock PdfTable::row(std::vector<PdfCell> cells, std::optional<QColor> fill) const
 {
+    return row(std::move(cells), fill, QSizeF(m_paddingX, m_paddingY));
+}
+
+PdfBlock PdfTable::row(std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding) const
+{
+    const qreal paddingX = padding.width();
+    const qreal paddingY = padding.height();
     const std::size_t columns = std::min(cells.size(), m_x.size());
     qreal content = 0;
     for (std::size_t i = 0; i < columns; ++i) {
-        content = std::max(
-            content, m_document.height(cells[i].text, cells[i].style, m_width[i] - 2 * m_paddingX));
+        content
+            = std::max(content, m_document.height(cells[i].text, cells[i].style, m_width[i] - 2 * paddingX));
     }
-    const qreal height = content + 2 * m_paddingY;
+    const qreal height = content + 2 * paddingY;
     return PdfBlock{height,
-        [this, cells = std::move(cells), fill, height, columns](qreal top) {
+        [this, cells = std::move(cells), fill, height, columns, paddingX, paddingY](qreal top) {
             if (fill) {
                 m_document.painter().fillRect(m_document.place(0, top, m_document.width(), height), *fill);
             }
             for (std::size_t i = 0; i < columns; ++i) {
-                m_document.drawText(QRectF(m_x[i] + m_paddingX, top + m_paddingY, m_width[i] - 2 * m_paddingX,
-                                        height - 2 * m_paddingY),
+                m_document.drawText(QRectF(m_x[i] + paddingX, top + paddingY, m_width[i] - 2 * paddingX,
+                                        height - 2 * paddingY),
                     cells[i].text, cells[i].style);
             }
         },

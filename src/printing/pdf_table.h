@@ -3,6 +3,7 @@
 #include "printing/pdf_document.h"
 
 #include <QColor>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,9 @@ public:
 
     // A row as high as its tallest cell and the padding, on `fill` when given.
     PdfBlock row(std::vector<PdfCell> cells, std::optional<QColor> fill = std::nullopt) const;
+    // The same with a padding of its own: `padding.width()` at the sides of each cell and
+    // `padding.height()` above and below.
+    PdfBlock row(std::vector<PdfCell> cells, std::optional<QColor> fill, QSizeF padding) const;
 
     // The lines of the rows that went on one page, each from its top to its bottom, in order.
     void drawLines(const std::vector<std::pair<qreal, qreal>>& rows) const;
