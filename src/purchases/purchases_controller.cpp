@@ -292,14 +292,15 @@ QString PurchasesController::supplierLabel(const std::optional<QString>& supplie
 
 QCoro::Task<std::optional<Purchase>> PurchasesController::recordPurchase(PurchaseDraft draft)
 {
-    if (!holdsManagePurchases()) {
-        refuse(u"purchases.notifyNoManagePermission"_s);
-        co_return std::nullopt;
-    }
+    // Nobody signed in holds no permission either; saying who is missing tells the user more.
     const SessionService* session = findSessionService();
     const std::optional<User> user = session ? session->currentUser() : std::nullopt;
     if (!user) {
         refuse(u"purchases.notifyNoSession"_s);
+        co_return std::nullopt;
+    }
+    if (!holdsManagePurchases()) {
+        refuse(u"purchases.notifyNoManagePermission"_s);
         co_return std::nullopt;
     }
     if (draft.lines.isEmpty()) {
