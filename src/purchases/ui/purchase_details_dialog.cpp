@@ -87,7 +87,8 @@ PurchaseDetailsDialog::PurchaseDetailsDialog(
         [this](qint64 remaining) { return showPurchasePaymentDialog(remaining, this); }, {}, this);
     new OutsideClickCloser(this);
     setWindowTitle(trKey(u"purchases.title"_s));
-    setMaximumSize(kMaxWidth, kMaxHeight);
+    // Sized to the window rather than to the content (see `fitToWindow`).
+    content()->setSizeConstraint(QLayout::SetDefaultConstraint);
 
     m_title = new QLabel;
     m_title->setObjectName(u"purchaseNumber"_s);
@@ -217,11 +218,12 @@ void PurchaseDetailsDialog::done(int result)
 
 void PurchaseDetailsDialog::fitToWindow()
 {
+    // The full room, so that the dialog neither grows nor jumps when its lines arrive.
     QSize room(kMaxWidth, kMaxHeight);
     if (const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
         room = room.boundedTo(window->size() - QSize(2 * kSideMargin, 2 * kEndMargin));
     }
-    resize(room.expandedTo(minimumSizeHint().boundedTo(room)));
+    setFixedSize(room);
 }
 
 void PurchaseDetailsDialog::scheduleRender()
@@ -274,9 +276,11 @@ void PurchaseDetailsDialog::renderHeader()
     if (PurchasesController* controller = m_state->controller()) {
         supplier = controller->supplierLabel(purchase.supplierId);
     }
-    m_subtitle->setText(supplier + u" \u00B7 "_s + ltrIsolate(formatDateTime(purchase.receivedAt)));
+    // Isolated, so that an Arabic name does not turn an English line around, nor the other way.
+    m_subtitle->setText(
+        firstStrongIsolate(supplier) + u" \u00B7 "_s + ltrIsolate(formatDateTime(purchase.receivedAt)));
     const QString invoice = purchase.invoiceRef.value_or(QString()).trimmed();
-    m_invoice->setText(trKey(u"purchases.supplierInvoiceLabel"_s) + u": "_s + invoice);
+    m_invoice->setText(trKey(u"purchases.supplierInvoiceLabel"_s) + u": "_s + firstStrongIsolate(invoice));
     m_invoice->setVisible(!invoice.isEmpty());
     const QString notes = purchase.notes.value_or(QString()).trimmed();
     m_notes->setText(notes.isEmpty() ? u"\u2014"_s : notes);
