@@ -18,6 +18,7 @@
 #include "temporary_home.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
@@ -70,11 +71,14 @@ Purchase recordLongPurchase(DatabaseService& db, const PurchasesDataset& data)
 
 void printPlans(Connection& plans, const QStringList& traced, const std::string& name)
 {
+    // One plan per statement shape: the traced texts have their values written in.
+    static const QRegularExpression literal(u"'[^']*'"_s);
     QSet<QString> seen;
     int n = 0;
     for (const QString& sql : traced) {
-        if (!seen.contains(sql) && sql.trimmed().startsWith(u"SELECT"_s, Qt::CaseInsensitive)) {
-            seen.insert(sql);
+        const QString shape = QString(sql).replace(literal, u"?"_s);
+        if (!seen.contains(shape) && sql.trimmed().startsWith(u"SELECT"_s, Qt::CaseInsensitive)) {
+            seen.insert(shape);
             printPlan(plans, name + "_" + std::to_string(++n), sql);
         }
     }

@@ -378,25 +378,31 @@ QCoro::Task<QList<PurchaseItem>> PurchasesController::loadPurchaseItems(QString 
 
 QCoro::Task<QHash<QString, Product>> PurchasesController::loadLineProducts(QList<PurchaseItem> items)
 {
-    QPointer<PurchasesController> self(this);
-    QHash<QString, Product> products;
-    QSet<QString> asked;
+    QStringList ids;
     for (const PurchaseItem& item : items) {
-        if (asked.contains(item.productId)) {
-            continue;
-        }
-        asked.insert(item.productId);
-        const std::optional<std::optional<Product>> read = co_await guard(
-            self ? self.data() : nullptr,
-            [repository = m_products, id = item.productId] { return repository.getById(id); }, errorTitle());
-        if (read && *read) {
-            products.insert(item.productId, **read);
-        }
-        if (!stillAlive(self)) {
-            break;
+        if (!ids.contains(item.productId)) {
+            ids.append(item.productId);
         }
     }
-    co_return products;
+    if (ids.isEmpty()) {
+        co_return {};
+    }
+    // One job for all of them: a dialog of forty lines waits for one round trip, not forty.
+    const std::optional<QHash<QString, Product>> read = co_await guard(
+        this,
+        [repository = m_products, ids] {
+            return repository.db().run([ids](Connection& c) {
+                QHash<QString, Product> found;
+                for (const QString& id : ids) {
+                    if (std::optional<Product> product = ProductRepository::getById(c, id)) {
+                        found.insert(id, *std::move(product));
+                    }
+                }
+                return found;
+            });
+        },
+        errorTitle());
+    co_return read.value_or(QHash<QString, Product>());
 }
 
 QCoro::Task<QList<ProductVariant>> PurchasesController::loadPurchaseVariants(QString productId)

@@ -117,7 +117,7 @@ public:
     // The loads of the dialogs, each under the screen's guard; a failure gives the empty value.
     QCoro::Task<std::optional<Purchase>> loadPurchase(QString id);
     QCoro::Task<QList<PurchaseItem>> loadPurchaseItems(QString purchaseId);
-    // The products of the lines by id; products no longer stored are left out.
+    // The products of the lines by id, read in one job; products no longer stored are left out.
     QCoro::Task<QHash<QString, Product>> loadLineProducts(QList<PurchaseItem> items);
     // The product's active variants by position, then name.
     QCoro::Task<QList<ProductVariant>> loadPurchaseVariants(QString productId);

@@ -117,7 +117,7 @@ TEST_F(PurchaseDialogsTest, TheTotalsAddTheTaxShowADiscountFromOneAndNeverOweBel
         PurchaseDetailsDialog* dialog = openDetails(storedWith(c.subtotal, c.discount, c.paid));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->totalRows(), c.rows);
-        EXPECT_EQ(dialog->invoiceLabel()->text(), u"Supplier invoice: INV-5"_s);
+        EXPECT_EQ(dialog->invoiceLabel()->text(), u"Supplier invoice: \u2068INV-5\u2069"_s);
         EXPECT_EQ(dialog->notesLabel()->text(), u"\u2014"_s);
         dialog->reject();
         test::drainEvents();
@@ -148,7 +148,7 @@ TEST_F(PurchaseDialogsTest, ALineOfAVariantReadsProductDashVariant)
     const QList<QStringList> expected{{u"Shirt \u2014 Large"_s, u"2.5"_s, u"$4.50"_s, u"$11.25"_s}};
     EXPECT_EQ(dialog->lineTexts(), expected);
     EXPECT_EQ(dialog->titleLabel()->text(), stored.purchaseNo);
-    EXPECT_TRUE(dialog->subtitleLabel()->text().startsWith(u"Walk-in (cash) \u00B7 "_s));
+    EXPECT_TRUE(dialog->subtitleLabel()->text().startsWith(u"\u2068Walk-in (cash)\u2069 \u00B7 "_s));
 }
 
 TEST_F(PurchaseDialogsTest, APaymentRecordedElsewhereUpdatesTheOpenDialog)
