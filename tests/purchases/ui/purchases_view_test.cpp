@@ -1,3 +1,5 @@
+#include "app/app_routes.h"
+#include "core/service_registry.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/auto_direction_text.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace zavod {
@@ -180,6 +184,25 @@ TEST_F(PurchasesViewTest, TheNewPurchaseButtonNeedsThePermissionAndOpensTheInsta
     QTest::mouseClick(button, Qt::LeftButton);
     test::drainEvents();
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(PurchasesViewTest, TheRouteOpensAControllerOfItsOwnThatLeavesWithIt)
+{
+    insertPurchase({u"PUR-1"_s, QDateTime::currentDateTime()});
+    const QList<AppRoute> routes = appRoutes();
+    const auto found = std::find_if(routes.begin(), routes.end(),
+        [](const AppRoute& route) { return route.definition.path == u"/purchases"_s; });
+    ASSERT_NE(found, routes.end());
+    EXPECT_TRUE(found->definition.guarded);
+    found->definition.bind(u"purchases-scope"_s);
+    PurchasesController* opened = services().find<PurchasesController>();
+    ASSERT_NE(opened, nullptr);
+    std::unique_ptr<QWidget> page(found->build(RouteEntry{u"/purchases"_s, {}, u"purchases-scope"_s, 0}));
+    EXPECT_NE(qobject_cast<PurchasesView*>(page.get()), nullptr);
+    ASSERT_TRUE(test::waitFor([opened] { return opened->total.value() == 1; }));
+    page.reset();
+    services().removeScope(u"purchases-scope"_s);
+    EXPECT_EQ(services().find<PurchasesController>(), nullptr);
 }
 
 } // namespace
