@@ -43,7 +43,10 @@
 #include "products/products_controller.h"
 #include "products/ui/product_form_dialog.h"
 #include "products/ui/products_page.h"
+#include "purchases/purchases_binding.h"
+#include "purchases/purchases_controller.h"
 #include "purchases/suppliers_controller.h"
+#include "purchases/ui/purchases_view.h"
 #include "purchases/ui/suppliers_view.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/sales_history_view.h"
@@ -143,6 +146,16 @@ AppRoute shiftsRoute()
         [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
 }
 
+// The purchases screen, whose binding makes and opens its controller.
+AppRoute purchasesRoute()
+{
+    RouteDefinition definition{
+        u"/purchases"_s, true, 0, [](const QString& scope) { PurchasesBinding::bind(scope); }};
+    return AppRoute{definition, [](const RouteEntry&) -> QWidget* {
+                        return new PurchasesView(services().get<PurchasesController>());
+                    }};
+}
+
 // The dialogs and the calculator the selling page opens from its controls.
 PosPageActions tillPageActions()
 {
@@ -238,7 +251,7 @@ QList<AppRoute> appRoutes()
         inventoryRoute(),
         screenWithController<CustomersController, CustomersView>(u"/customers"_s),
         screenWithController<SuppliersController, SuppliersView>(u"/suppliers"_s),
-        placeholder(u"/purchases"_s, u"core.nav.purchases"_s),
+        purchasesRoute(),
         screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),
         screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
         shiftsRoute(),
