@@ -7,6 +7,12 @@ namespace zavod {
 
 void ChangeReloader::follow(QObject* owner, QSet<DataDomain> domains, QString what, Reload reload)
 {
+    followEvents(owner, std::move(domains), std::move(what),
+        [reload = std::move(reload)](const DataChangeEvent&) { return reload(); });
+}
+
+void ChangeReloader::followEvents(QObject* owner, QSet<DataDomain> domains, QString what, EventReload reload)
+{
     stop();
     ChangeEventBus* bus = services().find<ChangeEventBus>();
     if (!bus) {
@@ -14,7 +20,8 @@ void ChangeReloader::follow(QObject* owner, QSet<DataDomain> domains, QString wh
     }
     m_subscription = bus->on(std::move(domains));
     QObject::connect(m_subscription.get(), &ChangeSubscription::delivered, owner,
-        [what = std::move(what), reload = std::move(reload)] { runDetached(what, reload()); });
+        [what = std::move(what), reload = std::move(reload)](
+            const DataChangeEvent& event) { runDetached(what, reload(event)); });
 }
 
 void ChangeReloader::stop()

@@ -19,6 +19,8 @@ namespace zavod {
 class ChangeReloader {
 public:
     using Reload = std::function<QCoro::Task<>()>;
+    // A reload that needs to know what changed: the last event of each debounced burst.
+    using EventReload = std::function<QCoro::Task<>(DataChangeEvent)>;
 
     ChangeReloader() = default;
     ChangeReloader(const ChangeReloader&) = delete;
@@ -28,6 +30,8 @@ public:
     // runs `reload` detached while `owner` lives; a failure it ends with is logged as
     // "<what> failed: …". Following again replaces the earlier subscription.
     void follow(QObject* owner, QSet<DataDomain> domains, QString what, Reload reload);
+    // As `follow`, handing each delivery's event to `reload`.
+    void followEvents(QObject* owner, QSet<DataDomain> domains, QString what, EventReload reload);
     // Cancels the subscription: a delivery already due is dropped.
     void stop();
     bool isFollowing() const;

@@ -6,6 +6,7 @@
 #include "products/product.h"
 #include "products/variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A sum that saturates instead of wrapping: line totals are bounded, their count is not.
+// A sum that saturates instead of wrapping: each line total is bounded, their count is not.
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 sum = 0;
@@ -23,6 +24,17 @@ qint64 saturatingAdd(qint64 a, qint64 b)
         return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     }
     return sum;
+}
+
+// A line's total held within the line total limit.
+qint64 boundedLineTotal(const PurchaseLineDraft& line)
+{
+    const double product = static_cast<double>(line.unitCost) * line.qty;
+    if (std::isfinite(product) && std::fabs(product) <= kPurchaseLineTotalLimit) {
+        return roundMinorUnits(product);
+    }
+    const auto limit = static_cast<qint64>(kPurchaseLineTotalLimit);
+    return product < 0 ? -limit : limit;
 }
 
 } // namespace
@@ -51,14 +63,7 @@ PurchaseLineDraft PurchaseLineDraft::fromVariant(const Product& product, const P
 
 qint64 PurchaseLineDraft::lineTotal() const
 {
-    const double product = static_cast<double>(unitCost) * qty;
-    if (!std::isfinite(product) || std::fabs(product) > kPurchaseLineTotalLimit) {
-        // Lines are kept within the limit; a total past it is shown at the limit rather than
-        // rounded through undefined territory.
-        return product < 0 ? -static_cast<qint64>(kPurchaseLineTotalLimit)
-                           : static_cast<qint64>(kPurchaseLineTotalLimit);
-    }
-    return roundMinorUnits(product);
+    return roundMinorUnits(static_cast<double>(unitCost) * qty);
 }
 
 QString PurchaseLineDraft::displayName() const
@@ -87,21 +92,30 @@ qint64 PurchaseDraft::subtotal() const
 {
     qint64 sum = 0;
     for (const PurchaseLineDraft& line : lines) {
-        sum = saturatingAdd(sum, line.lineTotal());
+        sum = addMoney(sum, line.lineTotal(), u"Subtotal"_s);
     }
     return sum;
 }
 
 qint64 PurchaseDraft::total() const
 {
-    const qint64 sub = subtotal();
-    return discount >= sub ? 0 : sub - discount;
+    return std::max<qint64>(0, subtotal() - discount);
 }
 
 qint64 PurchaseDraft::unpaidRemainder() const
 {
-    const qint64 due = total();
-    return paidAmount >= due ? 0 : due - paidAmount;
+    return std::max<qint64>(0, total() - paidAmount);
+}
+
+PurchaseDraftTotals PurchaseDraft::shownTotals() const
+{
+    PurchaseDraftTotals totals;
+    for (const PurchaseLineDraft& line : lines) {
+        totals.subtotal = saturatingAdd(totals.subtotal, boundedLineTotal(line));
+    }
+    totals.total = discount >= totals.subtotal ? 0 : totals.subtotal - discount;
+    totals.unpaidRemainder = paidAmount >= totals.total ? 0 : totals.total - paidAmount;
+    return totals;
 }
 
 qsizetype findPurchaseLine(

@@ -145,7 +145,7 @@ void PurchaseFormState::removeLine(const QString& lineKey)
 
 void PurchaseFormState::capMoneyFields()
 {
-    const qint64 subtotal = m_draft.subtotal();
+    const qint64 subtotal = m_draft.shownTotals().subtotal;
     m_draft.discount = qMin(readMoneyField(m_discountText), subtotal);
     const qint64 due = qMax<qint64>(0, subtotal - m_draft.discount);
     m_draft.paidAmount = qMin(readMoneyField(m_paymentText), due);
@@ -170,7 +170,7 @@ QCoro::Task<bool> PurchaseFormState::submit()
     m_draft.notes = emptyToNull(m_notesText);
     capMoneyFields();
     QPointer<PurchaseFormState> self(this);
-    const qint64 unpaid = m_draft.unpaidRemainder();
+    const qint64 unpaid = m_draft.shownTotals().unpaidRemainder;
     if (unpaid > 0 && !m_draft.supplierId) {
         const bool confirmed = co_await confirmWalkIn(unpaid);
         if (!stillAlive(self) || !confirmed || m_closed) {

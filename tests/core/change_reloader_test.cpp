@@ -74,6 +74,26 @@ TEST_F(ChangeReloaderTest, StoppingOrLosingTheOwnerEndsTheReloads)
     EXPECT_EQ(m_reloads, 0);
 }
 
+QCoro::Task<> keepEvent(QList<DataChangeEvent>* seen, DataChangeEvent event)
+{
+    seen->append(std::move(event));
+    co_return;
+}
+
+TEST_F(ChangeReloaderTest, AnEventReloadIsHandedTheLastEventOfEachBurst)
+{
+    QObject owner;
+    ChangeReloader reloader;
+    QList<DataChangeEvent> seen;
+    reloader.followEvents(&owner, {DataDomain::users, DataDomain::products}, u"Test.reload"_s,
+        [&seen](DataChangeEvent event) { return keepEvent(&seen, std::move(event)); });
+    m_bus->emitChange(DataDomain::users, u"user.update"_s, u"1"_s);
+    m_bus->emitChange(DataDomain::products, u"product.update"_s, u"2"_s);
+    settle();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], (DataChangeEvent{DataDomain::products, u"product.update"_s, u"2"_s}));
+}
+
 class ChangeReloaderWithoutBus : public test::TempHomeTest { };
 
 TEST_F(ChangeReloaderWithoutBus, FollowsNothing)

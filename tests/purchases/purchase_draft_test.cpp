@@ -1,3 +1,4 @@
+#include "core/errors.h"
 #include "core/money.h"
 #include "products/product.h"
 #include "products/variant.h"
@@ -104,7 +105,23 @@ TEST(PurchaseDraftTest, TotalsRoundEachLineAndNeverGoBelowZero)
         EXPECT_EQ(draft.subtotal(), c.subtotal) << c.qty << " x " << c.unitCost;
         EXPECT_EQ(draft.total(), c.total) << c.qty << " x " << c.unitCost;
         EXPECT_EQ(draft.unpaidRemainder(), c.unpaid) << c.qty << " x " << c.unitCost;
+        const PurchaseDraftTotals shown = draft.shownTotals();
+        EXPECT_EQ(shown.subtotal, c.subtotal);
+        EXPECT_EQ(shown.total, c.total);
+        EXPECT_EQ(shown.unpaidRemainder, c.unpaid);
     }
+}
+
+TEST(PurchaseDraftTest, TheFormShowsSumsBeyondTheMoneyRangeThatTheRecordRefuses)
+{
+    PurchaseDraft draft;
+    PurchaseLineDraft line = PurchaseLineDraft::fromProduct(product(u"p"_s, {}, 100'000'000));
+    line.qty = 1e7; // 10^15 minor units, within the line limit but beyond the money range
+    draft.lines = {line, line};
+    draft.paidAmount = 5;
+    EXPECT_THROW(draft.subtotal(), ValidationException);
+    EXPECT_EQ(draft.shownTotals().subtotal, 2'000'000'000'000'000);
+    EXPECT_EQ(draft.shownTotals().unpaidRemainder, 1'999'999'999'999'995);
 }
 
 TEST(PurchaseDraftTest, ALineTotalBeyondTwoToTheFiftyThirdIsOutOfRange)
