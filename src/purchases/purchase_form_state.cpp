@@ -84,6 +84,11 @@ QCoro::Task<> PurchaseFormState::addPicked(Product product, std::optional<Produc
     Q_EMIT changed();
 }
 
+QCoro::Task<> PurchaseFormState::addPickedItem(PurchasePickItem item)
+{
+    co_await addPicked(std::move(item.product), std::move(item.variant));
+}
+
 PurchaseFormState::LineAdded PurchaseFormState::addOrIncrementLine(
     const Product& product, const std::optional<ProductVariant>& variant)
 {

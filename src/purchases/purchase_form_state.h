@@ -4,6 +4,7 @@
 #include "products/variant.h"
 #include "purchases/purchase.h"
 #include "purchases/purchase_draft.h"
+#include "purchases/purchases_controller.h"
 
 #include <QHash>
 #include <QList>
@@ -64,6 +65,8 @@ public:
     // asks which variants first and adds each chosen one. Gives up when the form was closed
     // while it asked.
     QCoro::Task<> addPicked(Product product, std::optional<ProductVariant> variant);
+    // The same for a result of the product picker.
+    QCoro::Task<> addPickedItem(PurchasePickItem item);
     // One more of an existing line (reported as existing), else a new line of 1 at the
     // variant's or the product's cost. Does not render.
     LineAdded addOrIncrementLine(const Product& product, const std::optional<ProductVariant>& variant);
