@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/character_filter.h"
@@ -180,10 +181,22 @@ PurchaseFormDialog::PurchaseFormDialog(PurchaseFormSources sources, QWidget* par
     auto* side = new ScrollPanel(buildSide());
     side->setObjectName(u"purchaseFormSide"_s);
     side->setWidgetResizable(true);
-    side->setFixedWidth(kSideWidth);
     side->setStyleSheet(
         u"#purchaseFormSide, #purchaseFormSide > QWidget > QWidget { background: transparent; }"_s);
-    columns->addWidget(side);
+    // The record button stays in view under the fields, which scroll in a low window.
+    m_record = new AppButton(trKey(u"purchases.recordPurchase"_s), AppButtonVariant::primary);
+    m_record->setObjectName(u"purchaseRecord"_s);
+    m_record->setGlyph(IconGlyph::check);
+    m_record->setExpand(true);
+    m_record->setOnPressed([this] { record(); });
+    auto* sideBox = new QWidget;
+    sideBox->setFixedWidth(kSideWidth);
+    auto* sideColumn = new QVBoxLayout(sideBox);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(12);
+    sideColumn->addWidget(side, 1);
+    sideColumn->addWidget(m_record);
+    columns->addWidget(sideBox);
     form->addWidget(body);
 
     connect(m_state, &PurchaseFormState::changed, this, [this] { render(); });
@@ -261,12 +274,6 @@ QWidget* PurchaseFormDialog::buildSide()
         [this] { m_state->setNotesText(m_notes->toPlainText()); });
     column->addWidget(new LabeledField(trKey(u"purchases.notesOptional"_s), m_notes, nullptr));
 
-    m_record = new AppButton(trKey(u"purchases.recordPurchase"_s), AppButtonVariant::primary);
-    m_record->setObjectName(u"purchaseRecord"_s);
-    m_record->setGlyph(IconGlyph::check);
-    m_record->setExpand(true);
-    m_record->setOnPressed([this] { record(); });
-    column->addWidget(m_record);
     column->addStretch(1);
     return side;
 }
@@ -276,11 +283,12 @@ void PurchaseFormDialog::render()
     m_lines->render();
     const PurchaseDraft& draft = m_state->draft();
     const PurchaseDraftTotals totals = draft.shownTotals();
-    m_subtotal->setText(formatMoney(totals.subtotal));
+    // Isolated, so that a minus sign stays in front of its amount in right-to-left text.
+    m_subtotal->setText(ltrIsolate(formatMoney(totals.subtotal)));
     m_discountRow->setVisible(draft.discount > 0);
-    m_discountValue->setText(formatMoney(-draft.discount));
-    m_total->setText(formatMoney(totals.total));
-    m_unpaid->setText(formatMoney(totals.unpaidRemainder));
+    m_discountValue->setText(ltrIsolate(formatMoney(-draft.discount)));
+    m_total->setText(ltrIsolate(formatMoney(totals.total)));
+    m_unpaid->setText(ltrIsolate(formatMoney(totals.unpaidRemainder)));
     const bool busy = m_state->isBusy();
     m_record->setLoading(busy);
     m_close->setEnabled(!busy);

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/auto_direction_text.h"
 #include "core/ui/icons.h"
@@ -226,7 +227,7 @@ void PurchaseLinesTable::render()
         const QString barcode = line.barcode.value_or(QString());
         row->barcode->setText(barcode);
         row->barcode->setVisible(!barcode.isEmpty());
-        row->total->setText(formatMoney(line.lineTotal()));
+        row->total->setText(ltrIsolate(formatMoney(line.lineTotal())));
     }
     m_order = order;
     m_stack->setCurrentIndex(lines.isEmpty() ? 0 : 1);

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
@@ -83,7 +84,7 @@ TEST_F(PurchaseFormDialogTest, ScanningTheSameProductTwiceShowsOneLineOfTwo)
     EXPECT_EQ(form->lines()->rowKeys(), QStringList{tea});
     EXPECT_NE(form->lines()->qtyField(tea), firstField);
     EXPECT_EQ(form->lines()->qtyField(tea)->text(), u"2"_s);
-    EXPECT_EQ(form->lines()->lineTotalText(tea), formatMoney(1000));
+    EXPECT_EQ(form->lines()->lineTotalText(tea), ltrIsolate(formatMoney(1000)));
     // Enter in the search never records.
     EXPECT_TRUE(late.recorded.isEmpty());
     EXPECT_TRUE(notifications().isEmpty());
@@ -103,7 +104,7 @@ TEST_F(PurchaseFormDialogTest, ARowKeepsWhatWasTypedInItWhileOtherLinesComeAndGo
     QLineEdit* cost = form->lines()->costField(tea)->edit();
     cost->selectAll();
     QTest::keyClicks(cost, u"7.5"_s);
-    EXPECT_EQ(form->lines()->lineTotalText(tea), formatMoney(750));
+    EXPECT_EQ(form->lines()->lineTotalText(tea), ltrIsolate(formatMoney(750)));
 
     scan(form, u"cola"_s, {productItem(u"cola"_s, 300)});
     const QString cola = keyOf(u"cola"_s);
@@ -113,7 +114,7 @@ TEST_F(PurchaseFormDialogTest, ARowKeepsWhatWasTypedInItWhileOtherLinesComeAndGo
     QTest::mouseClick(form->lines()->removeButton(tea), Qt::LeftButton);
     test::drainEvents();
     EXPECT_EQ(form->lines()->rowKeys(), QStringList{cola});
-    EXPECT_EQ(form->subtotalText(), formatMoney(300));
+    EXPECT_EQ(form->subtotalText(), ltrIsolate(formatMoney(300)));
 }
 
 TEST_F(PurchaseFormDialogTest, RemovingTheOnlyLineShowsTheHintAndRecordingThenAsksForALine)
@@ -140,17 +141,17 @@ TEST_F(PurchaseFormDialogTest, TheTotalsShowTheCappedAmounts)
     EXPECT_TRUE(form->discountText().isEmpty());
     QTest::keyClicks(form->discountField()->lineEdit(), u"1a2"_s);
     EXPECT_EQ(form->discountField()->text(), u"12"_s); // letters are dropped
-    EXPECT_EQ(form->discountText(), formatMoney(-1000));
-    EXPECT_EQ(form->totalText(), formatMoney(0));
-    EXPECT_EQ(form->unpaidText(), formatMoney(0));
+    EXPECT_EQ(form->discountText(), ltrIsolate(formatMoney(-1000)));
+    EXPECT_EQ(form->totalText(), ltrIsolate(formatMoney(0)));
+    EXPECT_EQ(form->unpaidText(), ltrIsolate(formatMoney(0)));
 
     form->discountField()->lineEdit()->clear();
     QTest::keyClicks(form->discountField()->lineEdit(), u"2"_s);
     QTest::keyClicks(form->paymentField()->lineEdit(), u"50"_s);
-    EXPECT_EQ(form->subtotalText(), formatMoney(1000));
-    EXPECT_EQ(form->discountText(), formatMoney(-200));
-    EXPECT_EQ(form->totalText(), formatMoney(800));
-    EXPECT_EQ(form->unpaidText(), formatMoney(0));
+    EXPECT_EQ(form->subtotalText(), ltrIsolate(formatMoney(1000)));
+    EXPECT_EQ(form->discountText(), ltrIsolate(formatMoney(-200)));
+    EXPECT_EQ(form->totalText(), ltrIsolate(formatMoney(800)));
+    EXPECT_EQ(form->unpaidText(), ltrIsolate(formatMoney(0)));
     EXPECT_EQ(form->state().draft().paidAmount, 800);
 }
 

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
 #include "core/ui/search_field.h"
@@ -97,9 +98,9 @@ TEST_F(PurchaseFormEndToEndTest, ScansAndTheVariantChooserFillAPurchaseThatIsRec
     QTest::keyClicks(form->discountField()->lineEdit(), u"1.50"_s);
     QTest::keyClicks(form->paymentField()->lineEdit(), u"10"_s);
     // 2 × 7.00 + 5.00 + 7.50 + 8.20 = 34.70, less 1.50
-    EXPECT_EQ(form->subtotalText(), formatMoney(3470));
-    EXPECT_EQ(form->totalText(), formatMoney(3320));
-    EXPECT_EQ(form->unpaidText(), formatMoney(2320));
+    EXPECT_EQ(form->subtotalText(), ltrIsolate(formatMoney(3470)));
+    EXPECT_EQ(form->totalText(), ltrIsolate(formatMoney(3320)));
+    EXPECT_EQ(form->unpaidText(), ltrIsolate(formatMoney(2320)));
 
     QTest::mouseClick(form->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([&] { return formResult().has_value(); }));

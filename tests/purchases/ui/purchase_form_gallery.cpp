@@ -65,8 +65,8 @@ public:
     // Waits for the search of `text` to list something.
     void search(PurchaseFormDialog* form, const QString& text)
     {
-        form->picker()->field()->clear();
-        typeSearch(form, text);
+        // Set rather than typed: the test keyboard has no Arabic letters.
+        form->picker()->field()->setText(text);
         test::waitFor(
             [&] { return form->picker()->rowCount() > 0 && !form->picker()->search().isSearching(); });
         test::drainEvents();
