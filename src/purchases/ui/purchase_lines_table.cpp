@@ -211,7 +211,7 @@ void PurchaseLinesTable::render()
     }
     for (int i = 0; i < lines.size(); ++i) {
         const PurchaseLineDraft& line = lines.at(i);
-        const QString key = order.at(i);
+        const QString& key = order.at(i);
         Row* row = m_byKey.value(key);
         if (!row) {
             row = makeRow(line);
