@@ -176,6 +176,7 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     QTest::mouseClick(plain->stepper()->minusButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), (QStringList{u"Tea x1"_s, u"Cake x1"_s}));
+    EXPECT_EQ(cart().totalsPanel()->countText(), u"2 items · 2 units"_s);
     QTest::mouseClick(cart().rows()[1]->stepper()->plusButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), (QStringList{u"Tea x1"_s, u"Cake x2"_s}));
@@ -185,6 +186,8 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     QTest::mouseClick(cart().rows()[0]->removeButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), QStringList{u"Cake x2"_s});
+    // One line is said in the singular.
+    EXPECT_EQ(cart().totalsPanel()->countText(), u"1 item · 2 units"_s);
     ASSERT_EQ(cart().rows().size(), 1);
     EXPECT_EQ(cart().rows()[0]->index(), 0);
 }
@@ -363,7 +366,7 @@ TEST_F(PosViewTest, TheContinuousChipFlipsTheScannerModeInAShopOnly)
     settle();
     render();
     EXPECT_FALSE(chip->isVisibleTo(&view()));
-    EXPECT_TRUE(view().ordersButton()->text().startsWith(u"Open orders"_s))
+    EXPECT_TRUE(view().ordersButton()->text().startsWith(u"Takeaway & delivery"_s))
         << view().ordersButton()->text().toStdString();
 }
 
