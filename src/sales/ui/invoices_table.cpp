@@ -30,6 +30,9 @@ constexpr int kOrderTypeIcon = 16;
 constexpr int kInvoiceColumn = 0;
 // What a whole invoice number ("INV-20261217-0004", in bold) needs.
 constexpr int kInvoiceNumberWidth = 168;
+constexpr int kDateColumn = 1;
+// And a whole date with its time ("17/12/2026 17:43").
+constexpr int kDateTimeWidth = 150;
 constexpr int kCustomerColumn = 2;
 constexpr int kCashierColumn = 3;
 constexpr int kPaidColumn = 5;
@@ -50,6 +53,7 @@ QList<DataColumn> invoiceColumns()
     // Beside the open invoice in a small window the list keeps the number, the date, the total
     // and the status readable; the rest is in the panel.
     columns[kInvoiceColumn].minimumWidth = kInvoiceNumberWidth;
+    columns[kDateColumn].minimumWidth = kDateTimeWidth;
     columns[kCashierColumn].hideBelow = kAllColumnsFrom;
     columns[kPaidColumn].hideBelow = kAllColumnsFrom;
     columns[kCustomerColumn].hideBelow = kCustomerShownFrom;
