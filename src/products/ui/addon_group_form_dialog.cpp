@@ -345,9 +345,14 @@ void AddonGroupFormDialog::addRowAndFocus()
     m_state->addRow();
     // Typing goes on in the new line, not in the field that had the focus (the group's name).
     if (!m_rowWidgets.empty()) {
-        OptionValueInput* name = m_rowWidgets.back().name;
+        QPointer<OptionValueInput> name = m_rowWidgets.back().name;
         name->setFocus(Qt::OtherFocusReason);
-        bringIntoView(name);
+        // Once the form has laid the new line out, so that all of it comes into view.
+        QTimer::singleShot(0, this, [this, name] {
+            if (name) {
+                bringIntoView(name);
+            }
+        });
     }
 }
 
