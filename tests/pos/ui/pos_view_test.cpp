@@ -1,5 +1,6 @@
 #include "core/scanner_input_service.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/ui/app_button.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
@@ -119,9 +120,9 @@ TEST_F(PosViewTest, ThePayLabelFollowsTheCheckoutModeAndTheCart)
     };
     const Case cases[] = {
         {"direct", false, u"Cash"_s, true},
-        {"direct", true, u"Cash $12.50"_s, true},
+        {"direct", true, u"Cash "_s + ltrIsolate(u"$12.50"_s), true},
         {"select_payment", false, u"Pay"_s, false},
-        {"select_payment", true, u"Pay $12.50"_s, false},
+        {"select_payment", true, u"Pay "_s + ltrIsolate(u"$12.50"_s), false},
     };
     const Product tea = addProduct(u"Tea"_s, 1250);
     openOwnerShift();
