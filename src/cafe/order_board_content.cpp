@@ -78,7 +78,7 @@ QList<OrderInfoChipContent> orderCardChips(const Order& order)
 {
     QList<OrderInfoChipContent> chips;
     chips.append({IconGlyph::clock, formatDateTime12h(order.openedAt.toLocalTime())});
-    chips.append({IconGlyph::cart, trKey(u"orders.items"_s, {{u"n"_s, formatGroupedQty(order.unitCount)}})});
+    chips.append({IconGlyph::cart, trUnitCount(u"orders.items"_s, order.unitCount)});
     if (const QString waiter = trimmed(order.waiterName); !waiter.isEmpty()) {
         chips.append({IconGlyph::serviceBell, waiter});
     }

@@ -53,8 +53,7 @@ TableCardTimes tableCardTimes(const TableWithOrder& table, const QDateTime& cloc
         tableStatusLabel(status),
         waiter.isEmpty() ? trKey(u"tables.noWaiter"_s) : waiter,
         formatTime12h(order.openedAt.toLocalTime()) + dot() + since(order.openedAt, clock),
-        shortOrderNumber(order.orderNo) + dot()
-            + trKey(u"tables.items"_s, {{u"n"_s, formatGroupedQty(order.unitCount)}}),
+        shortOrderNumber(order.orderNo) + dot() + trUnitCount(u"tables.items"_s, order.unitCount),
     };
     if (order.billRequestedAt) {
         lines.append(trKey(

@@ -259,7 +259,7 @@ QCoro::Task<std::optional<int>> TablesController::quickAdd(
     };
     const std::optional<int> created = co_await guard(this, write, title(), &busy);
     if (created) {
-        notifySuccess(title(), trKey(u"tables.msg.added"_s, {{u"n"_s, QString::number(*created)}}));
+        notifySuccess(title(), trPlural(u"tables.msg.added"_s, *created));
     }
     co_return created;
 }

@@ -66,6 +66,16 @@ QString formatGroupedQty(double value)
     return withoutTrailingZeros(englishNumbers().toString(value, 'f', 3));
 }
 
+QString trUnitCount(const QString& stem, double units)
+{
+    const QString text = formatGroupedQty(units);
+    const double whole = std::round(units);
+    if (std::abs(units - whole) < 0.0005 && std::abs(whole) < 1e15) {
+        return trPlural(stem, static_cast<qint64>(whole), {}, text);
+    }
+    return trKey(stem + QStringLiteral(".other"), {{QStringLiteral("count"), text}});
+}
+
 QString formatQuantity(double value)
 {
     if (isWhole(value)) {

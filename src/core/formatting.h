@@ -15,6 +15,10 @@ QString formatInteger(qint64 value);
 // "#,##0.###" in the en_US number format: grouped, at most three decimals, trailing zeros
 // dropped. The quantities of the dashboard, the reports and the purchase screens.
 QString formatGroupedQty(double value);
+// The plural form of `stem` (see `trPlural`) for a number of units, written as
+// `formatGroupedQty` writes it: a whole number picks its form, a fraction ("1.5 items") the
+// "other" form.
+QString trUnitCount(const QString& stem, double units);
 // A whole quantity as its digits (no grouping), else rounded to three decimals with trailing
 // zeros dropped: 2.5 gives "2.5", a third gives "0.333", 1.0004 gives "1".
 QString formatQuantity(double value);

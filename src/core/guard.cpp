@@ -52,3 +52,13 @@ BusyScope::~BusyScope()
 }
 
 } // namespace zavod::detail
+
+namespace zavod {
+
+void notifyRefusal(const QString& title, const QString& message, const QString& field)
+{
+    notifyError(title, message);
+    FieldRefusalScope::report(field, message);
+}
+
+} // namespace zavod

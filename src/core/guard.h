@@ -98,6 +98,11 @@ template <typename T> auto handOver(QCoro::Task<T> action)
 
 } // namespace detail
 
+// A refusal found before an action's write, told as `guard` tells a thrown one: the error
+// notification titled `title`, and the message under the form field `field` of the form whose
+// save is running (see `FieldRefusalScope`).
+void notifyRefusal(const QString& title, const QString& message, const QString& field);
+
 // Runs a screen action so that it can neither escape with an error nor leave the screen busy.
 // `busy` (optional) is true while the action runs and false however it ends. An AppException
 // becomes an error notification titled `errorTitle` with the exception's message; any other

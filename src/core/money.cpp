@@ -174,6 +174,11 @@ QString formatMoney(qint64 amount, bool withSymbol)
     return formatMoney(amount, currentMoneySettings(), withSymbol);
 }
 
+QString formatDeduction(qint64 amount)
+{
+    return amount > 0 ? QStringLiteral("-") + formatMoney(amount) : formatMoney(amount);
+}
+
 QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbol)
 {
     const int decimals = clampedDecimals(settings.decimals);

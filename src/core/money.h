@@ -41,6 +41,9 @@ void setCurrentMoneySettings(const MoneySettings& settings);
 // an empty symbol or `withSymbol` false gives the number alone.
 QString formatMoney(qint64 amount, bool withSymbol = true);
 QString formatMoney(qint64 amount, const MoneySettings& settings, bool withSymbol = true);
+// An amount taken off a total (returns, expenses): a minus before a positive amount, none
+// before zero, which reads "$0.00" and never "-$0.00".
+QString formatDeduction(qint64 amount);
 
 // What a user typed, in minor units. Arabic-Indic digits and the Arabic decimal and thousands
 // separators are accepted; the currency symbol, "," and blanks are ignored. A digit beyond the

@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 
 #include <QDebug>
+#include <QList>
 
 namespace zavod {
 
@@ -23,9 +24,64 @@ NotificationStyle notificationStyle(NotificationKind kind)
     return {QColor(0x27, 0x27, 0x2A), 2500};
 }
 
+namespace {
+
+QList<QString>& openTopics()
+{
+    static QList<QString> topics;
+    return topics;
+}
+
+} // namespace
+
+NotificationTopic::NotificationTopic(QString topic)
+    : m_topic(std::move(topic))
+{
+    openTopics().append(m_topic);
+}
+
+NotificationTopic::~NotificationTopic()
+{
+    // Scopes of coroutines may end out of order: take out this one, wherever it is.
+    QList<QString>& topics = openTopics();
+    const qsizetype at = topics.lastIndexOf(m_topic);
+    if (at >= 0) {
+        topics.removeAt(at);
+    }
+}
+
+QString NotificationTopic::current()
+{
+    const QList<QString>& topics = openTopics();
+    return topics.isEmpty() ? QString() : topics.constLast();
+}
+
+void NotificationTopic::succeeded() const
+{
+    withdrawErrors(m_topic);
+}
+
+void withdrawErrors(const QString& topic)
+{
+    if (NotificationSink* sink = services().find<NotificationSink>()) {
+        sink->withdrawErrors(topic);
+    }
+}
+
+QString topicOf(const void* object, const char* kind)
+{
+    return QString::fromLatin1(kind) + u'@' + QString::number(reinterpret_cast<quintptr>(object), 16);
+}
+
 void showNotification(const Notification& notification)
 {
     if (NotificationSink* sink = services().find<NotificationSink>()) {
+        if (notification.kind == NotificationKind::error && notification.topic.isEmpty()) {
+            Notification tagged = notification;
+            tagged.topic = NotificationTopic::current();
+            sink->show(tagged);
+            return;
+        }
         sink->show(notification);
         return;
     }

@@ -123,8 +123,10 @@ void redeemHeldPoints(Connection& tx, const QString& id, qint64 points, const QS
     }
     const qint64 held = readColumnOf(tx, id, u"loyalty_points"_s);
     if (held < points) {
+        // Named after the points field of the form that asks for the redemption.
         throw ValidationException(u"Insufficient loyalty points: has "_s + QString::number(held)
-            + u", requested "_s + QString::number(points));
+                + u", requested "_s + QString::number(points),
+            u"points"_s);
     }
     tx.update(kTable, {{u"loyalty_points"_s, held - points}, {u"updated_at"_s, now}}, u"id = ?"_s, {id});
 }

@@ -11,6 +11,7 @@
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/translations.h"
+#include "customers/customer_form_rules.h"
 #include "customers/customer_statement_pdf.h"
 #include "customers/statement_delivery.h"
 #include "customers/statement_ledger.h"
@@ -383,13 +384,14 @@ QCoro::Task<bool> CustomersController::receivePayment(qint64 amount, Customer cu
     }
     const QString title = trKey(u"customers.paymentTitle"_s);
     if (amount <= 0) {
-        notifyError(title, trKey(u"customers.enterPositiveAmount"_s));
+        notifyRefusal(title, trKey(u"customers.enterPositiveAmount"_s), customer_fields::amount);
         co_return false;
     }
     if (amount > customer.creditBalance) {
-        notifyError(title,
+        notifyRefusal(title,
             trKey(u"customers.paymentExceedsBalance"_s,
-                {{u"amount"_s, money(amount)}, {u"balance"_s, money(customer.creditBalance)}}));
+                {{u"amount"_s, money(amount)}, {u"balance"_s, money(customer.creditBalance)}}),
+            customer_fields::amount);
         co_return false;
     }
     auto write = [repository = m_customers, amount, id = customer.id, notes] {
@@ -417,12 +419,12 @@ QCoro::Task<bool> CustomersController::adjustCredit(Customer customer, QString r
     }
     const QString title = trKey(u"customers.adjustmentTitle"_s);
     if (amount == 0) {
-        notifyError(title, trKey(u"customers.enterNonZero"_s));
+        notifyRefusal(title, trKey(u"customers.enterNonZero"_s), customer_fields::amount);
         co_return false;
     }
     const QString trimmed = reason.trimmed();
     if (trimmed.isEmpty()) {
-        notifyError(title, trKey(u"customers.reasonRequired"_s));
+        notifyRefusal(title, trKey(u"customers.reasonRequired"_s), customer_fields::reason);
         co_return false;
     }
     auto write = [repository = m_customers, amount, id = customer.id, trimmed] {
@@ -460,7 +462,7 @@ QCoro::Task<bool> CustomersController::changePoints(QString customerId, qint64 p
     }
     const QString title = trKey(u"customers.loyaltyNotifyTitle"_s);
     if (points <= 0) {
-        notifyError(title, trKey(u"customers.enterPositivePoints"_s));
+        notifyRefusal(title, trKey(u"customers.enterPositivePoints"_s), customer_fields::points);
         co_return false;
     }
     const bool redeem = change == PointsChange::redeem;

@@ -22,10 +22,16 @@ bool inCart(const QList<CartLine>& lines, qsizetype index)
     return index >= 0 && index < lines.size();
 }
 
-[[noreturn]] void refuse(const QString& key)
+// `field` names the editor's field the refusal is about, so that the editor shows it there.
+[[noreturn]] void refuse(const QString& key, const QString& field)
 {
-    throw ValidationException(trKey(key));
+    throw ValidationException(trKey(key), field);
 }
+
+const QString kQuantityField = u"quantity"_s;
+const QString kPriceField = u"price"_s;
+const QString kDiscountField = u"discount"_s;
+const QString kSaleDiscountField = u"value"_s;
 
 } // namespace
 
@@ -94,17 +100,17 @@ double unitCount(const QList<CartLine>& lines)
 void validateLineEdit(const CartLine& line, qint64 discount, qint64 unitPrice, double qty)
 {
     if (!(qty > 0)) {
-        refuse(u"pos.val.qtyGreaterThanZero"_s);
+        refuse(u"pos.val.qtyGreaterThanZero"_s, kQuantityField);
     }
     if (unitPrice < 0) {
-        refuse(u"pos.val.priceNotNegative"_s);
+        refuse(u"pos.val.priceNotNegative"_s, kPriceField);
     }
     if (discount < 0) {
-        refuse(u"pos.val.discountNotNegative"_s);
+        refuse(u"pos.val.discountNotNegative"_s, kDiscountField);
     }
     const qint64 gross = roundMinorUnits(static_cast<double>(unitPrice + sumAddonPrices(line.addons)) * qty);
     if (discount > gross) {
-        refuse(u"pos.val.lineDiscountExceedsSubtotal"_s);
+        refuse(u"pos.val.lineDiscountExceedsSubtotal"_s, kDiscountField);
     }
 }
 
@@ -129,19 +135,19 @@ QList<CartLine> updateLine(QList<CartLine> lines, qsizetype index, qint64 discou
 qint64 applySaleDiscount(const QList<CartLine>& lines, SaleDiscountMode mode, double value)
 {
     if (value < 0) {
-        refuse(u"pos.val.discountNotNegative"_s);
+        refuse(u"pos.val.discountNotNegative"_s, kSaleDiscountField);
     }
     const qint64 base = totalAfterLineDiscounts(lines);
     double amount = value;
     if (mode == SaleDiscountMode::percent) {
         if (value > 100) {
-            refuse(u"pos.val.discountPercentExceeds100"_s);
+            refuse(u"pos.val.discountPercentExceeds100"_s, kSaleDiscountField);
         }
         amount = static_cast<double>(base) * value / 100.0;
     }
     const qint64 discount = roundMinorUnits(amount);
     if (discount > base) {
-        refuse(u"pos.val.discountExceedsSubtotal"_s);
+        refuse(u"pos.val.discountExceedsSubtotal"_s, kSaleDiscountField);
     }
     return discount;
 }

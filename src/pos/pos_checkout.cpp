@@ -109,8 +109,14 @@ QCoro::Task<std::optional<Sale>> PosCheckout::checkout(QList<PaymentDraft> payme
     if (m_sale.checkoutBusy.value()) {
         co_return std::nullopt;
     }
-    co_return co_await guard(
+    // A refused checkout's error goes once a later one stores the sale.
+    const NotificationTopic topic(topicOf(this, "PosCheckout"));
+    std::optional<Sale> sale = co_await guard(
         &m_owner, [this, payments] { return completeSale(payments); }, checkoutTitle(), &m_sale.checkoutBusy);
+    if (sale) {
+        topic.succeeded();
+    }
+    co_return sale;
 }
 
 QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)

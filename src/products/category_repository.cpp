@@ -13,6 +13,7 @@ namespace {
 
 const QString kTable = u"categories"_s;
 
+// Refusals name the form field they are about ("name"), so that a form shows them under it.
 QString nameTakenMessage(const QString& name)
 {
     return u"Category \""_s + name + u"\" already exists"_s;
@@ -27,7 +28,7 @@ template <typename F> void writeMappingUnique(F&& write, const QString& name)
         throw;
     } catch (const std::exception& e) {
         if (isUniqueConstraintFailure(e)) {
-            throw ConflictException(nameTakenMessage(name));
+            throw ConflictException(nameTakenMessage(name), u"name"_s);
         }
         throw;
     }
@@ -65,7 +66,7 @@ void CategoryRepository::ensureNameFree(
     Result result = c.selectFrom(kTable, options);
     const int id = result.column(u"id");
     if (result.next() && (!ownId || result.row().text(id) != *ownId)) {
-        throw ConflictException(nameTakenMessage(name));
+        throw ConflictException(nameTakenMessage(name), u"name"_s);
     }
 }
 

@@ -67,8 +67,10 @@ void paintBottomLabel(QPainter& painter, const QRectF& plot, double x, const QSt
     // Long month names in a narrow chart are cut rather than run into their neighbours.
     const QString shown = maxWidth > 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
     const double width = metrics.horizontalAdvance(shown) + 4;
+    // Not cut to the box: a script drawn in a fallback font (Arabic month names) stands taller
+    // than the axis font's own metrics.
     painter.drawText(QRectF(x - width / 2, plot.bottom() + 6, width, metrics.height()),
-        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, shown);
     painter.restore();
 }
 

@@ -291,7 +291,7 @@ QCoro::Task<bool> SaleDetailController::voidSale(Sale sale, QString reason)
     const QString title = trKey(u"salesHistory.notifyVoidTitle"_s);
     const QString trimmed = reason.trimmed();
     if (trimmed.isEmpty()) {
-        notifyError(title, trKey(u"salesHistory.notifyVoidReasonRequired"_s));
+        notifyRefusal(title, trKey(u"salesHistory.notifyVoidReasonRequired"_s), u"reason"_s);
         co_return false;
     }
     QPointer<SaleDetailController> self(this);

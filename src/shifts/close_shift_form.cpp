@@ -42,8 +42,8 @@ QList<CloseSummaryLine> CloseShiftForm::summaryLines() const
     return {
         {u"shifts.statTransactions"_s, QString::number(s.salesCount)},
         {u"shifts.statGrossSales"_s, formatMoney(s.salesTotal)},
-        {u"shifts.statReturns"_s, ltrIsolate(u"-"_s + formatMoney(s.returnsTotal))},
-        {u"shifts.statCashExpenses"_s, ltrIsolate(u"-"_s + formatMoney(s.expensesTotal))},
+        {u"shifts.statReturns"_s, ltrIsolate(formatDeduction(s.returnsTotal))},
+        {u"shifts.statCashExpenses"_s, ltrIsolate(formatDeduction(s.expensesTotal))},
         {{}, {}, false, true},
         {u"shifts.openingFloat"_s, formatMoney(s.openingCash)},
         {u"shifts.cashPayments"_s, formatMoney(s.paymentsOf(u"cash"_s))},

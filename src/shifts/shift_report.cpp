@@ -93,8 +93,8 @@ QList<LabelRasterLine> ShiftReport::linesOf(
     out << heading(u"shifts.report.salesSummary"_s);
     out << row(u"shifts.report.transactions"_s, QString::number(summary.salesCount));
     out << row(u"shifts.report.grossSales"_s, money(summary.salesTotal));
-    out << row(u"shifts.report.returns"_s, amount(u"-"_s + formatMoney(summary.returnsTotal)));
-    out << row(u"shifts.report.expenses"_s, amount(u"-"_s + formatMoney(summary.expensesTotal)));
+    out << row(u"shifts.report.returns"_s, amount(formatDeduction(summary.returnsTotal)));
+    out << row(u"shifts.report.expenses"_s, amount(formatDeduction(summary.expensesTotal)));
     out << LabelRasterLine::rule();
     out << row(u"shifts.report.net"_s, money(summary.net()), true);
     out << LabelRasterLine::rule();

@@ -156,7 +156,7 @@ TEST_F(TableDialogsTest, AQuickAddWhoseNamesAllExistAddsNoneAndSaysSo)
     EXPECT_EQ(stored(u"T2"_s).area, u"Patio"_s);
     EXPECT_EQ(await(form.submit(controller())), 0);
     EXPECT_EQ(shown(NotificationKind::success),
-        (QStringList{u"Tables|3 table(s) added."_s, u"Tables|0 table(s) added."_s}));
+        (QStringList{u"Tables|3 tables added."_s, u"Tables|0 tables added."_s}));
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS n FROM cafe_tables"_s).value(0).value(u"n"_s), 3);
 }
 

@@ -53,6 +53,18 @@ protected:
     void TearDown() override { setCurrentMoneySettings(MoneySettings{}); }
 };
 
+TEST_F(CurrentMoneySettings, ADeductionHasItsMinusOnlyWhenThereIsSomethingTakenOff)
+{
+    const std::pair<qint64, QString> cases[]
+        = {{0, u"$0.00"_s}, {1, u"-$0.01"_s}, {1000, u"-$10.00"_s}, {-250, u"-$2.50"_s}};
+    for (const auto& [amount, expected] : cases) {
+        EXPECT_EQ(formatDeduction(amount), expected) << amount;
+    }
+    setCurrentMoneySettings(kDollarAfterNoDecimals);
+    EXPECT_EQ(formatDeduction(0), u"0 $"_s);
+    EXPECT_EQ(formatDeduction(7), u"-7 $"_s);
+}
+
 TEST_F(CurrentMoneySettings, StartAsDollarBeforeWithTwoDecimalsAndAreUsedByDefault)
 {
     EXPECT_EQ(currentMoneySettings(), kDollarBefore);

@@ -1,3 +1,4 @@
+#include "core/formatting.h"
 #include "core/translations.h"
 #include "support/test_environment.h"
 
@@ -81,7 +82,7 @@ TEST(TranslationTables, EveryAreaFileHoldsExactlyItsKeys)
         }
         total += it.value().size();
     }
-    EXPECT_EQ(total, 2623);
+    EXPECT_EQ(total, 2650);
 }
 
 TEST(TranslationTables, BothLanguagesHoldEveryKeyWithMatchingParameters)
@@ -96,8 +97,8 @@ TEST(TranslationTables, BothLanguagesHoldEveryKeyWithMatchingParameters)
     const QMap<QString, TranslationTable> tables = AppTranslations::keys();
     const TranslationTable& en = tables.value(u"en"_s);
     const TranslationTable& ar = tables.value(u"ar"_s);
-    EXPECT_EQ(en.size(), 2623);
-    EXPECT_EQ(ar.size(), 2623);
+    EXPECT_EQ(en.size(), 2650);
+    EXPECT_EQ(ar.size(), 2650);
     for (const QString& key : expected) {
         const QString english = en.value(key);
         const QString arabic = ar.value(key);
@@ -197,6 +198,35 @@ TEST_F(PluralTextTest, EnglishOneAndOtherAndTheOtherFallback)
     EXPECT_EQ(trPlural(u"expiry.days"_s, 5, {}, u"five"_s), u"five days"_s);
     // A stem without the needed ending reads ".other"; without that too, the key itself.
     EXPECT_EQ(trPlural(u"no.such.stem"_s, 1), u"no.such.stem.other"_s);
+}
+
+TEST_F(PluralTextTest, CountsOfUnitsAndTablesReadInTheirPluralForm)
+{
+    struct Case {
+        const char* language;
+        double units;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"en", 1, "1 item"},
+        {"en", 3, "3 items"},
+        {"en", 1.5, "1.5 items"},
+        {"en", 1234, "1,234 items"},
+        {"ar", 1, "صنف واحد"},
+        {"ar", 2, "صنفان"},
+        {"ar", 5, "5 أصناف"},
+        {"ar", 2.5, "2.5 صنف"},
+    };
+    for (const Case& c : cases) {
+        AppTranslations::instance().setCurrentLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(trUnitCount(u"tables.items"_s, c.units), QString::fromUtf8(c.items))
+            << c.language << c.units;
+        EXPECT_EQ(trUnitCount(u"orders.items"_s, c.units), QString::fromUtf8(c.items))
+            << c.language << c.units;
+    }
+    AppTranslations::instance().setCurrentLanguage(u"en"_s);
+    EXPECT_EQ(trPlural(u"tables.msg.added"_s, 1), u"1 table added."_s);
+    EXPECT_EQ(trPlural(u"tables.msg.added"_s, 6), u"6 tables added."_s);
 }
 
 } // namespace

@@ -19,8 +19,11 @@ public:
         }
         shown.append(notification);
     }
+    void withdrawErrors(const QString& topic) override { withdrawn.append(topic); }
 
     QList<Notification> shown;
+    // The topics whose errors were taken back, in order.
+    QList<QString> withdrawn;
     bool failNext = false;
 };
 

@@ -29,6 +29,8 @@ public:
     // The last notification, or an empty one.
     Notification lastNotification() const;
     void clearNotifications() { m_sink->shown.clear(); }
+    // The topics whose error notifications were taken back, in order.
+    QList<QString> withdrawnTopics() const { return m_sink->withdrawn; }
     ScriptedDialogService& dialogs() { return *m_dialogs; }
 
 private:

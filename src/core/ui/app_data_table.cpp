@@ -521,12 +521,17 @@ QList<int> AppDataTable::columnWidthsFor(int available) const
     if (columns == 0) {
         return widths;
     }
+    const auto leftOut
+        = [this, available](int i) { return m_columns[i].hideBelow && available < *m_columns[i].hideBelow; };
     // First the shares at the designed width (or the actual one, when wider).
     const int designed = qMax(available, m_minimumWidth);
     int fixedTotal = 0;
     qreal totalWeight = 0;
     int lastFlexible = -1;
     for (int i = 0; i < columns; ++i) {
+        if (leftOut(i)) {
+            continue;
+        }
         if (m_columns[i].fixedWidth) {
             fixedTotal += *m_columns[i].fixedWidth;
         } else {
@@ -540,6 +545,9 @@ QList<int> AppDataTable::columnWidthsFor(int available) const
     int floorTotal = 0;
     for (int i = 0; i < columns; ++i) {
         const DataColumn& column = m_columns[i];
+        if (leftOut(i)) {
+            continue;
+        }
         if (column.fixedWidth) {
             widths[i] = *column.fixedWidth;
         } else {
@@ -589,11 +597,23 @@ QList<int> AppDataTable::columnWidthsFor(int available) const
 
 void AppDataTable::layoutColumns()
 {
-    const QList<int> widths = columnWidthsFor(m_table->viewport()->width());
+    const int available = m_table->viewport()->width();
+    const QList<int> widths = columnWidthsFor(available);
     QHeaderView* header = m_table->horizontalHeader();
     for (int i = 0; i < widths.size(); ++i) {
-        header->resizeSection(i, widths[i]);
+        const bool out = m_columns[i].hideBelow && available < *m_columns[i].hideBelow;
+        if (m_table->isColumnHidden(i) != out) {
+            m_table->setColumnHidden(i, out);
+        }
+        if (!out) {
+            header->resizeSection(i, widths[i]);
+        }
     }
+}
+
+bool AppDataTable::isColumnShown(int column) const
+{
+    return column >= 0 && column < m_columns.size() && !m_table->isColumnHidden(column);
 }
 
 bool AppDataTable::eventFilter(QObject* watched, QEvent* event)

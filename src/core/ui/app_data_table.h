@@ -42,6 +42,9 @@ struct DataColumn {
     // The narrowest the column may get before the table scrolls sideways; by default what its
     // heading and its cell widgets need (texts are cut short with an ellipsis instead).
     std::optional<int> minimumWidth;
+    // A column the screen can do without in a small window: it is left out while the table's
+    // viewport is narrower than this many pixels, and its room goes to the others.
+    std::optional<int> hideBelow;
 };
 
 // One cell: a text, or a widget built for the cell (badges, row action buttons).
@@ -114,8 +117,11 @@ public:
     void setMinimumTableWidth(int width);
     // The narrowest width of `column` at the current rows (see `DataColumn::minimumWidth`).
     int columnFloor(int column) const;
-    // The widths the columns get in a viewport `available` pixels wide.
+    // The widths the columns get in a viewport `available` pixels wide; 0 for a column left out
+    // there (see `DataColumn::hideBelow`).
     QList<int> columnWidthsFor(int available) const;
+    // Whether `column` is left out at the current width.
+    bool isColumnShown(int column) const;
 
     int rowCount() const;
     QString cellText(int row, int column) const;

@@ -141,6 +141,13 @@ void FormDialog::fitToWindow()
     }
 }
 
+void FormDialog::bringIntoView(QWidget* widget)
+{
+    if (m_scroll && widget) {
+        m_scroll->ensureWidgetVisible(widget);
+    }
+}
+
 void FormDialog::reserveMessageSpace(int lines)
 {
     for (LabeledField* each : std::as_const(m_fields)) {
@@ -191,7 +198,12 @@ QCoro::Task<> FormDialog::saveAndClose()
                 self->showRefusal(name, message);
             }
         });
+        // An earlier attempt's error notification does not outlive a save that then worked.
+        const NotificationTopic topic(topicOf(this, "FormDialog"));
         saved = co_await guard(this, m_save, title());
+        if (saved.value_or(false)) {
+            topic.succeeded();
+        }
     }
     if (!stillAlive(self)) {
         co_return;

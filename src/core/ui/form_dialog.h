@@ -77,6 +77,8 @@ protected:
     // Sizes the form's scroll area to the form, within the window, and centres the dialog
     // again: messages under the fields make the form taller.
     void fitToWindow();
+    // Scrolls the form, when it scrolls, so that `widget` (a part of it) is in view.
+    void bringIntoView(QWidget* widget);
     // The field checks, by field name; by default none.
     virtual FieldErrors validate();
 

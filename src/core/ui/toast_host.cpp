@@ -3,6 +3,7 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGuiApplication>
@@ -70,12 +71,54 @@ void ToastHost::show(const Notification& notification)
     }
 }
 
+void ToastHost::withdrawErrors(const QString& topic)
+{
+    if (topic.isEmpty()) {
+        return;
+    }
+    m_queue.removeIf([&topic](const Notification& waiting) {
+        return waiting.kind == NotificationKind::error && waiting.topic == topic;
+    });
+    if (m_toast && m_topic == topic) {
+        dismissCurrent();
+    }
+}
+
 QRect ToastHost::restingGeometry(QSize windowSize, int height)
 {
     const int left
         = windowSize.width() > kWideWindowAbove ? windowSize.width() - kWideToastWidth - kMargin : kMargin;
     const int width = qMax(0, windowSize.width() - left - kMargin);
     return QRect(left, windowSize.height() - kMargin - height, width, height);
+}
+
+QRect ToastHost::restingGeometryAtTop(QSize windowSize, int height)
+{
+    QRect rect = restingGeometry(windowSize, height);
+    rect.moveTop(kMargin);
+    return rect;
+}
+
+bool ToastHost::dialogUnderBottom(int height) const
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!m_window || !dialog || !dialog->isVisible() || dialog->window() == m_window->window()) {
+        return false;
+    }
+    const QRect card(
+        m_window->mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->frameGeometry().size());
+    return restingGeometry(m_window->size(), height).intersects(card);
+}
+
+bool ToastHost::chooseEdge()
+{
+    const bool top
+        = m_toast && dialogUnderBottom(m_toast->heightAt(restingGeometry(m_window->size(), 0).width()));
+    if (top == m_atTop) {
+        return false;
+    }
+    m_atTop = top;
+    return true;
 }
 
 void ToastHost::showNext()
@@ -90,6 +133,8 @@ void ToastHost::showNext()
 
     auto* toast = new ToastWidget(notification, style, m_window);
     m_toast = toast;
+    m_topic = notification.kind == NotificationKind::error ? notification.topic : QString();
+    m_atTop = false;
     connect(toast, &ToastWidget::clicked, this, &ToastHost::dismissCurrent);
 
     m_holdTimer = new QTimer(toast);
@@ -110,8 +155,9 @@ void ToastHost::showNext()
         }
     });
 
+    toast->resize(restingRect().size());
+    chooseEdge();
     const QRect rest = restingRect();
-    toast->resize(rest.size());
     moveToastTo(hiddenY());
     slide(hiddenY(), rest.y());
 }
@@ -143,14 +189,16 @@ void ToastHost::moveToastTo(int y)
     }
     m_toastY = y;
     const QRect rest = restingRect();
-    const int shown = qBound(0, m_window->height() - y, m_toast->height());
-    if (shown == 0 || !m_window->isVisible()) {
+    // The part inside the window: a toast sliding in at either edge is cut off there.
+    const int cutAbove = qBound(0, -y, m_toast->height());
+    const int shownTo = qBound(0, m_window->height() - y, m_toast->height());
+    if (shownTo <= cutAbove || !m_window->isVisible()) {
         // An empty mask would mean no mask at all: hide the window instead.
         m_toast->hide();
         return;
     }
     m_toast->move(m_window->mapToGlobal(QPoint(rest.x(), y)));
-    m_toast->setMask(m_toast->panelRegion() & QRegion(0, 0, m_toast->width(), shown));
+    m_toast->setMask(m_toast->panelRegion() & QRegion(0, cutAbove, m_toast->width(), shownTo - cutAbove));
     if (!m_toast->isVisible()) {
         m_toast->show();
         m_toast->raise();
@@ -159,8 +207,20 @@ void ToastHost::moveToastTo(int y)
 
 void ToastHost::raiseOver(QWindow* focused)
 {
-    if (m_toast && m_toast->isVisible() && focused && focused != m_toast->windowHandle()) {
-        m_toast->raise();
+    if (m_toast && focused && focused != m_toast->windowHandle()) {
+        // A dialog that opened or closed under the toast moves it to the other edge.
+        if (!m_leaving && chooseEdge()) {
+            if (m_animation) {
+                m_animation->stop();
+            }
+            moveToastTo(restingRect().y());
+            if (m_holdTimer && !m_holdTimer->isActive()) {
+                m_holdTimer->start();
+            }
+        }
+        if (m_toast->isVisible()) {
+            m_toast->raise();
+        }
     }
 }
 
@@ -180,6 +240,8 @@ void ToastHost::finishLeaving()
     }
     m_toast = nullptr;
     m_holdMs = 0;
+    m_topic.clear();
+    m_atTop = false;
     showNext();
 }
 
@@ -203,12 +265,16 @@ QRect ToastHost::restingRect() const
 {
     const QSize windowSize = m_window->size();
     const int width = restingGeometry(windowSize, 0).width();
-    return restingGeometry(windowSize, m_toast ? m_toast->heightAt(width) : 0);
+    const int height = m_toast ? m_toast->heightAt(width) : 0;
+    return m_atTop ? restingGeometryAtTop(windowSize, height) : restingGeometry(windowSize, height);
 }
 
 int ToastHost::hiddenY() const
 {
-    return m_window ? m_window->height() : 0;
+    if (!m_window) {
+        return 0;
+    }
+    return m_atTop ? -(m_toast ? m_toast->height() : 0) - 1 : m_window->height();
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event)

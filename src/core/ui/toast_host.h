@@ -24,7 +24,8 @@ struct ToastTiming {
 // window, in the order the notifications were asked for. A toast slides in, stays for its
 // kind's duration (or until clicked) and slides out before the next one comes. Each toast is a
 // frameless window of its own that never takes the focus, so it stays above modal dialogs while
-// they keep the keyboard. UI thread only.
+// they keep the keyboard. While a dialog would be under it at the bottom (where dialogs keep
+// their action buttons), the toast shows at the top of the window instead. UI thread only.
 class ToastHost : public QObject, public NotificationSink {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     static ToastHost& install(QWidget& window);
 
     void show(const Notification& notification) override;
+    // Drops the waiting errors about `topic` and sends the shown one out.
+    void withdrawErrors(const QString& topic) override;
 
     // Starts the current toast's exit now, as a click does.
     void dismissCurrent();
@@ -42,6 +45,10 @@ public:
     // Where a toast of `height` sits in a window of `windowSize`: 16 px from the right and the
     // bottom; 420 px wide when the window is wider than 452 px, else spanning it less 16 px a side.
     static QRect restingGeometry(QSize windowSize, int height);
+    // The same at the top: 16 px from the right and the top.
+    static QRect restingGeometryAtTop(QSize windowSize, int height);
+    // True while the current toast shows at the top, out of an open dialog's way.
+    bool atTop() const { return m_atTop; }
 
     ToastWidget* currentToast() const { return m_toast; }
     // The current toast's rectangle in the window's coordinates (it may reach below the bottom
@@ -65,6 +72,10 @@ private:
     void raiseOver(QWindow* focused);
     QRect restingRect() const;
     int hiddenY() const;
+    // Whether a toast of `height` at the bottom would lie over the open modal dialog.
+    bool dialogUnderBottom(int height) const;
+    // Chooses the edge again (a dialog opened or closed); true when it changed.
+    bool chooseEdge();
 
     QPointer<QWidget> m_window;
     ToastTiming m_timing;
@@ -75,6 +86,8 @@ private:
     int m_holdMs = 0;
     int m_toastY = 0;
     bool m_leaving = false;
+    bool m_atTop = false;
+    QString m_topic;
 };
 
 } // namespace zavod

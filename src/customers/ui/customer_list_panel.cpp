@@ -25,6 +25,7 @@ namespace {
 
 enum Column { nameColumn, phoneColumn, balanceColumn, loyaltyColumn, statusColumn, actionsColumn };
 
+constexpr int kAllColumnsFrom = 640;
 const QColor kActiveGreen{0x2E, 0x7D, 0x32};
 const QColor kInactiveGrey{0x9E, 0x9E, 0x9E};
 
@@ -39,21 +40,16 @@ QList<DataColumn> customerColumns()
         {QString(), ColumnSize::small},
     };
     columns[actionsColumn].fixedWidth = CustomerListPanel::kActionsColumnWidth;
-    // Each column keeps its share of the designed width: a narrow window scrolls the list
-    // sideways rather than cutting names and amounts short.
-    const auto weight = [](ColumnSize size) {
-        return size == ColumnSize::small ? 0.67 : size == ColumnSize::large ? 1.2 : 1.0;
-    };
-    double total = 0;
-    for (const DataColumn& c : columns) {
-        total += c.fixedWidth ? 0.0 : weight(c.size);
-    }
-    const int shared = CustomerListPanel::kMinimumTableWidth - CustomerListPanel::kActionsColumnWidth;
-    for (DataColumn& c : columns) {
-        if (!c.fixedWidth) {
-            c.minimumWidth = static_cast<int>(shared * weight(c.size) / total);
-        }
-    }
+    // Names, phones and amounts keep room enough to be read whole: below that the list scrolls
+    // sideways rather than cutting them short. Beside the open customer in a small window the
+    // points and the status give way first; the panel shows both.
+    columns[nameColumn].minimumWidth = 150;
+    columns[phoneColumn].minimumWidth = 120;
+    columns[balanceColumn].minimumWidth = 110;
+    columns[loyaltyColumn].minimumWidth = 80;
+    columns[statusColumn].minimumWidth = 90;
+    columns[loyaltyColumn].hideBelow = kAllColumnsFrom;
+    columns[statusColumn].hideBelow = kAllColumnsFrom;
     return columns;
 }
 

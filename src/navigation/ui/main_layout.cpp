@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace zavod {
@@ -82,6 +83,12 @@ void MainLayout::showEvent(QShowEvent* event)
         m_focusTaken = true;
         setFocus(Qt::OtherFocusReason);
     }
+}
+
+void MainLayout::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    SideNavigation::fitWindowWidth(event->size().width());
 }
 
 void MainLayout::keyPressEvent(QKeyEvent* event)

@@ -103,6 +103,39 @@ QProperty<bool>& SideNavigation::collapsed()
     return flag;
 }
 
+namespace {
+
+struct RailState {
+    bool narrow = false;
+    // Collapsed by a narrow window, not by the user.
+    bool collapsedForWidth = false;
+};
+
+RailState& railState()
+{
+    static RailState state;
+    return state;
+}
+
+} // namespace
+
+void SideNavigation::fitWindowWidth(int width)
+{
+    RailState& state = railState();
+    const bool narrow = width < kRailBelowWindowWidth;
+    if (narrow == state.narrow) {
+        return;
+    }
+    state.narrow = narrow;
+    if (narrow && !collapsed().value()) {
+        state.collapsedForWidth = true;
+        collapsed() = true;
+    } else if (!narrow && state.collapsedForWidth) {
+        state.collapsedForWidth = false;
+        collapsed() = false;
+    }
+}
+
 int& SideNavigation::entryScroll()
 {
     static int offset = 0;
@@ -227,7 +260,10 @@ QWidget* SideNavigation::buildBrandRow(QWidget* parent)
     row->setObjectName(u"sideNavBrandRow"_s);
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(0);
-    auto toggle = [] { collapsed() = !collapsed().value(); };
+    auto toggle = [] {
+        railState().collapsedForWidth = false;
+        collapsed() = !collapsed().value();
+    };
     if (m_compact) {
         layout->setContentsMargins(0, 0, 0, 12);
         auto* expand

@@ -30,6 +30,9 @@ public:
     // Narrower than this the content is laid out in compact form, also while expanding.
     static constexpr int kCompactBelowWidth = 160;
     static constexpr int kAnimationMs = 180;
+    // A window narrower than this shows the panel as its icon rail, so that the screen keeps
+    // room for its columns (1024 px, the smallest window, is narrower).
+    static constexpr int kRailBelowWindowWidth = 1100;
 
     explicit SideNavigation(QWidget* parent = nullptr);
     ~SideNavigation() override;
@@ -37,6 +40,10 @@ public:
     // One flag for the whole program: every panel reads and writes it. It starts expanded at
     // every start of the program and is never stored.
     static QProperty<bool>& collapsed();
+    // Told the frame's width on every resize: crossing below kRailBelowWindowWidth collapses the
+    // panel, and crossing back above expands it again unless the user chose otherwise meanwhile
+    // (the switch wins until the next crossing).
+    static void fitWindowWidth(int width);
     // How far the entry list is scrolled, shared like the flag: each screen builds its own panel,
     // and a panel that opened at the top would hide a lower selected entry.
     static int& entryScroll();

@@ -59,7 +59,14 @@ CafeActionBar::CafeActionBar(PosController& controller, QWidget* parent)
         u"cafePrintBill"_s, u"pos.cafe.printBill"_s, AppButtonVariant::secondary, IconGlyph::receipt);
     m_newOrder = actionButton(
         u"cafeNewOrder"_s, u"pos.cafe.newOrderF6"_s, AppButtonVariant::primary, IconGlyph::add);
-    m_unsavedRow = rowOf({m_save, m_saveAndPrint, m_clear}, 6);
+    // Three labels side by side do not fit the cart's width in either language: the save
+    // button has a line of its own above the two others.
+    m_unsavedRow = new QWidget;
+    auto* unsaved = new QVBoxLayout(m_unsavedRow);
+    unsaved->setContentsMargins(0, 0, 0, 0);
+    unsaved->setSpacing(6);
+    unsaved->addWidget(rowOf({m_save}, 6));
+    unsaved->addWidget(rowOf({m_saveAndPrint, m_clear}, 6));
     m_savedRow = rowOf({m_printBill, m_newOrder}, 8);
 
     auto* column = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "pos/ui/cart_line_edit_dialog.h"
 
 #include "core/errors.h"
+#include "core/guard.h"
 #include "core/money.h"
 #include "core/notify.h"
 #include "core/translations.h"
@@ -142,7 +143,8 @@ QCoro::Task<bool> CartLineEditDialog::save()
         }
         m_controller->updateLine(m_index, values.discount, values.notes, values.unitPrice, values.qty);
     } catch (const AppException& refused) {
-        notifyError(trKey(u"pos.notify.editLineTitle"_s), refused.message());
+        // Under the field it is about as well, while the form is still open.
+        notifyRefusal(trKey(u"pos.notify.editLineTitle"_s), refused.message(), refused.field());
         co_return false;
     }
     co_return true;

@@ -133,9 +133,10 @@ void CartTotalsPanel::render()
     const bool editing = m_controller->saleDiscount.value() >= 1;
     m_discountButton->setText(trKey(editing ? u"pos.editDiscount"_s : u"pos.addDiscount"_s));
     m_discountButton->setGlyph(editing ? IconGlyph::edit : IconGlyph::tag);
+    const qsizetype lines = m_controller->lineCount();
     m_count->setText(trKey(u"pos.countSummary"_s,
-        {{u"items"_s, formatInteger(m_controller->lineCount())},
-            {u"units"_s, formatGroupedQty(m_controller->unitCount())}}));
+        {{u"items"_s, trPlural(u"pos.count.lines"_s, lines, {}, formatInteger(lines))},
+            {u"units"_s, trUnitCount(u"pos.count.units"_s, m_controller->unitCount())}}));
 }
 
 } // namespace zavod

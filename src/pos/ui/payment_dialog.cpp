@@ -371,7 +371,9 @@ void PaymentDialog::complete()
 {
     const QList<PaymentDraft> payments = m_state.drafts();
     if (payments.isEmpty()) {
-        notifyError(trKey(u"pos.notify.checkoutTitle"_s), trKey(u"pos.msg.addPaymentAmount"_s));
+        // Withdrawn with the checkout's own errors once a sale is stored.
+        showNotification({NotificationKind::error, trKey(u"pos.notify.checkoutTitle"_s),
+            trKey(u"pos.msg.addPaymentAmount"_s), topicOf(this, "PaymentDialog")});
         return;
     }
     runDetached(u"PaymentDialog.complete"_s, completeWith(payments));
@@ -383,7 +385,11 @@ QCoro::Task<> PaymentDialog::completeWith(QList<PaymentDraft> payments)
         co_return;
     }
     QPointer<PaymentDialog> self(this);
+    const QString topic = topicOf(this, "PaymentDialog");
     const std::optional<Sale> sale = co_await m_controller->checkout(std::move(payments));
+    if (sale) {
+        withdrawErrors(topic);
+    }
     if (stillAlive(self) && sale && isVisible()) {
         accept();
     }

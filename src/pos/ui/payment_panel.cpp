@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/money.h"
 #include "core/property_watch.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "pos/pos_controller.h"
@@ -83,7 +84,8 @@ void PaymentPanel::render()
     const bool direct = controller.checkoutMode.value() == CheckoutMode::direct;
     const bool cafe = controller.isCafeMode();
     const bool ready = hasLines && !busy;
-    const QString amount = formatMoney(controller.amountDue());
+    // Isolated, so that in an Arabic label the currency sign stays on its side of the number.
+    const QString amount = ltrIsolate(formatMoney(controller.amountDue()));
     m_pay->setText(hasLines
             ? trKey(direct ? u"pos.payCashAmount"_s : u"pos.payAmount"_s, {{u"amount"_s, amount}})
             : trKey(direct ? u"pos.payCashEmpty"_s : u"pos.payEmpty"_s));

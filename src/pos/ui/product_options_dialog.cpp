@@ -348,8 +348,9 @@ QWidget* ProductOptionsDialog::buildHeader()
     auto* name = wrappedLabel(product.name, 18, QFont::Bold);
     name->setMaximumHeight(2 * QFontMetrics(name->font()).lineSpacing() + 2);
     const QString price = formatMoney(product.salePrice);
-    auto* priceLine = new QLabel(
-        m_selection.needsVariant() ? trKey(u"variants.fromPrice"_s, {{u"price"_s, price}}) : price);
+    auto* priceLine = new QLabel(m_selection.needsVariant()
+            ? trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(price)}})
+            : price);
     priceLine->setFont(activeTheme().font(14, QFont::DemiBold));
     setTextColor(priceLine, activeTheme().scheme.primary);
     m_close = roundButton(IconGlyph::close, trKey(u"pos.close"_s));

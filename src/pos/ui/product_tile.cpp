@@ -1,6 +1,7 @@
 #include "pos/ui/product_tile.h"
 
 #include "core/money.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/auto_direction_text.h"
@@ -67,7 +68,7 @@ ProductTile::ProductTile(const Product& product, const ProductGridLayout& layout
 QString ProductTile::priceText(const Product& product)
 {
     const QString price = formatMoney(product.salePrice);
-    return product.hasVariants ? trKey(u"variants.fromPrice"_s, {{u"price"_s, price}}) : price;
+    return product.hasVariants ? trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(price)}}) : price;
 }
 
 QString ProductTile::nameText() const

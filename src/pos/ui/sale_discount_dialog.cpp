@@ -1,6 +1,7 @@
 #include "pos/ui/sale_discount_dialog.h"
 
 #include "core/errors.h"
+#include "core/guard.h"
 #include "core/money.h"
 #include "core/notify.h"
 #include "core/translations.h"
@@ -135,7 +136,8 @@ QCoro::Task<bool> SaleDiscountDialog::save()
         }
         m_controller->applySaleDiscount(typed.mode, value);
     } catch (const AppException& refused) {
-        notifyError(trKey(u"pos.notify.discountTitle"_s), refused.message());
+        // Under the field it is about as well, while the form is still open.
+        notifyRefusal(trKey(u"pos.notify.discountTitle"_s), refused.message(), refused.field());
         co_return false;
     }
     co_return true;

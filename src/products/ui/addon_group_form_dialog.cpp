@@ -317,7 +317,7 @@ void AddonGroupFormDialog::renderRows()
     }
     // The line is added after the press: adding may take the button's action away.
     m_addRow->setOnPressed(m_state->canAddRow()
-            ? std::function<void()>([this] { QTimer::singleShot(0, this, [this] { m_state->addRow(); }); })
+            ? std::function<void()>([this] { QTimer::singleShot(0, this, [this] { addRowAndFocus(); }); })
             : std::function<void()>());
     // Typing changes a line's values but not the lines: the fields being typed in stay.
     if (keys == m_shownKeys) {
@@ -338,6 +338,22 @@ void AddonGroupFormDialog::renderRows()
         m_rowWidgets.push_back(shown);
     }
     renderRowErrors();
+}
+
+void AddonGroupFormDialog::addRowAndFocus()
+{
+    m_state->addRow();
+    // Typing goes on in the new line, not in the field that had the focus (the group's name).
+    if (!m_rowWidgets.empty()) {
+        QPointer<OptionValueInput> name = m_rowWidgets.back().name;
+        name->setFocus(Qt::OtherFocusReason);
+        // Once the form has laid the new line out, so that all of it comes into view.
+        QTimer::singleShot(0, this, [this, name] {
+            if (name) {
+                bringIntoView(name);
+            }
+        });
+    }
 }
 
 void AddonGroupFormDialog::renderRowErrors()

@@ -77,6 +77,8 @@ private:
     void renderRule();
     void renderRows();
     void renderRowErrors();
+    // "New add-on": the line is added and its name field takes the focus.
+    void addRowAndFocus();
     void renderError();
 
     AddonGroupFormState* m_state;

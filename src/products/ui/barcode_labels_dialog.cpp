@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/service_registry.h"
 #include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
@@ -71,7 +72,8 @@ QString subtitleOf(const LabelPrintItem& item)
     const QString barcode = trimmedBarcode(item.product.barcode);
     const QString price = formatMoney(item.product.salePrice);
     return (barcode.isEmpty() ? trKey(u"products.labels.noBarcode"_s) : barcode) + u" · "_s
-        + (item.product.hasVariants ? trKey(u"variants.fromPrice"_s, {{u"price"_s, price}}) : price);
+        + (item.product.hasVariants ? trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(price)}})
+                                    : price);
 }
 
 // A list row that a click anywhere on it ticks or unticks, as its checkbox does.

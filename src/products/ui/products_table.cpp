@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/property_watch.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
@@ -41,6 +42,8 @@ constexpr int kStockWidth = 132;
 constexpr int kExpiryWidth = 132;
 constexpr int kStatusWidth = 96;
 constexpr int kActionsWidth = 200;
+constexpr int kFullListWidth = 1150;
+constexpr int kCostShownFrom = 1000;
 
 QCoro::Task<> openCopy(QPointer<ProductsController> controller, Product source, ProductFormOpener openForm,
     QPointer<QWidget> parent)
@@ -86,6 +89,11 @@ ProductsTable::ProductsTable(ProductsController& controller, ProductFormOpener o
     columns[expiryColumn].fixedWidth = kExpiryWidth;
     columns[statusColumn].fixedWidth = kStatusWidth;
     columns[actionsColumn].fixedWidth = kActionsWidth;
+    // In the smallest window the name and the selling columns keep their room: the barcode,
+    // the unit and the cost are read in the product's form.
+    columns[barcodeColumn].hideBelow = kFullListWidth;
+    columns[unitColumn].hideBelow = kFullListWidth;
+    columns[costColumn].hideBelow = kCostShownFrom;
 
     m_toolbar = new ProductsToolbar(controller);
     m_table = new AppDataTable(std::move(columns));
@@ -246,10 +254,12 @@ void ProductsTable::render()
                 = formatMoney(controller.catalogue().minVariantCost(product).value_or(product.costPrice));
             const QString price = formatMoney(product.salePrice);
             row << DataCell::ofWidget([cost] {
-                return new ProductPriceCell(trKey(u"variants.fromPrice"_s, {{u"price"_s, cost}}), false);
+                return new ProductPriceCell(
+                    trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(cost)}}), false);
             });
             row << DataCell::ofWidget([price] {
-                return new ProductPriceCell(trKey(u"variants.fromPrice"_s, {{u"price"_s, price}}), true);
+                return new ProductPriceCell(
+                    trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(price)}}), true);
             });
         } else {
             row << DataCell(formatMoney(product.costPrice));

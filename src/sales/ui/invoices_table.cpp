@@ -27,10 +27,21 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kOrderTypeIcon = 16;
+constexpr int kInvoiceColumn = 0;
+// What a whole invoice number ("INV-20261217-0004", in bold) needs.
+constexpr int kInvoiceNumberWidth = 168;
+constexpr int kDateColumn = 1;
+// And a whole date with its time ("17/12/2026 17:43").
+constexpr int kDateTimeWidth = 150;
+constexpr int kCustomerColumn = 2;
+constexpr int kCashierColumn = 3;
+constexpr int kPaidColumn = 5;
+constexpr int kAllColumnsFrom = 820;
+constexpr int kCustomerShownFrom = 640;
 
 QList<DataColumn> invoiceColumns()
 {
-    return {
+    QList<DataColumn> columns{
         {trKey(u"salesHistory.colInvoice"_s)},
         {trKey(u"salesHistory.colDate"_s), ColumnSize::medium},
         {trKey(u"salesHistory.colCustomer"_s), ColumnSize::medium},
@@ -39,6 +50,14 @@ QList<DataColumn> invoiceColumns()
         {trKey(u"salesHistory.colPaid"_s), ColumnSize::small, true},
         {trKey(u"salesHistory.colStatus"_s), ColumnSize::medium},
     };
+    // Beside the open invoice in a small window the list keeps the number, the date, the total
+    // and the status readable; the rest is in the panel.
+    columns[kInvoiceColumn].minimumWidth = kInvoiceNumberWidth;
+    columns[kDateColumn].minimumWidth = kDateTimeWidth;
+    columns[kCashierColumn].hideBelow = kAllColumnsFrom;
+    columns[kPaidColumn].hideBelow = kAllColumnsFrom;
+    columns[kCustomerColumn].hideBelow = kCustomerShownFrom;
+    return columns;
 }
 
 } // namespace

@@ -63,6 +63,15 @@ VoidSaleDialog* VoidSaleDialog::open(SalesHistoryController* controller, Sale sa
     return dialog;
 }
 
+FieldErrors VoidSaleDialog::validate()
+{
+    std::optional<QString> missing;
+    if (m_state.reason().trimmed().isEmpty()) {
+        missing = trKey(u"salesHistory.notifyVoidReasonRequired"_s);
+    }
+    return FieldErrors{{kReasonField, missing}};
+}
+
 QCoro::Task<bool> VoidSaleDialog::save()
 {
     QPointer<SalesHistoryController> controller = m_controller;

@@ -28,6 +28,10 @@ public:
     QLabel* warningLabel() const { return m_warning; }
     QPlainTextEdit* reasonEdit() const { return m_reason; }
 
+protected:
+    // The reason is required: said under its field before anything is written.
+    FieldErrors validate() override;
+
 private:
     QCoro::Task<bool> save();
 

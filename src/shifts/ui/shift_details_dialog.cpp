@@ -72,8 +72,9 @@ ShiftDetailsDialog::ShiftDetailsDialog(QPointer<ShiftsController> controller, Sh
         new GlyphView(closed ? IconGlyph::history : IconGlyph::clock, 22, [closed](const AppTheme& theme) {
             return closed ? theme.scheme.onSurfaceVariant : varianceColor(VarianceTone::balanced);
         }));
+    // Named by when it opened: the record's id means nothing to whoever reads the dialog.
     m_title = new QLabel(trKey(closed ? u"shifts.detailTitleClosed"_s : u"shifts.detailTitleOpen"_s,
-        {{u"id"_s, m_shift.id.left(8)}}));
+        {{u"id"_s, ltrIsolate(formatDateTime(m_shift.openedAt))}}));
     m_title->setFont(activeTheme().font(activeTheme().titleBar.titleSize, QFont::DemiBold));
     titleRow->addWidget(m_title, 1);
     column->addLayout(titleRow);
@@ -220,10 +221,9 @@ void ShiftDetailsDialog::render()
         {
             {trKey(u"shifts.statTransactions"_s), valueLabel(QString::number(summary.salesCount))},
             {trKey(u"shifts.statGrossSales"_s), valueLabel(formatMoney(summary.salesTotal))},
-            {trKey(u"shifts.statReturns"_s),
-                valueLabel(ltrIsolate(u"-"_s + formatMoney(summary.returnsTotal)))},
+            {trKey(u"shifts.statReturns"_s), valueLabel(ltrIsolate(formatDeduction(summary.returnsTotal)))},
             {trKey(u"shifts.statCashExpenses"_s),
-                valueLabel(ltrIsolate(u"-"_s + formatMoney(summary.expensesTotal)))},
+                valueLabel(ltrIsolate(formatDeduction(summary.expensesTotal)))},
         }));
 
     QList<std::pair<QString, QLabel*>> payments;

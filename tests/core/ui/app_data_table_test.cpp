@@ -110,6 +110,45 @@ TEST_F(AppDataTableTest, AFixedColumnKeepsItsWidthAndTheOthersShareTheRest)
     EXPECT_EQ(table.tableView()->horizontalScrollBar()->maximum(), 0);
 }
 
+TEST_F(AppDataTableTest, AColumnThatGivesWayIsLeftOutInANarrowTableAndItsRoomGoesToTheOthers)
+{
+    QList<DataColumn> columns{DataColumn(u"Invoice"_s), DataColumn(u"Cashier"_s), DataColumn(u"Total"_s)};
+    columns[0].minimumWidth = 150;
+    columns[1].minimumWidth = 150;
+    columns[2].minimumWidth = 100;
+    columns[1].hideBelow = 600;
+    AppDataTable table(columns);
+    table.setMinimumTableWidth(600);
+    struct Case {
+        int available;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {600, {200, 200, 200}},
+        // Left out: the two others share the designed width, less the pixel that is missing.
+        {599, {300, 0, 299}},
+        {300, {172, 0, 128}},
+        // Below the narrowest of the columns still shown the table scrolls sideways.
+        {200, {150, 0, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.columnWidthsFor(c.available), c.expected) << c.available;
+    }
+
+    table.setRows({DataRow{u"INV-1"_s, u"Sam"_s, u"$1.00"_s}});
+    table.resize(420, 300);
+    table.show();
+    test::drainEvents();
+    EXPECT_FALSE(table.isColumnShown(1));
+    EXPECT_TRUE(table.tableView()->isColumnHidden(1));
+    EXPECT_TRUE(table.isColumnShown(0));
+    EXPECT_EQ(table.tableView()->horizontalScrollBar()->maximum(), 0);
+    table.resize(900, 300);
+    test::drainEvents();
+    EXPECT_TRUE(table.isColumnShown(1));
+    EXPECT_FALSE(table.tableView()->isColumnHidden(1));
+}
+
 TEST_F(AppDataTableTest, ColumnsAreNoNarrowerThanTheirHeadingAndCellWidgets)
 {
     AppDataTable table({DataColumn(u"Name"_s), DataColumn(u"A rather long heading"_s, ColumnSize::small),

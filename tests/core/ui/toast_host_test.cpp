@@ -55,14 +55,15 @@ protected:
 
     // Waits until the current toast has slid in and rests at its place, its own window lying
     // exactly there over the window.
-    bool settles(const ToastHost& host, QSize windowSize) const
+    bool settles(const ToastHost& host, QSize windowSize, bool atTop = false) const
     {
         return test::waitFor([&] {
             ToastWidget* toast = host.currentToast();
             if (!toast || !toast->isVisible()) {
                 return false;
             }
-            const QRect rest = ToastHost::restingGeometry(windowSize, toast->height());
+            const QRect rest = atTop ? ToastHost::restingGeometryAtTop(windowSize, toast->height())
+                                     : ToastHost::restingGeometry(windowSize, toast->height());
             return host.currentGeometry() == rest
                 && toast->geometry() == QRect(m_window->mapToGlobal(rest.topLeft()), rest.size());
         });
@@ -236,7 +237,8 @@ TEST_F(ToastHostTest, ToastsFloatAboveAnOpenModalDialogWithoutTakingItsFocus)
 
     ToastHost host(m_window.get(), kManual);
     host.show({NotificationKind::error, u"New user"_s, u"Username \"anna\" is already taken"_s});
-    ASSERT_TRUE(settles(host, m_window->size()));
+    // The dialog lies where the toast would rest at the bottom: it rests at the top instead.
+    ASSERT_TRUE(settles(host, m_window->size(), true));
     ToastWidget* toast = host.currentToast();
 
     // Its own window, not a child drawn inside the page behind the dialog, and one that the window
@@ -255,6 +257,94 @@ TEST_F(ToastHostTest, ToastsFloatAboveAnOpenModalDialogWithoutTakingItsFocus)
     click(toast);
     EXPECT_TRUE(test::waitFor([&] { return !host.currentToast(); }));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ToastHostTest, AToastKeepsOffTheButtonsAtTheBottomOfAnOpenDialog)
+{
+    m_window->resize(1024, 768);
+    m_window->activateWindow();
+    ToastHost host(m_window.get(), kManual);
+    host.show({NotificationKind::error, u"Payment"_s, u"Enter an amount"_s});
+    ASSERT_TRUE(settles(host, m_window->size()));
+    EXPECT_FALSE(host.atTop());
+
+    // A dialog centred over the window, its action buttons along its bottom edge.
+    QDialog dialog(m_window.get());
+    dialog.setModal(true);
+    auto* pay = new QLineEdit(&dialog);
+    dialog.resize(560, 600);
+    pay->setGeometry(300, 540, 240, 40);
+    dialog.show();
+    dialog.move(m_window->mapToGlobal(QPoint((1024 - 560) / 2, (768 - 600) / 2)));
+    dialog.activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+    ASSERT_TRUE(test::waitFor([&] { return host.atTop(); }));
+    ASSERT_TRUE(settles(host, m_window->size(), true));
+    const QRect button(m_window->mapFromGlobal(pay->mapToGlobal(QPoint(0, 0))), pay->size());
+    EXPECT_FALSE(host.currentGeometry().intersects(button));
+
+    // The next toast while the dialog is open comes in at the top too, and once the dialog has
+    // gone the bottom is free again.
+    host.dismissCurrent();
+    host.show({NotificationKind::info, u"Shift"_s, u"The shift was opened"_s});
+    ASSERT_TRUE(test::waitFor(
+        [&] { return host.currentToast() && host.currentToast()->notification().title == u"Shift"_s; }));
+    ASSERT_TRUE(settles(host, m_window->size(), true));
+    dialog.close();
+    m_window->activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return !host.atTop(); }));
+    EXPECT_TRUE(settles(host, m_window->size()));
+}
+
+TEST_F(ToastHostTest, AnErrorIsWithdrawnOnceItsTopicSucceedsAndOthersStay)
+{
+    ToastHost host(m_window.get(), kManual);
+    host.show({NotificationKind::error, u"Void"_s, u"Enter a reason"_s, u"void@1"_s});
+    host.show({NotificationKind::error, u"Stock"_s, u"Count refused"_s, u"count@2"_s});
+    host.show({NotificationKind::error, u"Void"_s, u"Enter a reason"_s, u"void@1"_s});
+    host.show({NotificationKind::success, u"Void"_s, u"Voided"_s, u"void@1"_s});
+    ASSERT_TRUE(settles(host, m_window->size()));
+    ASSERT_EQ(host.pendingCount(), 3);
+
+    // The shown error and the waiting one about the same topic go; the other topic's error and
+    // the success stay, in their order.
+    host.withdrawErrors(u"void@1"_s);
+    EXPECT_EQ(host.pendingCount(), 2);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return host.currentToast() && host.currentToast()->notification().title == u"Stock"_s; }));
+    host.withdrawErrors(u"void@1"_s);
+    host.withdrawErrors(QString());
+    EXPECT_EQ(host.currentToast()->notification().title, u"Stock"_s);
+    host.dismissCurrent();
+    ASSERT_TRUE(test::waitFor([&] {
+        return host.currentToast() && host.currentToast()->notification().kind == NotificationKind::success;
+    }));
+    EXPECT_EQ(host.pendingCount(), 0);
+}
+
+TEST_F(ToastHostTest, ErrorsShownWhileATopicIsOpenCarryIt)
+{
+    ToastHost& host = ToastHost::install(*m_window);
+    {
+        const NotificationTopic outer(u"form@1"_s);
+        {
+            const NotificationTopic inner(u"checkout@2"_s);
+            notifyError(u"Checkout"_s, u"Add a payment"_s);
+            EXPECT_EQ(NotificationTopic::current(), u"checkout@2"_s);
+        }
+        notifyError(u"Form"_s, u"Name taken"_s);
+        notifyWarning(u"Print"_s, u"No printer"_s);
+        outer.succeeded();
+    }
+    EXPECT_TRUE(NotificationTopic::current().isEmpty());
+    // The form's error went with its success; the checkout's error and the warning stay.
+    ASSERT_TRUE(settles(host, m_window->size()));
+    EXPECT_EQ(host.currentToast()->notification().message, u"Add a payment"_s);
+    EXPECT_EQ(host.pendingCount(), 1);
+    withdrawErrors(u"checkout@2"_s);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return host.currentToast() && host.currentToast()->notification().title == u"Print"_s; }));
 }
 
 TEST_F(ToastHostTest, SlidingToastsAreCutOffAtTheWindowsBottomEdge)

@@ -150,10 +150,14 @@ TEST_F(CustomerDialogsTest, APaymentAboveTheBalanceKeepsTheDialogOpenAndOneWithi
     pressSave(dialog);
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(lastNotification().title, u"Payment"_s);
+    // The refusal is under the amount as well.
+    EXPECT_EQ(dialog->amountField()->error(), lastNotification().message);
+    const QString topic = lastNotification().topic;
     EXPECT_EQ(dialog->amountField()->text(), u"60"_s);
     dialog->amountField()->setText(u"50.00"_s);
     pressSave(dialog);
     waitClosed(dialog);
+    EXPECT_TRUE(withdrawnTopics().contains(topic));
     EXPECT_FALSE(scanner().paused());
     EXPECT_EQ(stored(customer.id).creditBalance, 0);
 }
@@ -212,6 +216,7 @@ TEST_F(CustomerDialogsTest, ARedeemOfMorePointsThanHeldKeepsTheDialogOpenWithThe
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(lastNotification().title, u"Redeem points"_s);
     EXPECT_EQ(lastNotification().message, u"Insufficient loyalty points: has 40, requested 41"_s);
+    EXPECT_EQ(dialog->pointsField()->error(), u"Insufficient loyalty points: has 40, requested 41"_s);
     EXPECT_EQ(dialog->pointsField()->text(), u"41"_s);
     EXPECT_EQ(stored(customer.id).loyaltyPoints, 40);
 

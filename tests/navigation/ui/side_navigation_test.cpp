@@ -254,6 +254,53 @@ TEST_F(SideNavigationTest, CollapseIsOneFlagForEveryScreenAndStartsExpanded)
     EXPECT_EQ(button(next, "sideNavCollapse")->toolTip(), u"Collapse sidebar"_s);
 }
 
+TEST_F(SideNavigationTest, ANarrowWindowFoldsThePanelToItsRailAndAWideOneUnfoldsIt)
+{
+    signInAs(UserRole::owner);
+    openOnly(u"/products"_s);
+    EXPECT_FALSE(SideNavigation::collapsed().value());
+
+    // The smallest window: the rail, on this screen and the next.
+    window().resize(1024, 768);
+    test::drainEvents();
+    EXPECT_TRUE(SideNavigation::collapsed().value());
+    finishAnimation(page()->navigation());
+    EXPECT_EQ(page()->navigation()->width(), SideNavigation::kCollapsedWidth);
+    SideNavigation* next = openOnly(u"/customers"_s)->navigation();
+    EXPECT_TRUE(next->isCompact());
+
+    // Wide again: unfolded, as it was before.
+    window().resize(1280, 800);
+    test::drainEvents();
+    EXPECT_FALSE(SideNavigation::collapsed().value());
+    finishAnimation(page()->navigation());
+    test::drainEvents();
+
+    // A panel the user collapsed stays so when the window widens; one the user expanded in a
+    // narrow window stays expanded until the next time it narrows.
+    ASSERT_NE(button(page()->navigation(), "sideNavCollapse"), nullptr);
+    button(page()->navigation(), "sideNavCollapse")->click();
+    window().resize(1024, 768);
+    test::drainEvents();
+    window().resize(1280, 800);
+    test::drainEvents();
+    EXPECT_TRUE(SideNavigation::collapsed().value());
+    SideNavigation::collapsed() = false;
+    window().resize(1024, 768);
+    test::drainEvents();
+    EXPECT_TRUE(SideNavigation::collapsed().value());
+    finishAnimation(page()->navigation());
+    test::drainEvents();
+    ASSERT_NE(button(page()->navigation(), "sideNavExpand"), nullptr);
+    button(page()->navigation(), "sideNavExpand")->click();
+    window().resize(1050, 768);
+    test::drainEvents();
+    EXPECT_FALSE(SideNavigation::collapsed().value());
+    window().resize(1280, 800);
+    test::drainEvents();
+    EXPECT_FALSE(SideNavigation::collapsed().value());
+}
+
 TEST_F(SideNavigationTest, ExpandingTurnsTheContentFromCompactToFullAtWidth160)
 {
     signInAs(UserRole::owner);

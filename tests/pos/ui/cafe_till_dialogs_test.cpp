@@ -135,6 +135,8 @@ TEST_F(CafeTillDialogsTest, TheActionBarFollowsTheCartTheSavedOrderAndTheBusyFla
         for (AppButton* button : buttons) {
             EXPECT_TRUE(button->isVisible());
             enabled << button->isEnabled();
+            // Every label is whole in the cart's width: none is cut short with an ellipsis.
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         }
         EXPECT_EQ(enabled, c.enabled);
     }
@@ -376,7 +378,7 @@ TEST_F(CafeTillDialogsTest, TheOpenOrdersDialogListsTakeawayAndDeliveryOrdersAnd
     delivery.deliveryAddress = u"Nile St. 4"_s;
     const Order sent = test::await(orders.createOrder(currentActor(), delivery, {lineOf(milk, 2)}));
     showCafePage();
-    EXPECT_EQ(view().ordersButton()->text(), u"Open orders (2)"_s);
+    EXPECT_EQ(view().ordersButton()->text(), u"Takeaway & delivery (2)"_s);
 
     QTest::mouseClick(view().ordersButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([this] { return window().openDialog<OpenOrdersDialog>() != nullptr; }));
@@ -395,7 +397,7 @@ TEST_F(CafeTillDialogsTest, TheOpenOrdersDialogListsTakeawayAndDeliveryOrdersAnd
         orders.createOrder(currentActor(), OrderDraft{.orderType = u"takeaway"_s}, {lineOf(tea)}));
     ASSERT_TRUE(test::waitFor([&] { return dialog->rowCount() == 3; }));
     EXPECT_EQ(dialog->rowOrder(0).id, later.id);
-    EXPECT_EQ(view().ordersButton()->text(), u"Open orders (3)"_s);
+    EXPECT_EQ(view().ordersButton()->text(), u"Takeaway & delivery (3)"_s);
 
     tapOpenOrderRow(*dialog, 2);
     settleTill();

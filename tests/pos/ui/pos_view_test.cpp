@@ -1,5 +1,6 @@
 #include "core/scanner_input_service.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/ui/app_button.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
@@ -119,9 +120,9 @@ TEST_F(PosViewTest, ThePayLabelFollowsTheCheckoutModeAndTheCart)
     };
     const Case cases[] = {
         {"direct", false, u"Cash"_s, true},
-        {"direct", true, u"Cash $12.50"_s, true},
+        {"direct", true, u"Cash "_s + ltrIsolate(u"$12.50"_s), true},
         {"select_payment", false, u"Pay"_s, false},
-        {"select_payment", true, u"Pay $12.50"_s, false},
+        {"select_payment", true, u"Pay "_s + ltrIsolate(u"$12.50"_s), false},
     };
     const Product tea = addProduct(u"Tea"_s, 1250);
     openOwnerShift();
@@ -176,6 +177,7 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     QTest::mouseClick(plain->stepper()->minusButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), (QStringList{u"Tea x1"_s, u"Cake x1"_s}));
+    EXPECT_EQ(cart().totalsPanel()->countText(), u"2 items · 2 units"_s);
     QTest::mouseClick(cart().rows()[1]->stepper()->plusButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), (QStringList{u"Tea x1"_s, u"Cake x2"_s}));
@@ -185,6 +187,8 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     QTest::mouseClick(cart().rows()[0]->removeButton(), Qt::LeftButton);
     render();
     EXPECT_EQ(cartNames(), QStringList{u"Cake x2"_s});
+    // One line is said in the singular.
+    EXPECT_EQ(cart().totalsPanel()->countText(), u"1 item · 2 units"_s);
     ASSERT_EQ(cart().rows().size(), 1);
     EXPECT_EQ(cart().rows()[0]->index(), 0);
 }
@@ -363,7 +367,7 @@ TEST_F(PosViewTest, TheContinuousChipFlipsTheScannerModeInAShopOnly)
     settle();
     render();
     EXPECT_FALSE(chip->isVisibleTo(&view()));
-    EXPECT_TRUE(view().ordersButton()->text().startsWith(u"Open orders"_s))
+    EXPECT_TRUE(view().ordersButton()->text().startsWith(u"Takeaway & delivery"_s))
         << view().ordersButton()->text().toStdString();
 }
 

@@ -253,11 +253,18 @@ TEST_F(SaleDialogsTest, TheLineEditorChecksItsFieldsAndRefusesAPriceThatIsNoAmou
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor([dialog] { return !dialog->isSaving(); }));
     EXPECT_EQ(lastNotification().message, u"Line discount cannot exceed the line subtotal"_s);
+    // Under the discount field too, which has the focus to correct it.
+    EXPECT_EQ(dialog->discountField()->error(), u"Line discount cannot exceed the line subtotal"_s);
+    EXPECT_TRUE(dialog->discountField()->lineEdit()->hasFocus());
     EXPECT_EQ(pos().cart.value().front(), before);
+    const QString topic = lastNotification().topic;
+    EXPECT_FALSE(topic.isEmpty());
 
     typeInto(dialog->discountField()->lineEdit(), u"0.5"_s);
     QTest::keyClick(dialog->discountField()->lineEdit(), Qt::Key_Return);
     finish();
+    // The refusals' notifications go once the edit is applied.
+    EXPECT_TRUE(withdrawnTopics().contains(topic));
     const CartLine& edited = pos().cart.value().front();
     EXPECT_DOUBLE_EQ(edited.qty, 2);
     EXPECT_EQ(edited.unitPrice, 300);

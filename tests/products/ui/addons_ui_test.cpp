@@ -214,6 +214,10 @@ TEST_F(AddonsUiTest, TheRowButtonsFollowThePlaceAndTheFiftyLineLimit)
     while (dialog->addRowButton()->isEnabled()) {
         dialog->addRowButton()->click();
         test::drainEvents();
+        // The new line's name has the focus: what is typed next goes there, not into the
+        // group's name.
+        const int added = dialog->shownRowCount() - 1;
+        ASSERT_TRUE(dialog->row(added)->name->hasFocus()) << added;
     }
     EXPECT_EQ(dialog->shownRowCount(), AddonGroupFormState::kMaxRows);
     const int last = dialog->shownRowCount() - 1;

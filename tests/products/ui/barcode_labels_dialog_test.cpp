@@ -1,5 +1,6 @@
 #include "core/money.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/filter_chip.h"
@@ -123,7 +124,7 @@ TEST_F(BarcodeLabelsDialogTest, VariantRowsComeIndentedAndSelectAllSkipsThoseWit
         return dialog.rowControls(key).row->findChild<QLabel*>(u"labelRowSubtitle"_s)->text();
     };
     EXPECT_EQ(subtitle(m_mug.id),
-        u"2000000000015 · "_s + trKey(u"variants.fromPrice"_s, {{u"price"_s, formatMoney(250)}}));
+        u"2000000000015 · "_s + trKey(u"variants.fromPrice"_s, {{u"price"_s, ltrIsolate(formatMoney(250))}}));
     EXPECT_EQ(subtitle(variantKey(m_large)), u"4006381333931 · "_s + formatMoney(300));
     EXPECT_EQ(subtitle(variantKey(m_small)), trKey(u"products.labels.variantNoBarcode"_s));
 

@@ -367,6 +367,22 @@ TEST_F(ProductsPageTest, TheCategoryNameIsRequiredAndAtMostSixtyCharacters)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM categories WHERE name = ?"_s, {QString(60, u'a')}).toInt(), 1);
 }
 
+TEST_F(ProductsPageTest, ATakenCategoryNameIsShownUnderTheNameField)
+{
+    signInAsOwner();
+    openPage();
+    addCategory(u"Drinks"_s);
+    CategoryFormDialog* dialog = CategoryFormDialog::open(&controller(), std::nullopt, window());
+    test::drainEvents();
+    dialog->nameField()->setText(u"Drinks"_s);
+    dialog->submit();
+    ASSERT_TRUE(test::waitFor([&] { return !dialog->isSaving(); }));
+    ASSERT_EQ(openDialog<CategoryFormDialog>(), dialog);
+    EXPECT_EQ(dialog->nameField()->error(), u"Category \"Drinks\" already exists"_s);
+    EXPECT_TRUE(dialog->nameField()->lineEdit()->hasFocus());
+    EXPECT_EQ(dialog->nameField()->text(), u"Drinks"_s);
+}
+
 TEST_F(ProductsPageTest, EditingACategoryTrimsBothTextsAndAnEmptiedDescriptionIsStoredAsNone)
 {
     signInAsOwner();

@@ -3,6 +3,7 @@
 #include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/labeled_field.h"
 #include "core/ui/segmented_choice.h"
 #include "data/database_service.h"
 #include "sales/ui/return_dialog.h"
@@ -207,7 +208,9 @@ TEST_F(SaleDialogsTest, TheVoidDialogNeedsAReasonAndClosesOnceTheSaleIsVoided)
     ASSERT_TRUE(waitFor([&] { return !dialog->isSaving(); }));
     drainEvents();
     ASSERT_EQ(openDialog<VoidSaleDialog>(), dialog);
-    EXPECT_EQ(lastNotification().message, trKey(u"salesHistory.notifyVoidReasonRequired"_s));
+    // Said under the reason field, with no notification over the dialog's buttons.
+    EXPECT_EQ(dialog->field(u"reason"_s)->error(), trKey(u"salesHistory.notifyVoidReasonRequired"_s));
+    EXPECT_TRUE(notifications().isEmpty());
     EXPECT_EQ(statusOf(sale), u"completed"_s);
     EXPECT_EQ(dialog->reasonEdit()->toPlainText(), u"   "_s);
 

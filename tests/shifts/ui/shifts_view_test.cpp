@@ -1,3 +1,4 @@
+#include "core/formatting.h"
 #include "core/money.h"
 #include "core/text_normalize.h"
 #include "core/ui/app_button.h"
@@ -248,7 +249,8 @@ TEST_F(ShiftsViewTest, TheHistoryShowsEveryVarianceInItsColourAndARowOpensItsDet
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     ShiftDetailsDialog* dialog = waitForDialog<ShiftDetailsDialog>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->titleText(), u"Closed shift "_s + shortOne.id.left(8));
+    // Named by when it opened, not by its record id.
+    EXPECT_EQ(dialog->titleText(), u"Closed shift "_s + ltrIsolate(formatDateTime(shortOne.openedAt)));
     // A click outside closes it.
     QTest::mouseClick(dialog->scrim(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(test::waitFor([&] { return openDialog<ShiftDetailsDialog>() == nullptr; }));
@@ -285,7 +287,8 @@ TEST_F(ShiftsViewTest, TheDetailsDialogShowsWhatEachShiftHas)
         SCOPED_TRACE(c.what);
         ShiftDetailsDialog* dialog = details(c.shift);
         const bool closed = c.shift.status == ShiftStatus::closed;
-        EXPECT_EQ(dialog->titleText(), c.title + c.shift.id.left(8));
+        EXPECT_EQ(dialog->titleText(), c.title + ltrIsolate(formatDateTime(c.shift.openedAt)));
+        EXPECT_FALSE(dialog->titleText().contains(c.shift.id.left(8)));
         EXPECT_EQ(dialog->printButton()->text(), c.button);
         EXPECT_TRUE(dialog->printButton()->isEnabled());
         EXPECT_EQ(dialog->sectionTitles().contains(u"Notes"_s), c.notes);
