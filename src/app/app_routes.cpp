@@ -46,6 +46,7 @@
 #include "purchases/purchases_binding.h"
 #include "purchases/purchases_controller.h"
 #include "purchases/suppliers_controller.h"
+#include "purchases/ui/purchase_form_dialog.h"
 #include "purchases/ui/purchases_view.h"
 #include "purchases/ui/suppliers_view.h"
 #include "sales/sales_history_controller.h"
@@ -146,9 +147,13 @@ AppRoute shiftsRoute()
         [](const RouteEntry&) -> QWidget* { return new ShiftsView(services().get<ShiftsController>()); }};
 }
 
-// The purchases screen, whose binding makes and opens its controller.
+// The purchases screen, whose binding makes and opens its controller, with the purchase form as
+// what its new purchase button opens.
 AppRoute purchasesRoute()
 {
+    PurchasesView::setPurchaseFormOpener([](PurchasesController& controller, QWidget* parent) {
+        return showPurchaseFormDialog(&controller, parent);
+    });
     RouteDefinition definition{
         u"/purchases"_s, true, 0, [](const QString& scope) { PurchasesBinding::bind(scope); }};
     return AppRoute{definition, [](const RouteEntry&) -> QWidget* {

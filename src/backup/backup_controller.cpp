@@ -371,15 +371,17 @@ QCoro::Task<> BackupController::restoreFromPickedFile()
         co_return;
     }
     const QPointer<BackupController> self(this);
+    // The dialog starts in the folder the schedule form names, else where it would by itself.
+    const QString startFolder = folder.value().value_or(QString());
     const std::optional<std::optional<BackupFile>> picked = co_await guard(
         this,
-        []() -> QCoro::Task<std::optional<BackupFile>> {
+        [startFolder]() -> QCoro::Task<std::optional<BackupFile>> {
             DialogService* dialogs = services().find<DialogService>();
             if (!dialogs) {
                 co_return std::nullopt;
             }
-            const std::optional<QString> path = co_await dialogs->pickOpenFile(
-                FileRequest{trKey(u"backup.pickFileDialog"_s), QString(), u"Backup files (*.db)"_s});
+            const std::optional<QString> path = co_await dialogs->pickOpenFile(FileRequest{
+                trKey(u"backup.pickFileDialog"_s), QString(), u"Backup files (*.db)"_s, startFolder});
             if (!path || path->trimmed().isEmpty()) {
                 co_return std::nullopt;
             }
@@ -496,7 +498,7 @@ QCoro::Task<> BackupController::chooseFolder()
                 co_return std::nullopt;
             }
             co_return co_await dialogs->pickFolder(
-                FileRequest{trKey(u"backup.pickFolderDialog"_s), QString(), QString()});
+                FileRequest{trKey(u"backup.pickFolderDialog"_s), QString(), QString(), QString()});
         },
         trKey(u"backup.error.chooseFolder"_s));
     if (!stillAlive(self) || !chosen || !*chosen) {

@@ -45,6 +45,7 @@ struct FileRequest {
     QString title;
     QString suggestedName; // save dialogs only
     QString filter; // for example "Spreadsheets (*.xlsx)"
+    QString directory; // where the dialog starts; its own default when empty
 };
 
 // Builds the PDF bytes for the page layout that the print dialog uses.

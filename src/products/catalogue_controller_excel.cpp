@@ -55,7 +55,7 @@ QCoro::Task<> CatalogueController::runExport()
     }
     const std::optional<QString> path
         = co_await dialogs->pickSaveFile(FileRequest{trKey(u"products.exportExcel"_s),
-            productExportFileName(now.toLocalTime().date()), kSpreadsheetFilter});
+            productExportFileName(now.toLocalTime().date()), kSpreadsheetFilter, QString()});
     if (!path || path->trimmed().isEmpty()) {
         co_return;
     }
@@ -80,7 +80,7 @@ QCoro::Task<> CatalogueController::runImport()
         co_return;
     }
     const std::optional<QString> path = co_await dialogs->pickOpenFile(
-        FileRequest{trKey(u"products.importExcel"_s), QString(), kSpreadsheetFilter});
+        FileRequest{trKey(u"products.importExcel"_s), QString(), kSpreadsheetFilter, QString()});
     if (!self || !path || path->trimmed().isEmpty()) {
         co_return;
     }

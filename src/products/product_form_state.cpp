@@ -421,7 +421,7 @@ QCoro::Task<> ProductFormState::pickImage()
     }
     QPointer<ProductFormState> self(this);
     const std::optional<QString> path
-        = co_await dialogs->pickOpenFile(FileRequest{trKey(u"products.chooseImage"_s), {}, {}});
+        = co_await dialogs->pickOpenFile(FileRequest{trKey(u"products.chooseImage"_s), {}, {}, {}});
     if (!stillAlive(self) || !path || path->isEmpty()) {
         co_return;
     }

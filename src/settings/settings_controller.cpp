@@ -448,7 +448,7 @@ QCoro::Task<> SettingsController::pickLogo(LogoTarget target)
             throw std::logic_error("no dialog service is registered");
         }
         return dialogs->pickOpenFile(FileRequest{
-            trKey(u"settings.logo.pickerTitle"_s), {}, u"Images (*.png *.jpg *.jpeg *.bmp *.gif)"_s});
+            trKey(u"settings.logo.pickerTitle"_s), {}, u"Images (*.png *.jpg *.jpeg *.bmp *.gif)"_s, {}});
     };
     const std::optional<std::optional<QString>> picked
         = co_await guard(this, pick, trKey(u"settings.logo.notifyTitle"_s));

@@ -187,10 +187,13 @@ TEST_F(BackupControllerTest, APickedFileNotNamedLikeABackupIsShownWithItsModific
         << dialogs->confirmRequests[0].message.toStdString();
     EXPECT_TRUE(dialogs->confirmRequests[0].danger);
     EXPECT_EQ(dialogs->fileRequests[0].filter, u"Backup files (*.db)"_s);
+    EXPECT_TRUE(dialogs->fileRequests[0].directory.isEmpty()) << "the dialog's own start without a folder";
 
-    // A file gone by the time it is picked.
+    // A file gone by the time it is picked; the dialog starts in the form's folder.
+    controller->folder = homePath() + u"/usb"_s;
     dialogs->fileAnswers.enqueue(homePath() + u"/usb/gone.db"_s);
     test::await(controller->restoreFromPickedFile());
+    EXPECT_EQ(dialogs->fileRequests[1].directory, homePath() + u"/usb"_s);
     EXPECT_EQ(notifications->shown.last().message, BackupException::fileMissing(u"gone.db"_s).message());
     EXPECT_EQ(dialogs->confirmRequests.size(), 1);
 }

@@ -23,8 +23,9 @@ enum class FileMode { open, save, folder };
 
 QCoro::Task<std::optional<QString>> runFileDialog(QWidget* parent, FileRequest request, FileMode mode)
 {
-    const QString documents = knownFolder(KnownFolder::documents);
-    auto* picker = new QFileDialog(parent, request.title, documents, request.filter);
+    const QString start
+        = request.directory.isEmpty() ? knownFolder(KnownFolder::documents) : request.directory;
+    auto* picker = new QFileDialog(parent, request.title, start, request.filter);
     QPointer<QDialog> dialog = picker;
     switch (mode) {
     case FileMode::open:
