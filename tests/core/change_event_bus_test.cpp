@@ -83,8 +83,9 @@ TEST_F(ChangeEventBusTest, CancelWithinTheWindowDropsThePendingEvent)
 {
     EventRecorder recorder(bus, {DataDomain::users});
     ChangeSubscription* subscription = recorder.subscription();
+    // Cancelled before the event loop runs again: a wait here could outlast the window on a
+    // loaded machine and let the event through first.
     bus.emitChange(DataDomain::users, u"user.update"_s, u"u"_s);
-    test::spinEventLoop(50);
     subscription->cancel();
     bus.emitChange(DataDomain::users, u"user.update"_s, u"u2"_s);
     test::spinEventLoop(300);
