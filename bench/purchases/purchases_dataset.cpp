@@ -210,6 +210,16 @@ void fillPurchases(Connection& c, const PurchasesDatasetSize& size, const QDate&
 
 } // namespace
 
+PurchasesDatasetSize PurchasesDatasetSize::small()
+{
+    PurchasesDatasetSize size;
+    size.purchases = 10'000;
+    size.suppliers = 200;
+    size.busiestDayPurchases = 1'000;
+    size.heaviestSupplierPermille = 150;
+    return size;
+}
+
 PurchasesDataset cachedPurchasesDataset(const PurchasesDatasetSize& size)
 {
     const QDate busiestDay = catalogueNow().date().addDays(-30);

@@ -11,6 +11,11 @@ struct PurchasesDatasetSize {
     int busiestDayPurchases = 10'000; // purchases recorded on `busiestDay`
     int heaviestSupplierPermille = 50; // share of the supplier purchases that go to the busiest supplier
     unsigned seed = 20261217;
+
+    // The tenth-size set the programs' quick option runs on, still with a busiest day and supplier.
+    static PurchasesDatasetSize small();
+    // `small()` when asked, else the full size.
+    static PurchasesDatasetSize forRun(bool quick) { return quick ? small() : PurchasesDatasetSize{}; }
 };
 
 // What the programs look up in the generated purchases. Supplier ids are "sup-0000" onwards, the

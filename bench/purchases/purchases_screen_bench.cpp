@@ -87,13 +87,7 @@ void printPlans(Connection& plans, const QStringList& traced, const std::string&
 int run()
 {
     const bench::TemporaryHome home;
-    PurchasesDatasetSize size;
-    if (g_small) {
-        size.purchases = 10'000;
-        size.suppliers = 200;
-        size.busiestDayPurchases = 1'000;
-        size.heaviestSupplierPermille = 150;
-    }
+    const PurchasesDatasetSize size = PurchasesDatasetSize::forRun(g_small);
     const PurchasesDataset data = cachedPurchasesDataset(size);
     DatabaseService& db = DatabaseService::instance();
     useAsServiceDatabase(data.path);

@@ -99,13 +99,7 @@ private:
 
 int run()
 {
-    PurchasesDatasetSize size;
-    if (g_small) {
-        size.purchases = 10'000;
-        size.suppliers = 200;
-        size.busiestDayPurchases = 1'000;
-        size.heaviestSupplierPermille = 150;
-    }
+    const PurchasesDatasetSize size = PurchasesDatasetSize::forRun(g_small);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         throw std::runtime_error("no temporary folder");
