@@ -175,6 +175,14 @@ struct Baseline {
         sqlite3_reset(s);
         return value;
     }
+    // A money sum: a whole floor's balances pass the 32-bit range.
+    qint64 amount(const QString& text)
+    {
+        sqlite3_stmt* s = run(text, {});
+        const qint64 value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        return value;
+    }
     static SqlArgs paged(SqlArgs args, int page, int size)
     {
         return args << size << (qint64{page} - 1) * size;
@@ -193,7 +201,7 @@ struct Baseline {
         out.total = count(byVolume ? sql().activeSuppliersCount : sql().suppliersWithBalanceCount, {});
         return out;
     }
-    qint64 owedToSuppliers() { return count(sql().owedToSuppliers, {}); }
+    qint64 owedToSuppliers() { return amount(sql().owedToSuppliers); }
     PagedResult<CustomerReportRow> customers(bool top, const SqlArgs& range, int page, int size)
     {
         PagedResult<CustomerReportRow> out{{}, 0, page, size};
@@ -207,7 +215,7 @@ struct Baseline {
         out.total = count(top ? sql().activeCustomersCount : sql().customersInDebtCount, {});
         return out;
     }
-    qint64 customerDebt() { return count(sql().customerDebt, {}); }
+    qint64 customerDebt() { return amount(sql().customerDebt); }
     QHash<QString, std::pair<qint64, qint64>> grouped(const QString& text, const SqlArgs& args, int columns)
     {
         QHash<QString, std::pair<qint64, qint64>> out;
@@ -621,7 +629,7 @@ void measureScreen(const QString& dataset, const QDateTime& now)
                             + base.customers(false, range, 1, ReportsController::kPageSize).total;
                         break;
                     case ReportTab::suppliers:
-                        sink += base.count(sql().owedToSuppliers, {})
+                        sink += base.owedToSuppliers()
                             + base.suppliers(range, 1, ReportsController::kPageSize) + 1;
                         break;
                     }
