@@ -10,6 +10,8 @@
 #include "core/translations.h"
 #include "phone_server/lan_http_exception.h"
 #include "phone_server/lan_http_request.h"
+#include "phone_server/lan_menu_api.h"
+#include "phone_server/lan_order_api.h"
 #include "phone_server/lan_server_service.h"
 
 #include <QDebug>
@@ -168,8 +170,12 @@ void sendLanError(LanHttpRequest& request, int status, const QString& code, cons
 
 LanApi::LanApi(LanServerService& service)
     : m_service(service)
+    , m_menu(std::make_unique<LanMenuApi>(*this, service))
+    , m_orders(std::make_unique<LanOrderApi>(*this, service))
 {
 }
+
+LanApi::~LanApi() = default;
 
 void LanApi::fillRoutes()
 {
@@ -206,6 +212,36 @@ void LanApi::fillRoutes()
     route(u"POST", u"/api/v1/orders/:id/cancel");
     route(u"POST", u"/api/v1/calls");
     route(u"GET", u"/api/v1/calls");
+    setRouteHandler(
+        7, [this](std::shared_ptr<LanApiRequest> r) { return m_menu->listCategories(std::move(r)); });
+    setRouteHandler(
+        8, [this](std::shared_ptr<LanApiRequest> r) { return m_menu->listProducts(std::move(r)); });
+    setRouteHandler(
+        9, [this](std::shared_ptr<LanApiRequest> r) { return m_menu->productOptions(std::move(r)); });
+    setRouteHandler(
+        10, [this](std::shared_ptr<LanApiRequest> r) { return m_menu->productImage(std::move(r)); });
+    setRouteHandler(
+        11, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->listTables(std::move(r)); });
+    setRouteHandler(
+        12, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->openTable(std::move(r)); });
+    setRouteHandler(
+        13, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->getOrder(std::move(r)); });
+    setRouteHandler(
+        14, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->updateOrder(std::move(r)); });
+    setRouteHandler(
+        15, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->addItems(std::move(r)); });
+    setRouteHandler(
+        16, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->updateItem(std::move(r)); });
+    setRouteHandler(
+        17, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->removeItem(std::move(r)); });
+    setRouteHandler(
+        18, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->requestBill(std::move(r)); });
+    setRouteHandler(
+        19, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->transferOrder(std::move(r)); });
+    setRouteHandler(
+        20, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->assignMe(std::move(r)); });
+    setRouteHandler(
+        21, [this](std::shared_ptr<LanApiRequest> r) { return m_orders->cancelOrder(std::move(r)); });
 }
 
 const LanRouter& LanApi::router()

@@ -20,6 +20,8 @@
 namespace zavod {
 
 class LanHttpRequest;
+class LanMenuApi;
+class LanOrderApi;
 class LanServerService;
 
 // The phone API: the route table, the reply language and the error mapping around every
@@ -37,6 +39,9 @@ public:
     static constexpr qint64 kTouchIntervalMs = 60'000;
 
     explicit LanApi(LanServerService& service);
+    ~LanApi();
+    LanApi(const LanApi&) = delete;
+    LanApi& operator=(const LanApi&) = delete;
 
     // Fills the route table on first use, then routes the request. False when no route took it.
     QCoro::Task<bool> dispatch(std::shared_ptr<LanHttpRequest> request);
@@ -120,6 +125,8 @@ private:
     WaiterRepository m_waiters;
     // Session id -> monotonic time of its last touch in this run.
     QHash<QString, qint64> m_touchedAt;
+    std::unique_ptr<LanMenuApi> m_menu;
+    std::unique_ptr<LanOrderApi> m_orders;
 };
 
 // The JSON reply: status, content-type application/json; charset=utf-8, cache-control no-store.

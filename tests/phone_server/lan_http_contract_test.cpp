@@ -119,6 +119,7 @@ TEST_F(LanHttpContractTest, RequestsReachTheirRoutesByPathAndMethod)
     };
     const Json notFound = errorOf(u"NOT_FOUND"_s, u"Not found — it may have been closed or removed."_s);
     const Json notAllowed = errorOf(u"BAD_REQUEST"_s, u"Method not allowed"_s);
+    const Json signIn = errorOf(u"UNAUTHORIZED"_s, u"Please sign in again."_s);
     const Case cases[] = {
         {"GET", "/api/v1/tables", 200, {{"route", 11}, {"params", Json::object()}}},
         {"GET", "/api/v1/tables/", 200, {{"route", 11}, {"params", Json::object()}}},
@@ -134,13 +135,13 @@ TEST_F(LanHttpContractTest, RequestsReachTheirRoutesByPathAndMethod)
         {"GET", "/api/v1/orders/%zz", 404, notFound},
         {"GET", "/api/v1/orders/%E2%82", 404, notFound},
         {"GET", "/api/v1/orders/%FF", 404, notFound},
-        // Route 13 has the path; route 14 (PATCH) has no handler yet, so it takes nothing.
+        // Routes 13 and 14 have the path with GET and PATCH only; the real handlers want a token.
         {"DELETE", "/api/v1/orders/abc", 405, notAllowed},
-        {"PATCH", "/api/v1/orders/abc", 405, notAllowed},
-        {"POST", "/api/v1/tables/t1/open", 404, notFound},
+        {"PATCH", "/api/v1/orders/abc", 401, signIn},
+        {"POST", "/api/v1/tables/t1/open", 401, signIn},
         {"GET", "/API/v1/tables", 404, notFound},
         {"GET", "/api/v1/%74ables", 404, notFound},
-        {"GET", "/api/v1/menu/categories", 404, notFound},
+        {"GET", "/api/v1/menu/categories", 401, signIn},
         {"GET", "/api/v1/nothing-here", 404, notFound},
         {"GET", "/ws/", 404, notFound},
         {"GET", "/ws?token=abc", 404, notFound},
