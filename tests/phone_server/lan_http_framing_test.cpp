@@ -187,13 +187,15 @@ TEST_F(LanHttpFramingTest, SlowHeadsAndBodiesAreClosedAtTheirDeadlines)
 TEST_F(LanHttpFramingTest, KeptAliveConnectionsCloseWhenIdle)
 {
     LanHttpLimits limits;
-    limits.idleTimeout = std::chrono::milliseconds(400);
+    limits.idleTimeout = std::chrono::milliseconds(1000);
     start(limits);
     test::RawClient busy(port);
-    // Requests closer together than the idle time keep the connection.
+    // Requests closer together than the idle time keep the connection, however long it lives.
+    // Each gap leaves the reply most of the idle time, so a slow moment of the machine doesn't
+    // pass for idleness.
     for (int i = 0; i < 6; ++i) {
         if (i > 0) {
-            test::spinEventLoop(150);
+            test::spinEventLoop(300);
         }
         busy.send(infoRequest());
         ASSERT_TRUE(busy.reply()) << i;
@@ -202,7 +204,7 @@ TEST_F(LanHttpFramingTest, KeptAliveConnectionsCloseWhenIdle)
     QElapsedTimer quiet;
     quiet.start();
     ASSERT_TRUE(busy.waitClosed());
-    EXPECT_GE(quiet.elapsed(), 300);
+    EXPECT_GE(quiet.elapsed(), 800);
 
     // A connection that never sends is idle too.
     test::RawClient silent(port);
