@@ -156,9 +156,14 @@ LanHttpException unauthorized(const QString& language)
 
 void sendLanJson(LanHttpRequest& request, int status, const Json& value)
 {
-    request.respond(status,
-        {{"content-type", "application/json; charset=utf-8"}, {"cache-control", "no-store"}},
+    sendLanJsonText(request, status,
         QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace)));
+}
+
+void sendLanJsonText(LanHttpRequest& request, int status, const QByteArray& json)
+{
+    request.respond(
+        status, {{"content-type", "application/json; charset=utf-8"}, {"cache-control", "no-store"}}, json);
 }
 
 void sendLanError(LanHttpRequest& request, int status, const QString& code, const QString& message)

@@ -131,6 +131,8 @@ private:
 
 // The JSON reply: status, content-type application/json; charset=utf-8, cache-control no-store.
 void sendLanJson(LanHttpRequest& request, int status, const nlohmann::ordered_json& value);
+// The same reply for JSON already written out.
+void sendLanJsonText(LanHttpRequest& request, int status, const QByteArray& json);
 // {"error": {"code": code, "message": message}}
 void sendLanError(LanHttpRequest& request, int status, const QString& code, const QString& message);
 

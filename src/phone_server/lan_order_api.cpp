@@ -1,7 +1,9 @@
 #include "phone_server/lan_order_api.h"
 
+#include "core/change_event_bus.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/service_registry.h"
 #include "core/translations.h"
 #include "phone_server/lan_api.h"
 #include "phone_server/lan_http_exception.h"
@@ -51,6 +53,9 @@ LanOrderApi::LanOrderApi(LanApi& api, LanServerService& service)
     : m_api(api)
     , m_service(service)
 {
+    if (ChangeEventBus* bus = services().find<ChangeEventBus>()) {
+        m_floor.follow(*bus);
+    }
 }
 
 Actor LanOrderApi::actorOf(const Waiter& waiter)
@@ -158,13 +163,11 @@ QCoro::Task<> LanOrderApi::listTables(std::shared_ptr<LanApiRequest> request)
 {
     QPointer<LanServerService> alive(&m_service);
     co_await m_api.requireWaiter(request);
-    const QList<TableWithOrder> rows = co_await m_tables.listTablesWithOrders();
+    const QByteArray data = co_await m_floor.data();
     ensureAlive(alive);
-    Json data = Json::array();
-    for (const TableWithOrder& row : rows) {
-        data.push_back(tableJson(row));
-    }
-    sendLanJson(*request->http, 200, {{"data", std::move(data)}, {"serverTime", nowIso().toStdString()}});
+    // The list is shared text; only the time is this reply's own.
+    const QByteArray serverTime = QByteArray::fromStdString(Json(nowIso().toStdString()).dump());
+    sendLanJsonText(*request->http, 200, "{\"data\":" + data + ",\"serverTime\":" + serverTime + '}');
 }
 
 QCoro::Task<> LanOrderApi::openTable(std::shared_ptr<LanApiRequest> request)

@@ -7,6 +7,7 @@
 #include "cafe/waiter_permission.h"
 #include "core/actor.h"
 #include "phone_server/lan_router.h"
+#include "phone_server/lan_tables_cache.h"
 
 #include <QString>
 #include <QStringList>
@@ -89,7 +90,7 @@ private:
     LanApi& m_api;
     LanServerService& m_service;
     OrderRepository m_orders;
-    CafeTableRepository m_tables;
+    LanTablesCache m_floor;
 };
 
 } // namespace zavod

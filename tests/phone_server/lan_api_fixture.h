@@ -2,14 +2,18 @@
 
 #include "cafe/cafe_table_repository.h"
 #include "cafe/order_repository.h"
+#include "data/database_service.h"
 #include "lan_session_fixture.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,5 +106,43 @@ const std::vector<std::string>& orderItemKeys();
 const std::vector<std::string>& tableKeys();
 const std::vector<std::string>& tableOrderKeys();
 const std::vector<std::string>& productKeys();
+
+// The statements SQLite runs while tracing is on, as written (parameters unbound).
+class StatementLog {
+public:
+    void start()
+    {
+        std::lock_guard lock(mutex());
+        texts().clear();
+        await(DatabaseService::instance().run([](Connection& c) {
+            sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, collect, nullptr);
+        }));
+    }
+    std::vector<std::string> stop()
+    {
+        await(DatabaseService::instance().run(
+            [](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
+        std::lock_guard lock(mutex());
+        return texts();
+    }
+
+private:
+    static int collect(unsigned, void*, void*, void* sql)
+    {
+        std::lock_guard lock(mutex());
+        texts().emplace_back(static_cast<const char*>(sql));
+        return 0;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& texts()
+    {
+        static std::vector<std::string> t;
+        return t;
+    }
+};
 
 } // namespace zavod::test

@@ -26,44 +26,6 @@ using test::Phone;
 
 const std::string kNotFound = "Not found — it may have been closed or removed.";
 
-// The statements SQLite runs while tracing is on, as written (parameters unbound).
-class StatementLog {
-public:
-    void start()
-    {
-        std::lock_guard lock(mutex());
-        texts().clear();
-        await(DatabaseService::instance().run([](Connection& c) {
-            sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, collect, nullptr);
-        }));
-    }
-    std::vector<std::string> stop()
-    {
-        await(DatabaseService::instance().run(
-            [](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
-        std::lock_guard lock(mutex());
-        return texts();
-    }
-
-private:
-    static int collect(unsigned, void*, void*, void* sql)
-    {
-        std::lock_guard lock(mutex());
-        texts().emplace_back(static_cast<const char*>(sql));
-        return 0;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& texts()
-    {
-        static std::vector<std::string> t;
-        return t;
-    }
-};
-
 class LanMenuApiTest : public test::LanApiTest {
 protected:
     void SetUp() override
@@ -237,7 +199,7 @@ TEST_F(LanMenuApiTest, APageCostsThreeStatementsWhateverItsSize)
         }
     }
     for (const QByteArray& query : {QByteArray("?limit=50"), QByteArray("?limit=5&search=Dish")}) {
-        StatementLog log;
+        test::StatementLog log;
         log.start();
         const ApiReply reply = get("/api/v1/menu/products" + query);
         const std::vector<std::string> statements = log.stop();

@@ -1,9 +1,14 @@
+#include "core/change_event_bus.h"
+#include "core/service_registry.h"
 #include "lan_api_fixture.h"
 #include "phone_server/lan_json.h"
+#include "phone_server/lan_tables_cache.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -464,6 +469,84 @@ TEST_F(LanOrderApiTest, TheTableListShowsEveryActiveTableWithItsOrdersStoredCoun
     EXPECT_EQ(data[1]["order"]["revision"], stored.revision);
     EXPECT_EQ(data[1]["order"]["total"], stored.total);
     EXPECT_TRUE(data[2]["area"].is_null());
+}
+
+// How many times the floor was read from the database while `log` ran.
+int floorReads(const std::vector<std::string>& statements)
+{
+    int reads = 0;
+    for (const std::string& sql : statements) {
+        reads += sql.find("AS waiter_name, t.name AS table_name") != std::string::npos ? 1 : 0;
+    }
+    return reads;
+}
+
+TEST_F(LanOrderApiTest, TheTableListIsReadOncePerChangeOfTheFloorAndNeverShownStale)
+{
+    test::StatementLog log;
+    log.start();
+    EXPECT_TRUE(as(sara, "GET", "/api/v1/tables").body["data"][0]["order"].is_null());
+    EXPECT_EQ(as(omar, "GET", "/api/v1/tables").status, 200);
+    EXPECT_EQ(floorReads(log.stop()), 1);
+
+    // A change made at the till shows on the next read, and so does one made by a phone.
+    const Order atTill = openAtTill(t1, {cola});
+    EXPECT_EQ(as(sara, "GET", "/api/v1/tables").body["data"][0]["order"]["id"], atTill.id.toStdString());
+    const QString byPhone = openBy(omar, t2);
+    EXPECT_EQ(as(sara, "GET", "/api/v1/tables").body["data"][1]["order"]["id"], byPhone.toStdString());
+    await(orders.transferOrder(atTill.id, t3.id, currentActor()));
+    const ApiReply moved = as(lina, "GET", "/api/v1/tables");
+    EXPECT_TRUE(moved.body["data"][0]["order"].is_null());
+    EXPECT_EQ(moved.body["data"][2]["order"]["id"], atTill.id.toStdString());
+}
+
+TEST_F(LanOrderApiTest, PhonesAskingTogetherShareOneReadAndAReadOvertakenByAChangeIsNotKept)
+{
+    DatabaseService& db = DatabaseService::instance();
+    const auto holdDatabase = [&db](std::promise<void>& gate) {
+        return db.run([future = gate.get_future().share()](Connection&) { future.wait(); });
+    };
+    test::StatementLog log;
+    log.start();
+    {
+        // Held while four phones ask: each signs its request in, then finds the first one's read
+        // of the floor already under way.
+        std::promise<void> gate;
+        QCoro::Task<> held = holdDatabase(gate);
+        std::vector<std::unique_ptr<test::RawClient>> phones;
+        for (const Phone* phone : {&sara, &omar, &lina, &sara}) {
+            phones.push_back(std::make_unique<test::RawClient>(port));
+            phones.back()->send("GET /api/v1/tables HTTP/1.1\r\nhost: till\r\nauthorization: Bearer "
+                + utf8(phone->token) + "\r\n\r\n");
+        }
+        test::spinEventLoop(100);
+        gate.set_value();
+        await(std::move(held));
+        for (const auto& client : phones) {
+            const std::optional<test::RawReply> reply = client->reply();
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 200);
+        }
+    }
+    EXPECT_EQ(floorReads(log.stop()), 1);
+
+    // The floor changes while it is being read: that read answers the phone that asked before
+    // the change, but the next phone reads again.
+    LanTablesCache floor;
+    floor.follow(*services().find<ChangeEventBus>());
+    {
+        std::promise<void> gate;
+        QCoro::Task<> held = holdDatabase(gate);
+        QCoro::Task<QByteArray> before = floor.data();
+        services().find<ChangeEventBus>()->emitChange(DataDomain::orders, u"updated"_s, std::nullopt);
+        gate.set_value();
+        await(std::move(held));
+        EXPECT_EQ(Json::parse(await(std::move(before)).toStdString()).size(), 3u);
+    }
+    log.start();
+    await(floor.data());
+    await(floor.data());
+    EXPECT_EQ(floorReads(log.stop()), 1);
 }
 
 } // namespace
