@@ -111,8 +111,10 @@ TEST(ChartPainters, LineDotsAndTheAreaUnderTheFirstLine)
     const ChartScale scale{-100, 400, 100};
     const LineChartPainter chart(QSizeF(420, 250), scale, 5, style());
     LineChartSeries series;
-    series.values = {300, 300, 300, 300, 300};
-    series.secondValues = {-50, -50, -50, -50, -50};
+    series.lines = {
+        ChartLine{{300, 300, 300, 300, 300}, {}, style().colors.series, 2.5, 0.08},
+        ChartLine{{-50, -50, -50, -50, -50}, {}, style().colors.secondSeries, 2, 0},
+    };
     series.hovered = 2;
     QImage image = paper(QSize(420, 250));
     QPainter painter(&image);
