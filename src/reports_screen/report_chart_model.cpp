@@ -163,7 +163,8 @@ QList<CategoryShareRow> categoryShareRows(const QList<CategoryShareItem>& items)
     QList<CategoryShareRow> rows;
     rows.reserve(shown.size());
     for (const CategoryShareItem& item : shown) {
-        const double fraction = std::clamp(static_cast<double>(item.amount) / static_cast<double>(largest), 0.0, 1.0);
+        const double fraction
+            = std::clamp(static_cast<double>(item.amount) / static_cast<double>(largest), 0.0, 1.0);
         rows.append({item, fraction});
     }
     return rows;

@@ -101,14 +101,13 @@ QString phoneText(const std::optional<QString>& phone)
     return phone && !phone->trimmed().isEmpty() ? *phone : u"—"_s;
 }
 
-QList<KpiCardSpec> salesCards(qint64 netRevenue, qint64 salesCount, qsizetype categoryRows)
+QList<ReportCardSpec> salesCards(qint64 netRevenue, qint64 salesCount, qsizetype categoryRows)
 {
     return {
         {trKey(u"reports.netRevenue"_s), formatMoney(netRevenue), IconGlyph::wallet, ReportAccent::primary,
             true},
         {trKey(u"reports.sales"_s), formatCount(salesCount), IconGlyph::receipt},
-        {trKey(u"reports.averageSale"_s), formatMoney(averageSale(netRevenue, salesCount)),
-            IconGlyph::chart},
+        {trKey(u"reports.averageSale"_s), formatMoney(averageSale(netRevenue, salesCount)), IconGlyph::chart},
         {trKey(u"reports.categoriesSold"_s), formatCount(categoryRows), IconGlyph::tag},
     };
 }
@@ -123,19 +122,20 @@ ReportAccent netCellAccent(qint64 net)
     return net < 0 ? ReportAccent::red : ReportAccent::green;
 }
 
-QList<KpiCardSpec> profitCards(const ProfitSums& sums)
+QList<ReportCardSpec> profitCards(const ProfitSums& sums)
 {
     return {
         {trKey(u"reports.netRevenue"_s), formatMoney(sums.revenue), IconGlyph::wallet, ReportAccent::primary},
         {trKey(u"reports.cogs"_s), formatMoney(sums.costOfGoods), IconGlyph::package, ReportAccent::orange},
-        {trKey(u"reports.grossProfit"_s), formatMoney(sums.gross()), IconGlyph::barChart, ReportAccent::green},
+        {trKey(u"reports.grossProfit"_s), formatMoney(sums.gross()), IconGlyph::barChart,
+            ReportAccent::green},
         {trKey(u"reports.expenses"_s), formatMoney(sums.expenses), IconGlyph::wallet, ReportAccent::red},
         {trKey(u"reports.netProfit"_s), formatMoney(sums.net()), IconGlyph::chart, netCardAccent(sums.net()),
             true},
     };
 }
 
-QList<KpiCardSpec> expensesCards(qint64 total, const QList<ExpenseByCategoryRow>& rows)
+QList<ReportCardSpec> expensesCards(qint64 total, const QList<ExpenseByCategoryRow>& rows)
 {
     const bool none = rows.isEmpty();
     return {
@@ -147,12 +147,12 @@ QList<KpiCardSpec> expensesCards(qint64 total, const QList<ExpenseByCategoryRow>
     };
 }
 
-QList<KpiCardSpec> inventoryCards(const std::optional<ReportStockSummary>& summary)
+QList<ReportCardSpec> inventoryCards(const std::optional<ReportStockSummary>& summary)
 {
     const ReportStockSummary s = summary.value_or(ReportStockSummary{});
     return {
-        {trKey(u"reports.stockAtCost"_s), formatMoney(s.costValue), IconGlyph::warehouse, ReportAccent::primary,
-            true},
+        {trKey(u"reports.stockAtCost"_s), formatMoney(s.costValue), IconGlyph::warehouse,
+            ReportAccent::primary, true},
         {trKey(u"reports.stockAtRetail"_s), formatMoney(s.retailValue), IconGlyph::wallet,
             ReportAccent::green},
         {trKey(u"reports.potentialMargin"_s), formatMoney(s.retailValue - s.costValue), IconGlyph::barChart,
@@ -162,7 +162,7 @@ QList<KpiCardSpec> inventoryCards(const std::optional<ReportStockSummary>& summa
     };
 }
 
-QList<KpiCardSpec> customersCards(qint64 debt, int listed)
+QList<ReportCardSpec> customersCards(qint64 debt, int listed)
 {
     return {
         {trKey(u"reports.outstandingDebt"_s), formatMoney(debt), IconGlyph::person, ReportAccent::red, true},
@@ -170,11 +170,11 @@ QList<KpiCardSpec> customersCards(qint64 debt, int listed)
     };
 }
 
-QList<KpiCardSpec> suppliersCards(qint64 owed, int listed)
+QList<ReportCardSpec> suppliersCards(qint64 owed, int listed)
 {
     return {
-        {trKey(u"reports.totalOwedToSuppliers"_s), formatMoney(owed), IconGlyph::truck,
-            ReportAccent::orange, true},
+        {trKey(u"reports.totalOwedToSuppliers"_s), formatMoney(owed), IconGlyph::truck, ReportAccent::orange,
+            true},
         {trKey(u"reports.listedSuppliers"_s), formatCount(listed), IconGlyph::people},
     };
 }

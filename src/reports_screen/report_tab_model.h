@@ -17,14 +17,14 @@ namespace zavod {
 enum class ReportAccent { none, primary, green, orange, purple, red };
 
 // One summary card of a report tab: texts final, the value formatted.
-struct KpiCardSpec {
+struct ReportCardSpec {
     QString label;
     QString value;
     IconGlyph icon = IconGlyph::wallet;
     ReportAccent accent = ReportAccent::none;
     bool highlighted = false;
 
-    bool operator==(const KpiCardSpec&) const = default;
+    bool operator==(const ReportCardSpec&) const = default;
 };
 
 // The layout rules every report tab shares.
@@ -68,7 +68,7 @@ QString purchasesText(qint64 total, qint64 count);
 QString phoneText(const std::optional<QString>& phone);
 
 // The summary cards of each tab, from the values the controller holds.
-QList<KpiCardSpec> salesCards(qint64 netRevenue, qint64 salesCount, qsizetype categoryRows);
+QList<ReportCardSpec> salesCards(qint64 netRevenue, qint64 salesCount, qsizetype categoryRows);
 struct ProfitSums {
     qint64 revenue = 0;
     qint64 costOfGoods = 0;
@@ -77,13 +77,13 @@ struct ProfitSums {
     qint64 gross() const { return revenue - costOfGoods; }
     qint64 net() const { return gross() - expenses; }
 };
-QList<KpiCardSpec> profitCards(const ProfitSums& sums);
+QList<ReportCardSpec> profitCards(const ProfitSums& sums);
 // The net of a profit row or card: red below 0, else purple on the card and green in the table.
 ReportAccent netCardAccent(qint64 net);
 ReportAccent netCellAccent(qint64 net);
-QList<KpiCardSpec> expensesCards(qint64 total, const QList<ExpenseByCategoryRow>& rows);
-QList<KpiCardSpec> inventoryCards(const std::optional<ReportStockSummary>& summary);
-QList<KpiCardSpec> customersCards(qint64 debt, int listed);
-QList<KpiCardSpec> suppliersCards(qint64 owed, int listed);
+QList<ReportCardSpec> expensesCards(qint64 total, const QList<ExpenseByCategoryRow>& rows);
+QList<ReportCardSpec> inventoryCards(const std::optional<ReportStockSummary>& summary);
+QList<ReportCardSpec> customersCards(qint64 debt, int listed);
+QList<ReportCardSpec> suppliersCards(qint64 owed, int listed);
 
 } // namespace zavod

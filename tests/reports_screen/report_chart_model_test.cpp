@@ -92,7 +92,8 @@ TEST_F(ReportChartModelTest, ThirtyOneDaysLabelEverySixthOnTheLineAndEveryFourth
 
 TEST_F(ReportChartModelTest, OneKeyIsOnePointAtZeroWithItsLabel)
 {
-    const ReportLineChartModel model = reportLineChartModel({u"2025-03-07"_s}, {{u"Revenue"_s, Qt::blue, {500}}}, 2);
+    const ReportLineChartModel model
+        = reportLineChartModel({u"2025-03-07"_s}, {{u"Revenue"_s, Qt::blue, {500}}}, 2);
     EXPECT_FALSE(model.empty);
     ASSERT_EQ(model.points.size(), 1);
     EXPECT_EQ(model.points[0], (QList<double>{5.0}));
@@ -112,7 +113,8 @@ TEST_F(ReportChartModelTest, ZeroSeriesLieFlatAndOnlyAllZerosAreEmpty)
     const ReportLineChartModel short_ = reportLineChartModel(keys, {{u"Revenue"_s, Qt::blue, {100}}}, 2);
     EXPECT_EQ(short_.points[0], (QList<double>{1, 0, 0})) << "a short series goes on at 0";
 
-    EXPECT_TRUE(reportLineChartModel(keys, {{u"A"_s, Qt::blue, {0, 0, 0}}, {u"B"_s, Qt::green, {}}}, 2).empty);
+    EXPECT_TRUE(
+        reportLineChartModel(keys, {{u"A"_s, Qt::blue, {0, 0, 0}}, {u"B"_s, Qt::green, {}}}, 2).empty);
     EXPECT_TRUE(reportLineChartModel({}, {{u"A"_s, Qt::blue, {5}}}, 2).empty);
     EXPECT_TRUE(reportBarChartModel(keys, {0, 0, 0}, 2).empty);
     EXPECT_TRUE(reportBarChartModel({}, {}, 2).empty);

@@ -135,7 +135,7 @@ TEST_F(ReportTabModelTest, ProfitCardsAddUpAndColourTheNet)
         {{1000, 200, 100}, ReportAccent::purple, ReportAccent::green},
     };
     for (const auto& c : cases) {
-        const QList<KpiCardSpec> cards = profitCards(c.sums);
+        const QList<ReportCardSpec> cards = profitCards(c.sums);
         ASSERT_EQ(cards.size(), 5);
         EXPECT_EQ(cards[2].value, formatMoney(c.sums.revenue - c.sums.costOfGoods));
         EXPECT_EQ(cards[4].value, formatMoney(c.sums.revenue - c.sums.costOfGoods - c.sums.expenses));
@@ -147,20 +147,20 @@ TEST_F(ReportTabModelTest, ProfitCardsAddUpAndColourTheNet)
 
 TEST_F(ReportTabModelTest, CardsOfEmptyAndFilledTabs)
 {
-    const QList<KpiCardSpec> sales = salesCards(0, 0, 0);
+    const QList<ReportCardSpec> sales = salesCards(0, 0, 0);
     EXPECT_EQ(sales[0].value, formatMoney(0));
     EXPECT_EQ(sales[2].value, formatMoney(0)) << "no sales: average 0";
     EXPECT_EQ(salesCards(-500, 2, 1)[0].value, formatMoney(-500)) << "returns above sales";
 
-    const QList<KpiCardSpec> none = expensesCards(0, {});
+    const QList<ReportCardSpec> none = expensesCards(0, {});
     EXPECT_EQ(none[1].value, u"0"_s);
     EXPECT_EQ(none[2].value, u"—"_s);
     EXPECT_EQ(none[3].value, formatMoney(0));
-    const QList<KpiCardSpec> some = expensesCards(300, {{std::nullopt, 200, 2}, {u"Rent"_s, 100, 1}});
+    const QList<ReportCardSpec> some = expensesCards(300, {{std::nullopt, 200, 2}, {u"Rent"_s, 100, 1}});
     EXPECT_EQ(some[2].value, trKey(u"reports.uncategorized"_s));
     EXPECT_EQ(some[3].value, formatMoney(200));
 
-    const QList<KpiCardSpec> stock = inventoryCards(std::nullopt);
+    const QList<ReportCardSpec> stock = inventoryCards(std::nullopt);
     ASSERT_EQ(stock.size(), 5);
     EXPECT_EQ(stock[0].value, formatMoney(0)) << "zeros before the stock summary";
     EXPECT_EQ(stock[4].value, u"0"_s);
