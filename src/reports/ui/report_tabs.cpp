@@ -415,15 +415,14 @@ void InventoryReportTab::refresh()
     m_deadStock->setVisible(dead);
     m_valuation->setItems(c.valuationRows.value(), [](const StockValuationRow& row) {
         return DataRow{DataCell(joinVariantName(row.productName, row.variantName)),
-            DataCell(categoryDisplayName(row.categoryName)),
-            reportNumberCell(stockText(row.stockQty, row.unit)),
+            DataCell(categoryDisplayName(row.categoryName)), DataCell(stockText(row.stockQty, row.unit)),
             reportNumberCell(formatMoney(stockValue(row.costPrice, row.stockQty))),
             reportNumberCell(formatMoney(stockValue(row.salePrice, row.stockQty)))};
     });
     m_valuation->setPage(c.valuationPage.value(), c.valuationTotal.value());
     m_deadStock->setItems(c.deadStockRows.value(), [](const DeadStockRow& row) {
         return DataRow{DataCell(joinVariantName(row.productName, row.variantName)),
-            reportNumberCell(stockText(row.stockQty, row.unit)), reportNumberCell(formatMoney(row.costValue)),
+            DataCell(stockText(row.stockQty, row.unit)), reportNumberCell(formatMoney(row.costValue)),
             DataCell(row.lastSold ? formatDate(row.lastSold->toLocalTime()) : trKey(u"reports.neverSold"_s))};
     });
     m_deadStock->setPage(c.deadStockPage.value(), c.deadStockTotal.value());

@@ -1,6 +1,7 @@
 #include "reports/ui/report_widgets.h"
 
 #include "core/text_direction.h"
+#include "core/text_normalize.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/pagination_bar.h"
 #include "core/ui/segmented_choice.h"
@@ -246,7 +247,9 @@ SegmentedChoice* reportSegmentSwitch(
 
 DataCell reportNumberCell(const QString& text, ReportAccent accent, bool bold)
 {
-    DataCell cell(text);
+    // Isolated, so that a sign, a currency symbol or a count in brackets keeps its place in an
+    // Arabic row: "-$17.38", "$80.00 (2)".
+    DataCell cell(ltrIsolate(text));
     cell.color = reportAccentColor(accent);
     cell.bold = bold;
     return cell;

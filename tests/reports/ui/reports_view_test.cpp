@@ -2,6 +2,7 @@
 #include "core/router.h"
 #include "core/scanner_input_service.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_data_table.h"
 #include "core/ui/loading_overlay.h"
@@ -103,7 +104,7 @@ TEST_F(ReportsViewTest, TheSalesTabShowsWhatTheDatabaseHolds)
     EXPECT_EQ(sales->topProducts()->table()->rowCount(), 1);
     EXPECT_EQ(sales->topProducts()->table()->cellText(0, 0), u"Product "_s + tea);
     EXPECT_EQ(sales->cashiers()->rowCount(), 1);
-    EXPECT_EQ(sales->cashiers()->cellText(0, 2), formatMoney(2001));
+    EXPECT_EQ(sales->cashiers()->cellText(0, 2), ltrIsolate(formatMoney(2001)));
     EXPECT_EQ(view->rangeBar()->text(), trKey(u"reports.rangeThisMonth"_s));
 }
 
@@ -211,7 +212,7 @@ TEST_F(ReportsViewTest, ASegmentSwitchChangesTitleEmptyTextAndCount)
     EXPECT_EQ(customers->section()->title(), trKey(u"reports.topCustomers"_s));
     EXPECT_EQ(customers->section()->subtitle(), trKey(u"reports.topCustomersSubtitle"_s));
     EXPECT_EQ(customers->table()->rowCount(), 3) << "every active customer is listed";
-    EXPECT_EQ(customers->table()->cellText(0, 4), formatMoney(0) + u" (0)"_s);
+    EXPECT_EQ(customers->table()->cellText(0, 4), ltrIsolate(formatMoney(0) + u" (0)"_s));
 
     click(customers->segment()->segment(0));
     EXPECT_EQ(customers->table()->rowCount(), 0);
