@@ -136,6 +136,22 @@ ReportTabPage::ReportTabPage(ReportsController& controller, ReportTab tab, QWidg
 
 ReportTabPage::~ReportTabPage() = default;
 
+void ReportTabPage::scheduleRefresh()
+{
+    // A load sets several values one after another: the page is rebuilt once, after the last.
+    if (m_refreshPending) {
+        return;
+    }
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 TopProductsTable::TopProductsTable(QWidget* parent)
     : ReportPlainTable({wide(u"reports.colProduct"), number(u"reports.colQty"), number(u"reports.colRevenue"),
                            number(u"reports.colProfit")},
@@ -206,7 +222,7 @@ SalesReportTab::SalesReportTab(ReportsController& controller, QWidget* parent)
     m_watches = onAnyChange({&controller.salesSeries, &controller.categoryRevenue, &controller.topProducts,
                                 &controller.netRevenue, &controller.salesCount, &controller.cashierRows,
                                 &controller.cashierTotal, &controller.cashierPage},
-        [this] { refresh(); });
+        [this] { scheduleRefresh(); });
     m_watches.push_back(m_cashiers->followLoading(controller.loading));
     refresh();
 }
@@ -262,7 +278,7 @@ ProfitReportTab::ProfitReportTab(ReportsController& controller, QWidget* parent)
         {new ReportSectionPanel(trKey(u"reports.profitByPeriod"_s), {}, m_periods, false)});
     m_watches = onAnyChange({&controller.profitTrend, &controller.profitRevenue,
                                 &controller.profitCostOfGoods, &controller.profitExpenses},
-        [this] { refresh(); });
+        [this] { scheduleRefresh(); });
     refresh();
 }
 
@@ -312,7 +328,7 @@ ExpensesReportTab::ExpensesReportTab(ReportsController& controller, QWidget* par
         {new ReportSectionPanel(trKey(u"reports.expensesByCategory"_s), {}, m_table, false)});
     m_watches
         = onAnyChange({&controller.expensesByCategory, &controller.expenseTrend, &controller.expensesTotal},
-            [this] { refresh(); });
+            [this] { scheduleRefresh(); });
     refresh();
 }
 
@@ -392,7 +408,7 @@ InventoryReportTab::InventoryReportTab(ReportsController& controller, QWidget* p
         = onAnyChange({&controller.stockSummary, &controller.movementsByType, &controller.valuationRows,
                           &controller.valuationTotal, &controller.valuationPage, &controller.deadStockRows,
                           &controller.deadStockTotal, &controller.deadStockPage, &controller.showDeadStock},
-            [this] { refresh(); });
+            [this] { scheduleRefresh(); });
     m_watches.push_back(m_valuation->followLoading(controller.loading));
     m_watches.push_back(m_deadStock->followLoading(controller.loading));
     refresh();
@@ -456,7 +472,7 @@ CustomersReportTab::CustomersReportTab(ReportsController& controller, QWidget* p
         {}, {m_section});
     m_watches = onAnyChange({&controller.customerRows, &controller.customerTotal, &controller.customerPage,
                                 &controller.topCustomers, &controller.customerDebt},
-        [this] { refresh(); });
+        [this] { scheduleRefresh(); });
     m_watches.push_back(m_table->followLoading(controller.loading));
     refresh();
 }
@@ -513,7 +529,7 @@ SuppliersReportTab::SuppliersReportTab(ReportsController& controller, QWidget* p
         {}, {m_section});
     m_watches = onAnyChange({&controller.supplierRows, &controller.supplierTotal, &controller.supplierPage,
                                 &controller.suppliersByVolume, &controller.owedToSuppliers},
-        [this] { refresh(); });
+        [this] { scheduleRefresh(); });
     m_watches.push_back(m_table->followLoading(controller.loading));
     refresh();
 }

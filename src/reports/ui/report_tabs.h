@@ -69,8 +69,14 @@ public:
     virtual void refresh() = 0;
 
 protected:
+    // Refreshes once the values that change together have all changed.
+    void scheduleRefresh();
+
     QPointer<ReportsController> m_controller;
     std::vector<QPropertyNotifier> m_watches;
+
+private:
+    bool m_refreshPending = false;
 };
 
 // The products in the given order with quantity, revenue and profit, or "reports.noSalesInRange".
