@@ -110,7 +110,8 @@ void ReportTabButton::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     const double textStart = 12 + kTabIcon + 12;
     const QRectF textBox = rtl ? box.adjusted(8, 0, -textStart, 0) : box.adjusted(textStart, 0, -8, 0);
-    painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+    // Left, which the painter turns to the right on a right-to-left page.
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetrics(font).elidedText(text(), Qt::ElideRight, static_cast<int>(textBox.width())));
 }
 
