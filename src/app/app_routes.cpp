@@ -1,6 +1,5 @@
 #include "app/app_routes.h"
 
-#include "app/placeholder_page.h"
 #include "backup/backup_controller.h"
 #include "backup/ui/backup_page.h"
 #include "cafe/orders_binding.h"
@@ -49,6 +48,8 @@
 #include "purchases/ui/purchase_form_dialog.h"
 #include "purchases/ui/purchases_view.h"
 #include "purchases/ui/suppliers_view.h"
+#include "reports/ui/reports_view.h"
+#include "reports_screen/reports_controller.h"
 #include "sales/sales_history_controller.h"
 #include "sales/ui/sales_history_view.h"
 #include "settings/settings_controller.h"
@@ -71,13 +72,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kLoginTransitionMs = 300;
-
-AppRoute placeholder(const QString& path, const QString& titleKey)
-{
-    return AppRoute{RouteDefinition{path, true, 0, {}}, [path, titleKey](const RouteEntry&) -> QWidget* {
-                        return new MainLayout(trKey(titleKey), new PlaceholderPage(titleKey, path));
-                    }};
-}
 
 AppRoute loginRoute()
 {
@@ -260,7 +254,7 @@ QList<AppRoute> appRoutes()
         screenWithController<SalesHistoryController, SalesHistoryView>(u"/sales-history"_s),
         screenWithController<ExpensesController, ExpensesView>(u"/expenses"_s),
         shiftsRoute(),
-        placeholder(u"/reports"_s, u"core.nav.reports"_s),
+        screenWithController<ReportsController, ReportsView>(u"/reports"_s),
         screenWithController<AuditLogController, AuditLogsView>(u"/audit-logs"_s),
         screenWithController<BackupController, BackupPage>(u"/backup"_s),
         screenWithController<SettingsController, SettingsPage>(u"/settings"_s),

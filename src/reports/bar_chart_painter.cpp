@@ -48,22 +48,27 @@ void BarChartPainter::paint(QPainter& painter, const BarChartSeries& series) con
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     chart::paintValueAxis(painter, m_plot, m_scale, m_style);
+    const double labelWidth = slotWidth() * std::max(1, series.labelSpan) - 2;
+    const QColor color = series.color.value_or(m_style.colors.series);
+    const double barWidth = series.barWidth;
     for (qsizetype i = 0; i < series.values.size(); ++i) {
         const double x = xOf(static_cast<int>(i));
-        chart::paintBottomLabel(painter, m_plot, x, series.labels.value(i), m_style, slotWidth() - 2);
+        if (!series.labels.value(i).isEmpty()) {
+            chart::paintBottomLabel(painter, m_plot, x, series.labels.value(i), m_style, labelWidth);
+        }
         const double value = chart::grown(series.valuesFrom.value(i), series.values[i], series.progress);
         if (value <= 0) {
             continue;
         }
         const double top = yOf(std::min(value, m_scale.top));
-        const QRectF bar(x - kBarWidth / 2, top, kBarWidth, m_plot.bottom() - top);
+        const QRectF bar(x - barWidth / 2, top, barWidth, m_plot.bottom() - top);
         QPainterPath path;
         const double radius = std::min(4.0, bar.height());
         // Rounded top corners, square foot.
         path.addRoundedRect(bar, radius, radius);
         path.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
         path.setFillRule(Qt::WindingFill);
-        QColor fill = m_style.colors.series;
+        QColor fill = color;
         if (series.hovered && *series.hovered != i) {
             fill = chart::translucent(fill, 0.7);
         }

@@ -2,6 +2,7 @@
 
 #include "reports/chart_painting.h"
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -16,11 +17,19 @@ namespace zavod {
 // Bars from zero with rounded tops and a label under each; a hovered bar stays solid while the
 // others fade, and its tooltip points at the top of its full height.
 struct BarChartSeries {
+    static constexpr double kDefaultBarWidth = 14;
+
     QList<double> values;
     // The heights the bars grow from (0 where missing) and how far they have grown, 0..1.
     QList<double> valuesFrom;
     double progress = 1;
-    QStringList labels; // one per bar, cut to its slot
+    // One per bar; an empty one leaves its bar unlabelled. A label may spread over `labelSpan`
+    // slots, cut to them.
+    QStringList labels;
+    int labelSpan = 1;
+    double barWidth = BarChartSeries::kDefaultBarWidth;
+    // The bars' colour; the style's series colour when none.
+    std::optional<QColor> color;
     std::optional<int> hovered;
     QString hoverText;
 };
@@ -30,7 +39,7 @@ struct BarChartSeries {
 // what was drawn.
 class BarChartPainter {
 public:
-    static constexpr double kBarWidth = 14;
+    static constexpr double kBarWidth = BarChartSeries::kDefaultBarWidth;
 
     BarChartPainter(QSizeF size, const ChartScale& scale, qsizetype count, const ChartStyle& style);
 

@@ -45,6 +45,8 @@ void paintValueAxis(QPainter& painter, const QRectF& plot, const ChartScale& sca
 {
     painter.save();
     painter.setFont(axisFont(style.font));
+    // Figures read left to right on every page: "-25", never "25-".
+    painter.setLayoutDirection(Qt::LeftToRight);
     const QFontMetricsF metrics(painter.font());
     for (const double tick : chartTicks(scale)) {
         const double y = yOf(tick, scale, plot);

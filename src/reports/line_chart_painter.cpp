@@ -51,45 +51,51 @@ void LineChartPainter::paint(QPainter& painter, const LineChartSeries& series) c
     for (const ChartLabel& label : series.labels) {
         chart::paintBottomLabel(painter, m_plot, xOf(label.position), label.text, m_style);
     }
-    if (series.values.isEmpty()) {
+    if (m_count == 0 || series.lines.isEmpty()) {
         painter.restore();
         return;
     }
     const double t = series.progress;
-    QPolygonF first;
-    QPolygonF second;
-    for (qsizetype i = 0; i < series.values.size(); ++i) {
-        const double x = xOf(static_cast<int>(i));
-        first << QPointF(x, yOf(chart::grown(series.valuesFrom.value(i), series.values[i], t)));
-        second << QPointF(
-            x, yOf(chart::grown(series.secondValuesFrom.value(i), series.secondValues.value(i), t)));
-    }
     const double zero = yOf(std::clamp(0.0, m_scale.bottom, m_scale.top));
-    QPainterPath fill;
-    fill.moveTo(first.first().x(), zero);
-    for (const QPointF& p : first) {
-        fill.lineTo(p);
+    QList<QPolygonF> polylines;
+    for (const ChartLine& line : series.lines) {
+        QPolygonF points;
+        for (qsizetype i = 0; i < m_count; ++i) {
+            points << QPointF(xOf(static_cast<int>(i)),
+                yOf(chart::grown(line.valuesFrom.value(i), line.values.value(i), t)));
+        }
+        polylines.append(points);
+        if (line.fillOpacity > 0) {
+            QPainterPath fill;
+            fill.moveTo(points.first().x(), zero);
+            for (const QPointF& p : points) {
+                fill.lineTo(p);
+            }
+            fill.lineTo(points.last().x(), zero);
+            fill.closeSubpath();
+            painter.fillPath(fill, chart::translucent(line.color, line.fillOpacity));
+        }
     }
-    fill.lineTo(first.last().x(), zero);
-    fill.closeSubpath();
-    painter.fillPath(fill, chart::translucent(colors.series, 0.08));
-    painter.setPen(QPen(colors.series, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(first);
-    painter.setPen(QPen(colors.secondSeries, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(second);
+    for (qsizetype l = 0; l < series.lines.size(); ++l) {
+        const ChartLine& line = series.lines[l];
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(polylines[l]);
+    }
 
-    if (series.hovered && *series.hovered >= 0 && *series.hovered < first.size()) {
+    if (series.hovered && *series.hovered >= 0 && *series.hovered < m_count) {
         const int i = *series.hovered;
+        const double x = xOf(i);
         painter.setPen(QPen(colors.guide, 1, Qt::DashLine));
-        painter.drawLine(QPointF(first[i].x(), m_plot.top()), QPointF(first[i].x(), m_plot.bottom()));
-        for (const auto& [point, color] :
-            {std::pair{first[i], colors.series}, std::pair{second[i], colors.secondSeries}}) {
+        painter.drawLine(QPointF(x, m_plot.top()), QPointF(x, m_plot.bottom()));
+        double highest = m_plot.bottom();
+        for (qsizetype l = 0; l < series.lines.size(); ++l) {
+            const QPointF point = polylines[l][i];
+            highest = std::min(highest, point.y());
             painter.setPen(QPen(colors.background, 2));
-            painter.setBrush(color);
+            painter.setBrush(series.lines[l].color);
             painter.drawEllipse(point, 4, 4);
         }
-        chart::paintTooltip(painter, QPointF(first[i].x(), std::min(first[i].y(), second[i].y())),
-            series.hoverText, m_bounds, m_style);
+        chart::paintTooltip(painter, QPointF(x, highest), series.hoverText, m_bounds, m_style);
     }
     painter.restore();
 }

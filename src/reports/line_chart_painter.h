@@ -2,6 +2,7 @@
 
 #include "reports/chart_painting.h"
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -19,14 +20,22 @@ struct ChartLabel {
     QString text;
 };
 
-// Two lines over one value axis, the first with the area down to zero filled; a hovered
-// position gets a guide line, a dot on each line and a tooltip.
-struct LineChartSeries {
+// One line of a line chart: a value per position (0 past the end of `values`), in its own
+// colour and width, with the area down to zero tinted when `fillOpacity` is above 0.
+struct ChartLine {
     QList<double> values;
-    QList<double> secondValues;
-    // The values the lines grow from (0 where missing) and how far they have grown, 0..1.
+    // The values the line grows from (0 where missing).
     QList<double> valuesFrom;
-    QList<double> secondValuesFrom;
+    QColor color;
+    double width = 2;
+    double fillOpacity = 0;
+};
+
+// Lines over one value axis; a hovered position gets a guide line, a dot on each line and a
+// tooltip.
+struct LineChartSeries {
+    QList<ChartLine> lines;
+    // How far the lines have grown from their `valuesFrom`, 0..1.
     double progress = 1;
     QList<ChartLabel> labels;
     std::optional<int> hovered;

@@ -111,8 +111,10 @@ TEST(ChartPainters, LineDotsAndTheAreaUnderTheFirstLine)
     const ChartScale scale{-100, 400, 100};
     const LineChartPainter chart(QSizeF(420, 250), scale, 5, style());
     LineChartSeries series;
-    series.values = {300, 300, 300, 300, 300};
-    series.secondValues = {-50, -50, -50, -50, -50};
+    series.lines = {
+        ChartLine{{300, 300, 300, 300, 300}, {}, style().colors.series, 2.5, 0.08},
+        ChartLine{{-50, -50, -50, -50, -50}, {}, style().colors.secondSeries, 2, 0},
+    };
     series.hovered = 2;
     QImage image = paper(QSize(420, 250));
     QPainter painter(&image);
@@ -123,6 +125,52 @@ TEST(ChartPainters, LineDotsAndTheAreaUnderTheFirstLine)
     expectNear(image, {chart.xOf(2), chart.yOf(-50)}, style().colors.secondSeries, "the second line's dot");
     expectNear(image, {chart.xOf(3) + 5, chart.yOf(150)}, over(style().colors.series, 0.08), "the area");
     expectNear(image, {chart.xOf(3) + 5, chart.yOf(-25)}, kPaper, "below zero");
+}
+
+// Any number of lines, each in its own colour; only a line that asks for it has its area filled,
+// and a line shorter than the positions goes on at zero.
+TEST(ChartPainters, EveryLineInItsOwnColour)
+{
+    const QColor third(0x6A, 0x1B, 0x9A);
+    const ChartScale scale{0, 400, 100};
+    const LineChartPainter chart(QSizeF(420, 250), scale, 5, style());
+    LineChartSeries series;
+    series.lines = {
+        ChartLine{{300, 300, 300, 300, 300}, {}, style().colors.series, 2.4, 0},
+        ChartLine{{200, 200, 200, 200, 200}, {}, style().colors.secondSeries, 2.4, 0.07},
+        ChartLine{{100, 100}, {}, third, 2.4, 0},
+    };
+    series.hovered = 1;
+    QImage image = paper(QSize(420, 250));
+    QPainter painter(&image);
+    chart.paint(painter, series);
+    painter.end();
+
+    expectNear(image, {chart.xOf(1), chart.yOf(100)}, third, "the third line's dot");
+    expectNear(image, {chart.xOf(3) + 5, chart.yOf(250)}, kPaper, "no area under the first line");
+    expectNear(image, {chart.xOf(3) + 5, chart.yOf(150)}, over(style().colors.secondSeries, 0.07),
+        "the second line's area");
+    expectNear(image, {chart.xOf(3) + 5, chart.yOf(1)}, third, "the short line on zero");
+}
+
+// Bars take the width and colour they are given; labels left empty are not drawn.
+TEST(ChartPainters, BarsOfAGivenWidthAndColour)
+{
+    const QColor red(0xC6, 0x28, 0x28);
+    const BarChartPainter chart(QSizeF(400, 240), ChartScale{0, 100, 25}, 4, style());
+    BarChartSeries series;
+    series.values = {100, 100, 100, 100};
+    series.barWidth = 6;
+    series.color = red;
+    series.labels = {u"A"_s, QString(), QString(), QString()};
+    QImage image = paper(QSize(400, 240));
+    QPainter painter(&image);
+    chart.paint(painter, series);
+    painter.end();
+
+    const double middle = chart.yOf(60); // between two grid lines
+    expectNear(image, {chart.xOf(1), middle}, red, "inside a bar");
+    expectNear(image, {chart.xOf(1) + 5, middle}, kPaper, "beside a 6 px bar");
 }
 
 // Three quarters and a quarter from twelve o'clock clockwise, around an empty hole.

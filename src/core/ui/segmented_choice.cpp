@@ -15,8 +15,9 @@ constexpr int kSegmentGlyph = 16;
 
 class SegmentButton : public QAbstractButton {
 public:
-    SegmentButton(const QString& text, IconGlyph glyph)
+    SegmentButton(const QString& text, IconGlyph glyph, bool withGlyph)
         : m_glyph(glyph)
+        , m_withGlyph(withGlyph)
     {
         setText(text);
         setCheckable(true);
@@ -28,7 +29,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(activeTheme().font(13, QFont::DemiBold));
-        return {kSegmentGlyph + 8 + metrics.horizontalAdvance(text()) + 28, kSegmentHeight - 6};
+        return {glyphRoom() + metrics.horizontalAdvance(text()) + 28, kSegmentHeight - 6};
     }
 
 protected:
@@ -47,21 +48,25 @@ protected:
                                         : theme.scheme.onSurfaceVariant;
         const QFont font = theme.font(13, isChecked() ? QFont::DemiBold : QFont::Medium);
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
-        const qreal total = kSegmentGlyph + 8 + textWidth;
+        const qreal total = glyphRoom() + textWidth;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const qreal start = qMax(4.0, (width() - total) / 2.0);
         const QRectF glyphBox(rtl ? width() - start - kSegmentGlyph : start, (height() - kSegmentGlyph) / 2.0,
             kSegmentGlyph, kSegmentGlyph);
-        paintGlyph(painter, glyphBox, m_glyph, ink);
-        const QRectF textBox(
-            rtl ? width() - start - total : start + kSegmentGlyph + 8, 0, textWidth + 1, height());
+        if (m_withGlyph) {
+            paintGlyph(painter, glyphBox, m_glyph, ink);
+        }
+        const QRectF textBox(rtl ? width() - start - total : start + glyphRoom(), 0, textWidth + 1, height());
         painter.setPen(ink);
         painter.setFont(font);
         painter.drawText(textBox, Qt::AlignCenter, text());
     }
 
 private:
+    int glyphRoom() const { return m_withGlyph ? kSegmentGlyph + 8 : 0; }
+
     IconGlyph m_glyph;
+    bool m_withGlyph;
 };
 
 } // namespace
@@ -73,7 +78,7 @@ SegmentedChoice::SegmentedChoice(const QList<Segment>& segments, QWidget* parent
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(2);
     for (int i = 0; i < segments.size(); ++i) {
-        auto* button = new SegmentButton(segments[i].text, segments[i].glyph);
+        auto* button = new SegmentButton(segments[i].text, segments[i].glyph, segments[i].withGlyph);
         m_buttons.append(button);
         row->addWidget(button, 1);
         connect(button, &QAbstractButton::clicked, this, [this, i] {

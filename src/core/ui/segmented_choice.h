@@ -16,6 +16,8 @@ public:
     struct Segment {
         QString text;
         IconGlyph glyph = IconGlyph::check;
+        // A compact switch shows its texts alone.
+        bool withGlyph = true;
     };
 
     explicit SegmentedChoice(const QList<Segment>& segments, QWidget* parent = nullptr);

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace zavod {
 
 namespace {
@@ -13,7 +15,6 @@ constexpr int kIconBox = 42;
 constexpr int kIconSize = 22;
 constexpr int kGap = 14;
 constexpr int kLabelSize = 13;
-constexpr int kValueSize = 20;
 constexpr int kSubtitleSize = 12;
 constexpr qreal kTint = 0.12;
 
@@ -27,6 +28,29 @@ void drawFitted(
     }
     painter.setFont(font);
     drawAutoDirectionLine(painter, rect, text, Qt::AlignLeading | Qt::AlignVCenter, layout);
+}
+// `text` broken at spaces into at most `maxLines` lines of `width`, the last cut with an ellipsis.
+QStringList wrapLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines)
+{
+    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= width) {
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+    }
+    QStringList lines;
+    QString rest = text;
+    while (!rest.isEmpty() && lines.size() + 1 < maxLines) {
+        const QStringList words = rest.split(u' ');
+        QString line = words.first();
+        qsizetype used = 1;
+        while (used < words.size() && metrics.horizontalAdvance(line + u' ' + words[used]) <= width) {
+            line += u' ' + words[used++];
+        }
+        lines.append(metrics.elidedText(line, Qt::ElideRight, width));
+        rest = words.mid(used).join(u' ');
+    }
+    if (!rest.isEmpty()) {
+        lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+    }
+    return lines;
 }
 } // namespace
 
@@ -64,11 +88,32 @@ void StatCard::setColor(std::optional<QColor> color)
     update();
 }
 
+void StatCard::setValueStyle(int pixelSize, QFont::Weight weight, std::optional<QColor> color)
+{
+    m_valueSize = pixelSize;
+    m_valueWeight = weight;
+    m_valueColor = color;
+    updateGeometry();
+    update();
+}
+
+void StatCard::setLabelLines(int lines)
+{
+    m_labelLines = std::max(1, lines);
+    updateGeometry();
+    update();
+}
+
+QFont StatCard::valueFont() const
+{
+    return activeTheme().font(m_valueSize, m_valueWeight);
+}
+
 QSize StatCard::sizeHint() const
 {
     const AppTheme& theme = activeTheme();
-    int text = QFontMetrics(theme.font(kLabelSize, QFont::Medium)).height() + 4
-        + QFontMetrics(theme.font(kValueSize, QFont::Bold)).height();
+    int text = m_labelLines * QFontMetrics(theme.font(kLabelSize, QFont::Medium)).height() + 4
+        + QFontMetrics(valueFont()).height();
     if (!m_subtitle.isEmpty()) {
         text += 2 + QFontMetrics(theme.font(kSubtitleSize)).height();
     }
@@ -103,9 +148,12 @@ void StatCard::paintEvent(QPaintEvent*)
 
     QRect column = inner.adjusted(rtl ? 0 : kIconBox + kGap, 0, rtl ? -(kIconBox + kGap) : 0, 0);
     const QFont labelFont = theme.font(kLabelSize, QFont::Medium);
-    const QFont valueFont = theme.font(kValueSize, QFont::Bold);
+    const QFont valueFont = this->valueFont();
     const QFont subtitleFont = theme.font(kSubtitleSize);
-    const int labelHeight = QFontMetrics(labelFont).height();
+    const QFontMetrics labelMetrics(labelFont);
+    const QStringList labelLines = wrapLines(m_label, labelMetrics, column.width(), m_labelLines);
+    const int labelLineHeight = labelMetrics.height();
+    const int labelHeight = labelLineHeight * static_cast<int>(labelLines.size());
     const int valueHeight = QFontMetrics(valueFont).height();
     const int subtitleHeight = m_subtitle.isEmpty() ? 0 : 2 + QFontMetrics(subtitleFont).height();
     int y = column.top() + (column.height() - (labelHeight + 4 + valueHeight + subtitleHeight)) / 2;
@@ -113,12 +161,13 @@ void StatCard::paintEvent(QPaintEvent*)
 
     painter.setPen(theme.scheme.onSurfaceVariant);
     painter.setFont(labelFont);
-    const QRect labelRect(column.left(), y, column.width(), labelHeight);
-    drawAutoDirectionLine(painter, labelRect,
-        QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, column.width()),
-        Qt::AlignLeading | Qt::AlignVCenter, layout);
-    y += labelHeight + 4;
-    painter.setPen(theme.scheme.onSurface);
+    for (const QString& line : labelLines) {
+        drawAutoDirectionLine(painter, QRect(column.left(), y, column.width(), labelLineHeight), line,
+            Qt::AlignLeading | Qt::AlignVCenter, layout);
+        y += labelLineHeight;
+    }
+    y += 4;
+    painter.setPen(m_valueColor.value_or(theme.scheme.onSurface));
     drawFitted(painter, QRect(column.left(), y, column.width(), valueHeight), m_value, valueFont, layout);
     y += valueHeight + 2;
     if (!m_subtitle.isEmpty()) {

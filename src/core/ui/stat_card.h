@@ -21,6 +21,12 @@ public:
     void setSubtitle(const QString& subtitle);
     // Without a colour of its own the card uses the theme's primary colour.
     void setColor(std::optional<QColor> color);
+    // The value's font size in pixels and weight, and its colour (the text colour when none).
+    void setValueStyle(int pixelSize, QFont::Weight weight, std::optional<QColor> color = std::nullopt);
+    // Lines the label may take before it is cut with an ellipsis (1 by default).
+    void setLabelLines(int lines);
+    // The value's font as it is drawn before it shrinks to fit.
+    QFont valueFont() const;
 
     QString value() const { return m_value; }
 
@@ -36,6 +42,10 @@ private:
     QString m_subtitle;
     IconGlyph m_glyph;
     std::optional<QColor> m_color;
+    int m_valueSize = 20;
+    QFont::Weight m_valueWeight = QFont::Bold;
+    std::optional<QColor> m_valueColor;
+    int m_labelLines = 1;
 };
 
 } // namespace zavod

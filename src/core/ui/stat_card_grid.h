@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 namespace zavod {
 
 class StatCard;
@@ -14,7 +16,7 @@ class StatCardGrid : public QWidget {
 public:
     static constexpr int kGap = 12;
     // Cards per row at a width (1 or more).
-    using ColumnRule = int (*)(int width);
+    using ColumnRule = std::function<int(int width)>;
 
     // `preferredWidth` is the width the grid asks for before it has one.
     StatCardGrid(ColumnRule columnsFor, int preferredWidth, QWidget* parent = nullptr);

@@ -81,11 +81,12 @@ void DailySalesLineChart::leaveEvent(QEvent* event)
 
 void DailySalesLineChart::paintEvent(QPaintEvent*)
 {
+    const ChartColors colors = dashboardChartStyle().colors;
     LineChartSeries series;
-    series.values = m_model.sales;
-    series.secondValues = m_model.profit;
-    series.valuesFrom = m_from.sales;
-    series.secondValuesFrom = m_from.profit;
+    series.lines = {
+        ChartLine{m_model.sales, m_from.sales, colors.series, 2.5, 0.08},
+        ChartLine{m_model.profit, m_from.profit, colors.secondSeries, 2, 0},
+    };
     series.progress
         = m_animation.state() == QAbstractAnimation::Running ? m_animation.currentValue().toDouble() : 1;
     for (const int i : m_model.labelPositions) {
