@@ -137,8 +137,8 @@ public:
     QProperty<QString>& orderType;
     QProperty<std::optional<Order>>& currentOrder;
     QProperty<DeliveryDetails>& deliveryDetails;
-    // What the search field shows. A scanned code is written here; the page puts the cursor at
-    // its end.
+    // What the search field shows: the page copies every edit of the field here, and a scanned
+    // code is written here for the page to show, with the cursor at its end.
     QProperty<QString>& searchFieldText;
 
     const QHash<QString, bool>& addonMarks() const { return m_grid.addonMarks(); }

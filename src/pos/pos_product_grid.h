@@ -52,8 +52,8 @@ public:
     QProperty<QString> searchText; // trimmed
     QProperty<std::optional<QString>> category;
     QProperty<QList<Category>> categories;
-    // What the search field shows. A scanned code is written here; the page puts the cursor at
-    // its end.
+    // What the search field shows: the page copies every edit of the field here, and a scanned
+    // code is written here for the page to show, with the cursor at its end.
     QProperty<QString> searchFieldText;
 
     // Product id → whether the product offers add-ons, for the products of the page without

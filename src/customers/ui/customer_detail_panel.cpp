@@ -20,6 +20,7 @@
 #include "customers/ui/receive_payment_dialog.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -41,6 +42,10 @@ QLabel* text(const QString& value, int size, QFont::Weight weight = QFont::Norma
 {
     auto* label = new QLabel(value);
     label->setFont(activeTheme().font(size, weight));
+    // At the reading start of the screen whatever the text's own direction: a phone number, an
+    // amount or a date in an Arabic panel stays under its heading instead of at the far side.
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+        | (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return label;
 }
 

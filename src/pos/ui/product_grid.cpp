@@ -107,6 +107,14 @@ ProductGrid::ProductGrid(PosController& controller, QWidget* parent)
     ScannerKeyFilter::markScanField(m_search);
     // The cashier goes on at the search after every dialog of the till.
     markFocusHome(m_search);
+    // The controller's copy follows every edit of the box, so that a scan always differs from it
+    // when the box shows something else, and the scanned code is written in even when the same
+    // code was scanned before and the box was cleared or typed over since.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_controller) {
+            m_controller->searchFieldText = text;
+        }
+    });
     connect(m_search, &SearchField::searchChanged, this, [this](const QString& text) {
         if (m_controller) {
             runDetached(u"ProductGrid.search"_s, m_controller->search(text));

@@ -172,7 +172,8 @@ QWidget* ProductsTable::nameCell(const Product& product)
     name->setElide(true);
     texts->addWidget(name);
     if (product.hasVariants) {
-        texts->addWidget(new ProductNameCell(m_controller, product));
+        // Aligned, so that the chip's own width does not cap the column of texts and cut the name.
+        texts->addWidget(new ProductNameCell(m_controller, product), 0, Qt::AlignLeading);
     }
     row->addLayout(texts, 1);
     return cell;

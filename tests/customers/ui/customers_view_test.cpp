@@ -10,12 +10,16 @@
 #include "customers/ui/customers_view.h"
 #include "customers_ui_fixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace zavod {
 namespace {
@@ -114,6 +118,57 @@ TEST_F(CustomersViewTest, TheListShowsDebtsInTheErrorColourAndTheDetailPanelPage
     EXPECT_EQ(panel->avatarLabel()->text(), u"?"_s);
     EXPECT_FALSE(panel->phoneLabel()->isVisible());
     EXPECT_EQ(panel->transactionRowCount(), 0);
+}
+
+// Where the drawn text of a label begins and ends, from its left edge; none for a blank label.
+std::optional<std::pair<int, int>> inkSpan(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    std::optional<std::pair<int, int>> span;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) {
+                span = span ? std::pair{span->first, x} : std::pair{x, x};
+                break;
+            }
+        }
+    }
+    return span;
+}
+
+// A phone number reads left to right even in Arabic, but the panel puts it at the screen's
+// reading start, under the name, in both languages.
+void expectPhoneAtReadingStart(CustomerDetailPanel& panel, bool arabic)
+{
+    QLabel* phone = panel.phoneLabel();
+    ASSERT_TRUE(phone->isVisible());
+    ASSERT_GT(phone->width(), 200);
+    const std::optional<std::pair<int, int>> ink = inkSpan(phone);
+    ASSERT_TRUE(ink.has_value());
+    if (arabic) {
+        EXPECT_GT(ink->second, phone->width() - 12) << "ends at the right edge";
+        EXPECT_GT(ink->first, phone->width() / 3);
+    } else {
+        EXPECT_LT(ink->first, 12) << "begins at the left edge";
+    }
+}
+
+TEST_F(CustomersViewTest, ThePhoneUnderTheNameStartsOnTheScreensReadingSideInEnglish)
+{
+    CustomersView* view = showView();
+    const Customer customer = addCustomer(u"Salma Hassan"_s, u"0122 987 6543"_s);
+    select(stored(customer.id));
+    expectPhoneAtReadingStart(*view->detailPanel(), false);
+}
+
+TEST_F(CustomersViewTest, ThePhoneUnderTheNameStartsOnTheScreensReadingSideInArabic)
+{
+    test::useLook(ThemeBrightness::light, u"ar"_s);
+    CustomersView* view = showView();
+    const Customer customer = addCustomer(u"سلمى حسن"_s, u"0122 987 6543"_s);
+    select(stored(customer.id));
+    expectPhoneAtReadingStart(*view->detailPanel(), true);
 }
 
 TEST_F(CustomersViewTest, TheEmptyStateTellsASearchWithoutMatchesFromAnEmptyList)

@@ -92,6 +92,93 @@ TEST_F(PosKeyboardSaleTest, ACashierSellsWithTheKeyboardAlone)
     ASSERT_TRUE(test::waitFor([this] { return view().body()->cartPanel()->showsEmptyCart(); }));
 }
 
+// The search box always shows what the grid is filtered by: a scan writes its code into the box
+// even when the box was emptied or edited since the same code was scanned last.
+TEST_F(PosKeyboardSaleTest, AScanShowsItsCodeInTheSearchBoxWhateverTheBoxHeldBefore)
+{
+    test::ScopedFakeClock clock;
+    addProduct(u"Green tea"_s, 1250, u"4006381333931"_s, std::nullopt, 20);
+    addProduct(u"Bread"_s, 300, u"2000000000015"_s);
+    openOwnerShift();
+    PosPageActions actions;
+    actions.openHoldOrderDialog
+        = [](PosController& c, QWidget* parent) { return openHoldOrderDialog(c, parent); };
+    actions.openHeldOrdersDialog
+        = [](PosController& c, QWidget* parent) { return openHeldOrdersDialog(c, parent); };
+    showPage(actions);
+    ScannerKeyFilter keys(view().window(), scanner());
+    SearchField* box = view().body()->grid()->searchField();
+    const QString tea = u"4006381333931"_s;
+    const auto settled = [this, box] {
+        return test::waitFor([this, box] { return !box->isReportPending() && !pos().loading.value(); });
+    };
+    const auto scanAgain = [this, &clock, &tea] {
+        clock->advanceMs(1500);
+        scan(tea);
+    };
+
+    scan(tea);
+    ASSERT_TRUE(test::waitFor([this] { return pos().cart.value().size() == 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->text(), tea);
+    EXPECT_EQ(pos().searchText.value(), tea);
+
+    // Emptied with the clear button: the grid shows everything, and the next scan of the same code
+    // shows it in the box again.
+    box->clearAction()->trigger();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pos().searchText.value().isEmpty());
+    scanAgain();
+    ASSERT_TRUE(test::waitFor([this] { return cartNames() == QStringList{u"Green tea x2"_s}; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->text(), tea) << "after clearing the box";
+    EXPECT_EQ(pos().searchText.value(), tea);
+
+    // From the box with its text selected (F2): the burst's first key replaces the selection, and
+    // the code then replaces that key.
+    pressKey(Qt::Key_F2);
+    ASSERT_EQ(focusedWidget(), box);
+    scanAgain();
+    ASSERT_TRUE(test::waitFor([this] { return cartNames() == QStringList{u"Green tea x3"_s}; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->text(), tea) << "from the selected box";
+    EXPECT_EQ(pos().searchText.value(), tea);
+
+    // Typed over by hand, then held and resumed: the box and the grid still agree, and a scan of
+    // the same code shows it again.
+    box->selectAll();
+    for (QChar c : u"bre"_s) {
+        clock->advanceMs(150);
+        pressKey(c.toUpper().unicode(), QString(c));
+    }
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(pos().searchText.value(), u"bre"_s);
+    pressKey(Qt::Key_F6);
+    ASSERT_TRUE(test::waitFor([this] {
+        HoldOrderDialog* hold = window().openDialog<HoldOrderDialog>();
+        return hold && focusedWidget() == hold->labelField()->lineEdit();
+    }));
+    for (QChar c : u"Later"_s) {
+        pressKey(c.toUpper().unicode(), QString(c));
+    }
+    pressKey(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(test::waitFor([this] { return pos().heldOrders.value().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    test::await(pos().resumeHeldOrder(pos().heldOrders.value().front()));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->text(), pos().searchText.value()) << "after resuming";
+    box->clearAction()->trigger();
+    ASSERT_TRUE(settled());
+    view().body()->setFocus(Qt::OtherFocusReason);
+    scanAgain();
+    ASSERT_TRUE(test::waitFor([this] { return cartNames() == QStringList{u"Green tea x4"_s}; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(box->text(), tea) << "after resuming";
+    EXPECT_EQ(pos().searchText.value(), tea);
+    render();
+    EXPECT_EQ(tileNames(), QStringList{u"Green tea"_s});
+}
+
 // Hold, resume, a customer and a cash sale with a tendered amount, each dialog run from the keys
 // and each handing the focus back to the till's search field.
 TEST_F(PosKeyboardSaleTest, HoldResumeCustomerAndPaymentRunFromTheKeysAndEachDialogReturnsToTheSearch)

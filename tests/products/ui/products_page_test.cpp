@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/app_data_table.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/labeled_field.h"
 #include "products/category_repository.h"
@@ -228,6 +229,33 @@ TEST_F(ProductsPageTest, VariantProductsShowFromPricesTheirVariantCountAndTheLow
     EXPECT_EQ(stock->lowBadge()->text(), u"LOW"_s);
     EXPECT_TRUE(stock->toolTip().contains(trKey(u"products.variants.lowCount"_s, {{u"count"_s, u"1"_s}})));
     (void)page;
+}
+
+// The variants chip is narrower than most names: the name above it keeps the width the column
+// has for it, and is cut only when the column is too narrow, as a name without a chip is.
+TEST_F(ProductsPageTest, AVariantProductsNameIsNotCutToTheWidthOfItsChip)
+{
+    signInAsOwner();
+    const Product cake = addProduct(u"Chocolate birthday cake"_s);
+    addVariant(cake.id, u"Small"_s, 5, 80, std::nullopt, 0);
+    addVariant(cake.id, u"Large"_s, 2, 60, std::nullopt, 1);
+    openPage();
+    // A full-HD window: the name column is wide enough for the whole name.
+    window()->resize(1920, 1080);
+    test::drainEvents();
+    const int row = rowOf(u"Chocolate birthday cake"_s);
+    ASSERT_GE(row, 0);
+    auto* name = cellWidget<AutoDirectionText>(row, ProductsTable::nameColumn);
+    ProductNameCell* chip = cellWidget<ProductNameCell>(row, ProductsTable::nameColumn);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(chip, nullptr);
+    ASSERT_GT(name->sizeHint().width(), chip->sizeHint().width());
+    QTableView* view = table().tableView();
+    const int room = name->sizeHint().width() + 80;
+    ASSERT_TRUE(test::waitFor([view, room] { return view->columnWidth(ProductsTable::nameColumn) > room; }))
+        << "the column has room for the whole name: " << view->columnWidth(ProductsTable::nameColumn)
+        << " of " << view->width();
+    EXPECT_GE(name->width(), name->sizeHint().width());
 }
 
 TEST_F(ProductsPageTest, AnUncachedProductShowsVariantsAndNoLowMarkAndItsDialogLoads)
