@@ -235,6 +235,8 @@ LanQrCard::LanQrCard(LanQrTarget target, int size, QWidget* parent, std::chrono:
             [this] { scheduleRebuild(); });
         rebuildNow();
     }
+    // Cards side by side share one height: the shorter one keeps its content at the top.
+    m_column->addStretch(1);
 
     m_refresh.setInterval(refreshEvery);
     connect(&m_refresh, &QTimer::timeout, this, [] { refreshLanConnectionInfo(); });
@@ -283,7 +285,8 @@ void LanQrCard::rebuildNow()
         m_view->hide();
         m_view->deleteLater();
     } else {
-        m_column->addWidget(view);
+        // Under the header and the hint, above the closing stretch.
+        m_column->insertWidget(2, view);
     }
     m_view = view;
 }

@@ -6,6 +6,7 @@
 #include "core/property_watch.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/glyph_view.h"
 #include "core/ui/settings_blocks.h"
@@ -108,7 +109,10 @@ QWidget* phoneRow(IconGlyph glyph, const PhoneRowTexts& texts, QWidget* action =
         Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(textLabel(texts.title, 14, QFont::DemiBold));
+    // A name is the phone's own text: it keeps its direction but stays on the screen's side.
+    auto* title = new AutoDirectionText(texts.title);
+    title->setFont(activeTheme().font(14, QFont::DemiBold));
+    column->addWidget(title);
     column->addWidget(textLabel(texts.detail, 12, QFont::Normal, true));
     line->addLayout(column, 1);
     if (action) {
