@@ -370,10 +370,16 @@ void PhoneConnectionSection::rebuildRelay()
 
 void PhoneConnectionSection::rebuildPaired()
 {
+    // A phone connecting must not rebuild up to 500 paired rows.
+    const QList<PairedPhone> phones = m_controller->pairedPhones.value();
+    if (m_pairedShown && *m_pairedShown == phones) {
+        return;
+    }
+    m_pairedShown = phones;
     clearLayout(m_pairedList);
     m_unpairButtons.clear();
     m_pairedRows.clear();
-    for (const PairedPhone& phone : m_controller->pairedPhones.value()) {
+    for (const PairedPhone& phone : phones) {
         const PhoneRowTexts texts{phone.deviceName.value_or(u"—"_s),
             trKey(u"settings.cafe.pairedOn"_s,
                 {{u"date"_s, formatDate(phone.pairedAt) + u' ' + formatTime12h(phone.pairedAt)}})};
@@ -392,9 +398,13 @@ void PhoneConnectionSection::rebuildPaired()
 
 void PhoneConnectionSection::rebuildConnected()
 {
+    const QList<ConnectedPhone> phones = m_service->connectedPhones.value();
+    if (m_connectedShown && *m_connectedShown == phones) {
+        return;
+    }
+    m_connectedShown = phones;
     clearLayout(m_connectedList);
     m_connectedRows.clear();
-    const QList<ConnectedPhone> phones = m_service->connectedPhones.value();
     m_connectedTitle->setText(
         trKey(u"settings.cafe.connectedNow"_s, {{u"n"_s, QString::number(phones.size())}}));
     for (const ConnectedPhone& phone : phones) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cafe/lan_server_status.h"
 #include "settings/phone_server_control.h"
 
 #include <QColor>
@@ -109,6 +110,9 @@ private:
     QVBoxLayout* m_connectedList = nullptr;
     QLabel* m_connectedEmpty = nullptr;
     QList<PhoneRowTexts> m_connectedRows;
+    // What the lists show, so that a change elsewhere leaves them as they are.
+    std::optional<QList<PairedPhone>> m_pairedShown;
+    std::optional<QList<ConnectedPhone>> m_connectedShown;
     bool m_rebuildQueued = false;
     std::vector<QPropertyNotifier> m_notifiers;
 };
