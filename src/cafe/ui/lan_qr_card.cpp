@@ -108,7 +108,9 @@ void LanQrImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int outer = std::min({width(), height(), m_side + 2 * kPadding});
-    const QRectF box((width() - outer) / 2.0, (height() - outer) / 2.0, outer, outer);
+    // On whole pixels, so that the modules' edges fall on pixel edges.
+    const QRect pixels((width() - outer) / 2, (height() - outer) / 2, outer, outer);
+    const QRectF box(pixels);
     if (!m_painter) {
         const QSizeF icon(kPlaceholderIcon, kPlaceholderIcon);
         paintGlyph(painter, QRectF(box.center() - QPointF(icon.width(), icon.height()) / 2, icon),
@@ -124,7 +126,8 @@ void LanQrImage::paintEvent(QPaintEvent*)
     const int modules = m_painter->matrix().size + kQuietModules;
     const int drawn = std::max(modules, area / modules * modules);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.translate(box.left() + kPadding + (area - drawn) / 2, box.top() + kPadding + (area - drawn) / 2);
+    const int margin = kPadding + (area - drawn) / 2;
+    painter.translate(pixels.topLeft() + QPoint(margin, margin));
     m_painter->paint(painter, QSizeF(drawn, drawn));
 }
 
