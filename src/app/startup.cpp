@@ -18,12 +18,15 @@
 #include "data/database_service.h"
 #include "data/integrity_check.h"
 #include "data/settings_repository.h"
+#include "phone_server/lan_server_control.h"
 #include "phone_server/lan_server_service.h"
+#include "phone_server/ui/phone_connection_section.h"
 #include "platform/system_appearance.h"
 #include "platform/ui/system_alert_sound.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
 #include "settings/locale_service.h"
+#include "settings/ui/settings_sections.h"
 #include "users/audit_service.h"
 #include "users/session_service.h"
 
@@ -106,6 +109,8 @@ QCoro::Task<SavedAppearance> startServices()
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
     services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
     co_await registerService(std::make_shared<LanServerService>());
+    // What the settings screen drives the phone server through, for as long as the server lives.
+    services().registerPermanent(std::make_shared<LanServerControl>(services().get<LanServerService>()));
     // Last: it reacts to bill requests with the session, the printer and the business mode above.
     co_await registerService(std::make_shared<BillRequestAlertService>(std::make_shared<SystemAlertSound>()));
     co_return appearance;
@@ -123,6 +128,7 @@ QCoro::Task<> startProgram(QMainWindow* window)
         services().registerPermanent<DialogService>(std::make_shared<QtDialogService>());
         CafeDialogs::setAskCancelReason([] { return askCancelReason(); });
         CafeDialogs::setUnsavedCartDialog([](int lineCount) { return unsavedCartDialog(lineCount); });
+        setPhoneConnectionSection(&PhoneConnectionSection::create);
         auto root
             = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
         services().registerPermanent(root);

@@ -135,6 +135,20 @@ QCoro::Task<> LanServerService::loadSettings()
     }
 }
 
+QCoro::Task<QString> LanServerService::regeneratePairingCode()
+{
+    QPointer<LanServerService> self(this);
+    const QString code = newPairingCode();
+    // A copy: the write may outlive the service.
+    const SettingsRepository store = m_settingsStore;
+    co_await store.set(u"lan_pairing_code"_s, code);
+    if (self) {
+        m_settings.pairingCode = code;
+        currentPairingCode = code;
+    }
+    co_return code;
+}
+
 bool LanServerService::isEnabled() const
 {
     return m_settings.enabled && isCafeBusinessMode(m_settings.businessMode);

@@ -98,6 +98,9 @@ public:
     void queueSettingsReload();
 
     QString pairingCode() const { return currentPairingCode.value(); }
+    // A new code, stored under "lan_pairing_code" (with its audit entry and settings event) and
+    // then in use at once. Sessions paired with the old code stay valid.
+    QCoro::Task<QString> regeneratePairingCode();
     // Tells every live socket of the session why it ends ("logged_out", "unpaired") and closes
     // it. The live channel fills it in; until then no socket belongs to a session.
     virtual void revokeClientSockets(const QString& /*sessionId*/, const QString& /*reason*/) { }

@@ -7,6 +7,7 @@
 #include "core/service_registry.h"
 #include "core/translations.h"
 #include "printing/printer_service.h"
+#include "settings/lan_firewall.h"
 #include "settings/locale_service.h"
 #include "users/controller_session.h"
 #include "users/permission.h"
@@ -115,6 +116,9 @@ QCoro::Task<> SettingsController::loadSettings()
         co_return;
     }
     applySettings(all);
+    if (section.value() == SettingsSection::cafe) {
+        co_await loadLanSessions();
+    }
 }
 
 void SettingsController::applySettings(const QHash<QString, QString>& s)
@@ -169,6 +173,103 @@ void SettingsController::selectSection(SettingsSection next)
     if (next == SettingsSection::printer && printers.value().isEmpty()) {
         runDetached(u"SettingsController.refreshPrinters"_s, refreshPrinters());
     }
+    if (next == SettingsSection::cafe) {
+        runDetached(u"SettingsController.loadLanSessions"_s, loadLanSessions());
+    }
+}
+
+QCoro::Task<> SettingsController::loadLanSessions()
+{
+    PhoneServerControl* control = phoneServerControlOrNull();
+    if (!control) {
+        co_return;
+    }
+    QPointer<SettingsController> self(this);
+    try {
+        QList<PairedPhone> phones = co_await control->pairedCallerPhones();
+        if (self) {
+            pairedPhones = std::move(phones);
+        }
+    } catch (...) {
+        // The list the card shows stays as it was; the next open reads it again.
+    }
+}
+
+QCoro::Task<> SettingsController::restartLanServer()
+{
+    PhoneServerControl* control = phoneServerControlOrNull();
+    if (!control) {
+        co_return;
+    }
+    co_await guard(
+        this, [control] { return control->restart(); }, trKey(u"settings.cafe.notifyTitle"_s));
+}
+
+int SettingsController::firewallServerPort() const
+{
+    if (const PhoneServerControl* control = phoneServerControlOrNull()) {
+        if (const std::optional<int> listening = control->listenerPort()) {
+            return *listening;
+        }
+    }
+    const std::optional<qint64> typed = parseWholeNumber(lanServerPort.value().trimmed());
+    return typed && *typed >= 1 && *typed <= 65535 ? static_cast<int>(*typed) : 8787;
+}
+
+int SettingsController::firewallRelayPort() const
+{
+    const PhoneServerControl* control = phoneServerControlOrNull();
+    return control ? control->relayPort() : 3478;
+}
+
+void SettingsController::allowFirewall()
+{
+    if (!m_shell) {
+        m_shell = systemElevatedShell();
+    }
+    const QString title = trKey(u"settings.cafe.notifyTitle"_s);
+    if (allowLanThroughFirewall(*m_shell, firewallServerPort(), firewallRelayPort())) {
+        notifyInfo(title, trKey(u"settings.cafe.firewallRequested"_s));
+    } else {
+        notifyError(title, trKey(u"settings.cafe.firewallFailed"_s));
+    }
+}
+
+QCoro::Task<> SettingsController::newPairingCode()
+{
+    PhoneServerControl* control = phoneServerControlOrNull();
+    const QString title = trKey(u"settings.cafe.notifyTitle"_s);
+    if (!control || !canEditSettings(title)) {
+        co_return;
+    }
+    co_await guard(
+        this, [control] { return control->regeneratePairingCode(); }, title);
+}
+
+QCoro::Task<> SettingsController::unpairCallerPhone(PairedPhone phone)
+{
+    const QString title = trKey(u"settings.cafe.notifyTitle"_s);
+    if (!phoneServerControlOrNull() || !canEditSettings(title)) {
+        co_return;
+    }
+    co_await guard(
+        this, [this, phone] { return unpairAndReload(phone); }, title);
+}
+
+QCoro::Task<> SettingsController::unpairAndReload(PairedPhone phone)
+{
+    QPointer<SettingsController> self(this);
+    PhoneServerControl* control = phoneServerControlOrNull();
+    if (!control) {
+        co_return;
+    }
+    co_await control->unpairCallerSession(phone.sessionId);
+    if (!self) {
+        co_return;
+    }
+    co_await loadLanSessions();
+    notifySuccess(trKey(u"settings.cafe.notifyTitle"_s),
+        trKey(u"settings.cafe.unpaired"_s, {{u"name"_s, phone.deviceName.value_or(u"—"_s)}}));
 }
 
 bool SettingsController::canEditSettings(const QString& title)

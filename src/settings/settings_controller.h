@@ -4,10 +4,13 @@
 #include "core/theme_switch.h"
 #include "data/business_mode_service.h"
 #include "data/settings_repository.h"
+#include "platform/elevated_shell.h"
 #include "printing/printer_config.h"
+#include "settings/phone_server_control.h"
 #include "settings/settings_rules.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QProperty>
 #include <QString>
@@ -16,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zavod {
@@ -93,6 +97,9 @@ public:
     QProperty<bool> printBillOnRequest{false};
     QProperty<bool> lanServerEnabled{true};
     QProperty<QString> lanServerPort;
+    // The paired caller-ID phones of the phone-connection card, loaded when the café section
+    // opens and after each unpair.
+    QProperty<QList<PairedPhone>> pairedPhones;
 
     // Every field from one read of app_settings, under the busy flag `loading`; a failure is
     // shown under "Settings" and leaves the fields as they were.
@@ -102,8 +109,26 @@ public:
     // The fields as `settings` (the whole table) gives them, with a default for each missing key.
     void applySettings(const QHash<QString, QString>& settings);
 
-    // Shows `next`; the printer section reads the installed printers when none are listed yet.
+    // Shows `next`; the printer section reads the installed printers when none are listed yet,
+    // the café section the paired phones.
     void selectSection(SettingsSection next);
+    // The phone server's paired caller-ID phones into `pairedPhones`; without a phone server, or
+    // when the read fails, the list stays as it was.
+    QCoro::Task<> loadLanSessions();
+
+    // The phone-connection card's actions. Restart and the firewall check no permission: the
+    // card is shown only to those who may change settings.
+    QCoro::Task<> restartLanServer();
+    // Asks the system to let the phones through its firewall and tells the outcome.
+    void allowFirewall();
+    // The ports the firewall rules open: the running listener's port, else the port field read as
+    // a whole number 1..65535, else 8787; and the relay's port, 3478 without a phone server.
+    int firewallServerPort() const;
+    int firewallRelayPort() const;
+    QCoro::Task<> newPairingCode();
+    QCoro::Task<> unpairCallerPhone(PairedPhone phone);
+    // The shell the firewall rules go through; the system's until set.
+    void setElevatedShell(std::shared_ptr<ElevatedShell> shell) { m_shell = std::move(shell); }
 
     // True with manageSettings; otherwise the error notification "no permission" under `title`.
     bool canEditSettings(const QString& title);
@@ -160,8 +185,11 @@ private:
     QCoro::Task<> savePrinterKeys();
     void bumpCurrencyRevision();
 
+    QCoro::Task<> unpairAndReload(PairedPhone phone);
+
     SettingsRepository m_settings;
     ChangeReloader m_changes;
+    std::shared_ptr<ElevatedShell> m_shell;
 };
 
 } // namespace zavod

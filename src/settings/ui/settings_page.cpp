@@ -56,7 +56,7 @@ QWidget* buildSection(SettingsSection section, SettingsController& controller)
     case SettingsSection::store:
         return buildStoreSection(controller);
     case SettingsSection::cafe:
-        return buildCafeSection(controller);
+        return buildCafeSectionWithPhones(controller);
     case SettingsSection::receipt:
         return buildReceiptSection(controller);
     case SettingsSection::currency:

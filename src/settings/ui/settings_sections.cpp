@@ -567,4 +567,38 @@ QWidget* buildCafeSection(SettingsController& controller)
     return card;
 }
 
+namespace {
+
+PhoneConnectionSectionFactory& phoneConnectionSection()
+{
+    static PhoneConnectionSectionFactory make;
+    return make;
+}
+
+} // namespace
+
+void setPhoneConnectionSection(PhoneConnectionSectionFactory make)
+{
+    phoneConnectionSection() = std::move(make);
+}
+
+QWidget* buildCafeSectionWithPhones(SettingsController& controller)
+{
+    QWidget* cafe = buildCafeSection(controller);
+    const PhoneConnectionSectionFactory& make = phoneConnectionSection();
+    QWidget* phones = make ? make(controller) : nullptr;
+    if (!phones) {
+        return cafe;
+    }
+    auto* both = new QWidget;
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(cafe);
+    column->addWidget(phones);
+    followFields(phones, {&controller.businessMode},
+        [phones, &controller] { phones->setVisible(controller.businessMode.value() != u"retail"_s); });
+    return both;
+}
+
 } // namespace zavod

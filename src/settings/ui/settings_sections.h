@@ -26,6 +26,15 @@ QWidget* buildPrinterSection(SettingsController& controller);
 QWidget* buildThemeSection(SettingsController& controller);
 QWidget* buildLanguageSection(SettingsController& controller);
 QWidget* buildCafeSection(SettingsController& controller);
+// The café settings and under them, while the chosen business mode is not "retail", the
+// phone-connection card (when one is set and it gives a widget).
+QWidget* buildCafeSectionWithPhones(SettingsController& controller);
+
+// The card that connects the phones, made for the café section; null when the program runs
+// without a phone server. The program sets it once at start, since the phone server ranks above
+// the settings screen. Unset, the café section has no such card.
+using PhoneConnectionSectionFactory = std::function<QWidget*(SettingsController&)>;
+void setPhoneConnectionSection(PhoneConnectionSectionFactory make);
 QWidget* buildDataSection(SettingsController& controller);
 
 } // namespace zavod

@@ -9,6 +9,7 @@
 #include "navigation/ui/side_navigation.h"
 #include "settings/ui/logo_picker.h"
 #include "settings/ui/receipt_logo_size_control.h"
+#include "settings/ui/settings_sections.h"
 #include "settings_ui_fixture.h"
 
 #include <QApplication>
@@ -324,6 +325,38 @@ TEST_F(SettingsPageTest, TheOptionCardsAndTheLanguageChoiceFollowTheController)
     EXPECT_EQ(language->currentData().toString(), u"en"_s);
     EXPECT_EQ(language->findChild<SettingsSectionCard*>(), nullptr);
     EXPECT_EQ(window()->findChild<AppButton*>(u"saveSection"_s), nullptr);
+}
+
+TEST_F(SettingsPageTest, ThePhoneCardStandsUnderTheCafeSettingsExceptInRetail)
+{
+    signInAsOwner();
+    struct Unset {
+        ~Unset() { setPhoneConnectionSection({}); }
+    } unset;
+    // The card the program sets at start; a stand-in here, the phone server having tests of its own.
+    setPhoneConnectionSection([](SettingsController&) {
+        auto* card = new QLabel(u"phones"_s);
+        card->setObjectName(u"phoneCard"_s);
+        return static_cast<QWidget*>(card);
+    });
+    showPage();
+    select(SettingsSection::cafe);
+    auto* card = find<QWidget>(u"phoneCard"_s);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_GT(card->mapTo(window(), QPoint()).y(),
+        find<QWidget>(u"cafeOnlyFields"_s)->mapTo(window(), QPoint()).y());
+    QTest::mouseClick(find<SegmentedChoice>(u"businessMode"_s)->segment(2), Qt::LeftButton);
+    EXPECT_FALSE(card->isVisible());
+    QTest::mouseClick(find<SegmentedChoice>(u"businessMode"_s)->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(card->isVisible());
+
+    // Without a phone server the factory gives nothing and the section is the café card alone.
+    setPhoneConnectionSection([](SettingsController&) { return static_cast<QWidget*>(nullptr); });
+    select(SettingsSection::store);
+    select(SettingsSection::cafe);
+    EXPECT_EQ(find<QWidget>(u"phoneCard"_s), nullptr);
+    EXPECT_NE(find<QWidget>(u"cafeOnlyFields"_s), nullptr);
 }
 
 } // namespace
