@@ -45,8 +45,10 @@ struct TurnRelayConfig {
     static constexpr int kMaxPermissions = 64;
     static constexpr int kMaxChannels = 64;
     static constexpr std::chrono::milliseconds kSweepInterval{10'000};
-    // The largest payload that still fits one UDP datagram as a Data indication.
-    static constexpr qsizetype kMaxDataIndicationPayload = 65'471;
+    // The largest payload that still fits one IPv4 UDP datagram (65,507 bytes) as a Data
+    // indication: 20 bytes of header, 12 of XOR-PEER-ADDRESS, 4 of DATA's header and the payload
+    // padded to a multiple of 4.
+    static constexpr qsizetype kMaxDataIndicationPayload = 65'468;
 };
 
 // What the owner may change of a relay; the defaults are the program's.
