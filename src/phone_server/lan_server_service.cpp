@@ -53,7 +53,8 @@ void LanServerService::setDefaultOptions(const LanServerOptions& options)
 LanServerService::LanServerService(std::optional<LanServerOptions> options)
     : m_options(options ? std::move(*options) : defaultOptions())
     , m_iceServers({[this] { return m_turnSigner.get(); },
-          [] { return std::optional<QList<TurnEndpoint>>(); }, [this] { return lanAddresses.value(); }})
+          [this] { return m_relay ? std::optional(m_relay->listeningEndpoints()) : std::nullopt; },
+          [this] { return lanAddresses.value(); }})
 {
     m_tablesTimer = makeTimer(false);
     m_menuTimer = makeTimer(false);
@@ -179,6 +180,7 @@ QCoro::Task<> LanServerService::start()
     port = m_listener->serverPort();
     bindDiscovery();
     serverState = LanServerState::running;
+    runDetached(u"LanServerService.reloadActiveSessions"_s, reloadActiveSessions());
     co_await syncTurnRelay();
     if (!self || !m_listener) {
         co_return;
@@ -309,6 +311,10 @@ QCoro::Task<> LanServerService::refreshAddresses()
 
 void LanServerService::onDataChange(const DataChangeEvent& event)
 {
+    // A waiter's deactivation or a restored database changes which sessions the relay serves.
+    if (m_listener && (event.domain == DataDomain::waiters || event.action == u"backup.restore"_s)) {
+        runDetached(u"LanServerService.reloadActiveSessions"_s, reloadActiveSessions());
+    }
     switch (event.domain) {
     case DataDomain::products:
         if (event.action != u"stock.adjust"_s) {
