@@ -535,7 +535,7 @@ void TurnRelayServer::sendToPeer(
         }
     }
     if (allocation.relaySocket->writeDatagram(data, size, peer, port) < 0) {
-        warnThrottled(u"relay to "_s + hostPort(peer, port),
+        warnThrottled(u"relay to "_s + peer.toString(),
             u"TURN relay to "_s + hostPort(peer, port) + u" failed: "_s
                 + allocation.relaySocket->errorString());
     }
@@ -548,7 +548,7 @@ void TurnRelayServer::sendToClient(
         return;
     }
     if (listener.socket->writeDatagram(data, size, to, port) < 0) {
-        warnThrottled(u"send to "_s + hostPort(to, port),
+        warnThrottled(u"send to "_s + to.toString(),
             u"TURN send to "_s + hostPort(to, port) + u" failed: "_s + listener.socket->errorString());
     }
 }

@@ -68,6 +68,19 @@ protected:
     }
 };
 
+TEST_F(LanServerRelayTest, BeforeTheTurnSecretIsLoadedThereIsNoRelayAndNoIceServer)
+{
+    RecordingLanServer lan;
+    await(lan.start());
+    ASSERT_TRUE(lan.hasListener());
+    EXPECT_EQ(lan.turnSigner(), nullptr);
+    EXPECT_EQ(lan.turnRelay(), nullptr);
+    EXPECT_TRUE(lan.relayEndpoints.value().isEmpty());
+    EXPECT_EQ(
+        lan.iceServersFor(u"s"_s, u"192.168.1.33"_s).dump(), R"({"iceServers":[],"maxTalkSeconds":60})");
+    await(lan.stop());
+}
+
 TEST_F(LanServerRelayTest, TheRelayFollowsThePrivateAddressesAndTheTurnPort)
 {
     ZAVOD_IN_TURN_NAMESPACE();
