@@ -16,6 +16,7 @@ packages=(
     xvfb xauth zbar-tools poppler-utils python3-openpyxl
     xdotool imagemagick
     cups-daemon cups-client
+    coturn iproute2 openssl util-linux
 )
 
 missing=()

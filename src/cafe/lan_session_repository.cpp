@@ -59,6 +59,19 @@ int LanSessionRepository::revokeWaiterSessions(Connection& tx, const QString& wa
     return tx.update(kTable, {{u"revoked_at"_s, now}}, u"waiter_id = ? AND revoked_at IS NULL"_s, {waiterId});
 }
 
+QSet<QString> LanSessionRepository::listActiveSessionIds(Connection& c)
+{
+    const ValueRows rows
+        = c.rawQuery(u"SELECT s.id AS id FROM lan_sessions s LEFT JOIN waiters w ON w.id = s.waiter_id"
+                     " WHERE s.revoked_at IS NULL AND (s.kind = ? OR w.is_active = 1)"_s,
+            {QString(LanSession::kCaller)});
+    QSet<QString> ids;
+    for (const ValueRow& row : rows) {
+        ids.insert(row.value(u"id"_s).toString());
+    }
+    return ids;
+}
+
 QCoro::Task<IssuedLanSession> LanSessionRepository::create(std::optional<QString> deviceId,
     std::optional<QString> deviceName, QString kind, std::optional<QString> waiterId) const
 {
@@ -108,6 +121,11 @@ QCoro::Task<bool> LanSessionRepository::revoke(QString id) const
 QCoro::Task<QList<LanSession>> LanSessionRepository::listPairedCallerDevices() const
 {
     co_return co_await db().run([](Connection& c) { return listPairedCallerDevices(c); });
+}
+
+QCoro::Task<QSet<QString>> LanSessionRepository::listActiveSessionIds() const
+{
+    co_return co_await db().run([](Connection& c) { return listActiveSessionIds(c); });
 }
 
 QCoro::Task<int> LanSessionRepository::revokeWaiterSessions(QString waiterId) const

@@ -4,6 +4,7 @@
 #include "data/base_repository.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,9 @@ public:
     // Core, inside the caller's transaction: stamps revoked_at = `now` on every session of the
     // waiter that is still active. Returns how many were revoked.
     static int revokeWaiterSessions(Connection& tx, const QString& waiterId, const QString& now);
+    // The ids of the sessions that may still act: not revoked and, for a waiter, of an active
+    // waiter.
+    static QSet<QString> listActiveSessionIds(Connection& c);
 
     // --- each a job of its own ---
     // A new session of `kind` ("waiter" or "caller") with a fresh token. The device id and name
@@ -56,6 +60,7 @@ public:
     // True when the session was active until now.
     QCoro::Task<bool> revoke(QString id) const;
     QCoro::Task<QList<LanSession>> listPairedCallerDevices() const;
+    QCoro::Task<QSet<QString>> listActiveSessionIds() const;
     // The same by itself, in one transaction; no audit, no event (the waiter store announces).
     QCoro::Task<int> revokeWaiterSessions(QString waiterId) const;
 };

@@ -503,6 +503,7 @@ QCoro::Task<> LanApi::issueWaiterSession(std::shared_ptr<LanApiRequest> request,
     const IssuedLanSession issued = co_await m_sessions.create(
         std::move(deviceId), std::move(deviceName), LanSession::kWaiter, waiter.id);
     ensureAlive(alive);
+    m_service.noteSessionStarted(issued.session.id);
     co_await m_waiters.stampWaiterLogin(waiter.id);
     ensureAlive(alive);
     const QString where = issued.session.deviceName.value_or(clientKey(*request->http));
@@ -539,6 +540,7 @@ QCoro::Task<> LanApi::pairDevice(std::shared_ptr<LanApiRequest> request)
     const IssuedLanSession issued = co_await m_sessions.create(
         std::move(deviceId), deviceName.value_or(clientKey(*request->http)), LanSession::kCaller);
     ensureAlive(alive);
+    m_service.noteSessionStarted(issued.session.id);
     // As kept: a long name is cut.
     const QString name = issued.session.deviceName.value_or(QString());
     co_await logAudit({u"device.pair"_s, u"Caller-ID phone \""_s + name + u"\" paired"_s, u"lan_session"_s,
@@ -557,6 +559,7 @@ QCoro::Task<> LanApi::logout(std::shared_ptr<LanApiRequest> request)
     const LanPrincipal principal = co_await requirePrincipal(request);
     co_await m_sessions.revoke(principal.session.id);
     ensureAlive(alive);
+    m_service.noteSessionEnded(principal.session.id);
     m_service.revokeClientSockets(principal.session.id, u"logged_out"_s);
     sendLanJson(*request->http, 200, {{"ok", true}});
 }

@@ -12,6 +12,7 @@
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
 #include "platform/wifi_tool.h"
+#include "relay/turn_credentials.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -51,6 +52,9 @@ void LanServerService::setDefaultOptions(const LanServerOptions& options)
 
 LanServerService::LanServerService(std::optional<LanServerOptions> options)
     : m_options(options ? std::move(*options) : defaultOptions())
+    , m_iceServers({[this] { return m_turnSigner.get(); },
+          [this] { return m_relay ? std::optional(m_relay->listeningEndpoints()) : std::nullopt; },
+          [this] { return lanAddresses.value(); }})
 {
     m_tablesTimer = makeTimer(false);
     m_menuTimer = makeTimer(false);
@@ -122,6 +126,9 @@ QCoro::Task<> LanServerService::loadSettings()
         read.settings.turnSecret = m_settings.turnSecret;
     }
     m_settings = read.settings;
+    if (!m_turnSigner && !m_settings.turnSecret.isEmpty()) {
+        m_turnSigner = std::make_shared<const TurnCredentialSigner>(m_settings.turnSecret);
+    }
     enabled = m_settings.enabled;
     if (!m_listener) {
         port = m_settings.port;
@@ -187,6 +194,7 @@ QCoro::Task<> LanServerService::start()
     port = m_listener->serverPort();
     bindDiscovery();
     serverState = LanServerState::running;
+    runDetached(u"LanServerService.reloadActiveSessions"_s, reloadActiveSessions());
     co_await syncTurnRelay();
     if (!self || !m_listener) {
         co_return;
@@ -317,6 +325,10 @@ QCoro::Task<> LanServerService::refreshAddresses()
 
 void LanServerService::onDataChange(const DataChangeEvent& event)
 {
+    // A waiter's deactivation or a restored database changes which sessions the relay serves.
+    if (m_listener && (event.domain == DataDomain::waiters || event.action == u"backup.restore"_s)) {
+        runDetached(u"LanServerService.reloadActiveSessions"_s, reloadActiveSessions());
+    }
     switch (event.domain) {
     case DataDomain::products:
         if (event.action != u"stock.adjust"_s) {
@@ -531,6 +543,11 @@ QCoro::Task<> LanServerService::handleRequest(std::shared_ptr<LanHttpRequest> re
         // The reply ends without an error body.
         request->respond(500, {}, {});
     }
+}
+
+Json LanServerService::iceServersFor(const QString& sessionId, const QString& clientAddress) const
+{
+    return m_iceServers.iceServersFor(sessionId, clientAddress);
 }
 
 LanServerService* lanServerServiceOrNull()

@@ -7,6 +7,8 @@
 #include "phone_server/lan_network_info.h"
 #include "phone_server/lan_server_settings.h"
 #include "phone_server/lan_timer.h"
+#include "relay/turn_ice_servers.h"
+#include "relay/turn_relay_server.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -31,6 +33,7 @@ class LanApi;
 class LanDiscoveryResponder;
 class LanHttpRequest;
 class LanHttpServer;
+class TurnCredentialSigner;
 class WifiTool;
 
 enum class LanServerState { stopped, starting, running, error };
@@ -49,6 +52,8 @@ struct LanServerOptions {
     // The Wi-Fi tool; the system's when empty.
     std::shared_ptr<WifiTool> wifiTool;
     std::chrono::milliseconds wifiReadLimit{12'000};
+    // The relay's ports; its session check and sweep timer are the service's own.
+    TurnRelayOptions relay;
     // Discovery listens on `bindAddress` at this port, fixed in the program.
     quint16 discoveryPort = 8788;
     int discoveryProbesPerSecond = 10;
@@ -118,6 +123,24 @@ public:
     // Made at its first use.
     LanApi& api();
 
+    // The relay part of a phone's "ptt.config": {"iceServers", "maxTalkSeconds"}, with fresh
+    // credentials for the session when the relay listens and the TURN secret is loaded.
+    nlohmann::ordered_json iceServersFor(const QString& sessionId, const QString& clientAddress) const;
+    const TurnIceServers& turnIceServers() const { return m_iceServers; }
+    // Null until the first settings load that read the TURN secret.
+    const TurnCredentialSigner* turnSigner() const { return m_turnSigner.get(); }
+    // The running relay, or null: none before the first sync after a start, nor after a stop.
+    TurnRelayServer* turnRelay() const { return m_relay.get(); }
+
+    // Whether the relay still serves the session: every one until the first load of the active
+    // sessions, then those of the last load and the ones signed in since.
+    bool isTurnPeerActive(const QString& sessionId) const;
+    // A session that was just made or revoked, known to the relay at once.
+    void noteSessionStarted(const QString& sessionId);
+    void noteSessionEnded(const QString& sessionId);
+    // Reads the active sessions again. Never throws.
+    QCoro::Task<> reloadActiveSessions();
+
     static constexpr std::chrono::milliseconds kNetworkInfoQuietTime{5000};
 
     // A network-info refresh, not forced; not awaited.
@@ -143,6 +166,9 @@ public:
 
 Q_SIGNALS:
     void networkInfoRefreshEnded();
+    // The relay's listening endpoints changed (`relayEndpoints` holds them): every phone needs a
+    // new "ptt.config".
+    void relayEndpointsChanged();
 
 protected:
     // The steps the live channel, discovery, talk floors and the relay fill in. Here: nothing.
@@ -162,8 +188,10 @@ protected:
     virtual void bindDiscovery();
     virtual void closeDiscovery();
     virtual void clearTalkFloors() { }
-    virtual QCoro::Task<> syncTurnRelay() { co_return; }
-    virtual QCoro::Task<> stopRelay() { co_return; }
+    // One relay sync after the others; a failure is logged. Never throws.
+    virtual QCoro::Task<> syncTurnRelay();
+    // Takes the relay away and stops it.
+    virtual QCoro::Task<> stopRelay();
     // Lists and ranks the addresses and publishes them when they changed. Never throws.
     virtual QCoro::Task<> refreshAddresses();
     // The settings table; the one read of `loadSettings`.
@@ -179,9 +207,18 @@ private:
     QCoro::Task<> reloadSettings();
     std::string serverInfoForComparison() const;
     std::unique_ptr<LanTimer> makeTimer(bool repeating);
+    QCoro::Task<> runTurnRelaySync();
 
     LanServerOptions m_options;
     LanServerSettings m_settings;
+    std::shared_ptr<const TurnCredentialSigner> m_turnSigner;
+    TurnIceServers m_iceServers;
+    std::unique_ptr<TurnRelayServer> m_relay;
+    std::optional<QSet<QString>> m_activeSessionIds;
+    // Sessions made or ended while a reload of the active ones runs, applied over its result.
+    QSet<QString> m_sessionsStartedDuringReload;
+    QSet<QString> m_sessionsEndedDuringReload;
+    int m_sessionReloads = 0;
     SettingsRepository m_settingsStore;
     std::unique_ptr<LanApi> m_api;
     std::unique_ptr<LanHttpServer> m_listener;
