@@ -4,6 +4,8 @@
 #include "support/log_capture.h"
 #include "support/wait_for.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -216,6 +218,54 @@ TEST_F(LiveChannelConnectTest, TheConnectedPhonesListFollowsTheSockets)
     EXPECT_EQ(lan().connectedPhones.value()[0].kind, u"caller"_s);
     anonymous->socket().abort();
     ASSERT_TRUE(test::waitFor([&] { return lan().connectedPhones.value().size() == 1; }));
+}
+
+// Runs the phone script of another WebSocket implementation; its output lines.
+QStringList runScriptPhone(const QString& url, int messages)
+{
+    QProcess phone;
+    phone.start(
+        u"/usr/bin/python3"_s, {QStringLiteral(ZAVOD_WS_PHONE_SCRIPT), url, QString::number(messages)});
+    if (!test::waitFor([&] { return phone.state() == QProcess::NotRunning; }, std::chrono::seconds(30))) {
+        phone.kill();
+        phone.waitForFinished(1000);
+        return {};
+    }
+    EXPECT_EQ(phone.exitCode(), 0) << phone.readAllStandardError().toStdString();
+    return QString::fromUtf8(phone.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(LiveChannelConnectTest, APhoneOfAnotherWebSocketMakeConnectsAndPings)
+{
+    if (!QFile::exists(u"/usr/bin/python3"_s)
+        || QProcess::execute(u"/usr/bin/python3"_s, {u"-c"_s, u"import websockets"_s}) != 0) {
+        GTEST_SKIP() << "python3-websockets is not installed (scripts/install-deps.sh installs it)";
+    }
+    const QString base = u"ws://127.0.0.1:%1/ws"_s.arg(port);
+    const QStringList lines = runScriptPhone(base + u"?token="_s + callerSession().token, 3);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    QStringList types;
+    for (const QString& line : lines) {
+        types << QString::fromStdString(Json::parse(line.toStdString()).value("type", ""));
+    }
+    EXPECT_EQ(types, QStringList({u"hello"_s, u"ptt.config"_s, u"ptt.peers"_s, u"pong"_s}));
+    EXPECT_EQ(lines.last(), uR"({"type":"pong","t":7})"_s);
+    EXPECT_EQ(runScriptPhone(base, 3), QStringList({u"refused 401"_s}));
+    EXPECT_EQ(runScriptPhone(base + u"?token=nope"_s, 3), QStringList({u"refused 401"_s}));
+}
+
+TEST_F(LiveChannelConnectTest, ConnectsWithoutARelayRefreshTheAddressesAtMostOnceInFiveSeconds)
+{
+    const int before = addressListings;
+    std::unique_ptr<test::WsClient> a = connectPhone(callerSession().token);
+    std::unique_ptr<test::WsClient> b = connectPhone(waiterSession(sara).token);
+    EXPECT_EQ(addressListings, before + 1);
+    clock.advanceMs(LanPttPeers::kAddressRefreshQuietMs - 1);
+    std::unique_ptr<test::WsClient> c = connectPhone(callerSession().token);
+    EXPECT_EQ(addressListings, before + 1);
+    clock.advanceMs(1);
+    std::unique_ptr<test::WsClient> d = connectPhone(callerSession().token);
+    EXPECT_EQ(addressListings, before + 2);
 }
 
 class LiveChannelMessagesTest : public test::LiveChannelTest {

@@ -115,7 +115,10 @@ void LiveChannelTest::restartLive(const LanHttpLimits& limits)
     options.timers = timers->factory();
     options.limits = limits;
     // No machine addresses: the tests do not depend on the host's interfaces.
-    options.addressLister = [] { return QList<LanAddress>(); };
+    options.addressLister = [this] {
+        ++addressListings;
+        return QList<LanAddress>();
+    };
     m_lan = std::make_unique<LanServerService>(std::move(options));
     await(m_lan->init());
     ASSERT_TRUE(m_lan->hasListener());

@@ -84,6 +84,8 @@ public:
 
     std::unique_ptr<ManualLanTimers> timers;
     LanSessionRepository sessions;
+    // How often the server listed the machine's addresses.
+    int addressListings = 0;
 
 private:
     std::unique_ptr<LanServerService> m_lan;
