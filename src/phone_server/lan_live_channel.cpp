@@ -94,7 +94,7 @@ LanLiveChannel::~LanLiveChannel()
 
 void LanLiveChannel::setMessageHandler(const QString& type, LanSocketHandler handler)
 {
-    m_handlers.insert(type, std::move(handler));
+    m_handlers[type] = std::move(handler);
 }
 
 void LanLiveChannel::addPeerGoneHandler(LanPeerGoneHandler handler)

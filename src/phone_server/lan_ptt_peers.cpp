@@ -103,7 +103,7 @@ QString LanPttPeers::buildPttPeers() const
         if (!bySession.contains(client->session.id)) {
             order.append(client->session.id);
         }
-        bySession.insert(client->session.id, std::move(entry));
+        bySession[client->session.id] = std::move(entry);
     }
     QList<Json> peers;
     peers.reserve(order.size());

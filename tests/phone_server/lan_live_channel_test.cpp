@@ -105,6 +105,7 @@ protected:
 
 TEST_F(LiveChannelConnectTest, UpgradesOnlyWithAnUpgradeRequestAndAValidToken)
 {
+    test::ScopedLogCapture log;
     const QString good = waiterSession(sara).token;
     const IssuedLanSession revoked = waiterSession(sara, u"Old phone"_s);
     await(sessions.revoke(revoked.session.id));
@@ -142,6 +143,11 @@ TEST_F(LiveChannelConnectTest, UpgradesOnlyWithAnUpgradeRequestAndAValidToken)
     SilentPeer peer(port, good);
     EXPECT_EQ(peer.status(), 101);
     ASSERT_TRUE(test::waitFor([&] { return lan().connectedPhones.value().size() == 1; }));
+    // The token travels in the query, which no log line carries.
+    for (const test::LogLine& line : log.lines()) {
+        EXPECT_FALSE(line.text.contains(good) || line.text.contains(revoked.token))
+            << line.text.toStdString();
+    }
 }
 
 TEST_F(LiveChannelConnectTest, AWaiterGetsHelloConfigAndTablesAndTheCallersHearOfHim)
