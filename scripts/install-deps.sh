@@ -11,6 +11,8 @@ packages=(
     libsqlite3-dev libsqlitecpp-dev sqlite3 libcrypt-dev zlib1g-dev
     nlohmann-json3-dev libqrencode-dev libzint-dev libxlsxwriter-dev libquazip1-qt6-dev
     libboost-dev libcups2-dev curl
+    # A WebSocket client of another make than Qt's, which the live channel's tests connect with.
+    python3-websockets
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
     xvfb xauth zbar-tools poppler-utils python3-openpyxl
