@@ -12,6 +12,7 @@
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
 #include "platform/wifi_tool.h"
+#include "relay/turn_credentials.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -51,6 +52,8 @@ void LanServerService::setDefaultOptions(const LanServerOptions& options)
 
 LanServerService::LanServerService(std::optional<LanServerOptions> options)
     : m_options(options ? std::move(*options) : defaultOptions())
+    , m_iceServers({[this] { return m_turnSigner.get(); },
+          [] { return std::optional<QList<TurnEndpoint>>(); }, [this] { return lanAddresses.value(); }})
 {
     m_tablesTimer = makeTimer(false);
     m_menuTimer = makeTimer(false);
@@ -122,6 +125,9 @@ QCoro::Task<> LanServerService::loadSettings()
         read.settings.turnSecret = m_settings.turnSecret;
     }
     m_settings = read.settings;
+    if (!m_turnSigner && !m_settings.turnSecret.isEmpty()) {
+        m_turnSigner = std::make_shared<const TurnCredentialSigner>(m_settings.turnSecret);
+    }
     enabled = m_settings.enabled;
     if (!m_listener) {
         port = m_settings.port;
@@ -517,6 +523,11 @@ QCoro::Task<> LanServerService::handleRequest(std::shared_ptr<LanHttpRequest> re
         // The reply ends without an error body.
         request->respond(500, {}, {});
     }
+}
+
+Json LanServerService::iceServersFor(const QString& sessionId, const QString& clientAddress) const
+{
+    return m_iceServers.iceServersFor(sessionId, clientAddress);
 }
 
 LanServerService* lanServerServiceOrNull()

@@ -7,6 +7,7 @@
 #include "phone_server/lan_network_info.h"
 #include "phone_server/lan_server_settings.h"
 #include "phone_server/lan_timer.h"
+#include "relay/turn_ice_servers.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -31,6 +32,7 @@ class LanApi;
 class LanDiscoveryResponder;
 class LanHttpRequest;
 class LanHttpServer;
+class TurnCredentialSigner;
 class WifiTool;
 
 enum class LanServerState { stopped, starting, running, error };
@@ -115,6 +117,13 @@ public:
     // Made at its first use.
     LanApi& api();
 
+    // The relay part of a phone's "ptt.config": {"iceServers", "maxTalkSeconds"}, with fresh
+    // credentials for the session when the relay listens and the TURN secret is loaded.
+    nlohmann::ordered_json iceServersFor(const QString& sessionId, const QString& clientAddress) const;
+    const TurnIceServers& turnIceServers() const { return m_iceServers; }
+    // Null until the first settings load that read the TURN secret.
+    const TurnCredentialSigner* turnSigner() const { return m_turnSigner.get(); }
+
     static constexpr std::chrono::milliseconds kNetworkInfoQuietTime{5000};
 
     // A network-info refresh, not forced; not awaited.
@@ -179,6 +188,8 @@ private:
 
     LanServerOptions m_options;
     LanServerSettings m_settings;
+    std::shared_ptr<const TurnCredentialSigner> m_turnSigner;
+    TurnIceServers m_iceServers;
     SettingsRepository m_settingsStore;
     std::unique_ptr<LanApi> m_api;
     std::unique_ptr<LanHttpServer> m_listener;
