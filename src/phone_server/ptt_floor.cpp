@@ -36,7 +36,7 @@ PttPress PttFloor::acquire(const QString& from, const QString& to, nlohmann::ord
     QObject::connect(held.timer, &LanTimer::fired, &m_timerOwner,
         [this, key, grant = held.grant] { onTimer(key, grant); });
     held.timer->start(m_limit);
-    m_held.insert(key, std::move(held));
+    m_held.insert(key, held);
     return PttPress::granted;
 }
 
