@@ -13,7 +13,7 @@ packages=(
     libboost-dev libcups2-dev curl
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
-    xvfb xauth zbar-tools poppler-utils python3-openpyxl
+    xvfb xauth zbar-tools poppler-utils python3-openpyxl python3-websockets
     xdotool imagemagick
     cups-daemon cups-client
 )

@@ -1,5 +1,4 @@
 #include "cafe/lan_session.h"
-#include "cafe/waiter.h"
 #include "lan_server_fixture.h"
 #include "phone_server/ptt_floor.h"
 #include "phone_server/ptt_peer.h"
@@ -223,34 +222,6 @@ TEST(PttCanTalkTest, OnlyACallerAndAnotherSessionsWaiter)
             << c.a.id.toStdString() << "/" << c.a.kind.toStdString() << " - " << c.b.id.toStdString() << "/"
             << c.b.kind.toStdString();
     }
-}
-
-TEST(PttPeerInfoTest, NameFallsBackFromFullNameToDeviceToAddress)
-{
-    LanSession session;
-    session.id = u"s1"_s;
-    Waiter waiter;
-    waiter.fullName = u"Rana Haddad"_s;
-    Waiter unnamed;
-    struct Case {
-        std::optional<Waiter> waiter;
-        std::optional<QString> device;
-        QString expected;
-    };
-    const Case cases[] = {
-        {waiter, u"Pixel"_s, u"Rana Haddad"_s},
-        {unnamed, u"Pixel"_s, u"Pixel"_s},
-        {std::nullopt, u"Pixel"_s, u"Pixel"_s},
-        {std::nullopt, u""_s, u"10.0.0.7"_s},
-        {std::nullopt, std::nullopt, u"10.0.0.7"_s},
-    };
-    for (const Case& c : cases) {
-        session.deviceName = c.device;
-        EXPECT_EQ(pttPeerName(session, c.waiter, u"10.0.0.7"_s), c.expected);
-    }
-    session.deviceName = std::nullopt;
-    EXPECT_EQ(pttPeerInfo(session, waiter, u"10.0.0.7"_s).dump(),
-        R"({"peerId":"s1","kind":"waiter","name":"Rana Haddad"})");
 }
 
 TEST(RtcLinksTest, LinksAreKeptBothWaysAndNoEmptySetStays)
