@@ -15,7 +15,7 @@ packages=(
     python3-websockets
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-noto-core fonts-dejavu-core
-    xvfb xauth zbar-tools poppler-utils python3-openpyxl
+    xvfb xauth zbar-tools poppler-utils python3-openpyxl python3-websockets
     xdotool imagemagick
     cups-daemon cups-client
     coturn iproute2 openssl util-linux

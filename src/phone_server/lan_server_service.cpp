@@ -13,6 +13,7 @@
 #include "phone_server/lan_http_server.h"
 #include "phone_server/lan_live_channel.h"
 #include "phone_server/lan_ptt_peers.h"
+#include "phone_server/lan_ptt_signalling.h"
 #include "platform/wifi_tool.h"
 #include "relay/turn_credentials.h"
 
@@ -63,6 +64,8 @@ LanServerService::LanServerService(std::optional<LanServerOptions> options)
     m_callsTimer = makeTimer(false);
     m_addressTimer = makeTimer(true);
     m_live = std::make_unique<LanLiveChannel>(*this);
+    m_ptt = std::make_unique<LanPttSignalling>(
+        *this, *m_live, [this](bool repeating) { return makeTimer(repeating); });
     connect(m_menuTimer.get(), &LanTimer::fired, this, [this] { pushMenuChanged(); });
     connect(m_tablesTimer.get(), &LanTimer::fired, this,
         [this] { runDetached(u"LanServerService.pushOrderChanges"_s, pushOrderChanges()); });
@@ -80,6 +83,7 @@ LanServerService::~LanServerService()
     // The listener's connections and the responder call back into this service: they go first.
     m_discovery.reset();
     m_listener.reset();
+    m_ptt.reset();
     m_live.reset();
 }
 
@@ -573,6 +577,11 @@ void LanServerService::sendHelloToAll()
 bool LanServerService::hasCallerSocket() const
 {
     return m_live->hasCallerSocket();
+}
+
+void LanServerService::clearTalkFloors()
+{
+    m_ptt->clear();
 }
 
 QCoro::Task<> LanServerService::closeClientsForStop()

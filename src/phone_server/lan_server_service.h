@@ -36,6 +36,7 @@ class LanHttpServer;
 class TurnCredentialSigner;
 class LanLiveChannel;
 class LanPttPeers;
+class LanPttSignalling;
 class WifiTool;
 
 enum class LanServerState { stopped, starting, running, error };
@@ -126,6 +127,8 @@ public:
     LanApi& api();
     // The phones' WebSockets.
     LanLiveChannel& liveChannel() { return *m_live; }
+    // Talk floors and the phones' connection set-up over the live channel.
+    LanPttSignalling& pttSignalling() { return *m_ptt; }
     // Between the start and the end of a stop: closes then start no peer clean-up.
     bool isStopping() const { return m_stopping; }
 
@@ -193,7 +196,7 @@ protected:
     virtual QCoro::Task<> closeClientsForStop();
     virtual void bindDiscovery();
     virtual void closeDiscovery();
-    virtual void clearTalkFloors() { }
+    virtual void clearTalkFloors();
     // One relay sync after the others; a failure is logged. Never throws.
     virtual QCoro::Task<> syncTurnRelay();
     // Takes the relay away and stops it.
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<LanHttpServer> m_listener;
     std::unique_ptr<LanDiscoveryResponder> m_discovery;
     std::unique_ptr<LanLiveChannel> m_live;
+    std::unique_ptr<LanPttSignalling> m_ptt;
     QMetaObject::Connection m_subscription;
     std::unique_ptr<LanTimer> m_tablesTimer;
     std::unique_ptr<LanTimer> m_menuTimer;

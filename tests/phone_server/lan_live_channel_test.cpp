@@ -323,10 +323,9 @@ TEST_F(LiveChannelMessagesTest, WhatIsNotAMessageIsIgnoredAndTheSocketStaysOpen)
     const QString atLimit = head + QString(65536 - head.size() - 2, u'x') + uR"("})"_s;
     ASSERT_EQ(atLimit.size(), 65536);
     const QString tooLong = uR"({"type":"ping","t":")"_s + QString(70000, u'x') + uR"("})"_s;
-    const QStringList ignored = {u"not json"_s, u"[1,2]"_s, u"\"ping\""_s, u"{\"type\":5}"_s, u"{}"_s,
-        u"{\"type\":\"PING\"}"_s, u"{\"type\":\"nothing.here\"}"_s,
-        u"{\"type\":\"call\",\"phone\":\"0100\"}"_s, u"{\"type\":\"ptt.press\",\"to\":\"x\"}"_s,
-        u"{\"type\":\"rtc\",\"to\":\"x\",\"data\":{}}"_s, tooLong};
+    const QStringList ignored
+        = {u"not json"_s, u"[1,2]"_s, u"\"ping\""_s, u"{\"type\":5}"_s, u"{}"_s, u"{\"type\":\"PING\"}"_s,
+            u"{\"type\":\"nothing.here\"}"_s, u"{\"type\":\"call\",\"phone\":\"0100\"}"_s, tooLong};
     for (const QString& text : ignored) {
         phone->sendText(text);
     }
