@@ -6,6 +6,7 @@
 #include "backup/backup_service.h"
 #include "cafe/bill_request_alert_service.h"
 #include "cafe/cafe_dialogs.h"
+#include "cafe/incoming_call_service.h"
 #include "cafe/ui/cancel_reason_dialog.h"
 #include "cafe/ui/unsaved_cart_dialog.h"
 #include "core/change_event_bus.h"
@@ -105,6 +106,7 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<BusinessModeService>());
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
     services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
+    co_await registerService(std::make_shared<IncomingCallService>());
     co_await registerService(std::make_shared<LanServerService>());
     // Last: it reacts to bill requests with the session, the printer and the business mode above.
     co_await registerService(std::make_shared<BillRequestAlertService>(std::make_shared<SystemAlertSound>()));
