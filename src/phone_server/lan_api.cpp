@@ -8,6 +8,7 @@
 #include "core/password_hasher.h"
 #include "core/stack_trace.h"
 #include "core/translations.h"
+#include "phone_server/lan_calls_api.h"
 #include "phone_server/lan_http_exception.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_server_service.h"
@@ -169,6 +170,8 @@ void sendLanError(LanHttpRequest& request, int status, const QString& code, cons
 LanApi::LanApi(LanServerService& service)
     : m_service(service)
 {
+    setRouteHandler(22, [this](std::shared_ptr<LanApiRequest> r) { return reportCall(*this, std::move(r)); });
+    setRouteHandler(23, [this](std::shared_ptr<LanApiRequest> r) { return listCalls(*this, std::move(r)); });
 }
 
 void LanApi::fillRoutes()
