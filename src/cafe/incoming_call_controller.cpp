@@ -16,10 +16,12 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace zavod {
@@ -71,6 +73,16 @@ private:
 };
 
 } // namespace
+
+QString nameInitials(const QString& name)
+{
+    const QStringList words = name.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    QString initials;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
+        initials += words.at(i).left(words.at(i).at(0).isHighSurrogate() ? 2 : 1);
+    }
+    return initials;
+}
 
 IncomingCallController::IncomingCallController(std::shared_ptr<AlertSound> sound,
     std::shared_ptr<WindowControl> window, std::shared_ptr<IncomingCallPopupHost> popup,

@@ -26,6 +26,10 @@ class AlertSound;
 class IncomingCallController;
 class WindowControl;
 
+// The first character of each of the first two words of `name` (split at runs of white space),
+// joined as written.
+QString nameInitials(const QString& name);
+
 // Where the call popup is shown: the interface shows it over the window, tests fake it.
 class IncomingCallPopupHost {
 public:
