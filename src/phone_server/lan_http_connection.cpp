@@ -122,8 +122,35 @@ void LanHttpConnection::abort()
     if (m_phase == Phase::done) {
         return;
     }
-    m_socket->abort();
+    if (m_phase == Phase::handedOver) {
+        if (m_handedOver) {
+            m_handedOver->abort();
+        }
+    } else {
+        m_socket->abort();
+    }
     finish();
+}
+
+QTcpSocket* LanHttpConnection::handOver(LanHttpRequest* request)
+{
+    if (request != m_current.get() || m_phase != Phase::handling || m_peeked == 0
+        || m_framer.head().hasBody) {
+        return nullptr;
+    }
+    m_phase = Phase::handedOver;
+    m_deadline.stop();
+    m_stall.stop();
+    m_current.reset();
+    m_peeked = 0;
+    QTcpSocket* socket = m_socket;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->setParent(nullptr);
+    m_socket = nullptr;
+    m_handedOver = socket;
+    connect(socket, &QTcpSocket::disconnected, this, &LanHttpConnection::finish);
+    connect(socket, &QObject::destroyed, this, &LanHttpConnection::finish);
+    return socket;
 }
 
 void LanHttpConnection::finish()
@@ -138,8 +165,27 @@ void LanHttpConnection::finish()
     Q_EMIT finished();
 }
 
+void LanHttpConnection::settlePeek()
+{
+    if (m_peeked > 0) {
+        m_socket->skip(m_peeked);
+        m_peeked = 0;
+    }
+}
+
 void LanHttpConnection::fillBuffer()
 {
+    if (m_peeking) {
+        // One byte past the head limit is enough to tell a head that is too large.
+        const qint64 wanted = std::min<qint64>(m_limits.maxHeadBytes + 1, m_socket->bytesAvailable());
+        if (wanted > m_peeked) {
+            const QByteArray bytes = m_socket->peek(wanted);
+            m_framer.append(QByteArrayView(bytes).sliced(m_peeked));
+            m_peeked = bytes.size();
+        }
+        return;
+    }
+    settlePeek();
     const qint64 room = m_limits.maxHeadBytes + kReadAhead - m_framer.buffered();
     const qint64 available = m_socket->bytesAvailable();
     if (room > 0 && available > 0) {
@@ -160,6 +206,8 @@ void LanHttpConnection::onReadyRead()
             Q_EMIT m_current->progressed();
         }
         break;
+    case Phase::handedOver:
+        break;
     case Phase::closing:
         // The peer still sends (the rest of a refused body): taken and dropped, so that the close
         // after the reply is not turned into a reset that could destroy the reply.
@@ -174,6 +222,9 @@ void LanHttpConnection::advanceHead()
 {
     if (m_phase != Phase::idle && m_phase != Phase::head) {
         return;
+    }
+    if (m_phase == Phase::idle && m_framer.buffered() == 0) {
+        m_peeking = true;
     }
     fillBuffer();
     if (m_framer.buffered() == 0) {
@@ -202,6 +253,7 @@ void LanHttpConnection::startExchange()
 {
     const LanRequestHead& head = m_framer.head();
     m_phase = Phase::handling;
+    m_peeking = false;
     m_continueSent = false;
     if (head.hasBody) {
         m_deadline.start(m_limits.bodyTimeout);
@@ -242,6 +294,7 @@ void LanHttpConnection::exchangeDone(LanHttpRequest* request)
         closeGracefully();
         return;
     }
+    settlePeek();
     m_framer.nextMessage();
     m_phase = Phase::idle;
     m_deadline.start(m_limits.idleTimeout);
@@ -304,6 +357,8 @@ bool LanHttpConnection::writeReply(
 
 void LanHttpConnection::refuse(int status, const char* message)
 {
+    m_peeking = false;
+    settlePeek();
     m_deadline.stop();
     QByteArray bytes;
     const QByteArray body = errorEnvelope("BAD_REQUEST", message);
@@ -352,6 +407,8 @@ void LanHttpConnection::closeGracefully()
         return;
     }
     m_phase = Phase::closing;
+    m_peeking = false;
+    settlePeek();
     m_deadline.stop();
     m_framer.nextMessage();
     if (m_socket->bytesToWrite() == 0) {

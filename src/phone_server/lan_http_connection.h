@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -34,6 +35,13 @@ public:
     QString peerKey() const { return m_peerKey; }
     // Drops the connection at once; `finished` follows.
     void abort();
+    // Gives up the socket of `request` with the request's head still unread on it, for a
+    // protocol that reads the head itself (the WebSocket upgrade). The connection reads and
+    // writes nothing more, but stays open (and counted by its server) until the socket
+    // disconnects or is deleted. Null when the head did not come straight off the socket (it
+    // followed another request in the same packet), when it has a body, or when the request
+    // is not the one being served.
+    QTcpSocket* handOver(LanHttpRequest* request);
 
 Q_SIGNALS:
     // The socket is closed; the owner deletes the connection.
@@ -41,12 +49,14 @@ Q_SIGNALS:
 
 private:
     friend class LanHttpRequest;
-    enum class Phase { idle, head, handling, closing, done };
+    enum class Phase { idle, head, handling, closing, handedOver, done };
 
     void onReadyRead();
     void onBytesWritten();
     void onDeadline();
     void fillBuffer();
+    // Takes the peeked head off the socket, once it is certain that nobody else will read it.
+    void settlePeek();
     void armStall();
     void advanceHead();
     void startExchange();
@@ -65,6 +75,8 @@ private:
     void wakeBodyReader();
 
     QTcpSocket* m_socket;
+    // The socket after `handOver`, which no longer belongs to the connection.
+    QPointer<QTcpSocket> m_handedOver;
     LanHttpLimits m_limits;
     Handler m_handler;
     QString m_peerKey;
@@ -77,6 +89,10 @@ private:
     bool m_continueSent = false;
     bool m_waitingForDrain = false;
     bool m_writeShut = false;
+    // A head that starts on the socket is peeked, not read, so that it is still there for a
+    // `handOver`; the bytes peeked so far, also given to the framer.
+    bool m_peeking = false;
+    qint64 m_peeked = 0;
 };
 
 // The reason phrase of a status ("Not Found").

@@ -117,6 +117,18 @@ bool LanHttpRequest::connectionOpen() const
         && m_connection->m_current.get() == this;
 }
 
+QTcpSocket* LanHttpRequest::takeSocket()
+{
+    if (m_responded || !connectionOpen()) {
+        return nullptr;
+    }
+    QTcpSocket* socket = m_connection->handOver(this);
+    if (socket) {
+        m_responded = true;
+    }
+    return socket;
+}
+
 QCoro::Task<LanBody> LanHttpRequest::readBody(qint64 limit)
 {
     if (m_body) {

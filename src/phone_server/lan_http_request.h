@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+class QTcpSocket;
+
 namespace zavod {
 
 class LanHttpConnection;
@@ -69,6 +71,10 @@ public:
     bool respond(int status, const LanHttpHeaders& headers, const QByteArray& body);
     bool responded() const { return m_responded; }
     bool connectionOpen() const;
+    // The connection's socket with this request's head still unread on it, for the WebSocket
+    // upgrade (`LanHttpConnection::handOver`); the request counts as answered. Null when the
+    // connection cannot give it up.
+    QTcpSocket* takeSocket();
 
 Q_SIGNALS:
     // Body bytes arrived or the connection ended: a waiting body read looks again.

@@ -11,6 +11,8 @@
 #include "phone_server/lan_discovery_responder.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
+#include "phone_server/lan_live_channel.h"
+#include "phone_server/lan_ptt_peers.h"
 #include "platform/wifi_tool.h"
 
 #include <QDebug>
@@ -56,6 +58,7 @@ LanServerService::LanServerService(std::optional<LanServerOptions> options)
     m_menuTimer = makeTimer(false);
     m_callsTimer = makeTimer(false);
     m_addressTimer = makeTimer(true);
+    m_live = std::make_unique<LanLiveChannel>(*this);
     connect(m_menuTimer.get(), &LanTimer::fired, this, [this] { pushMenuChanged(); });
     connect(m_tablesTimer.get(), &LanTimer::fired, this,
         [this] { runDetached(u"LanServerService.pushOrderChanges"_s, pushOrderChanges()); });
@@ -73,6 +76,7 @@ LanServerService::~LanServerService()
     // The listener's connections and the responder call back into this service: they go first.
     m_discovery.reset();
     m_listener.reset();
+    m_live.reset();
 }
 
 std::unique_ptr<LanTimer> LanServerService::makeTimer(bool repeating)
@@ -190,6 +194,7 @@ QCoro::Task<> LanServerService::stop()
     m_callsTimer->stop();
     m_callsDueMs.reset();
     m_addressTimer->stop();
+    m_live->pttPeers().cancel();
     clearTalkFloors();
     try {
         co_await closeClientsForStop();
@@ -232,8 +237,22 @@ QCoro::Task<> LanServerService::restart()
 
 void LanServerService::refreshConnectedPhones()
 {
-    // No live sockets yet: the list is what the live channel builds from its clients.
-    connectedPhones = QList<ConnectedPhone>();
+    QList<ConnectedPhone> phones;
+    for (const LanClientPtr& client : m_live->clients()) {
+        ConnectedPhone phone;
+        phone.kind = client->session.kind;
+        phone.name = LanPttPeers::peerName(*client);
+        phone.address = client->remoteAddress;
+        phone.connectedAt = client->connectedAt;
+        if (client->waiter) {
+            phone.waiterId = client->waiter->id;
+        }
+        phone.deviceName = client->session.deviceName;
+        phones.append(std::move(phone));
+    }
+    if (phones != connectedPhones.value()) {
+        connectedPhones = phones;
+    }
 }
 
 void LanServerService::refreshNetworkInfo()
@@ -319,8 +338,8 @@ void LanServerService::onDataChange(const DataChangeEvent& event)
         scheduleTablesPush();
         break;
     case DataDomain::orders:
-        if (event.entityId) {
-            m_pendingOrderIds.insert(*event.entityId);
+        if (event.entityId && !m_pendingOrderIds.contains(*event.entityId)) {
+            m_pendingOrderIds.append(*event.entityId);
         }
         scheduleTablesPush();
         scheduleCallsChanged(kCallsAfterOrdersDelay);
@@ -492,8 +511,47 @@ LanApi& LanServerService::api()
 
 QCoro::Task<> LanServerService::handleLiveChannel(std::shared_ptr<LanHttpRequest> request)
 {
-    sendLanError(*request, 404, u"NOT_FOUND"_s, trWithFallback(u"lan.error.notFound"_s, u"Not found."_s));
-    co_return;
+    co_await m_live->handleWebSocket(std::move(request));
+}
+
+void LanServerService::revokeClientSockets(const QString& sessionId, const QString& reason)
+{
+    m_live->revokeClientSockets(sessionId, reason);
+}
+
+void LanServerService::pushMenuChanged()
+{
+    m_live->sendToWaiterSockets(u"{\"type\":\"menu.changed\"}"_s);
+}
+
+QCoro::Task<> LanServerService::pushOrderChanges()
+{
+    co_await m_live->pushOrderChanges();
+}
+
+void LanServerService::pushCallsChanged()
+{
+    m_live->sendToCallerSockets(u"{\"type\":\"calls.changed\"}"_s);
+}
+
+void LanServerService::pushWaiterChange(const DataChangeEvent& event)
+{
+    runDetached(u"LanServerService.pushWaiterChange"_s, m_live->pushWaiterChange(event));
+}
+
+void LanServerService::sendHelloToAll()
+{
+    m_live->sendHelloToAll();
+}
+
+bool LanServerService::hasCallerSocket() const
+{
+    return m_live->hasCallerSocket();
+}
+
+QCoro::Task<> LanServerService::closeClientsForStop()
+{
+    co_await m_live->closeAllForStop();
 }
 
 QCoro::Task<> LanServerService::handleRequest(std::shared_ptr<LanHttpRequest> request)

@@ -31,6 +31,8 @@ class LanApi;
 class LanDiscoveryResponder;
 class LanHttpRequest;
 class LanHttpServer;
+class LanLiveChannel;
+class LanPttPeers;
 class WifiTool;
 
 enum class LanServerState { stopped, starting, running, error };
@@ -99,8 +101,8 @@ public:
 
     QString pairingCode() const { return currentPairingCode.value(); }
     // Tells every live socket of the session why it ends ("logged_out", "unpaired") and closes
-    // it. The live channel fills it in; until then no socket belongs to a session.
-    virtual void revokeClientSockets(const QString& /*sessionId*/, const QString& /*reason*/) { }
+    // it with 4001.
+    virtual void revokeClientSockets(const QString& sessionId, const QString& reason);
     const LanServerSettings& settings() const { return m_settings; }
     // The port the listener is bound to, or the configured one.
     quint16 listeningPort() const;
@@ -114,6 +116,10 @@ public:
     QCoro::Task<> handleRequest(std::shared_ptr<LanHttpRequest> request);
     // Made at its first use.
     LanApi& api();
+    // The phones' WebSockets.
+    LanLiveChannel& liveChannel() { return *m_live; }
+    // Between the start and the end of a stop: closes then start no peer clean-up.
+    bool isStopping() const { return m_stopping; }
 
     static constexpr std::chrono::milliseconds kNetworkInfoQuietTime{5000};
 
@@ -144,18 +150,18 @@ Q_SIGNALS:
 protected:
     // The steps the live channel, discovery, talk floors and the relay fill in. Here: nothing.
 
-    // "/ws": answered 404 until the live channel exists.
+    // "/ws": the live channel's upgrade.
     virtual QCoro::Task<> handleLiveChannel(std::shared_ptr<LanHttpRequest> request);
-    virtual void pushMenuChanged() { }
+    virtual void pushMenuChanged();
     // The tables push: tables and the orders waiting in `pendingOrderIds`.
-    virtual QCoro::Task<> pushOrderChanges() { co_return; }
-    virtual void pushCallsChanged() { }
-    virtual void pushWaiterChange(const DataChangeEvent& /*event*/) { }
+    virtual QCoro::Task<> pushOrderChanges();
+    virtual void pushCallsChanged();
+    virtual void pushWaiterChange(const DataChangeEvent& event);
     // A new hello to every socket after the server information changed.
-    virtual void sendHelloToAll() { }
-    virtual bool hasCallerSocket() const { return false; }
+    virtual void sendHelloToAll();
+    virtual bool hasCallerSocket() const;
     // Closes every live socket for a stop (1001 "server stopping").
-    virtual QCoro::Task<> closeClientsForStop() { co_return; }
+    virtual QCoro::Task<> closeClientsForStop();
     virtual void bindDiscovery();
     virtual void closeDiscovery();
     virtual void clearTalkFloors() { }
@@ -166,9 +172,13 @@ protected:
     // The settings table; the one read of `loadSettings`.
     virtual QCoro::Task<QHash<QString, QString>> readSettingsTable();
 
-    QSet<QString>& pendingOrderIds() { return m_pendingOrderIds; }
+    // In the order they first arrived.
+    QStringList& pendingOrderIds() { return m_pendingOrderIds; }
 
 private:
+    friend class LanLiveChannel;
+    friend class LanPttPeers;
+
     void scheduleMenuChanged();
     void scheduleTablesPush();
     void scheduleCallsChanged(std::chrono::milliseconds delay);
@@ -183,13 +193,14 @@ private:
     std::unique_ptr<LanApi> m_api;
     std::unique_ptr<LanHttpServer> m_listener;
     std::unique_ptr<LanDiscoveryResponder> m_discovery;
+    std::unique_ptr<LanLiveChannel> m_live;
     QMetaObject::Connection m_subscription;
     std::unique_ptr<LanTimer> m_tablesTimer;
     std::unique_ptr<LanTimer> m_menuTimer;
     std::unique_ptr<LanTimer> m_callsTimer;
     std::optional<qint64> m_callsDueMs;
     std::unique_ptr<LanTimer> m_addressTimer;
-    QSet<QString> m_pendingOrderIds;
+    QStringList m_pendingOrderIds;
     int m_queuedReloads = 0;
     bool m_reloadRunning = false;
     bool m_stopping = false;

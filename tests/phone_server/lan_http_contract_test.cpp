@@ -143,7 +143,8 @@ TEST_F(LanHttpContractTest, RequestsReachTheirRoutesByPathAndMethod)
         {"GET", "/api/v1/menu/categories", 404, notFound},
         {"GET", "/api/v1/nothing-here", 404, notFound},
         {"GET", "/ws/", 404, notFound},
-        {"GET", "/ws?token=abc", 404, notFound},
+        // The live channel's path, asked without an upgrade.
+        {"GET", "/ws?token=abc", 400, errorOf(u"BAD_REQUEST"_s, u"WebSocket upgrade expected"_s)},
         {"GET", "/", 404, notFound},
     };
     // One kept-alive connection for the whole table.

@@ -34,7 +34,7 @@ public:
     // Settings reads that still fail.
     int failingReads = 0;
 
-    QSet<QString> waitingOrders() { return pendingOrderIds(); }
+    QSet<QString> waitingOrders() { return {pendingOrderIds().cbegin(), pendingOrderIds().cend()}; }
 
     void record(const QString& step);
     void revokeClientSockets(const QString& sessionId, const QString& reason) override
