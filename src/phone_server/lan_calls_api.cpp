@@ -3,10 +3,16 @@
 #include "cafe/call_log_repository.h"
 #include "cafe/incoming_call_service.h"
 #include "cafe/order.h"
+#include "core/async.h"
 #include "core/clock.h"
+#include "core/text_normalize.h"
 #include "phone_server/lan_api.h"
 #include "phone_server/lan_http_exception.h"
 #include "phone_server/lan_http_request.h"
+#include "phone_server/lan_live_channel.h"
+
+#include <QDebug>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -39,7 +45,60 @@ int intParam(const LanHttpRequest& request, const QString& name, int fallback)
     return ok ? value : fallback;
 }
 
+QCoro::Task<> reportSocketCall(QPointer<LanLiveChannel> channel, std::weak_ptr<LanClient> weakClient,
+    Json sentId, std::optional<QString> clientCallId, std::optional<QString> deviceName, QString phone)
+{
+    QString failure;
+    QString callId;
+    try {
+        callId = co_await reportIncomingCall(clientCallId, deviceName, phone);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << u"LAN call report failed: "_s + failure;
+        co_return;
+    }
+    const std::shared_ptr<LanClient> client = weakClient.lock();
+    if (!channel || !client) {
+        co_return;
+    }
+    Json ack;
+    ack["type"] = "call.ack";
+    ack["id"] = std::move(sentId);
+    ack["callId"] = callId.toStdString();
+    channel->sendToLanClient(client, lanMessageText(ack));
+}
+
 } // namespace
+
+void handleCallMessage(LanLiveChannel& channel, const std::shared_ptr<LanClient>& client, const Json& message)
+{
+    if (!client->isCaller()) {
+        return;
+    }
+    const auto phone = message.find("phone");
+    if (phone == message.end() || !phone->is_string()) {
+        return;
+    }
+    const QString phoneText = QString::fromStdString(phone->get<std::string>()).trimmed();
+    if (phoneText.isEmpty()) {
+        return;
+    }
+    Json sentId = nullptr;
+    std::optional<QString> clientCallId;
+    if (const auto id = message.find("id"); id != message.end() && !id->is_null()) {
+        if (!id->is_string()) {
+            qWarning().noquote() << u"LAN call report failed: the call id is not a text"_s;
+            return;
+        }
+        sentId = *id;
+        clientCallId = emptyToNull(QString::fromStdString(id->get<std::string>()).trimmed());
+    }
+    runDetached(u"LanLiveChannel.reportCall"_s,
+        reportSocketCall(
+            &channel, client, std::move(sentId), clientCallId, client->session.deviceName, phoneText));
+}
 
 std::optional<QString> callsQueryParam(const LanHttpRequest& request, const QString& name)
 {

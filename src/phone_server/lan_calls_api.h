@@ -11,7 +11,9 @@
 namespace zavod {
 
 class LanApi;
+class LanClient;
 class LanHttpRequest;
+class LanLiveChannel;
 struct LanApiRequest;
 
 // The caller-ID phones' side of the call log: reporting a call and reading the log back. Both
@@ -21,6 +23,12 @@ struct LanApiRequest;
 QCoro::Task<> reportCall(LanApi& api, std::shared_ptr<LanApiRequest> request);
 // GET /api/v1/calls?scope=device|all&page&limit: {"data", "page", "limit", "total", "totalPages"}.
 QCoro::Task<> listCalls(LanApi& api, std::shared_ptr<LanApiRequest> request);
+
+// The "call" message of a caller socket: {"type": "call", "phone", "id"?}; the socket gets
+// {"type": "call.ack", "id", "callId"} once the call is logged. Other sockets and blank phones are
+// ignored without a word; a failure is logged as "LAN call report failed: " and not answered.
+void handleCallMessage(
+    LanLiveChannel& channel, const std::shared_ptr<LanClient>& client, const nlohmann::ordered_json& message);
 
 // {"id", "phone", "receivedAt", "deviceName", "status", "customer", "order"}, in that order.
 nlohmann::ordered_json callJson(const CallLogEntry& entry);
