@@ -19,7 +19,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <exception>
@@ -35,7 +35,7 @@ QCoro::Task<> waitOnTimer(std::chrono::milliseconds delay)
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(delay);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
 }
 
 bool somebodySignedIn()
@@ -229,6 +229,9 @@ void IncomingCallController::bringWindowToFront()
         m_window->focus();
     } catch (...) {
         // The shell may refuse; the popup shows anyway.
+    }
+    if (m_popup && m_popup->isPopupOpen()) {
+        m_popup->raisePopup();
     }
 }
 

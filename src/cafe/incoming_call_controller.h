@@ -39,6 +39,8 @@ public:
     virtual QCoro::Task<> showPopup(IncomingCallController& controller) = 0;
     virtual bool isPopupOpen() const = 0;
     virtual void closePopup() = 0;
+    // Puts an open popup above the window again after the window was brought forward.
+    virtual void raisePopup() = 0;
 };
 
 // The till's answer to a reported call on every screen: the alert sound, the window brought

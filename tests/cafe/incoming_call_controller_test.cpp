@@ -51,6 +51,7 @@ class FakePopupHost final : public QObject, public IncomingCallPopupHost {
 public:
     int shown = 0;
     int failNext = 0;
+    int raised = 0;
 
     QCoro::Task<> showPopup(IncomingCallController&) override
     {
@@ -63,6 +64,7 @@ public:
         co_await qCoro(this, &FakePopupHost::closed);
     }
     bool isPopupOpen() const override { return m_open; }
+    void raisePopup() override { ++raised; }
     void closePopup() override
     {
         if (m_open) {
@@ -203,6 +205,7 @@ TEST_F(IncomingCallControllerTest, ASecondCallRingsBringsTheWindowForwardAndWait
     const IncomingCall second = reported(u"0770 222 2222"_s);
     EXPECT_EQ(sound->played(), 2);
     EXPECT_EQ(window->steps, (QStringList{u"show"_s, u"focus"_s}));
+    EXPECT_GE(popup->raised, 1); // the popup stays above the window brought forward
     EXPECT_EQ(shownId(), first.id);
     EXPECT_EQ(waitingIds(), (QStringList{second.id}));
     EXPECT_EQ(popup->shown, 1);

@@ -207,9 +207,13 @@ void IncomingCallPanel::render()
 
     // The body takes what the window leaves below the header and the actions, and scrolls past it.
     if (auto* scroll = qobject_cast<ScrollPanel*>(m_body->property("scrollArea").value<QObject*>())) {
-        const int rest = availableHeight() - header->sizeHint().height() - bar->sizeHint().height();
-        const int wanted = scroll->widget()->sizeHint().height();
-        scroll->setFixedHeight(std::max(60, std::min(wanted, rest)));
+        const auto heightAt = [](QWidget* widget) {
+            return widget->hasHeightForWidth() ? widget->heightForWidth(kMaxWidth)
+                                               : widget->sizeHint().height();
+        };
+        const int rest = availableHeight() - heightAt(header) - heightAt(bar);
+        const int wanted = heightAt(scroll->widget());
+        scroll->setFixedHeight(std::max(kMinBodyHeight, std::min(wanted, rest)));
     }
     if (focusField) {
         QTimer::singleShot(0, focusField, [focusField] { focusField->setFocus(); });
@@ -234,6 +238,14 @@ QCoro::Task<> QtIncomingCallPopupHost::showPopup(IncomingCallController& control
 bool QtIncomingCallPopupHost::isPopupOpen() const
 {
     return m_panel && m_panel->isVisible();
+}
+
+void QtIncomingCallPopupHost::raisePopup()
+{
+    if (m_panel) {
+        m_panel->raise();
+        m_panel->activateWindow();
+    }
 }
 
 void QtIncomingCallPopupHost::closePopup()

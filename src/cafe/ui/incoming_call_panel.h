@@ -22,6 +22,7 @@ public:
     static constexpr int kMaxWidth = 460;
     static constexpr int kMaxHeight = 780;
     static constexpr int kWindowMargin = 24;
+    static constexpr int kMinBodyHeight = 60;
 
     IncomingCallPanel(IncomingCallController& controller, QWidget* parent);
     ~IncomingCallPanel() override;
@@ -55,6 +56,7 @@ public:
     QCoro::Task<> showPopup(IncomingCallController& controller) override;
     bool isPopupOpen() const override;
     void closePopup() override;
+    void raisePopup() override;
 
 private:
     QPointer<QWidget> m_window;

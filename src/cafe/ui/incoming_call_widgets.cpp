@@ -262,11 +262,7 @@ IncomingCallPopup::IncomingCallPopup(const IncomingCall& call, const QList<Incom
             flow->addWidget(new IncomingCallInfoChip(
                 trKey(u"orders.call.balance"_s) + u": "_s + formatMoney(customer.creditBalance), true));
         }
-        auto* centred = new QHBoxLayout;
-        centred->addStretch(1);
-        centred->addWidget(chips, 4);
-        centred->addStretch(1);
-        column->addLayout(centred);
+        column->addWidget(chips);
     }
 }
 
