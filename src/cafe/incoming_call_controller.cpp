@@ -393,10 +393,9 @@ QCoro::Task<bool> IncomingCallController::saveCaller(QString name, QString addre
         co_return false;
     }
     QPointer<IncomingCallController> self(this);
-    const IncomingCall caller = *call;
     const std::optional<Customer> saved = co_await guard(
         this,
-        [this, caller, name, address, notes]() -> QCoro::Task<Customer> {
+        [this, caller = *call, name, address, notes]() -> QCoro::Task<Customer> {
             return saveCallerSteps(caller, name, address, notes);
         },
         title(), &busy);

@@ -136,7 +136,7 @@ void IncomingCallService::forget(const QString& key, const std::shared_ptr<Pendi
 }
 
 void IncomingCallService::rememberClientCallId(
-    const std::optional<QString>& clientCallId, std::shared_ptr<PendingCallId> pending)
+    const std::optional<QString>& clientCallId, const std::shared_ptr<PendingCallId>& pending)
 {
     if (!clientCallId || clientCallId->isEmpty()) {
         return;
@@ -144,7 +144,7 @@ void IncomingCallService::rememberClientCallId(
     if (!m_byClientId.contains(*clientCallId)) {
         m_clientIdOrder.append(*clientCallId);
     }
-    m_byClientId.insert(*clientCallId, std::move(pending));
+    m_byClientId.insert(*clientCallId, pending);
     while (m_clientIdOrder.size() > kClientCallIdCap) {
         m_byClientId.remove(m_clientIdOrder.takeFirst());
     }

@@ -68,7 +68,7 @@ public:
     // Remembers the phone's own id of a call (nothing for none or ""); a known id keeps its
     // place; past kClientCallIdCap the oldest is forgotten.
     void rememberClientCallId(
-        const std::optional<QString>& clientCallId, std::shared_ptr<PendingCallId> pending);
+        const std::optional<QString>& clientCallId, const std::shared_ptr<PendingCallId>& pending);
     // Matches the customer, logs the call "ringing", enriches and publishes it; the row's id. A
     // failed match or insert fails the report and publishes nothing; a failed enrichment is logged
     // ("Incoming call lookup failed: ") and the call is published as logged.

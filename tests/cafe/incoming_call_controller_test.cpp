@@ -433,6 +433,21 @@ TEST_F(IncomingCallControllerTest, AFailedDismissWriteIsLogged)
     EXPECT_TRUE(controller->wasDismissed(call.id));
 }
 
+TEST(NameInitials, TakeTheFirstCharacterOfTheFirstTwoWordsAsWritten)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"Sara Ahmed"_s, u"SA"_s},
+        {u"  sara   ahmed  ali "_s, u"sa"_s},
+        {u"Omar"_s, u"O"_s},
+        {u"   "_s, QString()},
+        {u"سارة أحمد"_s, u"سأ"_s},
+        {u"\U0001F600 Smile"_s, u"\U0001F600S"_s},
+    };
+    for (const auto& [name, initials] : cases) {
+        EXPECT_EQ(nameInitials(name), initials) << name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace zavod
 
