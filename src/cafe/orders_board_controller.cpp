@@ -319,7 +319,7 @@ QCoro::Task<> OrdersBoardController::startOrderFromCall(CallLog call, QString or
     if (!stillAlive(self) || !found) {
         co_return;
     }
-    const std::optional<Customer> customer = *found;
+    const std::optional<Customer>& customer = *found;
     std::optional<IncomingCall> enriched;
     if (IncomingCallService* service = services().find<IncomingCallService>()) {
         IncomingCall logged;
