@@ -84,7 +84,7 @@ void IncomingCallPanel::render()
         column->addSpacing(80);
         return;
     }
-    const IncomingCall call = *shown;
+    const IncomingCall& call = *shown;
     m_ring.showCall(call.id);
     if (m_formCallId != call.id) {
         m_form = {};

@@ -132,7 +132,7 @@ void IncomingCallAvatar::paintEvent(QPaintEvent*)
         for (const double offset : {0.0, 0.5}) {
             const double t = std::fmod(ring.progress + offset, 1.0);
             QColor color = kCallGreen;
-            color.setAlphaF(0.45 * (1 - t));
+            color.setAlphaF(static_cast<float>(0.45 * (1 - t)));
             painter.setPen(QPen(color, 3));
             painter.setBrush(Qt::NoBrush);
             const double radius = kCircle + t * (kSize / 2.0 - kCircle - 2);

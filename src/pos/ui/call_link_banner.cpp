@@ -26,7 +26,7 @@ const QColor kCallGreen(0x2e, 0x9e, 0x5b);
 
 std::optional<Customer> bannerCustomer(const PosController& controller)
 {
-    if (const std::optional<Customer> picked = controller.customer.value()) {
+    if (std::optional<Customer> picked = controller.customer.value()) {
         return picked;
     }
     const std::optional<IncomingCall> call = controller.pendingCall.value();
@@ -112,8 +112,7 @@ void CallLinkBanner::rebuild()
         auto* history = new AppButton(trKey(u"pos.cafe.history"_s), AppButtonVariant::text);
         history->setObjectName(u"callLinkHistory"_s);
         QPointer<CallLinkBanner> self(this);
-        const Customer shown = *customer;
-        history->setOnPressed([self, shown] {
+        history->setOnPressed([self, shown = *customer] {
             if (self) {
                 runDetached(u"CallLinkBanner.history"_s, showCustomerHistory(shown, self));
             }
