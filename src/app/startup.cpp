@@ -6,7 +6,10 @@
 #include "backup/backup_service.h"
 #include "cafe/bill_request_alert_service.h"
 #include "cafe/cafe_dialogs.h"
+#include "cafe/incoming_call_controller.h"
+#include "cafe/incoming_call_service.h"
 #include "cafe/ui/cancel_reason_dialog.h"
+#include "cafe/ui/incoming_call_panel.h"
 #include "cafe/ui/unsaved_cart_dialog.h"
 #include "core/change_event_bus.h"
 #include "core/scanner_input_service.h"
@@ -22,6 +25,7 @@
 #include "phone_server/lan_server_service.h"
 #include "phone_server/ui/phone_connection_section.h"
 #include "platform/system_appearance.h"
+#include "platform/ui/qt_window_control.h"
 #include "platform/ui/system_alert_sound.h"
 #include "printing/printer_service.h"
 #include "products/product_image_service.h"
@@ -108,6 +112,7 @@ QCoro::Task<SavedAppearance> startServices()
     co_await registerService(std::make_shared<BusinessModeService>());
     // For the whole run, so that each sign-in sees the dashboard's expiry alert at most once.
     services().registerPermanent(std::make_shared<ExpiryAlertMemory>());
+    co_await registerService(std::make_shared<IncomingCallService>());
     co_await registerService(std::make_shared<LanServerService>());
     // What the settings screen drives the phone server through, for as long as the server lives.
     services().registerPermanent(std::make_shared<LanServerControl>(services().get<LanServerService>()));
@@ -129,6 +134,10 @@ QCoro::Task<> startProgram(QMainWindow* window)
         CafeDialogs::setAskCancelReason([] { return askCancelReason(); });
         CafeDialogs::setUnsavedCartDialog([](int lineCount) { return unsavedCartDialog(lineCount); });
         setPhoneConnectionSection(&PhoneConnectionSection::create);
+        // After every service, so that calls pop up over every screen.
+        co_await registerService(std::make_shared<IncomingCallController>(
+            std::make_shared<SystemAlertSound>(), std::make_shared<QtWindowControl>(guardWindow),
+            std::make_shared<QtIncomingCallPopupHost>(guardWindow)));
         auto root
             = std::make_shared<RootApplication>(*guardWindow, appearance.themeMode, appearance.language);
         services().registerPermanent(root);

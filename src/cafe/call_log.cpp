@@ -61,4 +61,28 @@ CallLog CallLog::fromRow(const Row& row, const Columns& columns)
     return call;
 }
 
+CallLogEntry::Columns::Columns(const Row& shape)
+    : call(shape)
+    , orderId(shape.column(u"ord_id"))
+    , orderNo(shape.column(u"ord_no"))
+    , orderType(shape.column(u"ord_type"))
+    , orderStatus(shape.column(u"ord_status"))
+    , orderTotal(shape.column(u"ord_total"))
+    , orderOpenedAt(shape.column(u"ord_opened_at"))
+{
+}
+
+CallLogEntry CallLogEntry::fromRow(const Row& row, const Columns& columns)
+{
+    CallLogEntry entry{CallLog::fromRow(row, columns.call), std::nullopt};
+    if (!row.isNull(columns.orderId)) {
+        const QString orders = u"orders"_s;
+        entry.order = CallLinkedOrder{requiredText(row, columns.orderId, orders), row.text(columns.orderNo),
+            row.text(columns.orderType), row.text(columns.orderStatus),
+            row.isNull(columns.orderTotal) ? 0 : row.int64(columns.orderTotal),
+            optionalTime(row, columns.orderOpenedAt, orders).value_or(QDateTime())};
+    }
+    return entry;
+}
+
 } // namespace zavod

@@ -39,4 +39,33 @@ struct CallLog {
     static CallLog fromRow(const Row& row, const Columns& columns);
 };
 
+// The order a call led to, as the phones' list joins it in (the ord_* columns).
+struct CallLinkedOrder {
+    QString id;
+    QString orderNo;
+    QString orderType;
+    QString status;
+    qint64 total = 0; // a NULL total reads as 0
+    QDateTime openedAt;
+
+    bool operator==(const CallLinkedOrder&) const = default;
+};
+
+// One row of the phones' call list: the call with its customer's name and, when the call was
+// handled with an order, that order.
+struct CallLogEntry {
+    CallLog call;
+    std::optional<CallLinkedOrder> order;
+
+    bool operator==(const CallLogEntry&) const = default;
+
+    struct Columns {
+        explicit Columns(const Row& shape);
+        CallLog::Columns call;
+        int orderId, orderNo, orderType, orderStatus, orderTotal, orderOpenedAt;
+    };
+    // The order only when ord_id is not NULL.
+    static CallLogEntry fromRow(const Row& row, const Columns& columns);
+};
+
 } // namespace zavod

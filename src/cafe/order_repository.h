@@ -111,6 +111,12 @@ public:
     // or whose customer's phone has that key.
     static PagedResult<Order> pageOrders(Connection& c, const std::optional<QString>& orderType, int page,
         const std::optional<QString>& search, const QString& statusGroup);
+    // A caller's open takeaway and delivery orders (open, bill requested or billed), by the customer
+    // or by the phone key of `phone`, newest opened first, at most kCallerOrderLimit, without lines.
+    // Empty without a customer and without a key. Dine-in orders never appear.
+    static QList<Order> openOrdersForCaller(
+        Connection& c, const std::optional<QString>& customerId, const QString& phone);
+    static constexpr int kCallerOrderLimit = 20;
 
     // --- shared steps: inside an operation's transaction ---
     // Without lines. NotFoundException "orders.error.notFound"; OrderClosedException when final.
@@ -168,6 +174,7 @@ public:
     QCoro::Task<std::optional<Order>> getOrder(QString id, bool withItems = true) const;
     QCoro::Task<QList<OrderItem>> listItems(QString orderId) const;
     QCoro::Task<QList<Order>> listOpenOrders() const;
+    QCoro::Task<QList<Order>> openOrdersForCaller(std::optional<QString> customerId, QString phone) const;
     QCoro::Task<PagedResult<Order>> pageOrders(
         std::optional<QString> orderType, int page, std::optional<QString> search, QString statusGroup) const;
     QCoro::Task<CartLine> resolveProductLine(

@@ -119,6 +119,34 @@ PagedResult<Order> OrderRepository::pageOrders(Connection& c, const std::optiona
     return result;
 }
 
+QList<Order> OrderRepository::openOrdersForCaller(
+    Connection& c, const std::optional<QString>& customerId, const QString& phone)
+{
+    const std::optional<QString> key = phoneKey(phone);
+    QStringList any;
+    SqlArgs args;
+    if (customerId) {
+        any << u"o.customer_id = ?"_s;
+        args << *customerId;
+    }
+    if (key) {
+        any << u"o.phone_key = ?"_s;
+        args << *key;
+    }
+    if (any.isEmpty()) {
+        return {};
+    }
+    args << kCallerOrderLimit;
+    return c
+        .select(kOrderSelect
+                + u" WHERE o.status IN ('open','bill_requested','billed') AND o.order_type IN "
+                  u"('takeaway','delivery')"
+                  u" AND ("_s
+                + any.join(u" OR "_s) + u") ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ?"_s,
+            args)
+        .all<Order, RecordReader<Order>>();
+}
+
 QCoro::Task<std::optional<Order>> OrderRepository::getOrder(QString id, bool withItems) const
 {
     co_return co_await db().run([id, withItems](Connection& c) { return getOrder(c, id, withItems); });
@@ -132,6 +160,13 @@ QCoro::Task<QList<OrderItem>> OrderRepository::listItems(QString orderId) const
 QCoro::Task<QList<Order>> OrderRepository::listOpenOrders() const
 {
     co_return co_await db().run([](Connection& c) { return listOpenOrders(c); });
+}
+
+QCoro::Task<QList<Order>> OrderRepository::openOrdersForCaller(
+    std::optional<QString> customerId, QString phone) const
+{
+    co_return co_await db().run(
+        [customerId, phone](Connection& c) { return openOrdersForCaller(c, customerId, phone); });
 }
 
 QCoro::Task<PagedResult<Order>> OrderRepository::pageOrders(

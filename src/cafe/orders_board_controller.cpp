@@ -1,5 +1,6 @@
 #include "cafe/orders_board_controller.h"
 
+#include "cafe/incoming_call_service.h"
 #include "cafe/order_board_content.h"
 #include "cafe/pos_hand_off.h"
 #include "core/async.h"
@@ -7,6 +8,7 @@
 #include "core/guard.h"
 #include "core/notify.h"
 #include "core/paged_loader.h"
+#include "core/service_registry.h"
 #include "core/translations.h"
 #include "users/permission.h"
 #include "users/session_service.h"
@@ -286,6 +288,61 @@ QCoro::Task<> OrdersBoardController::openInPos(Order order)
     }
     PosOpenRequest request;
     request.orderId = order.id;
+    request.draftAction = *action;
+    zavod::openInPos(std::move(request));
+}
+
+QCoro::Task<std::optional<Customer>> OrdersBoardController::findCallCustomer(CallLog call) const
+{
+    if (call.customerId) {
+        co_return co_await m_customers.getById(*call.customerId);
+    }
+    co_return co_await m_customers.findCustomerByPhone(call.phone);
+}
+
+QCoro::Task<std::optional<Customer>> OrdersBoardController::openCaller(CallLog call)
+{
+    const std::optional<std::optional<Customer>> found
+        = co_await guard(this, findCallCustomer(call), title());
+    co_return found ? *found : std::nullopt;
+}
+
+QCoro::Task<> OrdersBoardController::startOrderFromCall(CallLog call, QString orderType)
+{
+    if (!holdsPermission(Permission::makeSale)) {
+        notifyError(title(), trKey(u"orders.msg.noSalePermission"_s));
+        co_return;
+    }
+    QPointer<OrdersBoardController> self(this);
+    const std::optional<std::optional<Customer>> found
+        = co_await guard(this, findCallCustomer(call), title());
+    if (!stillAlive(self) || !found) {
+        co_return;
+    }
+    const std::optional<Customer>& customer = *found;
+    std::optional<IncomingCall> enriched;
+    if (IncomingCallService* service = services().find<IncomingCallService>()) {
+        IncomingCall logged;
+        logged.id = call.id;
+        logged.phone = call.phone;
+        logged.receivedAt = call.createdAt;
+        logged.deviceName = call.deviceName;
+        logged.customer = customer;
+        enriched = co_await guard(this, service->enrichCall(logged), title());
+        if (!stillAlive(self)) {
+            co_return;
+        }
+    }
+    const std::optional<DraftAction> action
+        = co_await askUnsavedCartAction(pendingPosCartLineCount(), m_askUnsaved);
+    if (!stillAlive(self) || !action) {
+        co_return;
+    }
+    PosOpenRequest request;
+    request.orderType = orderType;
+    request.customer = enriched && enriched->customer ? enriched->customer : customer;
+    request.phone = call.phone;
+    request.call = enriched;
     request.draftAction = *action;
     zavod::openInPos(std::move(request));
 }

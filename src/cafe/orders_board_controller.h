@@ -7,6 +7,7 @@
 #include "cafe/order_repository.h"
 #include "core/change_reloader.h"
 #include "core/load_sequence.h"
+#include "customer_accounts/customer_repository.h"
 
 #include <QList>
 #include <QMap>
@@ -91,6 +92,16 @@ public:
     // Hands the order to the till, asking first what becomes of an unsaved cart there.
     QCoro::Task<> openInPos(Order order);
 
+    // The customer of a logged call: by its customer id when it has one, else the active
+    // customer its number belongs to. Throws what the reads throw.
+    QCoro::Task<std::optional<Customer>> findCallCustomer(CallLog call) const;
+    // `findCallCustomer` under `guard`; nothing when it failed.
+    QCoro::Task<std::optional<Customer>> openCaller(CallLog call);
+    // A new takeaway or delivery order on the till for the caller: needs makeSale; the call
+    // enriched again when the call service runs (without it, or when that fails, the till gets
+    // the customer and the number but no call to mark handled).
+    QCoro::Task<> startOrderFromCall(CallLog call, QString orderType);
+
 Q_SIGNALS:
     void orderDetailReady(const Order& order);
 
@@ -117,6 +128,7 @@ private:
 
     OrderRepository m_orders;
     CallLogRepository m_calls;
+    CustomerRepository m_customers;
     AskCancelReason m_askReason;
     AskUnsavedCart m_askUnsaved;
     ChangeReloader m_changes;

@@ -8,6 +8,7 @@
 #include "core/password_hasher.h"
 #include "core/stack_trace.h"
 #include "core/translations.h"
+#include "phone_server/lan_calls_api.h"
 #include "phone_server/lan_http_exception.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_menu_api.h"
@@ -178,6 +179,8 @@ LanApi::LanApi(LanServerService& service)
     , m_menu(std::make_unique<LanMenuApi>(*this, service))
     , m_orders(std::make_unique<LanOrderApi>(*this, service))
 {
+    setRouteHandler(22, [this](std::shared_ptr<LanApiRequest> r) { return reportCall(*this, std::move(r)); });
+    setRouteHandler(23, [this](std::shared_ptr<LanApiRequest> r) { return listCalls(*this, std::move(r)); });
 }
 
 LanApi::~LanApi() = default;

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "data/business_mode_service.h"
 #include "phone_server/lan_api.h"
+#include "phone_server/lan_calls_api.h"
 #include "phone_server/lan_discovery_responder.h"
 #include "phone_server/lan_http_request.h"
 #include "phone_server/lan_http_server.h"
@@ -66,6 +67,10 @@ LanServerService::LanServerService(std::optional<LanServerOptions> options)
     m_live = std::make_unique<LanLiveChannel>(*this);
     m_ptt = std::make_unique<LanPttSignalling>(
         *this, *m_live, [this](bool repeating) { return makeTimer(repeating); });
+    m_live->setMessageHandler(
+        u"call"_s, [this](const LanClientPtr& client, const nlohmann::ordered_json& message) {
+            handleCallMessage(*m_live, client, message);
+        });
     connect(m_menuTimer.get(), &LanTimer::fired, this, [this] { pushMenuChanged(); });
     connect(m_tablesTimer.get(), &LanTimer::fired, this,
         [this] { runDetached(u"LanServerService.pushOrderChanges"_s, pushOrderChanges()); });

@@ -13,57 +13,225 @@
 #include "core/ui/pagination_bar.h"
 #include "core/ui/search_field.h"
 #include "core/ui/theme.h"
+#include "customers/ui/customer_history_dialog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace zavod {
 
 using namespace Qt::StringLiterals;
 
-// One line per call: the caller's name (or that the caller is unknown), the number, the time and
-// what became of the call.
-class CallRows final : public OrdersTabRows {
+namespace {
+
+const QColor kHandled(0x2e, 0x9e, 0x5b);
+const QColor kRinging(0xef, 0x8a, 0x17);
+
+QColor statusColor(const QString& status)
+{
+    if (status == u"handled"_s) {
+        return kHandled;
+    }
+    if (status == u"dismissed"_s) {
+        return activeTheme().scheme.outline;
+    }
+    return kRinging;
+}
+
+int widthOf(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+} // namespace
+
+// One call of the log: the status, the caller (or that the caller is unknown), the number, the
+// time, what became of the call and the device, and its actions: the caller's history when the
+// call has a customer, a new takeaway or delivery order for the caller.
+class CallLogRow final : public OrdersTabRows {
 public:
-    static constexpr int kHeight = 72;
+    static constexpr int kHeight = 84;
+    static constexpr int kButtonHeight = 34;
+    enum class Action { none, history, takeaway, delivery };
+
+    using OnAction = std::function<void(const CallLog&, Action)>;
+
+    explicit CallLogRow(OnAction onAction)
+        : m_onAction(std::move(onAction))
+    {
+    }
 
     void setCalls(QList<CallLog> calls) { m_calls = std::move(calls); }
     void setRightToLeft(bool rightToLeft) { m_rtl = rightToLeft; }
 
     int rowCount() const override { return int(m_calls.size()); }
     int rowHeight(int, int) const override { return kHeight; }
-    void clicked(int, int, const QPoint&, const QPoint&) override { }
+
+    void clicked(int row, int width, const QPoint& point, const QPoint&) override
+    {
+        if (row < 0 || row >= m_calls.size()) {
+            return;
+        }
+        const QRect card(0, 0, width, kHeight);
+        for (const auto& [action, rect] : buttons(m_calls.at(row), card)) {
+            if (rect.contains(point)) {
+                m_onAction(m_calls.at(row), action);
+                return;
+            }
+        }
+    }
 
     void paintRow(QPainter& painter, const QRect& card, int row, const QPoint& pointer) const override
     {
         const AppTheme& theme = activeTheme();
         const CallLog& call = m_calls.at(row);
-        CardActionRow::paint(painter, card, QRect(QPoint(0, 0), card.size()).contains(pointer));
-        const int size = CardLeadingIcon::kSize;
-        const int iconX = m_rtl ? card.right() - 12 - size + 1 : card.left() + 12;
-        CardLeadingIcon::paint(painter, QRect(iconX, card.top() + (card.height() - size) / 2, size, size),
-            IconGlyph::dialpad, theme.scheme.primary);
-        const int start = m_rtl ? card.left() + 16 : iconX + size + 14;
-        const int end = m_rtl ? iconX - 14 : card.right() - 16;
-        const QRect text(start, card.top() + 12, end - start, card.height() - 24);
-        const int align = m_rtl ? Qt::AlignRight : Qt::AlignLeft;
-        const int opposite = m_rtl ? Qt::AlignLeft : Qt::AlignRight;
+        const QPoint local = pointer;
+        CardActionRow::paint(painter, card, QRect(QPoint(0, 0), card.size()).contains(local));
         painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = statusColor(call.status);
+        constexpr int kIcon = 40;
+        const QRect icon
+            = mirrored(card, QRect(card.left() + 14, card.top() + (card.height() - kIcon) / 2, kIcon, kIcon));
+        QColor tint = colour;
+        tint.setAlphaF(0.16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawEllipse(icon);
+        paintGlyph(painter, QRectF(icon).adjusted(10, 10, -10, -10), IconGlyph::dialpad, colour);
+
+        const QList<std::pair<Action, QRect>> actions = buttons(call, card);
+        const int actionsStart = actions.isEmpty() ? card.right() - 16 : minLeft(actions, card) - 16;
+        const int textLeft = card.left() + 14 + kIcon + 14;
+        const int textWidth = std::max(60, actionsStart - textLeft);
+        const QString name = call.customerName.value_or(QString()).trimmed();
         painter.setFont(theme.font(15, QFont::Bold));
         painter.setPen(theme.scheme.onSurface);
-        painter.drawText(text, align | Qt::AlignTop,
-            call.customerName.value_or(QString()).trimmed().isEmpty() ? trKey(u"orders.unknownCaller"_s)
-                                                                      : *call.customerName);
+        const int align = int(m_rtl ? Qt::AlignRight : Qt::AlignLeft);
+        QRect nameBox = mirrored(card, QRect(textLeft, card.top() + 10, textWidth, 22));
+        painter.drawText(nameBox, align | Qt::AlignVCenter,
+            QFontMetrics(painter.font())
+                .elidedText(name.isEmpty() ? trKey(u"orders.unknownCaller"_s) : name, Qt::ElideRight,
+                    nameBox.width()));
         painter.setFont(theme.font(13));
         painter.setPen(theme.scheme.onSurfaceVariant);
-        painter.drawText(text, align | Qt::AlignBottom, ltrIsolate(formatPhone(call.phone)));
-        painter.drawText(text, opposite | Qt::AlignTop, formatDateTime12h(call.createdAt.toLocalTime()));
-        painter.drawText(text, opposite | Qt::AlignBottom, trKey(u"orders.callStatus."_s + call.status));
+        painter.drawText(mirrored(card, QRect(textLeft, card.top() + 32, textWidth, 18)),
+            align | Qt::AlignVCenter, ltrIsolate(formatPhone(call.phone)));
+
+        // The chips: the time, the status in its colour, the device.
+        QStringList chips{
+            formatDateTime12h(call.createdAt.toLocalTime()), trKey(u"orders.callStatus."_s + call.status)};
+        if (call.deviceName && !call.deviceName->isEmpty()) {
+            chips << *call.deviceName;
+        }
+        const QFont chipFont = theme.font(11, QFont::Medium);
+        painter.setFont(chipFont);
+        int x = textLeft;
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            const int w = widthOf(chipFont, chips.at(i)) + 16;
+            if (x + w > textLeft + textWidth) {
+                break;
+            }
+            const QRect chip = mirrored(card, QRect(x, card.top() + 54, w, 20));
+            const QColor ink = i == 1 ? colour : theme.scheme.onSurfaceVariant;
+            QColor fill = ink;
+            fill.setAlphaF(0.12);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(chip, 10, 10);
+            painter.setPen(ink);
+            painter.drawText(chip, Qt::AlignCenter, chips.at(i));
+            x += w + 6;
+        }
+
+        const QFont buttonFont = theme.font(13, QFont::DemiBold);
+        painter.setFont(buttonFont);
+        for (const auto& [action, rect] : actions) {
+            const bool hovered = rect.contains(local + card.topLeft());
+            const QString label = buttonLabel(action);
+            if (action == Action::delivery) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(hovered ? theme.scheme.primary.darker(110) : theme.scheme.primary);
+                painter.drawRoundedRect(rect, 10, 10);
+                painter.setPen(theme.scheme.onPrimary);
+            } else if (action == Action::takeaway) {
+                painter.setPen(QPen(theme.scheme.outline, 1));
+                painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
+                painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+                painter.setPen(theme.scheme.onSurface);
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
+                painter.drawRoundedRect(rect, 10, 10);
+                painter.setPen(theme.scheme.primary);
+            }
+            painter.drawText(rect, Qt::AlignCenter, label);
+        }
         painter.restore();
     }
 
 private:
+    static QString buttonLabel(Action action)
+    {
+        switch (action) {
+        case Action::history:
+            return trKey(u"orders.history"_s);
+        case Action::takeaway:
+            return trKey(u"orders.newTakeaway"_s);
+        case Action::delivery:
+            return trKey(u"orders.newDelivery"_s);
+        case Action::none:
+            break;
+        }
+        return {};
+    }
+
+    QRect mirrored(const QRect& card, const QRect& rect) const
+    {
+        if (!m_rtl) {
+            return rect;
+        }
+        return QRect(card.left() + card.right() - rect.right(), rect.top(), rect.width(), rect.height());
+    }
+
+    int minLeft(const QList<std::pair<Action, QRect>>& actions, const QRect& card) const
+    {
+        // In left-to-right terms: the start of the leftmost button.
+        int left = card.right();
+        for (const auto& [action, rect] : actions) {
+            left = std::min(left, mirrored(card, rect).left());
+        }
+        return left;
+    }
+
+    // The action buttons at the end side, the emphasised one last; in the card's coordinates.
+    QList<std::pair<Action, QRect>> buttons(const CallLog& call, const QRect& card) const
+    {
+        const QFont font = activeTheme().font(13, QFont::DemiBold);
+        QList<Action> order;
+        if (call.customerId) {
+            order << Action::history;
+        }
+        order << Action::takeaway << Action::delivery;
+        QList<std::pair<Action, QRect>> out;
+        int right = card.right() - 14;
+        const int top = card.top() + (card.height() - kButtonHeight) / 2;
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            const int w = widthOf(font, buttonLabel(order.at(i))) + 28;
+            const QRect rect(right - w + 1, top, w, kButtonHeight);
+            out.prepend({order.at(i), mirrored(card, rect)});
+            right -= w + 8;
+        }
+        return out;
+    }
+
+    OnAction m_onAction;
     QList<CallLog> m_calls;
     bool m_rtl = false;
 };
@@ -71,7 +239,8 @@ private:
 CallsTab::CallsTab(OrdersBoardController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(&controller)
-    , m_rows(std::make_unique<CallRows>())
+    , m_rows(std::make_unique<CallLogRow>(
+          [this](const CallLog& call, CallLogRow::Action action) { act(call, static_cast<int>(action)); }))
 {
     m_search = new SearchField;
     m_search->setObjectName(u"callsSearch"_s);
@@ -106,6 +275,45 @@ CallsTab::CallsTab(OrdersBoardController& controller, QWidget* parent)
 }
 
 CallsTab::~CallsTab() = default;
+
+void CallsTab::act(const CallLog& call, int action)
+{
+    if (!m_controller) {
+        return;
+    }
+    switch (static_cast<CallLogRow::Action>(action)) {
+    case CallLogRow::Action::history:
+        runDetached(u"CallsTab.openCaller"_s, showHistoryOf(call));
+        break;
+    case CallLogRow::Action::takeaway:
+        runDetached(u"OrdersBoardController.startOrderFromCall"_s,
+            m_controller->startOrderFromCall(call, u"takeaway"_s));
+        break;
+    case CallLogRow::Action::delivery:
+        runDetached(u"OrdersBoardController.startOrderFromCall"_s,
+            m_controller->startOrderFromCall(call, u"delivery"_s));
+        break;
+    case CallLogRow::Action::none:
+        break;
+    }
+}
+
+QCoro::Task<> CallsTab::showHistoryOf(CallLog call)
+{
+    QPointer<CallsTab> self(this);
+    const std::optional<Customer> customer = co_await openCaller(std::move(call));
+    if (self && customer) {
+        co_await showCustomerHistory(*customer, self);
+    }
+}
+
+QCoro::Task<std::optional<Customer>> CallsTab::openCaller(CallLog call)
+{
+    if (!m_controller) {
+        co_return std::nullopt;
+    }
+    co_return co_await m_controller->openCaller(std::move(call));
+}
 
 void CallsTab::render()
 {

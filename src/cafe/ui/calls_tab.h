@@ -1,15 +1,21 @@
 #pragma once
 
+#include "cafe/call_log.h"
+#include "customer_accounts/customer.h"
+
 #include <QPointer>
 #include <QProperty>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zavod {
 
-class CallRows;
+class CallLogRow;
 class OrdersBoardController;
 class OrdersTabBody;
 class SearchField;
@@ -25,14 +31,18 @@ public:
     ~CallsTab() override;
 
     SearchField* searchField() const { return m_search; }
+    // The customer of the call (`OrdersBoardController::openCaller`); nothing when none or failed.
+    QCoro::Task<std::optional<Customer>> openCaller(CallLog call);
     OrdersTabBody* body() const { return m_body; }
 
 private:
     void render();
+    void act(const CallLog& call, int action);
+    QCoro::Task<> showHistoryOf(CallLog call);
 
     QPointer<OrdersBoardController> m_controller;
     SearchField* m_search;
-    std::unique_ptr<CallRows> m_rows;
+    std::unique_ptr<CallLogRow> m_rows;
     OrdersTabBody* m_body;
     std::vector<QPropertyNotifier> m_watches;
 };

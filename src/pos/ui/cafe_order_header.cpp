@@ -4,6 +4,7 @@
 #include "core/ui/order_type_chip.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/call_link_banner.h"
 #include "pos/ui/customer_details_field.h"
 #include "pos/ui/order_type_selector.h"
 #include "pos/ui/table_field.h"
@@ -36,6 +37,8 @@ CafeOrderHeader::CafeOrderHeader(PosController& controller, QWidget* parent)
     m_callerSlot->setObjectName(u"callerBannerSlot"_s);
     auto* callerLayout = new QVBoxLayout(m_callerSlot);
     callerLayout->setContentsMargins(0, kCallerGap, 0, 0);
+    m_banner = new CallLinkBanner(controller);
+    callerLayout->addWidget(m_banner);
     m_callerSlot->hide();
     auto* body = new QWidget;
     m_bodyLayout = new QVBoxLayout(body);
@@ -85,6 +88,7 @@ void CafeOrderHeader::rebuild()
         return;
     }
     m_selector->refresh();
+    m_callerSlot->setVisible(m_controller->pendingCall.value().has_value());
     till::clearLayout(*m_bodyLayout);
     m_table = nullptr;
     m_details = nullptr;

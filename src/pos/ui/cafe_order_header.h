@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace zavod {
 
+class CallLinkBanner;
 class CustomerDetailsField;
 class OrderTypeSelector;
 class PosController;
@@ -26,8 +27,9 @@ public:
     explicit CafeOrderHeader(PosController& controller, QWidget* parent = nullptr);
 
     OrderTypeSelector* typeSelector() const { return m_selector; }
-    // Where the banner of the call the cart came from goes; empty for now.
+    // The banner of the call the cart came from; shown while the till keeps that call.
     QWidget* callerSlot() const { return m_callerSlot; }
+    CallLinkBanner* callBanner() const { return m_banner; }
     // The current body: one of the two, the other null.
     TableField* tableField() const { return m_table; }
     CustomerDetailsField* detailsField() const { return m_details; }
@@ -46,6 +48,7 @@ private:
     QPointer<PosController> m_controller;
     OrderTypeSelector* m_selector;
     QWidget* m_callerSlot;
+    CallLinkBanner* m_banner;
     QVBoxLayout* m_bodyLayout;
     TableField* m_table = nullptr;
     CustomerDetailsField* m_details = nullptr;

@@ -12,6 +12,7 @@
 #include "core/ui/order_type_chip.h"
 #include "core/ui/theme.h"
 #include "pos/pos_controller.h"
+#include "pos/ui/cafe_detail_line.h"
 #include "pos/ui/header_outline_button.h"
 #include "pos/ui/order_actions_menu.h"
 #include "pos/ui/till_look.h"
@@ -35,23 +36,12 @@ QString trimmedOf(const std::optional<QString>& text)
     return text.value_or(QString()).trimmed();
 }
 
-// One line of the card: a small icon and its text, up to `maxLines` lines.
+// One line of the card, named for tests.
 QWidget* cardLine(IconGlyph glyph, const QString& text, int maxLines, const QString& name)
 {
-    auto* line = new QWidget;
+    auto* line = new CafeDetailLine(glyph, text, maxLines);
     line->setObjectName(name);
-    auto* icon
-        = new GlyphView(glyph, 15, [](const AppTheme& theme) { return theme.scheme.onSurfaceVariant; });
-    auto* label = new AutoDirectionText(text);
-    label->setObjectName(name + u"Text"_s);
-    label->setFont(till::font(12.5));
-    label->setMaxLines(maxLines);
-    label->setElide(true);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(label, 1);
+    line->label()->setObjectName(name + u"Text"_s);
     return line;
 }
 

@@ -4,13 +4,16 @@
 #include "cafe/waiter_repository.h"
 #include "core/actor.h"
 #include "core/async.h"
+#include "core/formatting.h"
 #include "core/notification_sink.h"
 #include "core/scanner_input_service.h"
+#include "core/text_normalize.h"
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/cafe_order_header.h"
+#include "pos/ui/call_link_banner.h"
 #include "pos/ui/cart_customer_block.h"
 #include "pos/ui/cart_panel.h"
 #include "pos/ui/customer_details_field.h"
@@ -309,6 +312,41 @@ TEST_F(CafeOrderHeaderTest, ASavedTableOrderShowsItsTableNumberStatusAndTimeOpen
     table->actionsMenu()->moveAction()->trigger();
     ASSERT_TRUE(test::waitFor([&] { return chooserShown.size() == 2; }));
     EXPECT_EQ(chooserShown, (QList<bool>{false, true}));
+}
+
+TEST_F(CafeOrderHeaderTest, TheCallBannerNamesTheCallerOnceOneIsPickedAndHidingLetsTheCallGo)
+{
+    showCafePage();
+    EXPECT_TRUE(header()->callerSlot()->isHidden());
+    IncomingCall call;
+    call.id = u"call-1"_s;
+    call.phone = u"07701234567"_s;
+    call.salesCount = 7;
+    pos().pendingCall = call;
+    settle();
+    render();
+    ASSERT_FALSE(header()->callerSlot()->isHidden());
+    CallLinkBanner* banner = header()->callBanner();
+    EXPECT_EQ(banner->summary(), u"New caller"_s);
+    EXPECT_FALSE(banner->findChild<AppButton*>(u"callLinkHistory"_s));
+    EXPECT_EQ(banner->findChild<QLabel*>(u"callLinkNumber"_s)->text(), ltrIsolate(formatPhone(call.phone)));
+
+    Customer sara;
+    sara.id = u"c-sara"_s;
+    sara.name = u"Sara"_s;
+    pos().customer = sara;
+    settle();
+    render();
+    test::drainEvents(); // the banner's first lines go later
+    EXPECT_EQ(banner->summary(), u"Sara · 7 previous orders"_s);
+    EXPECT_EQ(banner->findChild<QLabel*>(u"callLinkSummary"_s)->text(), u"Sara · 7 previous orders"_s);
+    EXPECT_TRUE(banner->findChild<AppButton*>(u"callLinkHistory"_s));
+
+    banner->hideCall();
+    settle();
+    render();
+    EXPECT_FALSE(pos().pendingCall.value());
+    EXPECT_TRUE(header()->callerSlot()->isHidden());
 }
 
 TEST_F(CafeOrderHeaderTest, TheDetailsFieldTellsWhatIsMissing)
