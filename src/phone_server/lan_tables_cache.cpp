@@ -16,7 +16,7 @@ namespace zavod {
 using namespace Qt::StringLiterals;
 
 LanTablesCache::LanTablesCache(CafeTableRepository tables)
-    : m_state(std::make_shared<State>(std::move(tables)))
+    : m_state(std::make_shared<State>(tables))
 {
 }
 

@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace zavod {
 
@@ -42,7 +41,7 @@ public:
 private:
     struct State {
         explicit State(CafeTableRepository repository)
-            : tables(std::move(repository))
+            : tables(repository)
         {
         }
         CafeTableRepository tables;
