@@ -157,6 +157,9 @@ int run(bool quick)
     LanServerOptions options;
     options.bindAddress = QHostAddress(QHostAddress::LocalHost);
     options.portOverride = 0;
+    // Every phone and load connection comes from the one loopback address: the 40 phones and
+    // the 64 load connections together pass the cap of one peer.
+    options.limits.maxConnectionsPerPeer = 2 * (2 * kPairs + kConnections);
     auto server = std::make_unique<LanServerService>(options);
     awaitBlocking(server->init());
     require(server->serverState.value() == LanServerState::running, "the phone server runs");
