@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "backup/backup_service.h"
 #include "cafe/bill_request_alert_service.h"
+#include "cafe/incoming_call_service.h"
 #include "core/change_event_bus.h"
 #include "core/scanner_input_service.h"
 #include "core/service_registry.h"
@@ -8,6 +9,7 @@
 #include "data/business_mode_service.h"
 #include "data/database_service.h"
 #include "data/settings_repository.h"
+#include "phone_server/lan_server_control.h"
 #include "phone_server/lan_server_service.h"
 #include "platform/system_appearance.h"
 #include "printing/printer_service.h"
@@ -55,7 +57,9 @@ TEST_F(StartupTest, RegistersTheBusThenEachServiceInOrder)
         typeid(LocaleService),
         typeid(BusinessModeService),
         typeid(ExpiryAlertMemory),
+        typeid(IncomingCallService),
         typeid(LanServerService),
+        typeid(LanServerControl),
         typeid(BillRequestAlertService),
     };
     EXPECT_EQ(services().registrationOrder(), expected);
