@@ -29,14 +29,20 @@ constexpr quint8 kIpv4Family = 1;
 constexpr quint16 kFirstChannel = 0x4000;
 constexpr quint16 kLastChannel = 0x7FFF;
 
+// Read for every datagram. The system clock's `now()` is local time, which costs a look-up of the
+// time zone (a stat of /etc/localtime) per call; epoch time needs none.
 qint64 nowMs()
 {
-    return Clock::current().now().toMSecsSinceEpoch();
+    const Clock& clock = Clock::current();
+    if (dynamic_cast<const SystemClock*>(&clock) != nullptr) {
+        return QDateTime::currentMSecsSinceEpoch();
+    }
+    return clock.now().toMSecsSinceEpoch();
 }
 
 qint64 nowSeconds()
 {
-    return Clock::current().now().toSecsSinceEpoch();
+    return nowMs() / 1000;
 }
 
 quint64 addressKey(quint32 address, quint16 port)
