@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "data/database_service.h"
 #include "dataset_cache.h"
+#include "lan_bench_requests.h"
 #include "phone_server/lan_server_service.h"
 #include "temporary_home.h"
 
@@ -70,12 +71,6 @@ struct Talk {
     double rtcP99Ms = 0;
 };
 
-struct Load {
-    double p99Ms = 0;
-    double rps = 0;
-    long errors = 0;
-};
-
 void waitFinished(QProcess& process)
 {
     while (process.state() != QProcess::NotRunning) {
@@ -106,23 +101,6 @@ Talk finishTalk(QProcess* client)
     }
     return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
         m.captured(4).toDouble(), m.captured(5).toDouble()};
-}
-
-Load runLoad(quint16 port, double warmupS, double measureS, const QString& requestFile)
-{
-    QProcess client;
-    client.start(QCoreApplication::applicationDirPath() + u"/phone_server_load_client"_s,
-        {QString::number(port), QString::number(kConnections), QString::number(warmupS),
-            QString::number(measureS), requestFile});
-    waitFinished(client);
-    const QString out = QString::fromLatin1(client.readAllStandardOutput());
-    const QRegularExpressionMatch m
-        = QRegularExpression(u"rps=([\\d.]+) mean_ms=[\\d.]+ p50_ms=[\\d.]+ p99_ms=([\\d.]+) errors=(\\d+)"_s)
-              .match(out);
-    if (client.exitCode() != 0 || !m.hasMatch()) {
-        throw std::runtime_error("load client failed: " + client.readAllStandardError().toStdString());
-    }
-    return {m.captured(2).toDouble(), m.captured(1).toDouble(), m.captured(3).toLong()};
 }
 
 // The status of one request on a connection of its own.
@@ -226,7 +204,7 @@ int run(bool quick)
         const double measured = quick ? 1 : 10;
         for (int i = 0; i < (quick ? 1 : 3); ++i) {
             QProcess* talk = startTalk(port, echo.port(), pairs.fileName(), 1, warmup + measured);
-            const Load load = runLoad(port, warmup, measured, request.fileName());
+            const LanLoad load = runLanLoad(port, kConnections, warmup, measured, {request.fileName()});
             const Talk talked = finishTalk(talk);
             require(load.errors == 0, "every tables request answered with 200");
             std::printf(

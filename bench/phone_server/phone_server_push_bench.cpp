@@ -13,6 +13,7 @@
 #include "core/money.h"
 #include "data/database_service.h"
 #include "dataset_cache.h"
+#include "lan_bench_requests.h"
 #include "phone_server/lan_json.h"
 #include "phone_server/lan_live_channel.h"
 #include "phone_server/lan_server_service.h"
@@ -173,32 +174,6 @@ private:
     bool m_ready = false;
     std::map<long, qint64> m_rounds;
 };
-
-struct Load {
-    double rps = 0;
-    double p99Ms = 0;
-    long errors = 0;
-};
-
-Load runLoad(quint16 port, double warmupS, double measureS, const QStringList& requestFiles)
-{
-    QProcess client;
-    client.start(QCoreApplication::applicationDirPath() + u"/phone_server_load_client"_s,
-        QStringList{QString::number(port), QString::number(kConnections), QString::number(warmupS),
-            QString::number(measureS)}
-            + requestFiles);
-    while (client.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    const QString out = QString::fromLatin1(client.readAllStandardOutput());
-    const QRegularExpressionMatch m
-        = QRegularExpression(u"rps=([\\d.]+) mean_ms=[\\d.]+ p50_ms=[\\d.]+ p99_ms=([\\d.]+) errors=(\\d+)"_s)
-              .match(out);
-    if (client.exitCode() != 0 || !m.hasMatch()) {
-        throw std::runtime_error("load client failed: " + client.readAllStandardError().toStdString());
-    }
-    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toLong()};
-}
 
 double percentile99(std::vector<double> values)
 {
@@ -369,7 +344,8 @@ int run(bool quick)
         std::vector<double> perRequest;
         std::vector<double> rps;
         for (int i = 0; i < (quick ? 1 : 5); ++i) {
-            const Load load = runLoad(port, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
+            const LanLoad load
+                = runLanLoad(port, kConnections, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
             require(load.errors == 0, "every GET /api/v1/tables answered with 200");
             std::printf("run %d: %.0f requests/s p99 %.3f ms\n", i + 1, load.rps, load.p99Ms);
             p99.push_back(load.p99Ms);

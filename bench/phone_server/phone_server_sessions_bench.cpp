@@ -13,6 +13,7 @@
 #include "core/password_hasher.h"
 #include "data/database_service.h"
 #include "dataset_cache.h"
+#include "lan_bench_requests.h"
 #include "phone_server/lan_server_service.h"
 #include "sqlite_baseline.h"
 #include "temporary_home.h"
@@ -44,13 +45,6 @@ constexpr int kConnections = 64;
 constexpr int kSignInsInFlight = 20;
 const QString kBenchPassword = u"bench-pass1"_s;
 
-struct Load {
-    double meanMs = 0;
-    double p99Ms = 0;
-    double rps = 0;
-    long errors = 0;
-};
-
 QByteArray meRequest(const QString& token)
 {
     return "GET /api/v1/me HTTP/1.1\r\nhost: 127.0.0.1\r\nauthorization: Bearer " + token.toLatin1()
@@ -78,28 +72,6 @@ qsizetype replyLength(const QByteArray& data)
               .match(QString::fromLatin1(data.left(end)));
     const qsizetype total = end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0);
     return data.size() >= total ? total : 0;
-}
-
-// One request on a new connection from `source`; the whole reply.
-QByteArray fetchOnce(quint16 port, const QByteArray& request, const QHostAddress& source = QHostAddress())
-{
-    QTcpSocket socket;
-    if (!source.isNull()) {
-        socket.bind(source, 0);
-    }
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(request);
-    QByteArray data;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        data += socket.readAll();
-        if (const qsizetype length = replyLength(data)) {
-            return data.left(length);
-        }
-    }
-    throw std::runtime_error("no reply from the phone server");
 }
 
 // Keeps `count` sign-ins running, each from an address of its own (so the per-address limit
@@ -155,38 +127,6 @@ private:
     long m_answered = 0;
     long m_failed = 0;
 };
-
-Load runLoad(quint16 port, double warmupS, double measureS, const QStringList& requestFiles)
-{
-    QProcess client;
-    client.start(QCoreApplication::applicationDirPath() + u"/phone_server_load_client"_s,
-        QStringList{QString::number(port), QString::number(kConnections), QString::number(warmupS),
-            QString::number(measureS)}
-            + requestFiles);
-    while (client.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    const QString out = QString::fromLatin1(client.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(
-        u"rps=([\\d.]+) mean_ms=([\\d.]+) p50_ms=[\\d.]+ p99_ms=([\\d.]+) errors=(\\d+)"_s)
-                                          .match(out);
-    if (client.exitCode() != 0 || !m.hasMatch()) {
-        throw std::runtime_error("load client failed: " + client.readAllStandardError().toStdString());
-    }
-    return {
-        m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(1).toDouble(), m.captured(4).toLong()};
-}
-
-QString writeRequestFile(std::vector<std::unique_ptr<QTemporaryFile>>& files, const QByteArray& request)
-{
-    files.push_back(std::make_unique<QTemporaryFile>());
-    if (!files.back()->open()) {
-        throw std::runtime_error("no request file");
-    }
-    files.back()->write(request);
-    files.back()->flush();
-    return files.back()->fileName();
-}
 
 int run(bool quick)
 {
@@ -283,7 +223,7 @@ int run(bool quick)
     std::vector<double> rps;
     std::vector<double> mean;
     for (int i = 0; i < runs; ++i) {
-        const Load load = runLoad(port, warmup, measured, requestFiles);
+        const LanLoad load = runLanLoad(port, kConnections, warmup, measured, requestFiles);
         require(load.errors == 0, "every /me answered with 200");
         std::printf(
             "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);
@@ -315,7 +255,7 @@ int run(bool quick)
     std::vector<double> infoP99;
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
         SignInLoad signIns(port, usernames, kSignInsInFlight);
-        const Load load = runLoad(port, 1, quick ? 2 : 5, {infoFile});
+        const LanLoad load = runLanLoad(port, kConnections, 1, quick ? 2 : 5, {infoFile});
         signIns.stop();
         require(load.errors == 0 && signIns.answered() > 0 && signIns.failed() == 0,
             "info and the sign-ins all answered with 200");
