@@ -555,8 +555,9 @@ TEST_F(OrdersBoardControllerTest, TheCallsTabPagesTheLogNewestFirstAndSearchesBy
     test::await(controller().loadCallsPage(2));
     EXPECT_EQ(controller().calls.value().size(), 2);
 
-    const std::pair<QString, int> cases[]
-        = {{u"01002223333"_s, 1}, {u"hud"_s, 1}, {u"Said"_s, 0}, {u"01220001007"_s, 1}, {u""_s, 52}};
+    // Fewer than 5 digits search the names: "1000" is in a number but in no name.
+    const std::pair<QString, int> cases[] = {{u"01002223333"_s, 1}, {u"+201002223333"_s, 1}, {u"hud"_s, 1},
+        {u"Said"_s, 0}, {u"01220001007"_s, 1}, {u"1000"_s, 0}, {u""_s, 52}};
     for (const auto& [search, count] : cases) {
         test::await(controller().setCallSearch(search));
         EXPECT_EQ(controller().callsTotal.value(), count) << search.toStdString();

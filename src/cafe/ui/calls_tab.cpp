@@ -49,192 +49,176 @@ int widthOf(const QFont& font, const QString& text)
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
+QString buttonLabel(CallLogRow::Action action)
+{
+    switch (action) {
+    case CallLogRow::Action::history:
+        return trKey(u"orders.history"_s);
+    case CallLogRow::Action::takeaway:
+        return trKey(u"orders.newTakeaway"_s);
+    case CallLogRow::Action::delivery:
+        return trKey(u"orders.newDelivery"_s);
+    case CallLogRow::Action::none:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
-// One call of the log: the status, the caller (or that the caller is unknown), the number, the
-// time, what became of the call and the device, and its actions: the caller's history when the
-// call has a customer, a new takeaway or delivery order for the caller.
-class CallLogRow final : public OrdersTabRows {
-public:
-    static constexpr int kHeight = 84;
-    static constexpr int kButtonHeight = 34;
-    enum class Action { none, history, takeaway, delivery };
+CallLogRow::CallLogRow(OnAction onAction)
+    : m_onAction(std::move(onAction))
+{
+}
 
-    using OnAction = std::function<void(const CallLog&, Action)>;
-
-    explicit CallLogRow(OnAction onAction)
-        : m_onAction(std::move(onAction))
-    {
+void CallLogRow::clicked(int row, int width, const QPoint& point, const QPoint&)
+{
+    if (row < 0 || row >= m_calls.size()) {
+        return;
     }
-
-    void setCalls(QList<CallLog> calls) { m_calls = std::move(calls); }
-    void setRightToLeft(bool rightToLeft) { m_rtl = rightToLeft; }
-
-    int rowCount() const override { return int(m_calls.size()); }
-    int rowHeight(int, int) const override { return kHeight; }
-
-    void clicked(int row, int width, const QPoint& point, const QPoint&) override
-    {
-        if (row < 0 || row >= m_calls.size()) {
+    for (const auto& [action, rect] : actionsOf(row, width)) {
+        if (rect.contains(point)) {
+            m_onAction(m_calls.at(row), action);
             return;
         }
-        const QRect card(0, 0, width, kHeight);
-        for (const auto& [action, rect] : buttons(m_calls.at(row), card)) {
-            if (rect.contains(point)) {
-                m_onAction(m_calls.at(row), action);
-                return;
-            }
-        }
     }
+}
 
-    void paintRow(QPainter& painter, const QRect& card, int row, const QPoint& pointer) const override
-    {
-        const AppTheme& theme = activeTheme();
-        const CallLog& call = m_calls.at(row);
-        const QPoint local = pointer;
-        CardActionRow::paint(painter, card, QRect(QPoint(0, 0), card.size()).contains(local));
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = statusColor(call.status);
-        constexpr int kIcon = 40;
-        const QRect icon
-            = mirrored(card, QRect(card.left() + 14, card.top() + (card.height() - kIcon) / 2, kIcon, kIcon));
-        QColor tint = colour;
-        tint.setAlphaF(0.16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(icon);
-        paintGlyph(painter, QRectF(icon).adjusted(10, 10, -10, -10), IconGlyph::dialpad, colour);
-
-        const QList<std::pair<Action, QRect>> actions = buttons(call, card);
-        const int actionsStart = actions.isEmpty() ? card.right() - 16 : minLeft(actions, card) - 16;
-        const int textLeft = card.left() + 14 + kIcon + 14;
-        const int textWidth = std::max(60, actionsStart - textLeft);
-        const QString name = call.customerName.value_or(QString()).trimmed();
-        painter.setFont(theme.font(15, QFont::Bold));
-        painter.setPen(theme.scheme.onSurface);
-        const int align = int(m_rtl ? Qt::AlignRight : Qt::AlignLeft);
-        QRect nameBox = mirrored(card, QRect(textLeft, card.top() + 10, textWidth, 22));
-        painter.drawText(nameBox, align | Qt::AlignVCenter,
-            QFontMetrics(painter.font())
-                .elidedText(name.isEmpty() ? trKey(u"orders.unknownCaller"_s) : name, Qt::ElideRight,
-                    nameBox.width()));
-        painter.setFont(theme.font(13));
-        painter.setPen(theme.scheme.onSurfaceVariant);
-        painter.drawText(mirrored(card, QRect(textLeft, card.top() + 32, textWidth, 18)),
-            align | Qt::AlignVCenter, ltrIsolate(formatPhone(call.phone)));
-
-        // The chips: the time, the status in its colour, the device.
-        QStringList chips{
-            formatDateTime12h(call.createdAt.toLocalTime()), trKey(u"orders.callStatus."_s + call.status)};
-        if (call.deviceName && !call.deviceName->isEmpty()) {
-            chips << *call.deviceName;
-        }
-        const QFont chipFont = theme.font(11, QFont::Medium);
-        painter.setFont(chipFont);
-        int x = textLeft;
-        for (qsizetype i = 0; i < chips.size(); ++i) {
-            const int w = widthOf(chipFont, chips.at(i)) + 16;
-            if (x + w > textLeft + textWidth) {
-                break;
-            }
-            const QRect chip = mirrored(card, QRect(x, card.top() + 54, w, 20));
-            const QColor ink = i == 1 ? colour : theme.scheme.onSurfaceVariant;
-            QColor fill = ink;
-            fill.setAlphaF(0.12);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(chip, 10, 10);
-            painter.setPen(ink);
-            painter.drawText(chip, Qt::AlignCenter, chips.at(i));
-            x += w + 6;
-        }
-
-        const QFont buttonFont = theme.font(13, QFont::DemiBold);
-        painter.setFont(buttonFont);
-        for (const auto& [action, rect] : actions) {
-            const bool hovered = rect.contains(local + card.topLeft());
-            const QString label = buttonLabel(action);
-            if (action == Action::delivery) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(hovered ? theme.scheme.primary.darker(110) : theme.scheme.primary);
-                painter.drawRoundedRect(rect, 10, 10);
-                painter.setPen(theme.scheme.onPrimary);
-            } else if (action == Action::takeaway) {
-                painter.setPen(QPen(theme.scheme.outline, 1));
-                painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
-                painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-                painter.setPen(theme.scheme.onSurface);
-            } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
-                painter.drawRoundedRect(rect, 10, 10);
-                painter.setPen(theme.scheme.primary);
-            }
-            painter.drawText(rect, Qt::AlignCenter, label);
-        }
-        painter.restore();
-    }
-
-private:
-    static QString buttonLabel(Action action)
-    {
-        switch (action) {
-        case Action::history:
-            return trKey(u"orders.history"_s);
-        case Action::takeaway:
-            return trKey(u"orders.newTakeaway"_s);
-        case Action::delivery:
-            return trKey(u"orders.newDelivery"_s);
-        case Action::none:
-            break;
-        }
+QList<std::pair<CallLogRow::Action, QRect>> CallLogRow::actionsOf(int row, int width) const
+{
+    if (row < 0 || row >= m_calls.size()) {
         return {};
     }
+    return buttons(m_calls.at(row), QRect(0, 0, width, kHeight));
+}
 
-    QRect mirrored(const QRect& card, const QRect& rect) const
-    {
-        if (!m_rtl) {
-            return rect;
+void CallLogRow::paintRow(QPainter& painter, const QRect& card, int row, const QPoint& pointer) const
+{
+    const AppTheme& theme = activeTheme();
+    const CallLog& call = m_calls.at(row);
+    const QPoint local = pointer;
+    CardActionRow::paint(painter, card, QRect(QPoint(0, 0), card.size()).contains(local));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = statusColor(call.status);
+    constexpr int kIcon = 40;
+    const QRect icon
+        = mirrored(card, QRect(card.left() + 14, card.top() + (card.height() - kIcon) / 2, kIcon, kIcon));
+    QColor tint = colour;
+    tint.setAlphaF(0.16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(icon);
+    paintGlyph(painter, QRectF(icon).adjusted(10, 10, -10, -10), IconGlyph::dialpad, colour);
+
+    const QList<std::pair<Action, QRect>> actions = buttons(call, card);
+    const int actionsStart = actions.isEmpty() ? card.right() - 16 : minLeft(actions, card) - 16;
+    const int textLeft = card.left() + 14 + kIcon + 14;
+    const int textWidth = std::max(60, actionsStart - textLeft);
+    const QString name = call.customerName.value_or(QString()).trimmed();
+    painter.setFont(theme.font(15, QFont::Bold));
+    painter.setPen(theme.scheme.onSurface);
+    const int align = int(m_rtl ? Qt::AlignRight : Qt::AlignLeft);
+    QRect nameBox = mirrored(card, QRect(textLeft, card.top() + 10, textWidth, 22));
+    painter.drawText(nameBox, align | Qt::AlignVCenter,
+        QFontMetrics(painter.font())
+            .elidedText(
+                name.isEmpty() ? trKey(u"orders.unknownCaller"_s) : name, Qt::ElideRight, nameBox.width()));
+    painter.setFont(theme.font(13));
+    painter.setPen(theme.scheme.onSurfaceVariant);
+    painter.drawText(mirrored(card, QRect(textLeft, card.top() + 32, textWidth, 18)),
+        align | Qt::AlignVCenter, ltrIsolate(formatPhone(call.phone)));
+
+    // The chips: the time, the status in its colour, the device.
+    QStringList chips{
+        formatDateTime12h(call.createdAt.toLocalTime()), trKey(u"orders.callStatus."_s + call.status)};
+    if (call.deviceName && !call.deviceName->isEmpty()) {
+        chips << *call.deviceName;
+    }
+    const QFont chipFont = theme.font(11, QFont::Medium);
+    painter.setFont(chipFont);
+    int x = textLeft;
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const int w = widthOf(chipFont, chips.at(i)) + 16;
+        if (x + w > textLeft + textWidth) {
+            break;
         }
-        return QRect(card.left() + card.right() - rect.right(), rect.top(), rect.width(), rect.height());
+        const QRect chip = mirrored(card, QRect(x, card.top() + 54, w, 20));
+        const QColor ink = i == 1 ? colour : theme.scheme.onSurfaceVariant;
+        QColor fill = ink;
+        fill.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(chip, 10, 10);
+        painter.setPen(ink);
+        painter.drawText(chip, Qt::AlignCenter, chips.at(i));
+        x += w + 6;
     }
 
-    int minLeft(const QList<std::pair<Action, QRect>>& actions, const QRect& card) const
-    {
-        // In left-to-right terms: the start of the leftmost button.
-        int left = card.right();
-        for (const auto& [action, rect] : actions) {
-            left = std::min(left, mirrored(card, rect).left());
+    const QFont buttonFont = theme.font(13, QFont::DemiBold);
+    painter.setFont(buttonFont);
+    for (const auto& [action, rect] : actions) {
+        const bool hovered = rect.contains(local + card.topLeft());
+        const QString label = buttonLabel(action);
+        if (action == Action::delivery) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hovered ? theme.scheme.primary.darker(110) : theme.scheme.primary);
+            painter.drawRoundedRect(rect, 10, 10);
+            painter.setPen(theme.scheme.onPrimary);
+        } else if (action == Action::takeaway) {
+            painter.setPen(QPen(theme.scheme.outline, 1));
+            painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
+            painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            painter.setPen(theme.scheme.onSurface);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hovered ? theme.scheme.surfaceContainerHigh : Qt::transparent);
+            painter.drawRoundedRect(rect, 10, 10);
+            painter.setPen(theme.scheme.primary);
         }
-        return left;
+        painter.drawText(rect, Qt::AlignCenter, label);
     }
+    painter.restore();
+}
 
-    // The action buttons at the end side, the emphasised one last; in the card's coordinates.
-    QList<std::pair<Action, QRect>> buttons(const CallLog& call, const QRect& card) const
-    {
-        const QFont font = activeTheme().font(13, QFont::DemiBold);
-        QList<Action> order;
-        if (call.customerId) {
-            order << Action::history;
-        }
-        order << Action::takeaway << Action::delivery;
-        QList<std::pair<Action, QRect>> out;
-        int right = card.right() - 14;
-        const int top = card.top() + (card.height() - kButtonHeight) / 2;
-        for (qsizetype i = order.size() - 1; i >= 0; --i) {
-            const int w = widthOf(font, buttonLabel(order.at(i))) + 28;
-            const QRect rect(right - w + 1, top, w, kButtonHeight);
-            out.prepend({order.at(i), mirrored(card, rect)});
-            right -= w + 8;
-        }
-        return out;
+QRect CallLogRow::mirrored(const QRect& card, const QRect& rect) const
+{
+    if (!m_rtl) {
+        return rect;
     }
+    return QRect(card.left() + card.right() - rect.right(), rect.top(), rect.width(), rect.height());
+}
 
-    OnAction m_onAction;
-    QList<CallLog> m_calls;
-    bool m_rtl = false;
-};
+int CallLogRow::minLeft(const QList<std::pair<Action, QRect>>& actions, const QRect& card) const
+{
+    // In left-to-right terms: the start of the leftmost button.
+    int left = card.right();
+    for (const auto& [action, rect] : actions) {
+        left = std::min(left, mirrored(card, rect).left());
+    }
+    return left;
+}
+
+// The action buttons at the end side, the emphasised one last; in the card's coordinates.
+QList<std::pair<CallLogRow::Action, QRect>> CallLogRow::buttons(const CallLog& call, const QRect& card) const
+{
+    const QFont font = activeTheme().font(13, QFont::DemiBold);
+    QList<Action> order;
+    if (call.customerId) {
+        order << Action::history;
+    }
+    order << Action::takeaway << Action::delivery;
+    QList<std::pair<Action, QRect>> out;
+    int right = card.right() - 14;
+    const int top = card.top() + (card.height() - kButtonHeight) / 2;
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        const int w = widthOf(font, buttonLabel(order.at(i))) + 28;
+        const QRect rect(right - w + 1, top, w, kButtonHeight);
+        out.prepend({order.at(i), mirrored(card, rect)});
+        right -= w + 8;
+    }
+    return out;
+}
 
 CallsTab::CallsTab(OrdersBoardController& controller, QWidget* parent)
     : QWidget(parent)

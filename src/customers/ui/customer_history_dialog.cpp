@@ -124,6 +124,10 @@ CustomerHistoryDialog::CustomerHistoryDialog(CustomerHistoryController& controll
     if (!address.isEmpty() || !notes.isEmpty()) {
         content()->addSpacing(12);
         content()->addLayout(m_info);
+    } else {
+        // A layout that no layout took has no owner.
+        delete m_info;
+        m_info = nullptr;
     }
     content()->addSpacing(12);
     content()->addWidget(m_count);
@@ -141,7 +145,7 @@ CustomerHistoryDialog::CustomerHistoryDialog(CustomerHistoryController& controll
 QStringList CustomerHistoryDialog::infoLines() const
 {
     QStringList lines;
-    for (int i = 0; i < m_info->count(); ++i) {
+    for (int i = 0; m_info && i < m_info->count(); ++i) {
         if (auto* line = qobject_cast<HistoryInfoLine*>(m_info->itemAt(i)->widget())) {
             lines << line->text();
         }

@@ -11,9 +11,12 @@
 #include "core/ui/pagination_bar.h"
 #include "core/ui/search_field.h"
 #include "core/ui/segmented_choice.h"
+#include "core/ui/theme.h"
+#include "customers/ui/customer_history_dialog.h"
 #include "orders_ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -43,6 +46,36 @@ protected:
         const QRect card = OrdersTabList::cardRect(view->visualRect(first), 0, view->model()->rowCount());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, card.topLeft() + point);
         test::drainEvents();
+    }
+
+    // The card of the calls tab's row `row`, in its list's viewport.
+    static QRect callCard(CallsTab* tab, int row)
+    {
+        QListView* view = tab->body()->list()->view();
+        const QModelIndex index = view->model()->index(row, 0);
+        return OrdersTabList::cardRect(view->visualRect(index), row, view->model()->rowCount());
+    }
+    static QList<CallLogRow::Action> actionsOf(CallsTab* tab, int row)
+    {
+        QList<CallLogRow::Action> actions;
+        for (const auto& [action, rect] : tab->rows().actionsOf(row, callCard(tab, row).width())) {
+            actions << action;
+        }
+        return actions;
+    }
+    // Clicks the action's button where the row draws it.
+    static void clickCallAction(CallsTab* tab, int row, CallLogRow::Action wanted)
+    {
+        const QRect card = callCard(tab, row);
+        for (const auto& [action, rect] : tab->rows().actionsOf(row, card.width())) {
+            if (action == wanted) {
+                QTest::mouseClick(tab->body()->list()->view()->viewport(), Qt::LeftButton, {},
+                    card.topLeft() + rect.center());
+                test::drainEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "row " << row << " has no such action";
     }
 };
 
@@ -170,6 +203,111 @@ TEST_F(OrdersViewTest, TheHistoryPagerShowsOnlyPastFiftyAndTheCallsTabStartsEmpt
     EXPECT_EQ(view->callsTab()->body()->emptyState()->title(), u"No calls yet"_s);
     EXPECT_FALSE(view->callsTab()->body()->emptyState()->message().isEmpty());
     EXPECT_FALSE(view->callsTab()->body()->pagination()->isVisibleTo(view));
+}
+
+TEST_F(OrdersViewTest, ACallOffersItsCallersHistoryOnlyWhenLinkedAndItsOrdersFindTheCallerByNumber)
+{
+    const QString sara = insertCustomer(u"Sara"_s, u"0770 123 4567"_s);
+    const QString omar = insertCustomer(u"Omar"_s, u"0780 000 1111"_s);
+    const QDateTime at(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    // Omar's number, but not linked to him; newest first, so the second row.
+    insertCall(u"+964 780 000 1111"_s, std::nullopt, at);
+    insertCall(u"0770 123 4567"_s, sara, at.addSecs(60));
+    OrdersView* view = showBoard();
+    controller().setTab(2);
+    test::drainEvents();
+    CallsTab* tab = view->callsTab();
+    ASSERT_EQ(tab->rows().rowCount(), 2);
+    using Action = CallLogRow::Action;
+    EXPECT_EQ(actionsOf(tab, 0), (QList<Action>{Action::history, Action::takeaway, Action::delivery}));
+    EXPECT_EQ(actionsOf(tab, 1), (QList<Action>{Action::takeaway, Action::delivery}));
+
+    // The emphasised button is painted where its click lands.
+    const QRect card = callCard(tab, 1);
+    const QRect delivery = tab->rows().actionsOf(1, card.width()).last().second;
+    const QImage shot = tab->body()->list()->view()->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(card.topLeft() + QPoint(delivery.left() + 4, delivery.center().y())).rgb(),
+        activeTheme().scheme.primary.rgb());
+
+    // A click on the card away from its buttons does nothing.
+    QTest::mouseClick(
+        tab->body()->list()->view()->viewport(), Qt::LeftButton, {}, card.topLeft() + QPoint(80, 20));
+    test::drainEvents();
+    EXPECT_FALSE(pendingPosOpenRequest().value());
+    EXPECT_EQ(openDialog<CustomerHistoryDialog>(), nullptr);
+
+    clickCallAction(tab, 0, Action::history);
+    ASSERT_TRUE(test::waitFor([this] { return openDialog<CustomerHistoryDialog>() != nullptr; }));
+    EXPECT_EQ(openDialog<CustomerHistoryDialog>()->nameLabel()->text(), u"Sara"_s);
+    openDialog<CustomerHistoryDialog>()->closeButton()->click();
+    ASSERT_TRUE(test::waitFor([this] { return openDialog<CustomerHistoryDialog>() == nullptr; }));
+
+    struct Case {
+        int row;
+        Action action;
+        QString orderType;
+        QString customerId;
+        QString phone;
+    };
+    const Case cases[] = {
+        {0, Action::takeaway, u"takeaway"_s, sara, u"0770 123 4567"_s},
+        {0, Action::delivery, u"delivery"_s, sara, u"0770 123 4567"_s},
+        {1, Action::takeaway, u"takeaway"_s, omar, u"+964 780 000 1111"_s},
+        {1, Action::delivery, u"delivery"_s, omar, u"+964 780 000 1111"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orderType.toStdString() + " from row " + std::to_string(c.row));
+        clickCallAction(tab, c.row, c.action);
+        ASSERT_TRUE(test::waitFor([] { return pendingPosOpenRequest().value().has_value(); }));
+        const PosOpenRequest request = *takePendingPosOpenRequest();
+        EXPECT_EQ(request.orderType, c.orderType);
+        ASSERT_TRUE(request.customer);
+        EXPECT_EQ(request.customer->id, c.customerId);
+        EXPECT_EQ(request.phone, c.phone);
+    }
+}
+
+TEST_F(OrdersViewTest, TheCallsPagerShowsFromTwoPagesAndAReloadPastTheLastPageShowsTheLastOne)
+{
+    const QDateTime at(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 50; ++i) {
+        insertCall(u"0770 000 %1"_s.arg(1000 + i), std::nullopt, at.addSecs(i));
+    }
+    OrdersView* view = showBoard();
+    controller().setTab(2);
+    test::drainEvents();
+    CallsTab* tab = view->callsTab();
+    PaginationBar* pager = tab->body()->pagination();
+    EXPECT_EQ(tab->rows().rowCount(), 50);
+    EXPECT_FALSE(pager->isVisibleTo(view));
+
+    // 120 calls: three pages, the last of 20, the oldest.
+    for (int i = 0; i < 70; ++i) {
+        insertCall(u"0770 000 %1"_s.arg(2000 + i), std::nullopt, at.addSecs(-1 - i));
+    }
+    test::await(controller().loadCallsPage(3));
+    test::drainEvents();
+    EXPECT_TRUE(pager->isVisibleTo(view));
+    EXPECT_EQ(pager->pageText(), u"Page 3 of 3"_s);
+    EXPECT_EQ(tab->rows().rowCount(), 20);
+
+    // The 40 oldest go: the reload of page 3 shows the last page left.
+    exec(u"DELETE FROM call_logs WHERE id IN (SELECT id FROM call_logs ORDER BY created_at LIMIT 40)"_s);
+    test::await(controller().load());
+    test::drainEvents();
+    EXPECT_EQ(controller().callsPage.value(), 2);
+    EXPECT_EQ(controller().callsTotal.value(), 80);
+    EXPECT_EQ(pager->pageText(), u"Page 2 of 2"_s);
+    EXPECT_EQ(tab->rows().rowCount(), 30);
+    EXPECT_EQ(tab->rows().calls().first().phone, u"0770 000 2000"_s);
+
+    // Back to one page: no pager.
+    exec(u"DELETE FROM call_logs WHERE id IN (SELECT id FROM call_logs ORDER BY created_at LIMIT 30)"_s);
+    test::await(controller().load());
+    test::drainEvents();
+    EXPECT_EQ(controller().callsPage.value(), 1);
+    EXPECT_EQ(tab->rows().rowCount(), 50);
+    EXPECT_FALSE(pager->isVisibleTo(view));
 }
 
 TEST_F(OrdersViewTest, TheDetailDialogShowsTheDiscountOnlyAboveZeroAndSaysWhenThereAreNoLines)
