@@ -4,6 +4,7 @@
 #include "cafe/waiter_repository.h"
 #include "core/actor.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/formatting.h"
 #include "core/notification_sink.h"
 #include "core/scanner_input_service.h"
@@ -11,6 +12,8 @@
 #include "core/translations.h"
 #include "core/ui/app_button.h"
 #include "core/ui/labeled_field.h"
+#include "core/ui/tooltip_icon_button.h"
+#include "data/database_service.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/cafe_order_header.h"
 #include "pos/ui/call_link_banner.h"
@@ -347,6 +350,42 @@ TEST_F(CafeOrderHeaderTest, TheCallBannerNamesTheCallerOnceOneIsPickedAndHidingL
     render();
     EXPECT_FALSE(pos().pendingCall.value());
     EXPECT_TRUE(header()->callerSlot()->isHidden());
+}
+
+TEST_F(CafeOrderHeaderTest, AnOrderSavedAfterTheCallWasHiddenIsNotLinkedToIt)
+{
+    showCafePage();
+    const QString callId = newId();
+    const QString at = nowIso();
+    test::await(DatabaseService::instance().run([callId, at](Connection& c) {
+        c.insert(u"call_logs"_s,
+            {{u"id"_s, callId}, {u"phone"_s, u"0770 123 4567"_s},
+                {u"phone_key"_s, *phoneKey(u"0770 123 4567"_s)}, {u"status"_s, u"ringing"_s},
+                {u"created_at"_s, at}, {u"updated_at"_s, at}});
+    }));
+    IncomingCall call;
+    call.id = callId;
+    call.phone = u"0770 123 4567"_s;
+    pos().pendingCall = call;
+    settle();
+    render();
+    auto* hide = header()->callBanner()->findChild<TooltipIconButton*>(u"callLinkHide"_s);
+    ASSERT_TRUE(hide);
+    EXPECT_EQ(hide->toolTip(), u"Hide call"_s);
+    hide->click();
+    settle();
+    render();
+    EXPECT_TRUE(header()->callerSlot()->isHidden());
+
+    pos().addProductQty1(tea);
+    const std::optional<Order> saved = test::await(pos().saveCartToOrder());
+    ASSERT_TRUE(saved);
+    const QVariantMap row = test::await(DatabaseService::instance().run([callId](Connection& c) {
+        return c.rawQuery(u"SELECT status, order_id FROM call_logs WHERE id = ?"_s, {callId});
+    })).value(0);
+    EXPECT_EQ(row.value(u"status"_s), u"ringing"_s);
+    EXPECT_TRUE(row.value(u"order_id"_s).isNull());
+    EXPECT_NE(test::await(orders.getOrder(saved->id))->source, u"phone"_s);
 }
 
 TEST_F(CafeOrderHeaderTest, TheDetailsFieldTellsWhatIsMissing)
