@@ -4,7 +4,6 @@
 #include "support/log_capture.h"
 #include "support/wait_for.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QtEndian>
 
@@ -243,9 +242,8 @@ QStringList runScriptPhone(const QString& url, int messages)
 
 TEST_F(LiveChannelConnectTest, APhoneOfAnotherWebSocketMakeConnectsAndPings)
 {
-    if (!QFile::exists(u"/usr/bin/python3"_s)
-        || QProcess::execute(u"/usr/bin/python3"_s, {u"-c"_s, u"import websockets"_s}) != 0) {
-        GTEST_SKIP() << "python3-websockets is not installed (scripts/install-deps.sh installs it)";
+    if (const std::optional<QString> missing = test::scriptPhonesMissing()) {
+        GTEST_SKIP() << missing->toStdString();
     }
     const QString base = u"ws://127.0.0.1:%1/ws"_s.arg(port);
     const QStringList lines = runScriptPhone(base + u"?token="_s + callerSession().token, 3);

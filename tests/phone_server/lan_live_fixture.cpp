@@ -2,6 +2,8 @@
 
 #include "support/wait_for.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,17 @@ void LiveChannelTest::advance(qint64 ms)
 {
     timers->advance(ms);
     settle();
+}
+
+std::optional<QString> scriptPhonesMissing()
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3"))
+        || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import websockets")})
+            != 0) {
+        return QStringLiteral("python3-websockets is not installed (scripts/install-deps.sh installs it)");
+    }
+    return std::nullopt;
 }
 
 } // namespace zavod::test

@@ -91,4 +91,8 @@ private:
     std::unique_ptr<LanServerService> m_lan;
 };
 
+// Why the phone scripts of another WebSocket implementation (python3-websockets) cannot run
+// here; none when they can.
+std::optional<QString> scriptPhonesMissing();
+
 } // namespace zavod::test
