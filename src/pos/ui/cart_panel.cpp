@@ -18,6 +18,17 @@ namespace zavod {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A column's layout takes a height-for-width as the least height whatever the size policy says,
+// so the empty cart's wrapped text would hold its height and squeeze the café header instead.
+class YieldingStack final : public QStackedWidget {
+public:
+    bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
+
 CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget* parent)
     : QWidget(parent)
     , m_controller(&controller)
@@ -38,7 +49,7 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
     m_linesLayout->setSpacing(0);
     m_linesLayout->addStretch(1);
     m_empty = new EmptyCartView;
-    m_stack = new QStackedWidget;
+    m_stack = new YieldingStack;
     m_stack->addWidget(new ScrollPanel(m_lines));
     m_stack->addWidget(m_empty);
     // The lines take what the header, totals and payment leave: on a short window they scroll

@@ -388,6 +388,45 @@ TEST_F(CafeOrderHeaderTest, AnOrderSavedAfterTheCallWasHiddenIsNotLinkedToIt)
     EXPECT_NE(test::await(orders.getOrder(saved->id))->source, u"phone"_s);
 }
 
+TEST_F(CafeOrderHeaderTest, TheCallBannerTakesRoomOfItsOwnAndLeavesTheDetailsCardItsHeight)
+{
+    showCafePage();
+    Customer sara;
+    sara.id = u"c-sara"_s;
+    sara.name = u"Sara Ahmed"_s;
+    IncomingCall call;
+    call.id = u"call-1"_s;
+    call.phone = u"+964 770 123 4567"_s;
+    call.salesCount = 7;
+    call.customer = sara;
+    for (const bool withCall : {false, true}) {
+        SCOPED_TRACE(withCall ? "with the banner" : "without the banner");
+        pos().orderType = u"delivery"_s;
+        pos().deliveryDetails = DeliveryDetails{.customerName = u"Sara Ahmed"_s,
+            .phone = u"0770 123 4567"_s,
+            .address = u"Palestine St. 12, Karrada"_s};
+        pos().pendingCall = withCall ? std::optional(call) : std::nullopt;
+        settle();
+        render();
+        test::drainEvents(); // the banner's lines go later
+        EXPECT_EQ(header()->callerSlot()->isVisible(), withCall);
+        QWidget* card = header()->detailsField()->card();
+        ASSERT_NE(card, nullptr);
+        EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+        for (const char* line : {"detailsName", "detailsPhoneText", "detailsAddressText"}) {
+            auto* text = card->findChild<QWidget*>(QString::fromLatin1(line));
+            ASSERT_NE(text, nullptr) << line;
+            EXPECT_GE(text->height(), text->minimumSizeHint().height()) << line;
+        }
+        if (withCall) {
+            CallLinkBanner* banner = header()->callBanner();
+            EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+            EXPECT_LE(banner->mapTo(header(), QPoint(0, banner->height())).y(),
+                header()->detailsField()->mapTo(header(), QPoint(0, 0)).y());
+        }
+    }
+}
+
 TEST_F(CafeOrderHeaderTest, TheDetailsFieldTellsWhatIsMissing)
 {
     showCafePage();
