@@ -27,6 +27,10 @@ public:
     bool hasHeightForWidth() const override { return false; }
 };
 
+constexpr int kLinesPage = 0;
+// In a scroll panel of its own, so that a short space cuts it off instead of piling it up.
+constexpr int kEmptyPage = 1;
+
 } // namespace
 
 CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget* parent)
@@ -51,7 +55,7 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
     m_empty = new EmptyCartView;
     m_stack = new YieldingStack;
     m_stack->addWidget(new ScrollPanel(m_lines));
-    m_stack->addWidget(m_empty);
+    m_stack->addWidget(new ScrollPanel(m_empty));
     // The lines take what the header, totals and payment leave: on a short window they scroll
     // rather than squeezing the café header.
     m_stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
@@ -76,7 +80,7 @@ CartPanel::CartPanel(PosController& controller, PosPageActions actions, QWidget*
 
 bool CartPanel::showsEmptyCart() const
 {
-    return m_stack->currentWidget() == m_empty;
+    return m_stack->currentIndex() == kEmptyPage;
 }
 
 void CartPanel::scheduleRebuild()
@@ -105,7 +109,7 @@ void CartPanel::rebuildLines()
         m_linesLayout->addWidget(m_rows.last());
     }
     m_linesLayout->addStretch(1);
-    m_stack->setCurrentWidget(lines.isEmpty() ? static_cast<QWidget*>(m_empty) : m_stack->widget(0));
+    m_stack->setCurrentIndex(lines.isEmpty() ? kEmptyPage : kLinesPage);
 }
 
 } // namespace zavod

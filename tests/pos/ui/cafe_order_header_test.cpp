@@ -20,6 +20,7 @@
 #include "pos/ui/cart_customer_block.h"
 #include "pos/ui/cart_panel.h"
 #include "pos/ui/customer_details_field.h"
+#include "pos/ui/empty_cart_view.h"
 #include "pos/ui/guests_field.h"
 #include "pos/ui/order_actions_menu.h"
 #include "pos/ui/order_type_selector.h"
@@ -423,6 +424,9 @@ TEST_F(CafeOrderHeaderTest, TheCallBannerTakesRoomOfItsOwnAndLeavesTheDetailsCar
             EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
             EXPECT_LE(banner->mapTo(header(), QPoint(0, banner->height())).y(),
                 header()->detailsField()->mapTo(header(), QPoint(0, 0)).y());
+            // What gives way is the empty cart, cut off rather than piled up.
+            EmptyCartView* empty = view().findChild<CartPanel*>()->emptyView();
+            EXPECT_GE(empty->height(), empty->minimumSizeHint().height());
         }
     }
 }
