@@ -118,7 +118,8 @@ void CallLogRow::paintRow(QPainter& painter, const QRect& card, int row, const Q
     const QString name = call.customerName.value_or(QString()).trimmed();
     painter.setFont(theme.font(15, QFont::Bold));
     painter.setPen(theme.scheme.onSurface);
-    const int align = int(m_rtl ? Qt::AlignRight : Qt::AlignLeft);
+    // Absolute: a right-to-left painter would swap a plain left or right back.
+    const int align = int(m_rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     QRect nameBox = mirrored(card, QRect(textLeft, card.top() + 10, textWidth, 22));
     painter.drawText(nameBox, align | Qt::AlignVCenter,
         QFontMetrics(painter.font())

@@ -267,6 +267,35 @@ TEST_F(OrdersViewTest, ACallOffersItsCallersHistoryOnlyWhenLinkedAndItsOrdersFin
     }
 }
 
+TEST_F(OrdersViewTest, InArabicACallsCallerIsWrittenBesideItsIconAtTheRight)
+{
+    test::useLook(ThemeBrightness::light, u"ar"_s);
+    insertCall(u"0770 123 4567"_s, insertCustomer(u"Sara"_s, u"0770 123 4567"_s),
+        QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC));
+    OrdersView* view = showBoard();
+    controller().setTab(2);
+    test::drainEvents();
+    CallsTab* tab = view->callsTab();
+    ASSERT_EQ(tab->rows().rowCount(), 1);
+    const QRect card = callCard(tab, 0);
+    // The buttons are at the left; the name ends just before the round icon at the right.
+    const int buttonsEnd = card.left() + tab->rows().actionsOf(0, card.width()).first().second.right();
+    EXPECT_LT(buttonsEnd, card.center().x());
+    const QImage shot = tab->body()->list()->view()->viewport()->grab().toImage();
+    const auto inkBetween = [&](int fromX, int toX) {
+        for (int y = card.top() + 12; y <= card.top() + 28; ++y) {
+            for (int x = fromX; x <= toX; ++x) {
+                if (qGray(shot.pixel(x, y)) < 100) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inkBetween(card.right() - 120, card.right() - 60));
+    EXPECT_FALSE(inkBetween(buttonsEnd + 8, buttonsEnd + 80));
+}
+
 TEST_F(OrdersViewTest, TheCallsPagerShowsFromTwoPagesAndAReloadPastTheLastPageShowsTheLastOne)
 {
     const QDateTime at(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
