@@ -1,13 +1,14 @@
 // Incoming calls on the generated customers (50,000, some with sales), a small café and 100,000
 // logged calls over a year (numbers of customers, often the same few, unknown and short numbers;
-// five devices; ringing, handled and dismissed, some handled with an order): POST /api/v1/calls
-// to its reply (the customer matched, the call logged, then enriched with the caller's sales and
-// open orders) against the statements it ran, as SQLite traced them, replayed on the C API; GET
-// /api/v1/calls pages 1 and 100 for the device's calls and for all of them, each against its
-// statements replayed; the calls tab's search by a number and the call popup's first paint; then
-// GET /api/v1/tables over 64 kept-alive connections of the load client while 20 calls a second
-// are reported. Prints the plans of the statements measured and the time of the device filter,
-// which has no index of its own. "--quick" for a short run that only checks the program.
+// four named devices and none; ringing, handled and dismissed, some handled with an order): POST
+// /api/v1/calls to its reply (the customer matched, the call logged, then enriched with the
+// caller's sales and open orders) against the statements it ran, as SQLite traced them, replayed
+// on the C API; GET /api/v1/calls pages 1 and 100 for the device's calls and for all of them,
+// each against its statements replayed; the calls tab's search by a number and the call popup's
+// first paint; then GET /api/v1/tables over 64 kept-alive connections of the load client while
+// 20 calls a second are reported. Prints the plans of the statements measured and the time of
+// the device filter, which has no index of its own. "--quick" for a short run that only checks
+// the program.
 #include "bench_harness.h"
 #include "cafe/incoming_call_controller.h"
 #include "cafe/incoming_call_service.h"
@@ -357,7 +358,7 @@ public:
     }
     void start() { m_timer.start(1000 / kCallsPerSecond); }
     void stop() { m_timer.stop(); }
-    // The replies since the last take: their times, and how many were not 200.
+    // The times of the replies since the last take.
     std::vector<double> take() { return std::exchange(m_times, {}); }
     long failures() const { return m_failures; }
     long answered() const { return m_answered; }
@@ -368,7 +369,7 @@ private:
     {
         const QString phone = m_phones.at(static_cast<int>(m_next++ % m_phones.size()));
         auto* socket = new QTcpSocket(this);
-        auto* data = new QByteArray;
+        auto data = std::make_shared<QByteArray>();
         QElapsedTimer clock;
         clock.start();
         ++m_inFlight;
@@ -380,23 +381,22 @@ private:
                     ++m_failures;
                 }
                 ++m_answered;
-                finish(socket, data);
+                finish(socket);
             }
         });
-        connect(socket, &QTcpSocket::errorOccurred, socket, [this, socket, data] {
+        connect(socket, &QTcpSocket::errorOccurred, socket, [this, socket] {
             ++m_failures;
-            finish(socket, data);
+            finish(socket);
         });
         socket->connectToHost(QHostAddress::LocalHost, m_port);
         socket->write(lanRequest("POST", "/api/v1/calls", m_token,
             QJsonDocument(QJsonObject{{u"phone"_s, phone}}).toJson(QJsonDocument::Compact)));
     }
-    void finish(QTcpSocket* socket, QByteArray* data)
+    void finish(QTcpSocket* socket)
     {
-        socket->disconnect(this);
+        socket->disconnect();
         socket->abort();
         socket->deleteLater();
-        delete data;
         --m_inFlight;
     }
 
@@ -643,7 +643,7 @@ int run(bool quick)
     while (!idle() && settle.elapsed() < 10'000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    require(reporter.failures() == 0, "every call reported with 200");
+    require(reporter.inFlight() == 0 && reporter.failures() == 0, "every call reported with 200");
     std::printf(
         "NOTE phone_server_tables_with_calls requests_per_s=%.0f connections=%d calls_per_s=%d "
         "calls_reported=%ld call_median_ms=%.3f call_p99_ms=%.3f (goal: at least 5000 requests/s, p99 "
