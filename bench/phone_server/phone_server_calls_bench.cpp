@@ -455,6 +455,8 @@ int run(bool quick)
         != SQLITE_OK) {
         throw std::runtime_error("cannot open the baseline connection");
     }
+    // As the program's connection checks the references of the calls it logs.
+    exec(handle, "PRAGMA foreign_keys = ON");
     {
         Statements statements(handle);
         QSet<QString> planned;
