@@ -14,10 +14,7 @@ namespace zavod::bench {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The length of the first whole reply in `data`, or 0 while it is incomplete.
-qsizetype replyLength(const QByteArray& data)
+qsizetype lanReplyLength(const QByteArray& data)
 {
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -29,8 +26,6 @@ qsizetype replyLength(const QByteArray& data)
     const qsizetype total = end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0);
     return data.size() >= total ? total : 0;
 }
-
-} // namespace
 
 QByteArray lanRequest(
     const QByteArray& method, const QByteArray& path, const QString& token, const QByteArray& jsonBody)
@@ -55,7 +50,7 @@ QByteArray fetchOnce(quint16 port, const QByteArray& request)
     while (clock.elapsed() < 10'000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         data += socket.readAll();
-        if (const qsizetype length = replyLength(data)) {
+        if (const qsizetype length = lanReplyLength(data)) {
             return data.left(length);
         }
     }

@@ -24,6 +24,9 @@ struct LanLoad {
 // The bytes of one request with "authorization: Bearer <token>" and, when given, a JSON body.
 QByteArray lanRequest(
     const QByteArray& method, const QByteArray& path, const QString& token, const QByteArray& jsonBody = {});
+// The length of the first whole reply in `data` (its head and the body its content-length
+// gives), or 0 while it is incomplete.
+qsizetype lanReplyLength(const QByteArray& data);
 // One request on a new connection; the whole reply (head and body). Throws after 10 s.
 QByteArray fetchOnce(quint16 port, const QByteArray& request);
 // The reply's status line says `status`.
