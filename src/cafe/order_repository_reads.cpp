@@ -123,14 +123,16 @@ QList<Order> OrderRepository::openOrdersForCaller(
     Connection& c, const std::optional<QString>& customerId, const QString& phone)
 {
     const std::optional<QString> key = phoneKey(phone);
+    // The caller's orders are gathered through their own indexes: as one OR beside the ORDER BY,
+    // SQLite walks the opened-at index over the whole order history on every call.
     QStringList any;
     SqlArgs args;
     if (customerId) {
-        any << u"o.customer_id = ?"_s;
+        any << u"SELECT rowid FROM orders WHERE customer_id = ?"_s;
         args << *customerId;
     }
     if (key) {
-        any << u"o.phone_key = ?"_s;
+        any << u"SELECT rowid FROM orders WHERE phone_key = ?"_s;
         args << *key;
     }
     if (any.isEmpty()) {
@@ -141,8 +143,8 @@ QList<Order> OrderRepository::openOrdersForCaller(
         .select(kOrderSelect
                 + u" WHERE o.status IN ('open','bill_requested','billed') AND o.order_type IN "
                   u"('takeaway','delivery')"
-                  u" AND ("_s
-                + any.join(u" OR "_s) + u") ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ?"_s,
+                  u" AND o.rowid IN ("_s
+                + any.join(u" UNION ALL "_s) + u") ORDER BY o.opened_at DESC, o.rowid DESC LIMIT ?"_s,
             args)
         .all<Order, RecordReader<Order>>();
 }
