@@ -29,15 +29,10 @@ constexpr quint8 kIpv4Family = 1;
 constexpr quint16 kFirstChannel = 0x4000;
 constexpr quint16 kLastChannel = 0x7FFF;
 
-// Read for every datagram. The system clock's `now()` is local time, which costs a look-up of the
-// time zone (a stat of /etc/localtime) per call; epoch time needs none.
+// Read for every datagram, so epoch time rather than `now()`, which is local time.
 qint64 nowMs()
 {
-    const Clock& clock = Clock::current();
-    if (dynamic_cast<const SystemClock*>(&clock) != nullptr) {
-        return QDateTime::currentMSecsSinceEpoch();
-    }
-    return clock.now().toMSecsSinceEpoch();
+    return Clock::current().epochMs();
 }
 
 qint64 nowSeconds()
