@@ -1,7 +1,9 @@
 // Throughput of the TURN relay against coturn's turnserver in the same network namespace: one
 // client allocates, binds a channel to an echo peer and sends 100 MB as 1,200-byte ChannelData
 // with at most 64 datagrams in flight, timed until all has come back; then the same with Send
-// indications and Data indications. Five runs of each server by turns, medians, losses counted.
+// indications and Data indications. Five runs of each server by turns, medians, losses counted,
+// and the share of its run that the client, the echo peer and the relay spent on a processor, to
+// show which of them limits it.
 // Needs root for the namespace (it says so and skips without). ZAVOD_BENCH_SCALE=<n> divides the
 // volume by n for a quick run.
 #include "bench_harness.h"
@@ -11,7 +13,9 @@
 #include "relay/turn_relay_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -21,8 +25,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <netinet/in.h>
 #include <optional>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -94,7 +101,45 @@ private:
 struct RunResult {
     double ms = 0;
     qint64 lost = 0;
+    // Processor time during the timed part.
+    double clientCpuMs = 0;
+    double echoCpuMs = 0;
+    double relayCpuMs = 0;
 };
+
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// What the threads of a process (coturn's, or our relay's) have spent on a processor so far, from
+// each thread's schedstat: nanoseconds first.
+double processCpuMs(qint64 pid, std::optional<qint64> onlyThread = std::nullopt)
+{
+    const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    double total = 0;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (onlyThread && task.toLongLong() != *onlyThread) {
+            continue;
+        }
+        QFile file(tasks + u'/' + task + u"/schedstat"_s);
+        if (file.open(QIODevice::ReadOnly)) {
+            total += file.readAll().split(' ').value(0).toDouble() / 1e6;
+        }
+    }
+    return total;
+}
+
+int threadCount(qint64 pid)
+{
+    return static_cast<int>(
+        QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The processor time of the relay under test, whichever it is.
+using RelayCpu = std::function<double()>;
 
 // One client's whole run against a relay at kTill:port.
 class BenchClient {
@@ -107,7 +152,7 @@ public:
     {
     }
 
-    RunResult run(qint64 datagrams, bool channel)
+    RunResult run(qint64 datagrams, bool channel, clockid_t echoClock, const RelayCpu& relayCpu)
     {
         allocate();
         const QByteArray id = newId();
@@ -135,6 +180,9 @@ public:
         qint64 sent = 0;
         qint64 inFlight = 0;
         const auto start = std::chrono::steady_clock::now();
+        const double clientStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double echoStart = cpuMs(echoClock);
+        const double relayStart = relayCpu();
         while (sent < datagrams || inFlight > 0) {
             while (sent < datagrams && inFlight < kInFlight) {
                 m_socket.sendTo(datagram.constData(), datagram.size(), m_server);
@@ -151,6 +199,9 @@ public:
         }
         result.ms
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        result.clientCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - clientStart;
+        result.echoCpuMs = cpuMs(echoClock) - echoStart;
+        result.relayCpuMs = relayCpu() - relayStart;
         m_socket.setTimeout(std::chrono::milliseconds(500));
         request(StunMessage(StunMethod::refresh, StunClass::request, newId(), {StunAttribute::lifetime(0)}));
         return result;
@@ -223,15 +274,15 @@ private:
 };
 
 // Runs the client on a thread of its own while this thread's event loop serves our relay.
-RunResult runClient(
-    quint16 port, const QString& username, const QString& password, qint64 datagrams, bool channel)
+RunResult runClient(quint16 port, const QString& username, const QString& password, qint64 datagrams,
+    bool channel, clockid_t echoClock, const RelayCpu& relayCpu)
 {
     RunResult result;
     std::exception_ptr failure;
     QEventLoop loop;
     std::thread client([&] {
         try {
-            result = BenchClient(port, username, password).run(datagrams, channel);
+            result = BenchClient(port, username, password).run(datagrams, channel, echoClock, relayCpu);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -265,6 +316,12 @@ int insideNamespace()
         }
     });
 
+    clockid_t echoClock{};
+    ::pthread_getcpuclockid(echo.native_handle(), &echoClock);
+    // Our relay runs on this thread, the process's first.
+    const qint64 self = QCoreApplication::applicationPid();
+    const RelayCpu oursCpu = [self] { return processCpuMs(self, self); };
+
     auto signer = std::make_shared<TurnCredentialSigner>(QByteArray(32, '\x42'));
     TurnRelayServer relay(signer);
     if (relay.applySync({QString::fromLatin1(kTill)}, 3478).isEmpty()) {
@@ -283,10 +340,17 @@ int insideNamespace()
     }
     // Until it listens.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const qint64 coturnPid = coturn.processId();
+    const RelayCpu theirsCpu = [coturnPid] { return processCpuMs(coturnPid); };
+    std::printf("THREADS relay_throughput ours=1 baseline=%d\n", threadCount(coturnPid));
 
     struct Side {
         std::vector<double> ms;
         qint64 lost = 0;
+        // Per run, percent of its time.
+        std::vector<double> client;
+        std::vector<double> echo;
+        std::vector<double> relay;
     };
     for (const bool channel : {true, false}) {
         Side mine;
@@ -294,14 +358,30 @@ int insideNamespace()
         for (int run = 0; run < 2 * kRuns; ++run) {
             const bool oursNow = (run % 2 == 0) == (run / 2 % 2 == 0);
             const RunResult result = oursNow
-                ? runClient(3478, ours.username, ours.credential, datagrams, channel)
-                : runClient(3479, u"bench"_s, u"benchpass"_s, datagrams, channel);
+                ? runClient(3478, ours.username, ours.credential, datagrams, channel, echoClock, oursCpu)
+                : runClient(3479, u"bench"_s, u"benchpass"_s, datagrams, channel, echoClock, theirsCpu);
             Side& side = oursNow ? mine : theirs;
             side.ms.push_back(result.ms * scale);
             side.lost += result.lost;
+            side.client.push_back(100 * result.clientCpuMs / result.ms);
+            side.echo.push_back(100 * result.echoCpuMs / result.ms);
+            side.relay.push_back(100 * result.relayCpuMs / result.ms);
         }
         const std::string name = channel ? "relay_throughput" : "relay_throughput_send";
         bench::printMeasure(name, bench::median(mine.ms), bench::median(theirs.ms));
+        std::printf("RUNS %s ours=", name.c_str());
+        for (const double ms : mine.ms) {
+            std::printf(" %.0f", ms);
+        }
+        std::printf(" baseline=");
+        for (const double ms : theirs.ms) {
+            std::printf(" %.0f", ms);
+        }
+        std::printf("\n");
+        std::printf("CPU %s ours client=%.0f%% echo=%.0f%% relay=%.0f%% baseline client=%.0f%% echo=%.0f%% "
+                    "relay=%.0f%% (medians of processor time per run time)\n",
+            name.c_str(), bench::median(mine.client), bench::median(mine.echo), bench::median(mine.relay),
+            bench::median(theirs.client), bench::median(theirs.echo), bench::median(theirs.relay));
         std::printf("LOSSES %s ours=%lld baseline=%lld of %lld datagrams per side\n", name.c_str(),
             static_cast<long long>(mine.lost), static_cast<long long>(theirs.lost),
             static_cast<long long>(datagrams * kRuns));

@@ -13,6 +13,9 @@ public:
     virtual QDateTime now() const = 0;
     // Monotonic milliseconds, for measuring intervals (key bursts, time-outs).
     virtual qint64 monotonicMs() const = 0;
+    // Milliseconds since 1970 UTC of `now()`. The system clock answers without the time-zone
+    // look-up that its local `now()` costs, for readers that stamp every datagram.
+    virtual qint64 epochMs() const { return now().toMSecsSinceEpoch(); }
 
     static const Clock& current();
     // Installs `clock` (not owned) as the current clock; nullptr restores the system clock.
@@ -23,6 +26,7 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
     qint64 monotonicMs() const override;
+    qint64 epochMs() const override;
 };
 
 // UTC ISO-8601 text with exactly three fraction digits and "Z" (2026-01-31T09:05:00.123Z).

@@ -19,25 +19,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Room for the largest UDP payload, after four bytes where a ChannelData header is written in
-// front of a peer's datagram without moving it.
-constexpr qsizetype kHeaderRoom = 4;
-constexpr qsizetype kMaxDatagram = 65'536;
+// The kinds of datagram sent, for the log line of a failure.
+constexpr int kToPeer = 1;
+constexpr int kToClient = 2;
 constexpr qint64 kThrottleMs = 60'000;
 constexpr quint8 kUdpProtocol = 17;
 constexpr quint8 kIpv4Family = 1;
 constexpr quint16 kFirstChannel = 0x4000;
 constexpr quint16 kLastChannel = 0x7FFF;
 
-// Read for every datagram. The system clock's `now()` is local time, which costs a look-up of the
-// time zone (a stat of /etc/localtime) per call; epoch time needs none.
+// Read for every datagram, so epoch time rather than `now()`, which is local time.
 qint64 nowMs()
 {
-    const Clock& clock = Clock::current();
-    if (dynamic_cast<const SystemClock*>(&clock) != nullptr) {
-        return QDateTime::currentMSecsSinceEpoch();
-    }
-    return clock.now().toMSecsSinceEpoch();
+    return Clock::current().epochMs();
 }
 
 qint64 nowSeconds()
@@ -93,8 +87,7 @@ struct TurnRelayServer::Listener {
 struct TurnRelayServer::Allocation {
     Listener* listener = nullptr;
     quint64 clientKey = 0;
-    QHostAddress clientAddress;
-    quint16 clientPort = 0;
+    Ipv4Endpoint client;
     std::unique_ptr<QUdpSocket> relaySocket;
     quint16 relayPort = 0;
     QString username;
@@ -122,7 +115,6 @@ TurnRelayServer::TurnRelayServer(std::shared_ptr<const TurnCredentialSigner> sig
     : m_signer(std::move(signer))
     , m_options(std::move(options))
     , m_random(QRandomGenerator::securelySeeded())
-    , m_buffer(kHeaderRoom + kMaxDatagram, Qt::Uninitialized)
 {
     m_nonceKey.resize(32);
     QRandomGenerator::system()->generate(m_nonceKey.begin(), m_nonceKey.end());
@@ -242,6 +234,8 @@ int TurnRelayServer::allocationCount() const
 
 void TurnRelayServer::closeListener(std::shared_ptr<Listener> listener)
 {
+    // What was relayed before the close still goes, while the sockets are open.
+    flushSends();
     listener->closed = true;
     std::erase(m_listeners, listener);
     const QList<std::shared_ptr<Allocation>> allocations = listener->allocations.values();
@@ -258,6 +252,7 @@ void TurnRelayServer::closeListener(std::shared_ptr<Listener> listener)
 
 void TurnRelayServer::closeAllocation(std::shared_ptr<Allocation> allocation)
 {
+    flushSends();
     allocation->closed = true;
     if (Listener* listener = allocation->listener) {
         const auto found = listener->allocations.constFind(allocation->clientKey);
@@ -365,9 +360,10 @@ void TurnRelayServer::receiveClientDatagram(
 {
     for (const std::shared_ptr<Listener>& listener : m_listeners) {
         if (listener->address == listenerAddress) {
-            const qsizetype size = std::min<qsizetype>(datagram.size(), kMaxDatagram);
-            std::copy_n(datagram.constData(), size, m_buffer.data() + kHeaderRoom);
-            onClientDatagram(listener, m_buffer.constData() + kHeaderRoom, size, from, fromPort);
+            const qsizetype size = std::min<qsizetype>(datagram.size(), DatagramReceiver::kMaxDatagram);
+            std::copy_n(datagram.constData(), size, m_receiver.data(0));
+            onClientDatagram(listener, m_receiver.data(0), size, {from.toIPv4Address(), fromPort});
+            flushSends();
             return;
         }
     }
@@ -376,24 +372,23 @@ void TurnRelayServer::receiveClientDatagram(
 void TurnRelayServer::readListener(const std::shared_ptr<Listener>& listener)
 {
     while (!listener->closed && listener->socket) {
-        QHostAddress from;
-        quint16 port = 0;
-        const qint64 size
-            = listener->socket->readDatagram(m_buffer.data() + kHeaderRoom, kMaxDatagram, &from, &port);
-        if (size < 0) {
-            if (!isWouldBlock(*listener->socket)) {
-                warnThrottled(u"receive "_s + listener->address,
-                    u"TURN receive on "_s + listener->address + u" failed: "_s
-                        + listener->socket->errorString());
-            }
+        const DatagramReceiver::Result burst = m_receiver.receive(*listener->socket);
+        for (int slot = 0; slot < burst.count && !listener->closed; ++slot) {
+            onClientDatagram(listener, m_receiver.data(slot), m_receiver.size(slot), m_receiver.from(slot));
+        }
+        flushSends();
+        if (!burst.error.isEmpty()) {
+            warnThrottled(u"receive "_s + listener->address,
+                u"TURN receive on "_s + listener->address + u" failed: "_s + burst.error);
+        }
+        if (burst.drained) {
             return;
         }
-        onClientDatagram(listener, m_buffer.constData() + kHeaderRoom, size, from, port);
     }
 }
 
-void TurnRelayServer::onClientDatagram(const std::shared_ptr<Listener>& listener, const char* data,
-    qsizetype size, const QHostAddress& from, quint16 port)
+void TurnRelayServer::onClientDatagram(
+    const std::shared_ptr<Listener>& listener, const char* data, qsizetype size, Ipv4Endpoint sender)
 {
     if (size < 4) {
         return;
@@ -401,12 +396,14 @@ void TurnRelayServer::onClientDatagram(const std::shared_ptr<Listener>& listener
     try {
         const auto first = static_cast<quint8>(data[0]);
         if (first >= 0x40 && first <= 0x7F) {
-            onChannelData(*listener, data, size, from, port);
+            onChannelData(*listener, data, size, sender);
             return;
         }
         if (first >= 0x40) {
             return;
         }
+        const QHostAddress from(sender.address);
+        const quint16 port = sender.port;
         const std::optional<StunMessage> message = StunMessage::parse(QByteArray(data, size));
         if (!message || message->fingerprint() == false) {
             return;
@@ -418,13 +415,12 @@ void TurnRelayServer::onClientDatagram(const std::shared_ptr<Listener>& listener
             onSendIndication(*listener, *message, from, port);
         }
     } catch (...) {
-        qWarning().noquote() << u"TURN datagram from "_s + from.toString() + u" failed: "_s
-                + describeCurrent() + u"\n"_s + stackTrace();
+        qWarning().noquote() << u"TURN datagram from "_s + QHostAddress(sender.address).toString()
+                + u" failed: "_s + describeCurrent() + u"\n"_s + stackTrace();
     }
 }
 
-void TurnRelayServer::onChannelData(
-    Listener& listener, const char* data, qsizetype size, const QHostAddress& from, quint16 port)
+void TurnRelayServer::onChannelData(Listener& listener, const char* data, qsizetype size, Ipv4Endpoint from)
 {
     const quint16 number = readBigEndian16(data);
     const quint16 length = readBigEndian16(data + 2);
@@ -432,15 +428,19 @@ void TurnRelayServer::onChannelData(
         return;
     }
     const std::shared_ptr<Allocation> allocation
-        = liveAllocation(listener, addressKey(from.toIPv4Address(), port));
+        = liveAllocation(listener, addressKey(from.address, from.port));
     if (!allocation) {
         return;
     }
+    const qint64 now = nowMs();
     const auto channel = allocation->channelsByNumber.constFind(number);
-    if (channel == allocation->channelsByNumber.cend() || channel->expiryMs <= nowMs()) {
+    if (channel == allocation->channelsByNumber.cend() || channel->expiryMs <= now) {
         return;
     }
-    sendToPeer(*allocation, data + 4, length, channel->peerAddress, channel->port);
+    const Ipv4Endpoint peer{channel->peer, channel->port};
+    if (mayRelayTo(*allocation, peer, now)) {
+        m_sender.add(*allocation->relaySocket, data + 4, length, peer, kToPeer);
+    }
 }
 
 void TurnRelayServer::onSendIndication(
@@ -453,58 +453,64 @@ void TurnRelayServer::onSendIndication(
     }
     const std::optional<StunAddress> peer = indication.xorPeerAddress();
     const std::optional<QByteArray> data = indication.attributeValue(stun::kData);
-    if (peer && data) {
-        sendToPeer(*allocation, data->constData(), data->size(), peer->address, peer->port);
+    if (!peer || !data || peer->address.protocol() != QAbstractSocket::IPv4Protocol) {
+        return;
+    }
+    const Ipv4Endpoint to{peer->address.toIPv4Address(), peer->port};
+    if (mayRelayTo(*allocation, to, nowMs())) {
+        m_sender.add(*allocation->relaySocket, *data, to, kToPeer);
     }
 }
 
 void TurnRelayServer::readRelay(const std::shared_ptr<Allocation>& allocation)
 {
     while (!allocation->closed && allocation->relaySocket) {
-        QHostAddress from;
-        quint16 port = 0;
-        const qint64 size = allocation->relaySocket->readDatagram(
-            m_buffer.data() + kHeaderRoom, kMaxDatagram, &from, &port);
-        if (size < 0) {
-            if (!isWouldBlock(*allocation->relaySocket)) {
-                warnThrottled(u"relay receive "_s + QString::number(allocation->relayPort),
-                    u"TURN relay receive failed: "_s + allocation->relaySocket->errorString());
+        const DatagramReceiver::Result burst = m_receiver.receive(*allocation->relaySocket);
+        for (int slot = 0; slot < burst.count && !allocation->closed; ++slot) {
+            try {
+                onPeerDatagram(
+                    allocation, m_receiver.data(slot), m_receiver.size(slot), m_receiver.from(slot));
+            } catch (...) {
+                qWarning().noquote() << u"TURN relay datagram failed: "_s + describeCurrent();
             }
-            return;
         }
-        try {
-            onPeerDatagram(allocation, size, from, port);
-        } catch (...) {
-            qWarning().noquote() << u"TURN relay datagram failed: "_s + describeCurrent();
+        flushSends();
+        if (!burst.error.isEmpty()) {
+            warnThrottled(u"relay receive "_s + QString::number(allocation->relayPort),
+                u"TURN relay receive failed: "_s + burst.error);
+        }
+        if (burst.drained) {
+            return;
         }
     }
 }
 
 void TurnRelayServer::onPeerDatagram(
-    const std::shared_ptr<Allocation>& allocation, qsizetype size, const QHostAddress& from, quint16 port)
+    const std::shared_ptr<Allocation>& allocation, char* payload, qsizetype size, Ipv4Endpoint from)
 {
     const qint64 now = nowMs();
     if (allocation->expiryMs <= now) {
         closeAllocation(allocation);
         return;
     }
-    const quint32 peer = from.toIPv4Address();
-    if (!peerAllowed(*allocation, peer, now)) {
+    if (!peerAllowed(*allocation, from.address, now)) {
         return;
     }
     Listener& listener = *allocation->listener;
-    char* payload = m_buffer.data() + kHeaderRoom;
-    const auto bound = allocation->channelsByPeer.constFind(addressKey(peer, port));
+    if (listener.closed || !listener.socket) {
+        return;
+    }
+    const auto bound = allocation->channelsByPeer.constFind(addressKey(from.address, from.port));
     if (bound != allocation->channelsByPeer.cend()) {
         const auto channel = allocation->channelsByNumber.constFind(*bound);
         if (channel != allocation->channelsByNumber.cend() && channel->expiryMs > now) {
-            char* header = payload - kHeaderRoom;
+            char* header = payload - DatagramReceiver::kHeaderRoom;
             header[0] = static_cast<char>(channel->number >> 8);
             header[1] = static_cast<char>(channel->number & 0xFF);
             header[2] = static_cast<char>((size >> 8) & 0xFF);
             header[3] = static_cast<char>(size & 0xFF);
-            sendToClient(
-                listener, header, size + kHeaderRoom, allocation->clientAddress, allocation->clientPort);
+            m_sender.add(*listener.socket, header, size + DatagramReceiver::kHeaderRoom, allocation->client,
+                kToClient);
             return;
         }
     }
@@ -514,11 +520,10 @@ void TurnRelayServer::onPeerDatagram(
     QByteArray transactionId(stun::kTransactionIdSize, Qt::Uninitialized);
     m_random.generate(transactionId.begin(), transactionId.end());
     const StunMessage indication(StunMethod::data, StunClass::indication, transactionId,
-        {StunAttribute::xorAddress(stun::kXorPeerAddress, from, port, transactionId),
+        {StunAttribute::xorAddress(
+             stun::kXorPeerAddress, QHostAddress(from.address), from.port, transactionId),
             StunAttribute{stun::kData, QByteArray(payload, size)}});
-    const QByteArray bytes = indication.encode(false);
-    sendToClient(
-        listener, bytes.constData(), bytes.size(), allocation->clientAddress, allocation->clientPort);
+    m_sender.add(*listener.socket, indication.encode(false), allocation->client, kToClient);
 }
 
 bool TurnRelayServer::peerAllowed(const Allocation& allocation, quint32 peer, qint64 now) const
@@ -528,34 +533,40 @@ bool TurnRelayServer::peerAllowed(const Allocation& allocation, quint32 peer, qi
     return found != allocation.permissions.cend() && *found > now;
 }
 
-void TurnRelayServer::sendToPeer(
-    Allocation& allocation, const char* data, qsizetype size, const QHostAddress& peer, quint16 port)
+bool TurnRelayServer::mayRelayTo(const Allocation& allocation, Ipv4Endpoint peer, qint64 now) const
 {
-    const quint32 ip = peer.toIPv4Address();
-    if (!peerAllowed(allocation, ip, nowMs())) {
-        return;
+    if (!allocation.relaySocket || !peerAllowed(allocation, peer.address, now)) {
+        return false;
     }
-    for (const std::shared_ptr<Listener>& listener : m_listeners) {
-        if (listener->boundPort == port && listener->host.toIPv4Address() == ip) {
-            return;
-        }
-    }
-    if (allocation.relaySocket->writeDatagram(data, size, peer, port) < 0) {
-        warnThrottled(u"relay to "_s + peer.toString(),
-            u"TURN relay to "_s + hostPort(peer, port) + u" failed: "_s
-                + allocation.relaySocket->errorString());
-    }
+    return std::none_of(
+        m_listeners.begin(), m_listeners.end(), [&](const std::shared_ptr<Listener>& listener) {
+            return listener->boundPort == peer.port && listener->host.toIPv4Address() == peer.address;
+        });
 }
 
 void TurnRelayServer::sendToClient(
-    Listener& listener, const char* data, qsizetype size, const QHostAddress& to, quint16 port)
+    Listener& listener, const QByteArray& bytes, const QHostAddress& to, quint16 port)
 {
     if (listener.closed || !listener.socket) {
         return;
     }
-    if (listener.socket->writeDatagram(data, size, to, port) < 0) {
-        warnThrottled(u"send to "_s + to.toString(),
-            u"TURN send to "_s + hostPort(to, port) + u" failed: "_s + listener.socket->errorString());
+    m_sender.add(*listener.socket, bytes, {to.toIPv4Address(), port}, kToClient);
+}
+
+void TurnRelayServer::flushSends()
+{
+    if (m_sender.isEmpty()) {
+        return;
+    }
+    for (const DatagramSender::Failure& failure : m_sender.flush()) {
+        const QHostAddress to(failure.to.address);
+        if (failure.tag == kToPeer) {
+            warnThrottled(u"relay to "_s + to.toString(),
+                u"TURN relay to "_s + hostPort(to, failure.to.port) + u" failed: "_s + failure.error);
+        } else {
+            warnThrottled(u"send to "_s + to.toString(),
+                u"TURN send to "_s + hostPort(to, failure.to.port) + u" failed: "_s + failure.error);
+        }
     }
 }
 
@@ -568,7 +579,7 @@ void TurnRelayServer::sendSuccess(Listener& listener, const StunMessage& request
     const QByteArray bytes
         = StunMessage(request.method(), StunClass::success, request.transactionId(), std::move(attributes))
               .encode(true, key);
-    sendToClient(listener, bytes.constData(), bytes.size(), to, port);
+    sendToClient(listener, bytes, to, port);
 }
 
 void TurnRelayServer::sendError(Listener& listener, const StunMessage& request, int code,
@@ -578,7 +589,7 @@ void TurnRelayServer::sendError(Listener& listener, const StunMessage& request, 
     const QByteArray bytes
         = StunMessage(request.method(), StunClass::error, request.transactionId(), std::move(extra))
               .encode(true, key);
-    sendToClient(listener, bytes.constData(), bytes.size(), to, port);
+    sendToClient(listener, bytes, to, port);
 }
 
 void TurnRelayServer::sendAuthError(
@@ -744,8 +755,7 @@ void TurnRelayServer::handleAllocate(const std::shared_ptr<Listener>& listener, 
     const quint64 clientKey = addressKey(from.toIPv4Address(), port);
     if (const std::shared_ptr<Allocation> existing = liveAllocation(*listener, clientKey)) {
         if (existing->transactionId == request.transactionId()) {
-            sendToClient(
-                *listener, existing->cachedResponse.constData(), existing->cachedResponse.size(), from, port);
+            sendToClient(*listener, existing->cachedResponse, from, port);
         } else {
             sendError(*listener, request, 437, {}, auth.key, from, port);
         }
@@ -785,8 +795,7 @@ void TurnRelayServer::handleAllocate(const std::shared_ptr<Listener>& listener, 
     auto allocation = std::make_shared<Allocation>();
     allocation->listener = listener.get();
     allocation->clientKey = clientKey;
-    allocation->clientAddress = from;
-    allocation->clientPort = port;
+    allocation->client = {from.toIPv4Address(), port};
     allocation->relayPort = relayPort;
     allocation->username = auth.username;
     allocation->peerId = parseTurnUsername(auth.username).value_or(TurnUsername{}).peerId;
@@ -813,8 +822,7 @@ void TurnRelayServer::handleAllocate(const std::shared_ptr<Listener>& listener, 
         }
     });
     listener->allocations.insert(clientKey, allocation);
-    sendToClient(
-        *listener, allocation->cachedResponse.constData(), allocation->cachedResponse.size(), from, port);
+    sendToClient(*listener, allocation->cachedResponse, from, port);
 }
 
 void TurnRelayServer::handleRefresh(
@@ -922,9 +930,8 @@ void TurnRelayServer::handleChannelBind(
         sendError(listener, request, 508, {}, auth.key, from, port);
         return;
     }
-    allocation->channelsByNumber.insert(number,
-        Channel{
-            number, ip, peer->address, peer->port, now + TurnRelayConfig::kChannelLifetimeSeconds * 1000});
+    allocation->channelsByNumber.insert(
+        number, Channel{number, ip, peer->port, now + TurnRelayConfig::kChannelLifetimeSeconds * 1000});
     allocation->channelsByPeer.insert(peerKey, number);
     allocation->permissions.insert(ip, now + TurnRelayConfig::kPermissionLifetimeSeconds * 1000);
     sendSuccess(listener, request, {}, auth.key, from, port);

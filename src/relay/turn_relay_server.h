@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relay/datagram_batch.h"
 #include "relay/turn_ice_servers.h"
 
 #include <QByteArray>
@@ -116,7 +117,6 @@ private:
     struct Channel {
         quint16 number = 0;
         quint32 peer = 0;
-        QHostAddress peerAddress;
         quint16 port = 0;
         qint64 expiryMs = 0;
     };
@@ -127,12 +127,11 @@ private:
 
     void readListener(const std::shared_ptr<Listener>& listener);
     void readRelay(const std::shared_ptr<Allocation>& allocation);
-    void onClientDatagram(const std::shared_ptr<Listener>& listener, const char* data, qsizetype size,
-        const QHostAddress& from, quint16 port);
-    void onChannelData(
-        Listener& listener, const char* data, qsizetype size, const QHostAddress& from, quint16 port);
-    void onPeerDatagram(const std::shared_ptr<Allocation>& allocation, qsizetype size,
-        const QHostAddress& from, quint16 port);
+    void onClientDatagram(
+        const std::shared_ptr<Listener>& listener, const char* data, qsizetype size, Ipv4Endpoint from);
+    void onChannelData(Listener& listener, const char* data, qsizetype size, Ipv4Endpoint from);
+    void onPeerDatagram(
+        const std::shared_ptr<Allocation>& allocation, char* payload, qsizetype size, Ipv4Endpoint from);
     void handleRequest(const std::shared_ptr<Listener>& listener, const StunMessage& request,
         const QHostAddress& from, quint16 port);
     void onSendIndication(
@@ -154,10 +153,11 @@ private:
 
     std::shared_ptr<Allocation> liveAllocation(Listener& listener, quint64 clientKey);
     bool peerAllowed(const Allocation& allocation, quint32 peer, qint64 nowMs) const;
-    void sendToPeer(
-        Allocation& allocation, const char* data, qsizetype size, const QHostAddress& peer, quint16 port);
-    void sendToClient(
-        Listener& listener, const char* data, qsizetype size, const QHostAddress& to, quint16 port);
+    // Whether the allocation may send to the peer now: a permission, and not one of our listeners.
+    bool mayRelayTo(const Allocation& allocation, Ipv4Endpoint peer, qint64 nowMs) const;
+    void sendToClient(Listener& listener, const QByteArray& bytes, const QHostAddress& to, quint16 port);
+    // Sends what the datagrams just handled gave to send; the failures become log lines.
+    void flushSends();
     void sendSuccess(Listener& listener, const StunMessage& request, QList<StunAttribute> attributes,
         const std::optional<QByteArray>& key, const QHostAddress& to, quint16 port);
     void sendError(Listener& listener, const StunMessage& request, int code, QList<StunAttribute> extra,
@@ -179,8 +179,9 @@ private:
     std::unique_ptr<QObject> m_sweepTimer;
     int m_nextRelayOffset = 0;
     bool m_stopped = false;
-    // Datagrams are read into this, a ChannelData header's room before it.
-    QByteArray m_buffer;
+    // Datagrams are read a burst at a time, and what they cause is sent in one go afterwards.
+    DatagramReceiver m_receiver;
+    DatagramSender m_sender;
     struct Throttle {
         qint64 lastMs = 0;
         int held = 0;

@@ -118,5 +118,23 @@ TEST(NowIso, FollowsTheInstalledClock)
     EXPECT_EQ(parseIso(nowIso()), clock->now());
 }
 
+TEST(EpochMs, IsTheInstantOfNowForTheSystemAndAnInstalledClock)
+{
+    const qint64 before = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch();
+    const qint64 epoch = Clock::current().epochMs();
+    const qint64 local = Clock::current().now().toMSecsSinceEpoch();
+    const qint64 after = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch();
+    EXPECT_LE(before, epoch);
+    EXPECT_LE(epoch, local);
+    EXPECT_LE(local, after);
+
+    // A clock set in another zone still gives the instant.
+    test::ScopedFakeClock clock(QDateTime(QDate(2026, 7, 1), QTime(23, 30), Qt::OffsetFromUTC, 3 * 3600));
+    const qint64 instant = QDateTime(QDate(2026, 7, 1), QTime(20, 30), Qt::UTC).toMSecsSinceEpoch();
+    EXPECT_EQ(Clock::current().epochMs(), instant);
+    clock->advanceMs(1500);
+    EXPECT_EQ(Clock::current().epochMs(), instant + 1500);
+}
+
 } // namespace
 } // namespace zavod

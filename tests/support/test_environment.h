@@ -40,6 +40,7 @@ public:
 
     QDateTime now() const override { return m_now; }
     qint64 monotonicMs() const override { return m_monotonicMs; }
+    qint64 epochMs() const override { return m_now.toMSecsSinceEpoch(); }
 
     void set(const QDateTime& time) { m_now = time; }
     void advanceMs(qint64 ms)
