@@ -116,10 +116,9 @@ void LiveChannelTest::restartLive(const LanHttpLimits& limits)
     options.bindAddress = QHostAddress::LocalHost;
     options.timers = timers->factory();
     options.limits = limits;
-    // No machine addresses: the tests do not depend on the host's interfaces.
     options.addressLister = [this] {
         ++addressListings;
-        return QList<LanAddress>();
+        return machineAddresses;
     };
     m_lan = std::make_unique<LanServerService>(std::move(options));
     await(m_lan->init());

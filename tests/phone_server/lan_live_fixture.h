@@ -86,6 +86,9 @@ public:
     LanSessionRepository sessions;
     // How often the server listed the machine's addresses.
     int addressListings = 0;
+    // What the server lists as the machine's addresses (none unless a test sets them before the
+    // server starts): the tests do not depend on the host's interfaces.
+    QList<LanAddress> machineAddresses;
 
 private:
     std::unique_ptr<LanServerService> m_lan;

@@ -331,8 +331,13 @@ void PhoneConnectionSection::rebuildStatus()
 
 void PhoneConnectionSection::rebuildAddresses()
 {
-    clearLayout(m_chipFlow);
+    // A phone connecting must not rebuild the chips either: each one parses its style sheet.
     const QStringList chips = serverAddressTexts(m_service->lanAddresses.value(), m_service->port.value());
+    if (m_chipsShown && *m_chipsShown == chips) {
+        return;
+    }
+    m_chipsShown = chips;
+    clearLayout(m_chipFlow);
     for (const QString& text : chips) {
         auto* chip = new QLabel(leftToRight(text));
         chip->setObjectName(u"lanAddressChip"_s);

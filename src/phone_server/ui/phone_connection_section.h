@@ -110,7 +110,8 @@ private:
     QVBoxLayout* m_connectedList = nullptr;
     QLabel* m_connectedEmpty = nullptr;
     QList<PhoneRowTexts> m_connectedRows;
-    // What the lists show, so that a change elsewhere leaves them as they are.
+    // What the chips and the lists show, so that a change elsewhere leaves them as they are.
+    std::optional<QStringList> m_chipsShown;
     std::optional<QList<PairedPhone>> m_pairedShown;
     std::optional<QList<ConnectedPhone>> m_connectedShown;
     bool m_rebuildQueued = false;
