@@ -112,7 +112,9 @@ QString dateParam(const QDateTime& time)
 
 QString nowIso()
 {
-    return dateParam(Clock::current().now());
+    // Through epoch time: the local `now()` costs a time-zone look-up (a stat of /etc/localtime)
+    // and its conversion back to UTC another, on every row stamped and every phone request.
+    return dateParam(QDateTime::fromMSecsSinceEpoch(Clock::current().epochMs(), Qt::UTC));
 }
 
 QDateTime parseIso(const QString& text)
