@@ -90,17 +90,6 @@ void checkItem(const SaleItem& item)
     }
 }
 
-std::optional<QString> invoicePrefix(Connection& tx)
-{
-    Result result = tx.selectFrom(u"app_settings"_s,
-        {.columns = {u"value"_s}, .where = u"key = ?"_s, .args = {u"invoice_prefix"_s}, .limit = 1});
-    const int value = result.column(u"value");
-    if (!result.next()) {
-        return std::nullopt;
-    }
-    return result.row().optionalText(value);
-}
-
 bool isAsciiLetter(QChar ch)
 {
     return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
@@ -259,15 +248,24 @@ TaxFreeSale SaleRepository::validateSale(
 
 QString SaleRepository::nextInvoiceNo(Connection& tx, const QString& now)
 {
-    const QString prefix = invoicePrefix(tx).value_or(kDefaultPrefix);
     // The shop's day, not the UTC date of the stored times: just after local midnight a new
     // count starts although created_at may still carry the day before.
     const QString day = parseIso(now).toLocalTime().date().toString(u"yyyyMMdd"_s);
-    const QString head = prefix + u'-' + day + u'-';
-    // "." follows "-": the bounds enclose exactly the numbers that begin with the head.
-    const int n
-        = count(tx, kSales, u"invoice_no >= ? AND invoice_no < ?"_s, {head, prefix + u'-' + day + u'.'});
-    return head + number(qint64{n} + 1).rightJustified(kCounterDigits, u'0');
+    // The prefix as stored (the default without a row or a value) and the day's numbers that
+    // begin with it, in one statement: a sale reads nothing else to number itself. "." follows
+    // "-": the bounds enclose exactly the numbers that begin with "<prefix>-<day>-".
+    Result result = tx.select(u"SELECT prefix, (SELECT COUNT(*) FROM sales"
+                              " WHERE invoice_no >= prefix || ? AND invoice_no < prefix || ?) AS cnt"
+                              " FROM (SELECT COALESCE((SELECT value FROM app_settings WHERE key = ?), ?)"
+                              " AS prefix)"_s,
+        {u'-' + day + u'-', u'-' + day + u'.', u"invoice_prefix"_s, kDefaultPrefix});
+    const int prefixColumn = result.column(u"prefix");
+    const int countColumn = result.column(u"cnt");
+    if (!result.next()) {
+        throw std::logic_error("the invoice number query gave no row");
+    }
+    const QString head = result.row().text(prefixColumn) + u'-' + day + u'-';
+    return head + number(result.row().int64(countColumn) + 1).rightJustified(kCounterDigits, u'0');
 }
 
 qint64 SaleRepository::loyaltyPointsFor(Connection& c, qint64 total)
@@ -302,7 +300,9 @@ CreatedSale SaleRepository::createSale(Connection& tx, QList<SaleItem> items, QL
     tx.insert(kSales, saleRow);
 
     CreatedSale created;
-    created.sale = *findById<Sale>(tx, kSales, header.id);
+    // Every column is written from the header, with the times of `now`: reading the row back
+    // would give the same sale.
+    created.sale = std::move(header);
     const QString& saleId = created.sale.id;
 
     for (SaleItem& item : checked.items) {
