@@ -560,13 +560,31 @@ QCoro::Task<Sale> SaleRepository::voidSale(QString saleId, QString reason) const
 QCoro::Task<Sale> SaleRepository::createSale(
     QList<SaleItem> items, QList<SalePayment> payments, Sale sale, SaleTransactionHook inTransaction) const
 {
-    const CreatedSale created = co_await write(
-        currentActor(),
+    StoredSale stored = co_await storeSale(
+        std::move(items), std::move(payments), std::move(sale), std::move(inTransaction));
+    Sale saved = stored.created.sale;
+    co_await announceStoredSale(std::move(stored));
+    co_return saved;
+}
+
+QCoro::Task<StoredSale> SaleRepository::storeSale(
+    QList<SaleItem> items, QList<SalePayment> payments, Sale sale, SaleTransactionHook inTransaction) const
+{
+    // As a write: the actor and the time are taken here, on the UI thread.
+    const Actor actor = currentActor();
+    const QString now = nowIso();
+    StoredSale stored;
+    stored.auditUsername = actor.username;
+    stored.created = co_await db().transaction(
         [items = std::move(items), payments = std::move(payments), sale = std::move(sale),
-            inTransaction = std::move(inTransaction)](Connection& tx, const Actor& actor,
-            const QString& now) { return createSale(tx, items, payments, sale, actor, now, inTransaction); },
-        [](const CreatedSale& done) { return createdSaleNotice(done); });
-    co_return created.sale;
+            inTransaction = std::move(inTransaction), actor, now](
+            Connection& tx) { return createSale(tx, items, payments, sale, actor, now, inTransaction); });
+    co_return stored;
+}
+
+QCoro::Task<> SaleRepository::announceStoredSale(StoredSale stored)
+{
+    co_await announce(createdSaleNotice(stored.created), std::move(stored.auditUsername));
 }
 
 WriteNotice SaleRepository::createdSaleNotice(const CreatedSale& done)
