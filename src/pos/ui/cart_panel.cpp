@@ -70,14 +70,6 @@ bool CartPanel::showsEmptyCart() const
 
 void CartPanel::scheduleRebuild()
 {
-    // An emptied cart (a sale stored, the lines cleared) shows as empty at once: its totals are
-    // already zero, and the next paint must not show them beside the last customer's lines.
-    // Rows only go, nothing is built, and they are deleted later, so this is safe inside any
-    // row's own handler.
-    if (m_controller && m_controller->cart.value().isEmpty()) {
-        rebuildLines();
-        return;
-    }
     if (m_rebuildPending) {
         return;
     }

@@ -29,8 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace zavod {
 namespace {
 
@@ -140,42 +138,6 @@ TEST_F(PosViewTest, ThePayLabelFollowsTheCheckoutModeAndTheCart)
         EXPECT_EQ(payment().payButton()->text(), c.label) << c.mode;
         EXPECT_EQ(payment().payButton()->isEnabled(), c.withLine) << c.mode;
         EXPECT_EQ(payment().otherMethodsButton()->isVisibleTo(&view()), c.otherMethodsShown) << c.mode;
-    }
-}
-
-TEST_F(PosViewTest, AnEmptiedCartShowsEmptyBeforeThePageNextPaints)
-{
-    // The totals read zero at once; a paint before a queued rebuild would show them beside the
-    // last customer's lines. Emptied by the last line's own remove button too, whose row goes
-    // while its click is still being handled.
-    struct Case {
-        const char* how;
-        std::function<void()> empty;
-    };
-    const Case cases[] = {
-        {"the sale reset", [this] { pos().resetSale(); }},
-        {"the last line removed by its row",
-            [this] {
-                pos().removeLine(0);
-                QTest::mouseClick(cart().rows()[0]->removeButton(), Qt::LeftButton);
-            }},
-    };
-    const Product tea = addProduct(u"Tea"_s, 150);
-    const Product cake = addProduct(u"Cake"_s, 400);
-    openOwnerShift();
-    showPage();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        pos().addProductQty1(tea);
-        pos().addProductQty1(cake);
-        render();
-        ASSERT_EQ(cart().rows().size(), 2);
-        c.empty();
-        EXPECT_TRUE(cart().showsEmptyCart());
-        EXPECT_TRUE(cart().rows().isEmpty());
-        EXPECT_EQ(cart().totalsPanel()->totalText(), u"$0.00"_s);
-        render();
-        EXPECT_TRUE(cart().showsEmptyCart());
     }
 }
 
