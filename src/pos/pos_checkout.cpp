@@ -180,18 +180,25 @@ QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)
     QPointer<QObject> self(&m_owner);
     Sale saved;
     std::optional<Order> closedOrder;
+    // A shop sale's audit entry and events wait until the till has let the sale go.
+    std::optional<StoredSale> unannounced;
     if (m_sale.isCafeMode()) {
         OrderCheckout done = co_await m_cafe.saveCafeSale(built.sale, built.items, built.payments);
         saved = std::move(done.sale);
         closedOrder = std::move(done.order);
     } else {
-        saved = co_await m_sales.createSale(built.items, built.payments, built.sale);
+        unannounced = co_await m_sales.storeSale(built.items, built.payments, built.sale);
+        saved = unannounced->created.sale;
     }
     if (!stillAlive(self)) {
+        if (unannounced) {
+            co_await SaleRepository::announceStoredSale(*std::move(unannounced));
+        }
         co_return saved;
     }
     // The sale is stored: the till is free for the next customer at once, and whatever is scanned
-    // while the receipt prints (a network printer may take seconds) goes into the next sale.
+    // while the receipt prints (a network printer may take seconds) or its audit entry is written
+    // goes into the next sale.
     const std::optional<QString> customerName = buyer ? std::optional(buyer->name) : std::nullopt;
     m_sale.reset();
     // The change goes with the dialog that showed it: the notice says it again.
@@ -199,6 +206,12 @@ QCoro::Task<Sale> PosCheckout::completeSale(QList<PaymentDraft> payments)
         saved.changeAmount > 0 ? trKey(u"pos.msg.invoiceCompletedChange"_s,
             {{u"invoice"_s, saved.invoiceNo}, {u"change"_s, formatMoney(saved.changeAmount)}})
                                : trKey(u"pos.msg.invoiceCompleted"_s, {{u"invoice"_s, saved.invoiceNo}}));
+    if (unannounced) {
+        co_await SaleRepository::announceStoredSale(*std::move(unannounced));
+        if (!stillAlive(self)) {
+            co_return saved;
+        }
+    }
     co_await printAndOpenDrawer(
         saved, built.items, built.payments, saved.changeAmount, cashTaken, closedOrder, customerName);
     co_return saved;

@@ -90,17 +90,6 @@ void checkItem(const SaleItem& item)
     }
 }
 
-std::optional<QString> invoicePrefix(Connection& tx)
-{
-    Result result = tx.selectFrom(u"app_settings"_s,
-        {.columns = {u"value"_s}, .where = u"key = ?"_s, .args = {u"invoice_prefix"_s}, .limit = 1});
-    const int value = result.column(u"value");
-    if (!result.next()) {
-        return std::nullopt;
-    }
-    return result.row().optionalText(value);
-}
-
 bool isAsciiLetter(QChar ch)
 {
     return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
@@ -259,15 +248,24 @@ TaxFreeSale SaleRepository::validateSale(
 
 QString SaleRepository::nextInvoiceNo(Connection& tx, const QString& now)
 {
-    const QString prefix = invoicePrefix(tx).value_or(kDefaultPrefix);
     // The shop's day, not the UTC date of the stored times: just after local midnight a new
     // count starts although created_at may still carry the day before.
     const QString day = parseIso(now).toLocalTime().date().toString(u"yyyyMMdd"_s);
-    const QString head = prefix + u'-' + day + u'-';
-    // "." follows "-": the bounds enclose exactly the numbers that begin with the head.
-    const int n
-        = count(tx, kSales, u"invoice_no >= ? AND invoice_no < ?"_s, {head, prefix + u'-' + day + u'.'});
-    return head + number(qint64{n} + 1).rightJustified(kCounterDigits, u'0');
+    // The prefix as stored (the default without a row or a value) and the day's numbers that
+    // begin with it, in one statement: a sale reads nothing else to number itself. "." follows
+    // "-": the bounds enclose exactly the numbers that begin with "<prefix>-<day>-".
+    Result result = tx.select(u"SELECT prefix, (SELECT COUNT(*) FROM sales"
+                              " WHERE invoice_no >= prefix || ? AND invoice_no < prefix || ?) AS cnt"
+                              " FROM (SELECT COALESCE((SELECT value FROM app_settings WHERE key = ?), ?)"
+                              " AS prefix)"_s,
+        {u'-' + day + u'-', u'-' + day + u'.', u"invoice_prefix"_s, kDefaultPrefix});
+    const int prefixColumn = result.column(u"prefix");
+    const int countColumn = result.column(u"cnt");
+    if (!result.next()) {
+        throw std::logic_error("the invoice number query gave no row");
+    }
+    const QString head = result.row().text(prefixColumn) + u'-' + day + u'-';
+    return head + number(result.row().int64(countColumn) + 1).rightJustified(kCounterDigits, u'0');
 }
 
 qint64 SaleRepository::loyaltyPointsFor(Connection& c, qint64 total)
@@ -302,7 +300,9 @@ CreatedSale SaleRepository::createSale(Connection& tx, QList<SaleItem> items, QL
     tx.insert(kSales, saleRow);
 
     CreatedSale created;
-    created.sale = *findById<Sale>(tx, kSales, header.id);
+    // Every column is written from the header, with the times of `now`: reading the row back
+    // would give the same sale.
+    created.sale = std::move(header);
     const QString& saleId = created.sale.id;
 
     for (SaleItem& item : checked.items) {
@@ -560,13 +560,31 @@ QCoro::Task<Sale> SaleRepository::voidSale(QString saleId, QString reason) const
 QCoro::Task<Sale> SaleRepository::createSale(
     QList<SaleItem> items, QList<SalePayment> payments, Sale sale, SaleTransactionHook inTransaction) const
 {
-    const CreatedSale created = co_await write(
-        currentActor(),
+    StoredSale stored = co_await storeSale(
+        std::move(items), std::move(payments), std::move(sale), std::move(inTransaction));
+    Sale saved = stored.created.sale;
+    co_await announceStoredSale(std::move(stored));
+    co_return saved;
+}
+
+QCoro::Task<StoredSale> SaleRepository::storeSale(
+    QList<SaleItem> items, QList<SalePayment> payments, Sale sale, SaleTransactionHook inTransaction) const
+{
+    // As a write: the actor and the time are taken here, on the UI thread.
+    const Actor actor = currentActor();
+    const QString now = nowIso();
+    StoredSale stored;
+    stored.auditUsername = actor.username;
+    stored.created = co_await db().transaction(
         [items = std::move(items), payments = std::move(payments), sale = std::move(sale),
-            inTransaction = std::move(inTransaction)](Connection& tx, const Actor& actor,
-            const QString& now) { return createSale(tx, items, payments, sale, actor, now, inTransaction); },
-        [](const CreatedSale& done) { return createdSaleNotice(done); });
-    co_return created.sale;
+            inTransaction = std::move(inTransaction), actor, now](
+            Connection& tx) { return createSale(tx, items, payments, sale, actor, now, inTransaction); });
+    co_return stored;
+}
+
+QCoro::Task<> SaleRepository::announceStoredSale(StoredSale stored)
+{
+    co_await announce(createdSaleNotice(stored.created), std::move(stored.auditUsername));
 }
 
 WriteNotice SaleRepository::createdSaleNotice(const CreatedSale& done)

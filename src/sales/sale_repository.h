@@ -28,11 +28,17 @@ struct TaxFreeSale {
 
 // What a sale's transaction wrote.
 struct CreatedSale {
-    Sale sale; // as read back from its row
+    Sale sale; // as stored in its row
     QList<SaleItem> items; // as inserted
     QList<SalePayment> payments; // as inserted
     qint64 creditAmount = 0; // booked on the customer's account
     qint64 loyaltyPoints = 0; // added to the customer
+};
+
+// A committed sale whose audit entry and events are still to come (`announceStoredSale`).
+struct StoredSale {
+    CreatedSale created;
+    std::optional<QString> auditUsername; // the writing actor's, for the entry
 };
 
 // What a void changed besides the sale: the customer whose account or points it touched.
@@ -122,6 +128,12 @@ public:
     // points added. Returns the stored sale.
     QCoro::Task<Sale> createSale(QList<SaleItem> items, QList<SalePayment> payments, Sale sale,
         SaleTransactionHook inTransaction = {}) const;
+    // `createSale` in two steps, for a caller that acts between the commit and the announcement
+    // (the till takes the next customer's lines before the audit entry is written): the
+    // transaction, then `announceStoredSale`, which the caller must await in every case.
+    QCoro::Task<StoredSale> storeSale(QList<SaleItem> items, QList<SalePayment> payments, Sale sale,
+        SaleTransactionHook inTransaction = {}) const;
+    static QCoro::Task<> announceStoredSale(StoredSale stored);
     // What a committed sale announces: the audit entry "sale.create", then "sales" and "stock",
     // and "customers" when credit was booked or points added. For a caller that writes the sale
     // inside its own transaction.

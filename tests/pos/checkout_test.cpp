@@ -1,5 +1,7 @@
 #include "checkout_fixture.h"
+#include "core/change_event_bus.h"
 #include "core/notification_sink.h"
+#include "core/service_registry.h"
 #include "core/translations.h"
 #include "customer_accounts/customer.h"
 #include "customer_accounts/customer_repository.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace zavod {
@@ -271,6 +274,34 @@ TEST_F(CheckoutTest, LinesAddedWhileTheReceiptPrintsStayForTheNextSaleAndAnOverl
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].message, u"Invoice %1 completed"_s.arg(sale->invoiceNo));
     EXPECT_EQ(shown[1].title, u"Print"_s);
+}
+
+TEST_F(CheckoutTest, TheTillIsFreeForTheNextCustomerBeforeTheSalesAuditEntryIsWritten)
+{
+    // The entry is a write of its own, after the sale's: the cashier does not wait for it.
+    const Product tea = addProduct(u"Tea"_s, 500);
+    openOwnerShift();
+    openPos();
+    pos().addProductQty1(tea);
+    // The trail announces its entry the moment it is written.
+    QStringList entries;
+    std::optional<bool> cartEmptyAtEntry;
+    QObject watch;
+    QObject::connect(&services().get<ChangeEventBus>(), &ChangeEventBus::changed, &watch,
+        [&](const DataChangeEvent& event) {
+            if (event.domain == DataDomain::audit) {
+                entries << event.action;
+                if (event.action == u"sale.create"_s) {
+                    cartEmptyAtEntry = pos().cart.value().isEmpty();
+                }
+            }
+        });
+    const std::optional<Sale> sale = test::await(pos().checkout({cash(500)}));
+
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(entries.count(u"sale.create"_s), 1);
+    EXPECT_EQ(cartEmptyAtEntry, true);
+    EXPECT_EQ(storedSales().size(), 1);
 }
 
 TEST_F(CheckoutTest, TheReceiptNamesTheStoreAndSumsThePaymentsPerMethod)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zavod {
 namespace {
 
@@ -170,6 +172,47 @@ TEST_F(SaleRepositoryTest, VariantLineLowersTheVariantStock)
     EXPECT_DOUBLE_EQ(scalar(u"SELECT stock_qty FROM product_variants WHERE id = ?"_s, {large}).toDouble(), 3);
     EXPECT_DOUBLE_EQ(stockOf(coffee.id), 3);
     EXPECT_EQ(movements().first().value(u"variant_id"_s).toString(), large);
+}
+
+TEST_F(SaleRepositoryTest, TheSaleItGivesBackIsTheRowAsStored)
+{
+    // The repository hands back the sale it wrote without reading it again: every field must be
+    // what a later read of the row gives.
+    struct Case {
+        const char* name;
+        std::function<test::SaleDraft()> make;
+    };
+    const Case cases[] = {
+        {"cash, no customer", [&] { return paidInCash({line(cola, 1, 1000)}); }},
+        {"a customer, change, empty notes and an order type",
+            [&] {
+                test::SaleDraft d = paidInCash({line(cola, 2, 1000), line(chips, 1, 500, 50)}, huda.id);
+                d.payments = {payment(u"cash"_s, 3000)};
+                d.sale.paidAmount = 3000;
+                d.sale.changeAmount = 3000 - d.sale.total;
+                d.sale.notes = QString();
+                d.sale.orderType = u"takeaway"_s;
+                return d;
+            }},
+        {"a taxed line, whose tax comes off the stored sale",
+            [&] {
+                SaleItem taxed = line(cola, 1, 1000);
+                taxed.taxRate = 0.1;
+                taxed.taxAmount = 100;
+                taxed.lineTotal += 100;
+                test::SaleDraft d = draft({taxed});
+                d.sale.taxAmount = 100;
+                d.sale.total += 100;
+                d.payments = {payment(u"card"_s, d.sale.total - d.sale.taxAmount)};
+                d.sale.notes = u"Paid by card"_s;
+                return d;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sale given = create(c.make());
+        EXPECT_EQ(test::await(repo.getById(given.id)), given);
+    }
 }
 
 TEST_F(SaleRepositoryTest, TransactionHookRunsLastWithTheSavedSale)
