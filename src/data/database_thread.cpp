@@ -4,10 +4,6 @@
 #include <QEvent>
 #include <QObject>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace zavod {
 
 namespace {
@@ -42,33 +38,11 @@ public:
     }
 };
 
-// glibc hands the free top of a thread's heap back to the system once it passes the trim
-// threshold (128 KiB at first), and the next allocation takes it back page fault by page fault.
-// The database thread crosses that line with nearly every write: SQLite builds a small table for
-// each CHECK constraint's IN list and frees it at the end of the statement, so a checkout paid
-// for its pages again with every statement, several times its SQL. Keeping up to a few
-// megabytes of freed memory ends that; blocks larger than the map threshold still go straight
-// back to the system when freed.
-void keepFreedMemoryForReuse()
-{
-#if defined(__GLIBC__)
-    static const bool done = [] {
-        constexpr int kTrimThreshold = 32 * 1024 * 1024;
-        constexpr int kMapThreshold = 4 * 1024 * 1024;
-        mallopt(M_MMAP_THRESHOLD, kMapThreshold);
-        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-        return true;
-    }();
-    (void)done;
-#endif
-}
-
 } // namespace
 
 DatabaseThread::DatabaseThread()
     : m_home(std::make_unique<Home>())
 {
-    keepFreedMemoryForReuse();
 }
 
 DatabaseThread::~DatabaseThread()
