@@ -111,6 +111,9 @@ int run()
         != SQLITE_OK) {
         throw std::runtime_error("cannot open the baseline connection");
     }
+    // The service's connection checks every foreign key of the rows it writes; the baseline's
+    // statements make the same checks.
+    exec(handle, "PRAGMA foreign_keys = ON");
     {
         Statements statements(handle);
         const CheckoutSale savedSale = saleOf(f);

@@ -50,6 +50,15 @@ Waiter::Columns::Columns(const Row& shape)
 {
 }
 
+WaiterPermissions Waiter::Columns::permissionsOf(const std::optional<QString>& text) const
+{
+    if (!m_parsedText || *m_parsedText != text) {
+        m_parsed = parseWaiterPermissions(text);
+        m_parsedText = text;
+    }
+    return m_parsed;
+}
+
 QVariantMap Waiter::toRow() const
 {
     return {
@@ -79,7 +88,7 @@ Waiter Waiter::fromRow(const Row& row, const Columns& c)
         waiter.passwordHash = row.text(c.passwordHash);
     }
     if (c.permissions >= 0) {
-        waiter.permissions = parseWaiterPermissions(row.optionalText(c.permissions));
+        waiter.permissions = c.permissionsOf(row.optionalText(c.permissions));
     }
     waiter.hasPin = pinHashOfRow(row, c).has_value();
     if (c.lastLoginAt >= 0) {

@@ -40,8 +40,15 @@ struct Waiter {
     // password_hash and pin_hash are -1 when the result lacks them.
     struct Columns {
         explicit Columns(const Row& shape);
+        // The permissions of a stored text. The rows of one result nearly all share one text, so
+        // the set parsed last is handed out again (shared, not copied) while the text repeats.
+        WaiterPermissions permissionsOf(const std::optional<QString>& text) const;
         int id, username, fullName, phone, passwordHash, permissions, pinHash, lastLoginAt, isActive,
             createdAt, updatedAt;
+
+    private:
+        mutable std::optional<std::optional<QString>> m_parsedText;
+        mutable WaiterPermissions m_parsed;
     };
 
     // The row without pin_hash, which only the repository writes; permissions as their text.

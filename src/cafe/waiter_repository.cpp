@@ -284,6 +284,20 @@ PagedResult<Waiter> WaiterRepository::search(
         c, kTable, joinConditions(conditions), args, u"full_name ASC, rowid ASC"_s, page, kSearchPageSize);
 }
 
+WaiterSearchPage WaiterRepository::searchWithCounts(Connection& c, bool includeDisabled, int page,
+    const std::optional<QString>& text, const QString& dayStart)
+{
+    WaiterSearchPage result;
+    result.found = search(c, includeDisabled, page, text);
+    QStringList ids;
+    ids.reserve(result.found.items.size());
+    for (const Waiter& waiter : std::as_const(result.found.items)) {
+        ids.append(waiter.id);
+    }
+    result.counts = openOrderCounts(c, ids, dayStart);
+    return result;
+}
+
 QList<Waiter> WaiterRepository::listActive(Connection& c)
 {
     QueryOptions options;
@@ -512,6 +526,15 @@ QCoro::Task<PagedResult<Waiter>> WaiterRepository::search(
 {
     co_return co_await db().run(
         [includeDisabled, page, text](Connection& c) { return search(c, includeDisabled, page, text); });
+}
+
+QCoro::Task<WaiterSearchPage> WaiterRepository::searchWithCounts(
+    bool includeDisabled, int page, std::optional<QString> text) const
+{
+    const QString dayStart = dateParam(localDayStart(Clock::current().now()));
+    co_return co_await db().run([includeDisabled, page, text, dayStart](Connection& c) {
+        return searchWithCounts(c, includeDisabled, page, text, dayStart);
+    });
 }
 
 QCoro::Task<QList<Waiter>> WaiterRepository::listActive() const

@@ -26,6 +26,12 @@ struct WaiterOrderCounts {
     bool operator==(const WaiterOrderCounts&) const = default;
 };
 
+// One page of the waiters search with the order counts of the waiters on it.
+struct WaiterSearchPage {
+    PagedResult<Waiter> found;
+    QHash<QString, WaiterOrderCounts> counts;
+};
+
 // The user name of a waiter before and after an update (the same when it kept its name).
 struct WaiterRename {
     QString before;
@@ -85,6 +91,9 @@ public:
     // `includeDisabled`; by full name, kSearchPageSize a page.
     static PagedResult<Waiter> search(
         Connection& c, bool includeDisabled, int page, const std::optional<QString>& text);
+    // `search`, then `openOrderCounts` of the waiters found.
+    static WaiterSearchPage searchWithCounts(Connection& c, bool includeDisabled, int page,
+        const std::optional<QString>& text, const QString& dayStart);
     // Enabled waiters by full name, at most kMaxActive.
     static QList<Waiter> listActive(Connection& c);
 
@@ -137,6 +146,9 @@ public:
     // Local midnight of the current clock's day.
     QCoro::Task<QHash<QString, WaiterOrderCounts>> openOrderCounts(QStringList ids) const;
     QCoro::Task<PagedResult<Waiter>> search(
+        bool includeDisabled, int page, std::optional<QString> text = std::nullopt) const;
+    // The page and its counts in one job, the day being the current clock's.
+    QCoro::Task<WaiterSearchPage> searchWithCounts(
         bool includeDisabled, int page, std::optional<QString> text = std::nullopt) const;
     QCoro::Task<QList<Waiter>> listActive() const;
 

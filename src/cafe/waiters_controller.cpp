@@ -46,16 +46,12 @@ void requireManager()
 QCoro::Task<WaiterPage> fetchWaiterPage(
     WaiterRepository repository, bool includeDisabled, int page, QString text)
 {
-    const PagedResult<Waiter> found = co_await repository.search(
+    // The page and the counts of its waiters in one job: the counts then always belong to the
+    // rows they are shown beside.
+    WaiterSearchPage read = co_await repository.searchWithCounts(
         includeDisabled, std::max(page, 1), text.isEmpty() ? std::nullopt : std::optional(text));
-    WaiterPage result{found.items, found.total, found.page, {}};
-    QStringList ids;
-    ids.reserve(found.items.size());
-    for (const Waiter& waiter : found.items) {
-        ids.append(waiter.id);
-    }
-    result.counts = co_await repository.openOrderCounts(ids);
-    co_return result;
+    co_return WaiterPage{
+        std::move(read.found.items), read.found.total, read.found.page, std::move(read.counts)};
 }
 
 QCoro::Task<> writeWaiter(WaiterRepository repository, std::optional<Waiter> existing, QString fullName,

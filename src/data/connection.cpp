@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace zavod {
 
 using namespace Qt::StringLiterals;
@@ -28,6 +32,28 @@ QString quoted(const QString& identifier)
 {
     requireIdentifier(identifier);
     return u'"' + identifier + u'"';
+}
+
+// glibc hands the free top of a heap back to the system once it passes the trim threshold (128
+// KiB at first), and allocations bigger than the map threshold get fresh pages of their own; either
+// way the next use takes the memory back page fault by page fault. The data layer crosses both
+// lines all the time: SQLite builds a small table for each CHECK constraint's IN list and frees it
+// at the end of the statement, so a checkout paid for those pages again with every statement
+// (several times its SQL), and a list of a few thousand records paid for every page of its
+// growing buffer. Keeping a few megabytes of freed memory for reuse ends that; larger blocks
+// still go straight back to the system when freed. Once per process, with the first connection.
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        constexpr int kTrimThreshold = 32 * 1024 * 1024;
+        constexpr int kMapThreshold = 4 * 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 } // namespace
@@ -52,6 +78,7 @@ Connection::Connection(const QString& path)
         std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
     , m_statements(std::make_unique<StatementCache>(m_db->getHandle()))
 {
+    keepFreedMemoryForReuse();
 }
 
 Connection::~Connection() = default;

@@ -390,6 +390,29 @@ TEST_F(WaitersTest, SearchNormalisesOnlyTheUserName)
     EXPECT_EQ(active, (QStringList{u"w01"_s, u"other"_s}));
 }
 
+// The rows of one result share their parsed permissions while the text repeats; a text that
+// changes, or comes back after another, must still give each waiter its own.
+TEST_F(WaitersTest, EachListedWaiterKeepsItsOwnPermissions)
+{
+    const QList<std::pair<QString, WaiterPermissions>> wanted = {
+        {u"ann"_s, {WaiterPermission::openTable}},
+        {u"bob"_s, {WaiterPermission::openTable}},
+        {u"cid"_s, {WaiterPermission::requestBill, WaiterPermission::viewAllTables}},
+        {u"dan"_s, {}},
+        {u"eve"_s, {WaiterPermission::openTable}},
+    };
+    for (const auto& [name, permissions] : wanted) {
+        Waiter waiter = draft(name, name);
+        waiter.permissions = permissions;
+        await(waiters.create(waiter, u"secret"_s));
+    }
+    QList<std::pair<QString, WaiterPermissions>> listed;
+    for (const Waiter& w : await(waiters.search(false, 1)).items) {
+        listed << std::pair(w.username, w.permissions);
+    }
+    EXPECT_EQ(listed, wanted);
+}
+
 class WaiterCountsTest : public test::CafeTest { };
 
 // An order opened by A and handed to B is B's now and A's today; the day starts at local midnight.
