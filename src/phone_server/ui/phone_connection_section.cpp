@@ -14,6 +14,7 @@
 #include "phone_server/lan_server_service.h"
 #include "settings/settings_controller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace zavod {
 
@@ -30,10 +32,58 @@ namespace {
 
 constexpr int kDividerHeight = 28;
 
+// A wrapped label that remembers its height for the widths it was asked about. Each phone that
+// connects relays the whole section out, and a plain QLabel lays its text out again for every
+// one of its labels, several times over, with the phone server waiting on the same thread.
+class WrappedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_measuredText) {
+            m_heights.clear();
+            m_measuredText = text();
+        }
+        for (const auto& [known, height] : m_heights) {
+            if (known == width) {
+                return height;
+            }
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= kWidthsKept) {
+            m_heights.erase(m_heights.begin());
+        }
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::ContentsRectChange:
+            m_heights.clear();
+            break;
+        default:
+            break;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    static constexpr size_t kWidthsKept = 4;
+    mutable QString m_measuredText;
+    mutable std::vector<std::pair<int, int>> m_heights;
+};
+
 QLabel* textLabel(
     const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal, bool muted = false)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setWordWrap(true);
     label->setFont(activeTheme().font(pixelSize, weight));
     if (muted) {

@@ -5,6 +5,7 @@
 #include "phone_server/ui/phone_connection_section.h"
 #include "settings/settings_controller.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,30 @@ TEST_F(PhoneConnectionSectionTest, TheStatusRowReadsTheStateWithItsDot)
         EXPECT_EQ(section().statusText(), c.text);
         EXPECT_EQ(section().statusDotColor(), c.dot) << c.text.toStdString();
     }
+}
+
+TEST_F(PhoneConnectionSectionTest, AWrappedTextTakesTheHeightOfWhatItSaysNow)
+{
+    server().setRunningShop(8790);
+    server().serverState = LanServerState::error;
+    PhoneConnectionSection& shown = section();
+    shown.resize(420, 1400);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    const auto* status = shown.findChild<QLabel*>(u"lanStatus"_s);
+    ASSERT_NE(status, nullptr);
+    const auto settledHeight = [&](const std::optional<QString>& error) {
+        server().lastStartError = error;
+        section();
+        QCoreApplication::processEvents();
+        return status->height();
+    };
+    const int oneLine = settledHeight(u"address in use"_s);
+    const int long1 = settledHeight(
+        u"the address is in use by another program that started before the till, so no phone can reach it"_s);
+    EXPECT_GT(long1, oneLine);
+    // The same width asked again with a shorter text: a height kept for the width alone would hold.
+    EXPECT_EQ(settledHeight(u"address in use"_s), oneLine);
 }
 
 TEST_F(PhoneConnectionSectionTest, AddressChipsCarryTheListenersPortInRankedOrder)
