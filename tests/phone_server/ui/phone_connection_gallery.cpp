@@ -1,6 +1,7 @@
 #include "cafe/ui/lan_qr_card.h"
 #include "cafe/ui/waiter_connect_dialog.h"
 #include "phone_connection_ui_fixture.h"
+#include "phone_server/lan_server_service.h"
 #include "phone_server/ui/phone_connection_section.h"
 #include "settings/settings_controller.h"
 
@@ -125,6 +126,38 @@ TEST_P(PhoneConnectionGallery, ConnectDialog)
     }
     window.close();
 }
+
+// The cards where no phone server is registered at all, which the program itself never shows.
+class UnavailableCardsGallery : public test::WindowTest, public ::testing::WithParamInterface<Look> {
+public:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        QDir().mkpath(kFolder);
+        useLook(GetParam().brightness, QString::fromLatin1(GetParam().language));
+    }
+};
+
+TEST_P(UnavailableCardsGallery, CardsWithoutAPhoneServer)
+{
+    ASSERT_EQ(lanServerServiceOrNull(), nullptr);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(new LanQrCardPair);
+    column->addStretch(1);
+    test::TestWindow window(QSize(760, 420));
+    window.show(page);
+    test::drainEvents();
+    const QString path
+        = kFolder + u"/cards_unavailable_"_s + QString::fromLatin1(GetParam().name) + u".png"_s;
+    ASSERT_TRUE(window.grabWithDialogs().save(path));
+    window.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, UnavailableCardsGallery,
+    ::testing::Values(Look{ThemeBrightness::light, "en", "light_en"},
+        Look{ThemeBrightness::dark, "en", "dark_en"}, Look{ThemeBrightness::light, "ar", "light_ar"},
+        Look{ThemeBrightness::dark, "ar", "dark_ar"}));
 
 INSTANTIATE_TEST_SUITE_P(Looks, PhoneConnectionGallery,
     ::testing::Values(Look{ThemeBrightness::light, "en", "light_en"},
