@@ -40,7 +40,7 @@ QString quoted(const QString& identifier)
 // lines all the time: SQLite builds a small table for each CHECK constraint's IN list and frees it
 // at the end of the statement, so a checkout paid for those pages again with every statement
 // (several times its SQL), and a list of a few thousand records paid for every page of its
-// growing buffer. Keeping a few megabytes of freed memory for reuse ends that; larger blocks
+// growing buffer. Keeping up to 32 MiB of freed memory for reuse ends that; blocks over 4 MiB
 // still go straight back to the system when freed. Once per process, with the first connection.
 void keepFreedMemoryForReuse()
 {
