@@ -1,5 +1,7 @@
 #include "lan_bench_requests.h"
 
+#include "bench_harness.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace zavod::bench {
@@ -93,6 +96,34 @@ LanLoad runLanLoad(
     }
     return {
         m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(1).toDouble(), m.captured(4).toLong()};
+}
+
+void LanLoadRuns::add(const LanLoad& load)
+{
+    m_perRequestMs.push_back(1000.0 / load.rps);
+    m_p99Ms.push_back(load.p99Ms);
+    m_rps.push_back(load.rps);
+}
+
+double LanLoadRuns::perRequestMs() const
+{
+    return median(m_perRequestMs);
+}
+
+double LanLoadRuns::p99Ms() const
+{
+    return median(m_p99Ms);
+}
+
+double LanLoadRuns::rps() const
+{
+    return median(m_rps);
+}
+
+void LanLoadRuns::print(const std::string& name) const
+{
+    std::printf("BENCH %s median_ms=%.4f\n", name.c_str(), perRequestMs());
+    std::printf("BENCH %s_p99 median_ms=%.4f\n", name.c_str(), p99Ms());
 }
 
 } // namespace zavod::bench

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zavod::bench {
@@ -37,5 +38,21 @@ QString writeRequestFile(std::vector<std::unique_ptr<QTemporaryFile>>& files, co
 // i sending the request of file i modulo their number. Throws when the client fails.
 LanLoad runLanLoad(
     quint16 port, int connections, double warmupS, double measureS, const QStringList& requestFiles);
+
+// The runs of one load measure, reported as the medians of their figures.
+class LanLoadRuns {
+public:
+    void add(const LanLoad& load);
+    double perRequestMs() const;
+    double p99Ms() const;
+    double rps() const;
+    // BENCH <name> median_ms=<time per request> and BENCH <name>_p99 median_ms=<p99>.
+    void print(const std::string& name) const;
+
+private:
+    std::vector<double> m_perRequestMs;
+    std::vector<double> m_p99Ms;
+    std::vector<double> m_rps;
+};
 
 } // namespace zavod::bench

@@ -209,18 +209,14 @@ void measureTablesWithSettings(bool quick)
     phoneTimer.start(100);
     codeTimer.start(1000);
 
-    std::vector<double> perRequest;
-    std::vector<double> p99;
-    std::vector<double> rps;
+    LanLoadRuns runs;
     const long paintsBefore = counter.paints;
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
         const LanLoad load = runLanLoad(port, kConnections, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
         require(load.errors == 0, "every GET /api/v1/tables answered with 200");
         std::printf("run %d: %.0f requests/s p99 %.3f ms; connected now %lld\n", i + 1, load.rps, load.p99Ms,
             static_cast<long long>(server->connectedPhones.value().size()));
-        perRequest.push_back(1000.0 / load.rps);
-        p99.push_back(load.p99Ms);
-        rps.push_back(load.rps);
+        runs.add(load);
     }
     phoneTimer.stop();
     codeTimer.stop();
@@ -229,9 +225,8 @@ void measureTablesWithSettings(bool quick)
         "NOTE phone_server_tables_with_settings requests_per_s=%.0f connections=%d phone_sockets_opened=%ld "
         "code_renewals=%ld network_refreshes=%d section_paints=%ld (goal: at least 5000 requests/s, p99 "
         "at most 20 ms; median_ms is the server's time per request)\n",
-        median(rps), kConnections, opened, renewals, listings, counter.paints - paintsBefore);
-    std::printf("BENCH phone_server_tables_with_settings median_ms=%.4f\n", median(perRequest));
-    std::printf("BENCH phone_server_tables_with_settings_p99 median_ms=%.4f\n", median(p99));
+        runs.rps(), kConnections, opened, renewals, listings, counter.paints - paintsBefore);
+    runs.print("phone_server_tables_with_settings");
 
     for (const std::unique_ptr<QWebSocket>& phone : phones) {
         phone->abort();

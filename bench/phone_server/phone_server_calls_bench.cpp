@@ -618,9 +618,7 @@ int run(bool quick)
         phones << row.value(u"phone"_s).toString();
     }
     CallReporter reporter(port, callerToken, phones);
-    std::vector<double> perRequest;
-    std::vector<double> p99;
-    std::vector<double> rps;
+    LanLoadRuns runs;
     std::vector<double> callTimes;
     const double warmup = quick ? 0.5 : 2;
     const double measured = quick ? 1 : 8;
@@ -633,9 +631,7 @@ int run(bool quick)
         const std::vector<double> times = reporter.take();
         std::printf("run %d: %.0f requests/s p99 %.3f ms; %ld calls reported meanwhile, p99 %.3f ms\n", i + 1,
             load.rps, load.p99Ms, reporter.answered() - before, percentile99(times));
-        perRequest.push_back(1000.0 / load.rps);
-        p99.push_back(load.p99Ms);
-        rps.push_back(load.rps);
+        runs.add(load);
         callTimes.insert(callTimes.end(), times.begin(), times.end());
     }
     reporter.stop();
@@ -650,10 +646,9 @@ int run(bool quick)
         "NOTE phone_server_tables_with_calls requests_per_s=%.0f connections=%d calls_per_s=%d "
         "calls_reported=%ld call_median_ms=%.3f call_p99_ms=%.3f (goal: at least 5000 requests/s, p99 "
         "at most 20 ms; median_ms is the server's time per request)\n",
-        median(rps), quick ? kQuickConnections : kConnections, kCallsPerSecond, reporter.answered(),
+        runs.rps(), quick ? kQuickConnections : kConnections, kCallsPerSecond, reporter.answered(),
         median(callTimes), percentile99(callTimes));
-    std::printf("BENCH phone_server_tables_with_calls median_ms=%.4f\n", median(perRequest));
-    std::printf("BENCH phone_server_tables_with_calls_p99 median_ms=%.4f\n", median(p99));
+    runs.print("phone_server_tables_with_calls");
 
     awaitBlocking(server->stop());
     server.reset();

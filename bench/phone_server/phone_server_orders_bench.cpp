@@ -130,24 +130,20 @@ TablesFigures measureTables(const PhoneServer& phone, bool quick)
     }
     sqlite3_close(handle);
 
-    std::vector<double> perRequest;
-    std::vector<double> p99;
-    std::vector<double> rps;
+    LanLoadRuns runs;
     std::vector<double> mean;
     for (int i = 0; i < (quick ? 1 : 5); ++i) {
         const LanLoad load = runLanLoad(phone.port, connections, quick ? 1 : 2, quick ? 3 : 10, requestFiles);
         require(load.errors == 0, "every tables request answered with 200");
         std::printf(
             "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);
-        perRequest.push_back(1000.0 / load.rps);
-        p99.push_back(load.p99Ms);
-        rps.push_back(load.rps);
+        runs.add(load);
         mean.push_back(load.meanMs);
     }
     figures.connections = connections;
-    figures.perRequestMs = median(perRequest);
-    figures.p99Ms = median(p99);
-    figures.rps = median(rps);
+    figures.perRequestMs = runs.perRequestMs();
+    figures.p99Ms = runs.p99Ms();
+    figures.rps = runs.rps();
     figures.meanMs = median(mean);
     return figures;
 }

@@ -196,8 +196,7 @@ int run(bool quick)
         require(request.open(), "a request file");
         request.write(tables);
         request.flush();
-        std::vector<double> perRequest;
-        std::vector<double> p99;
+        LanLoadRuns runs;
         std::vector<double> pressLoaded;
         std::vector<double> rtcLoaded;
         const double warmup = quick ? 0.5 : 2;
@@ -210,8 +209,7 @@ int run(bool quick)
             std::printf(
                 "run %d: tables %.0f requests/s p99 %.3f ms; press p99 %.3f ms, rtc p99 %.3f ms meanwhile\n",
                 i + 1, load.rps, load.p99Ms, talked.pressP99Ms, talked.rtcP99Ms);
-            perRequest.push_back(1000.0 / load.rps);
-            p99.push_back(load.p99Ms);
+            runs.add(load);
             pressLoaded.push_back(talked.pressP99Ms);
             rtcLoaded.push_back(talked.rtcP99Ms);
         }
@@ -219,9 +217,8 @@ int run(bool quick)
             "NOTE phone_server_tables_with_ptt requests_per_s=%.0f connections=%d press_p99_ms=%.3f "
             "rtc_p99_ms=%.3f (goal: at least 5000 requests/s and every p99 at most 20 ms; median_ms is "
             "the server's time per request)\n",
-            1000.0 / median(perRequest), kConnections, median(pressLoaded), median(rtcLoaded));
-        std::printf("BENCH phone_server_tables_with_ptt median_ms=%.4f\n", median(perRequest));
-        std::printf("BENCH phone_server_tables_with_ptt_p99 median_ms=%.4f\n", median(p99));
+            runs.rps(), kConnections, median(pressLoaded), median(rtcLoaded));
+        runs.print("phone_server_tables_with_ptt");
     }
 
     awaitBlocking(server->stop());

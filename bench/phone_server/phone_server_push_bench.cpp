@@ -340,25 +340,20 @@ int run(bool quick)
             ++writesDone;
         });
         writes.start(1000 / kWritesPerSecond);
-        std::vector<double> p99;
-        std::vector<double> perRequest;
-        std::vector<double> rps;
+        LanLoadRuns runs;
         for (int i = 0; i < (quick ? 1 : 5); ++i) {
             const LanLoad load
                 = runLanLoad(port, kConnections, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
             require(load.errors == 0, "every GET /api/v1/tables answered with 200");
             std::printf("run %d: %.0f requests/s p99 %.3f ms\n", i + 1, load.rps, load.p99Ms);
-            p99.push_back(load.p99Ms);
-            perRequest.push_back(1000.0 / load.rps);
-            rps.push_back(load.rps);
+            runs.add(load);
         }
         writes.stop();
         std::printf(
             "NOTE phone_server_tables_with_pushes requests_per_s=%.0f writes=%ld sockets=%d (goal: at least "
             "5000 requests/s, p99 at most 20 ms; median_ms is the server's time per request)\n",
-            median(rps), writesDone, kSockets);
-        std::printf("BENCH phone_server_tables_with_pushes median_ms=%.4f\n", median(perRequest));
-        std::printf("BENCH phone_server_tables_with_pushes_p99 median_ms=%.4f\n", median(p99));
+            runs.rps(), writesDone, kSockets);
+        runs.print("phone_server_tables_with_pushes");
     }
 
     awaitBlocking(server->stop());

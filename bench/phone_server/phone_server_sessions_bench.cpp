@@ -218,26 +218,22 @@ int run(bool quick)
     const int runs = quick ? 1 : 5;
     const double warmup = quick ? 0.5 : 2;
     const double measured = quick ? 1 : 10;
-    std::vector<double> perRequest;
-    std::vector<double> p99;
-    std::vector<double> rps;
+    LanLoadRuns loads;
     std::vector<double> mean;
     for (int i = 0; i < runs; ++i) {
         const LanLoad load = runLanLoad(port, kConnections, warmup, measured, requestFiles);
         require(load.errors == 0, "every /me answered with 200");
         std::printf(
             "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);
-        perRequest.push_back(1000.0 / load.rps);
-        p99.push_back(load.p99Ms);
-        rps.push_back(load.rps);
+        loads.add(load);
         mean.push_back(load.meanMs);
     }
     std::printf(
         "NOTE phone_server_me requests_per_s=%.0f mean_latency_ms=%.3f connections=%d (goal: at least "
         "5000 requests/s, p99 at most 20 ms; median_ms is the server's time per request)\n",
-        median(rps), median(mean), kConnections);
-    printMeasure("phone_server_me", median(perRequest), baselineMs);
-    std::printf("BENCH phone_server_me_p99 median_ms=%.4f\n", median(p99));
+        loads.rps(), median(mean), kConnections);
+    printMeasure("phone_server_me", loads.perRequestMs(), baselineMs);
+    std::printf("BENCH phone_server_me_p99 median_ms=%.4f\n", loads.p99Ms());
 
     // One password sign-in at a time, bcrypt included. A success clears the address, so one
     // address serves every sample; the device id keeps one session alive.
