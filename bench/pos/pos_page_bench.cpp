@@ -1,8 +1,9 @@
 // The till as a cashier uses it, on the generated catalogue of 100,000 products, with the selling
 // page shown off screen: (a) a scanner burst typed into the page until its cart line is shown,
 // (b) the same burst until the page has settled (the grid showing the code's search too), and
-// (c) pressing pay until the page shows the empty cart again, the receipt sent to a printer on a
-// loopback port. Medians over 100 sales. The baselines run the same statements straight on the
+// (c) pressing pay on a settled cart of two lines (put in and painted outside the measured time)
+// until the page shows the empty cart again, the receipt sent to a printer on a loopback port
+// afterwards. Medians over 100 sales. The baselines run the same statements straight on the
 // SQLite C API, as SQLite traced them: for (a) the scan's look-up of the code, for (b) every
 // product query the scan ran; for (c) the sale's writes, in one transaction, with fresh ids each
 // time.
@@ -84,6 +85,46 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// Lets the paints under a widget finish: a flow timed from a settled page starts once what it was
+// set up with has been laid out and painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QWidget& root)
+        : m_root(root)
+    {
+    }
+
+    // Delivers what is posted (layouts, paints) until a round paints nothing under the root; a
+    // blinking caret elsewhere cannot hold it, and the rounds are bounded all the same.
+    void settle()
+    {
+        qApp->installEventFilter(this);
+        for (int round = 0; round < 50; ++round) {
+            m_paints = 0;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (m_paints == 0) {
+                break;
+            }
+        }
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && (watched == &m_root || m_root.isAncestorOf(static_cast<QWidget*>(watched)))) {
+            ++m_paints;
+        }
+        return false;
+    }
+
+private:
+    const QWidget& m_root;
+    int m_paints = 0;
 };
 
 void sendKey(QWidget& window, int key, const QString& text)
@@ -245,14 +286,19 @@ int run()
             "pos_page_scan_to_page_settled", scanOnce,
             [&] { require(replay(statements, scanStatements) == scanRows, "baseline scan"); }, kSales);
 
-        // Two lines, then pay, until the page shows the empty cart: the next customer's lines
-        // may go in from there. The receipt goes out after that, outside the measured time.
+        // Two lines, put in and painted outside the measured time; then pay, until the page shows
+        // the empty cart: the next customer's lines may go in from there. The receipt goes out
+        // after that, outside the measured time too.
+        PaintWatch painted(cart);
+        const auto twoLines = [&] {
+            emptyCart();
+            controller.addProductQty1(controller.products.value().first());
+            controller.addProductQty1(controller.products.value().last());
+            spinUntil([&] { return cart.rows().size() == 2 && !cart.showsEmptyCart(); });
+            painted.settle();
+        };
         qint64 printedBefore = 0;
         const auto payOnce = [&] {
-            if (controller.cart.value().isEmpty()) {
-                controller.addProductQty1(controller.products.value().first());
-            }
-            controller.addProductQty1(controller.products.value().last());
             printedBefore = LoopbackPrinter::m_bytes;
             runDetached(u"bench.pay"_s, controller.pay());
             spinUntil([&] { return controller.cart.value().isEmpty() && cart.showsEmptyCart(); });
@@ -263,6 +309,7 @@ int run()
                 [&] { return !controller.checkoutBusy.value() && LoopbackPrinter::m_bytes > printedBefore; });
         };
         const auto payAndPrint = [&] {
+            twoLines();
             payOnce();
             receiptOut();
         };
@@ -293,6 +340,7 @@ int run()
         std::printf("a sale runs %d statements, %d of them writes\n", static_cast<int>(payStatements.size()),
             static_cast<int>(writes.size()));
         MeasureOptions toCleared = kSales;
+        toCleared.beforeOurs = twoLines;
         toCleared.afterOurs = receiptOut;
         measure(
             "pos_page_pay_to_cart_cleared", payOnce, [&] { writes.run(handle); }, toCleared);

@@ -47,18 +47,25 @@ int sampleCount(const MeasureOptions& options, double warmMs)
         | 1;
 }
 
+// One timed run of ours between its untimed preparation and settling.
+double timeOurs(const std::function<void()>& ours, const MeasureOptions& options)
+{
+    if (options.beforeOurs) {
+        options.beforeOurs();
+    }
+    const double ms = elapsedMs(ours);
+    if (options.afterOurs) {
+        options.afterOurs();
+    }
+    return ms;
+}
+
 Medians timeByTurns(
     const std::function<void()>& first, const std::function<void()>& second, const MeasureOptions& options)
 {
-    const auto settle = [&options] {
-        if (options.afterOurs) {
-            options.afterOurs();
-        }
-    };
     double warmMs = 0;
     for (int i = 0; i < std::max(options.warmups, 1); ++i) {
-        warmMs = elapsedMs(first);
-        settle();
+        warmMs = timeOurs(first, options);
         warmMs += elapsedMs(second);
     }
     const int samples = sampleCount(options, warmMs);
@@ -66,13 +73,11 @@ Medians timeByTurns(
     std::vector<double> secondMs;
     for (int i = 0; i < samples; ++i) {
         if (i % 2 == 0) {
-            firstMs.push_back(elapsedMs(first) / options.divisor);
-            settle();
+            firstMs.push_back(timeOurs(first, options) / options.divisor);
             secondMs.push_back(elapsedMs(second) / options.divisor);
         } else {
             secondMs.push_back(elapsedMs(second) / options.divisor);
-            firstMs.push_back(elapsedMs(first) / options.divisor);
-            settle();
+            firstMs.push_back(timeOurs(first, options) / options.divisor);
         }
     }
     return {median(firstMs), median(secondMs)};
@@ -107,13 +112,13 @@ void measureOurs(const std::string& name, const std::function<void()>& work, con
 {
     double warmMs = 0;
     for (int i = 0; i < std::max(options.warmups, 1); ++i) {
-        warmMs = elapsedMs(work);
+        warmMs = timeOurs(work, options);
     }
     const int samples = sampleCount(options, warmMs);
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i) {
-        ms.push_back(elapsedMs(work) / options.divisor);
+        ms.push_back(timeOurs(work, options) / options.divisor);
     }
     std::printf("BENCH %s median_ms=%.4f\n", name.c_str(), median(ms));
     std::fflush(stdout);

@@ -23,6 +23,9 @@ struct MeasureOptions {
     int minSamples = 5;
     // A measure that runs its work n times reports per-run figures with divisor n.
     double divisor = 1.0;
+    // Runs untimed before each run of ours: what a flow needs in place without being part of it
+    // (the lines in the cart before pay is pressed, say) is set up and left to settle here.
+    std::function<void()> beforeOurs{};
     // Runs untimed after each run of ours: a flow timed to its first visible answer lets the rest
     // of its work settle here, so that it neither counts nor slows the next sample.
     std::function<void()> afterOurs{};
