@@ -1,14 +1,20 @@
 #include "core/ui/icons.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QThread>
 #include <QtMath>
 
 #include <cmath>
 
 namespace zavod {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -485,12 +491,11 @@ private:
 
 } // namespace
 
-void paintGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color, bool mirrored)
+namespace {
+
+void drawGlyph(
+    QPainter& painter, const QRectF& rect, qreal side, IconGlyph glyph, const QColor& color, bool mirrored)
 {
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0) {
-        return;
-    }
     const GlyphShape shape = shapeOf(glyph);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -507,6 +512,68 @@ void paintGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QC
         painter.drawPath(shape.filled);
     }
     painter.restore();
+}
+
+// A glyph drawn once into a pixmap and copied from there afterwards: a till repaints the same
+// few glyphs over and over, and stroking their paths was most of what its buttons cost to paint.
+// The copy is made at the glyph's place within a device pixel, so that it lands on the very
+// pixels the paths would have covered. Only plain copies onto a raster device qualify: a
+// transformed, translucent or blended painter and a vector device (a PDF) get the paths.
+bool drawCachedGlyph(
+    QPainter& painter, const QRectF& rect, qreal side, IconGlyph glyph, const QColor& color, bool mirrored)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !painter.device()
+        || painter.worldTransform().type() > QTransform::TxTranslate || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || QThread::currentThread() != qApp->thread()) {
+        return false;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    // The stroke's round caps and the antialiasing reach past the glyph's square.
+    const qreal margin = side / kGrid * kStroke + 2.0;
+    const QPointF corner
+        = painter.worldTransform().map(rect.center() - QPointF(side / 2 + margin, side / 2 + margin)) * ratio;
+    const QPoint whole(qFloor(corner.x()), qFloor(corner.y()));
+    const QPointF within = corner - QPointF(whole);
+    const int extent = qCeil((side + 2 * margin) * ratio) + 1;
+    const QString key = u"zavod-glyph:%1:%2:%3:%4:%5:%6:%7"_s.arg(static_cast<int>(glyph))
+                            .arg(color.rgba64(), 0, 16)
+                            .arg(mirrored ? 1 : 0)
+                            .arg(side, 0, 'g', 17)
+                            .arg(ratio, 0, 'g', 17)
+                            .arg(within.x(), 0, 'g', 17)
+                            .arg(within.y(), 0, 'g', 17);
+    QPixmap drawn;
+    if (!QPixmapCache::find(key, &drawn)) {
+        drawn = QPixmap(extent, extent);
+        drawn.fill(Qt::transparent);
+        QPainter into(&drawn);
+        into.translate(within);
+        into.scale(ratio, ratio);
+        drawGlyph(into, QRectF(margin, margin, side, side), side, glyph, color, mirrored);
+        into.end();
+        QPixmapCache::insert(key, drawn);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.drawPixmap(whole, drawn);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
+void paintGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, const QColor& color, bool mirrored)
+{
+    const qreal side = qMin(rect.width(), rect.height());
+    if (side <= 0) {
+        return;
+    }
+    if (!drawCachedGlyph(painter, rect, side, glyph, color, mirrored)) {
+        drawGlyph(painter, rect, side, glyph, color, mirrored);
+    }
 }
 
 QIcon glyphIcon(IconGlyph glyph, const QColor& color, bool mirrored)

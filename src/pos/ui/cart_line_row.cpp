@@ -28,6 +28,16 @@ namespace {
 // Add-ons and notes stay clear of the amount column above them.
 constexpr int kEndClearance = 40;
 
+QString unitPriceText(const CartLine& line)
+{
+    return trKey(u"pos.unitPriceTimes"_s, {{u"price"_s, formatMoney(line.unitPriceWithAddons())}});
+}
+
+QString discountText(const CartLine& line)
+{
+    return ltrIsolate(u"-"_s + formatMoney(line.discountAmount));
+}
+
 } // namespace
 
 CartLineRow::CartLineRow(
@@ -36,6 +46,7 @@ CartLineRow::CartLineRow(
     , m_controller(&controller)
     , m_index(index)
     , m_actions(std::move(actions))
+    , m_line(line)
 {
     setObjectName(u"cartLineRow"_s);
     setCursor(Qt::PointingHandCursor);
@@ -111,19 +122,18 @@ CartLineRow::CartLineRow(
                 m_controller->decrementLine(m_index);
             }
         });
-    auto* unitPrice
-        = new QLabel(trKey(u"pos.unitPriceTimes"_s, {{u"price"_s, formatMoney(line.unitPriceWithAddons())}}));
-    unitPrice->setObjectName(u"lineUnitPrice"_s);
-    unitPrice->setFont(till::font(12));
-    setStyleRole(unitPrice, u"muted"_s);
+    m_unitPrice = new QLabel(unitPriceText(line));
+    m_unitPrice->setObjectName(u"lineUnitPrice"_s);
+    m_unitPrice->setFont(till::font(12));
+    setStyleRole(m_unitPrice, u"muted"_s);
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(0);
     bottom->addWidget(m_stepper);
     bottom->addSpacing(10);
-    bottom->addWidget(unitPrice);
+    bottom->addWidget(m_unitPrice);
     bottom->addStretch(1);
     if (line.discountAmount > 0) {
-        m_discount = new QLabel(ltrIsolate(u"-"_s + formatMoney(line.discountAmount)));
+        m_discount = new QLabel(discountText(line));
         m_discount->setObjectName(u"lineDiscount"_s);
         m_discount->setFont(till::font(11, QFont::DemiBold));
         m_discount->setStyleSheet(
@@ -132,6 +142,29 @@ CartLineRow::CartLineRow(
         bottom->addWidget(m_discount);
     }
     column->addLayout(bottom);
+}
+
+bool CartLineRow::fits(const CartLine& line) const
+{
+    return line.addons == m_line.addons && line.notes == m_line.notes
+        && (line.discountAmount > 0) == (m_line.discountAmount > 0)
+        && line.variantName.has_value() == m_line.variantName.has_value();
+}
+
+void CartLineRow::showLine(int index, const CartLine& line)
+{
+    m_index = index;
+    if (line == m_line) {
+        return;
+    }
+    m_line = line;
+    m_name->setText(line.displayName());
+    m_amount->setText(formatMoney(line.lineTotal()));
+    m_stepper->setQuantity(line.qty, line.unit);
+    m_unitPrice->setText(unitPriceText(line));
+    if (m_discount) {
+        m_discount->setText(discountText(line));
+    }
 }
 
 void CartLineRow::mousePressEvent(QMouseEvent* event)

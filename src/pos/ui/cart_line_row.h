@@ -24,6 +24,12 @@ public:
         QWidget* parent = nullptr);
 
     int index() const { return m_index; }
+    // Whether the row has the parts `line` needs (its add-ons, notes, discount chip, a second line
+    // for a variant), so that it can show `line` in place of its own.
+    bool fits(const CartLine& line) const;
+    // Shows `line`, which fits, as the cart's line at `index`: a cart update rewrites the texts of
+    // the rows it keeps rather than building them again.
+    void showLine(int index, const CartLine& line);
     AutoDirectionText* nameText() const { return m_name; }
     QLabel* amountLabel() const { return m_amount; }
     QToolButton* removeButton() const { return m_remove; }
@@ -40,9 +46,11 @@ private:
     int m_index;
     PosPageActions m_actions;
     AutoDirectionText* m_name;
+    CartLine m_line;
     QLabel* m_amount;
     QToolButton* m_remove;
     CartQtyStepper* m_stepper;
+    QLabel* m_unitPrice;
     QLabel* m_discount = nullptr;
     bool m_pressed = false;
 };

@@ -98,18 +98,54 @@ void CartPanel::rebuildLines()
     if (!m_controller) {
         return;
     }
-    till::clearLayout(*m_linesLayout);
-    m_rows.clear();
     const QList<CartLine> lines = m_controller->cart.value();
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            m_linesLayout->addWidget(till::divider(false, m_lines));
-        }
-        m_rows << new CartLineRow(*m_controller, i, lines.at(i), m_actions, m_lines);
-        m_linesLayout->addWidget(m_rows.last());
+    if (lines.isEmpty()) {
+        // The empty cart first: the rows then go from a hidden page, which lays nothing out again.
+        m_stack->setCurrentIndex(kEmptyPage);
+        till::clearLayout(*m_linesLayout);
+        m_linesLayout->addStretch(1);
+        m_rows.clear();
+        return;
     }
-    m_linesLayout->addStretch(1);
-    m_stack->setCurrentIndex(lines.isEmpty() ? kEmptyPage : kLinesPage);
+    // A row that can show its new line keeps its widgets; only the texts that changed are set.
+    QList<CartLineRow*> rows;
+    rows.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        CartLineRow* row = i < m_rows.size() ? m_rows.at(i) : nullptr;
+        if (row && row->fits(lines.at(i))) {
+            row->showLine(i, lines.at(i));
+        } else {
+            row = new CartLineRow(*m_controller, i, lines.at(i), m_actions, m_lines);
+        }
+        rows << row;
+    }
+    // The layout holds row 0, then a divider and the next row for each further line, then the
+    // stretch: what follows the rows both lists share is laid out again.
+    qsizetype kept = 0;
+    while (kept < rows.size() && kept < m_rows.size() && rows.at(kept) == m_rows.at(kept)) {
+        ++kept;
+    }
+    if (kept < rows.size() || kept < m_rows.size()) {
+        const int from = kept == 0 ? 0 : static_cast<int>(2 * kept - 1);
+        while (QLayoutItem* item = m_linesLayout->takeAt(from)) {
+            QWidget* widget = item->widget();
+            delete item;
+            auto* row = qobject_cast<CartLineRow*>(widget);
+            if (widget && !(row && rows.contains(row))) {
+                widget->hide();
+                widget->deleteLater();
+            }
+        }
+        for (qsizetype i = kept; i < rows.size(); ++i) {
+            if (i > 0) {
+                m_linesLayout->addWidget(till::divider(false, m_lines));
+            }
+            m_linesLayout->addWidget(rows.at(i));
+        }
+        m_linesLayout->addStretch(1);
+    }
+    m_rows = rows;
+    m_stack->setCurrentIndex(kLinesPage);
 }
 
 } // namespace zavod

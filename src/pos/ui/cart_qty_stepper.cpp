@@ -91,6 +91,11 @@ QString CartQtyStepper::plainQtyText(double quantity, const QString& unit)
     return ltrIsolate(formatGroupedQty(quantity)) + u' ' + unitLabel(unit);
 }
 
+void CartQtyStepper::setQuantity(double quantity, const QString& unit)
+{
+    m_quantity->setText(plainQtyText(quantity, unit));
+}
+
 QString CartQtyStepper::text() const
 {
     return m_quantity->text();

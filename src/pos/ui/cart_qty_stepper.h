@@ -39,6 +39,7 @@ public:
     // The quantity as shown: "2.5 kg".
     static QString plainQtyText(double quantity, const QString& unit);
     QString text() const;
+    void setQuantity(double quantity, const QString& unit);
     QtyStepButton* minusButton() const { return m_minus; }
     QtyStepButton* plusButton() const { return m_plus; }
 

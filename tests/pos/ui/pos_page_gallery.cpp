@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-// Pictures of the selling page for a person to look at: a full cart and the missing-shift banner,
-// English and Arabic, at 1280 × 800 and 1024 × 700. A program of its own, built with the suites but
-// not run by CTest: build/dev/tests/pos/ui/pos_page_gallery, writing into ZAVOD_GALLERY_DIR
-// (default /tmp/zavod_pos).
+// Pictures of the selling page for a person to look at: a full cart, an emptied cart and the
+// missing-shift banner, English and Arabic, light and dark, at 1280 × 800 and 1024 × 700. A program of its
+// own, built with the suites but not run by CTest: build/dev/tests/pos/ui/pos_page_gallery, writing into
+// ZAVOD_GALLERY_DIR (default /tmp/zavod_pos).
 namespace zavod {
 namespace {
 
@@ -45,18 +45,23 @@ const Item kItems[] = {
     {u"Arabic coffee"_s, u"قهوة عربية"_s, 600, 60, 0},
 };
 
-class PosPageGallery : public test::PosPageTest, public ::testing::WithParamInterface<const char*> {
+struct Look {
+    const char* language;
+    bool dark;
+};
+
+class PosPageGallery : public test::PosPageTest, public ::testing::WithParamInterface<Look> {
 public:
     void SetUp() override
     {
         PosPageTest::SetUp();
-        test::useLook(ThemeBrightness::light, language());
+        test::useLook(GetParam().dark ? ThemeBrightness::dark : ThemeBrightness::light, language());
         auto pictures = std::make_shared<ProductImageService>();
         test::await(pictures->init());
         m_pictures = &services().registerPermanent(pictures);
         QDir().mkpath(folder());
     }
-    QString language() const { return QString::fromLatin1(GetParam()); }
+    QString language() const { return QString::fromLatin1(GetParam().language); }
     bool arabic() const { return language() == u"ar"_s; }
     QString name(const QString& en, const QString& ar) const { return arabic() ? ar : en; }
 
@@ -86,8 +91,8 @@ public:
             window().widget()->resize(size);
             render();
             render();
-            const QString path = folder() + u'/' + shot + u'_' + language() + u'_'
-                + QString::number(size.width()) + u".png"_s;
+            const QString path = folder() + u'/' + shot + u'_' + language()
+                + (GetParam().dark ? u"_dark_"_s : u"_"_s) + QString::number(size.width()) + u".png"_s;
             ASSERT_TRUE(window().grabWithDialogs().save(path)) << path.toStdString();
         }
     }
@@ -137,6 +142,36 @@ TEST_P(PosPageGallery, AFullCart)
     save(u"till_full_cart"_s);
 }
 
+// Lines that went in one by one, changed in place and then taken away again: the page shows what
+// is there now, not what it was built with.
+TEST_P(PosPageGallery, ACartChangedAndEmptied)
+{
+    QList<Product> products;
+    for (const Item& item : kItems) {
+        products << addItem(item);
+    }
+    openOwnerShift();
+    showPage();
+    waitIdle();
+    for (int i = 0; i < 4; ++i) {
+        pos().addProductQty1(products[i]);
+        waitIdle();
+    }
+    pos().incrementLine(1);
+    waitIdle();
+    QList<CartLine> lines = pos().cart.value();
+    lines[2].discountAmount = 500;
+    lines[3].notes = name(u"Well done"_s, u"مستوي جيداً"_s);
+    pos().cart = lines;
+    waitIdle();
+    pos().removeLine(0);
+    waitIdle();
+    save(u"till_changed_cart"_s);
+    pos().resetSale();
+    waitIdle();
+    save(u"till_emptied_cart"_s);
+}
+
 TEST_P(PosPageGallery, NoShiftBanner)
 {
     for (const Item& item : kItems) {
@@ -147,7 +182,8 @@ TEST_P(PosPageGallery, NoShiftBanner)
     save(u"till_no_shift"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, PosPageGallery, ::testing::Values("en", "ar"));
+INSTANTIATE_TEST_SUITE_P(Looks, PosPageGallery,
+    ::testing::Values(Look{"en", false}, Look{"ar", false}, Look{"en", true}, Look{"ar", true}));
 
 } // namespace
 } // namespace zavod

@@ -2,6 +2,7 @@
 #include "core/service_registry.h"
 #include "core/text_normalize.h"
 #include "core/ui/app_button.h"
+#include "core/ui/auto_direction_text.h"
 #include "core/ui/empty_state_view.h"
 #include "core/ui/filter_chip.h"
 #include "core/ui/search_field.h"
@@ -24,6 +25,7 @@
 #include "shifts/shift_repository.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,6 +193,70 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
     EXPECT_EQ(cart().totalsPanel()->countText(), u"1 item · 2 units"_s);
     ASSERT_EQ(cart().rows().size(), 1);
     EXPECT_EQ(cart().rows()[0]->index(), 0);
+}
+
+// A cart update keeps the rows that can show their new line and rewrites their texts; a kept row
+// that moved up shows, and acts on, the line now in its place.
+TEST_F(PosViewTest, RowsKeptAcrossCartUpdatesShowAndActOnTheirNewLines)
+{
+    const Product tea = addProduct(u"Tea"_s, 150);
+    const Product cake = addProduct(u"Cake"_s, 400);
+    const Product water = addProduct(u"Water"_s, 100);
+    openOwnerShift();
+    showPage(recordingActions());
+    for (const Product& product : {tea, cake, water}) {
+        pos().addProductQty1(product);
+        render();
+    }
+    ASSERT_EQ(cart().rows().size(), 3);
+    const QList<CartLineRow*> built = cart().rows();
+    const auto unitPrice
+        = [](CartLineRow* row) { return row->findChild<QLabel*>(u"lineUnitPrice"_s)->text(); };
+
+    QList<CartLine> lines = pos().cart.value();
+    lines[1].qty = 3;
+    lines[1].unitPrice = 500;
+    pos().cart = lines;
+    render();
+    EXPECT_EQ(cart().rows(), built);
+    EXPECT_EQ(built[1]->amountLabel()->text(), u"$15.00"_s);
+    EXPECT_EQ(built[1]->stepper()->text(), CartQtyStepper::plainQtyText(3, u"pcs"_s));
+    EXPECT_TRUE(unitPrice(built[1]).contains(u"$5.00"_s)) << unitPrice(built[1]).toStdString();
+
+    // A discount needs its chip: that row is built again, the others stay.
+    lines = pos().cart.value();
+    lines[2].discountAmount = 20;
+    pos().cart = lines;
+    render();
+    ASSERT_EQ(cart().rows().size(), 3);
+    EXPECT_EQ(cart().rows()[0], built[0]);
+    EXPECT_EQ(cart().rows()[1], built[1]);
+    EXPECT_NE(cart().rows()[2], built[2]);
+    ASSERT_NE(cart().rows()[2]->discountChip(), nullptr);
+    EXPECT_EQ(cart().rows()[2]->amountLabel()->text(), u"$0.80"_s);
+
+    // The first line goes: the first row now shows the cake and its stepper steps the cake.
+    QTest::mouseClick(cart().rows()[0]->removeButton(), Qt::LeftButton);
+    render();
+    ASSERT_EQ(cart().rows().size(), 2);
+    CartLineRow* first = cart().rows()[0];
+    EXPECT_EQ(first, built[0]);
+    EXPECT_EQ(first->nameText()->text(), u"Cake"_s);
+    EXPECT_EQ(first->amountLabel()->text(), u"$15.00"_s);
+    QTest::mouseClick(first->stepper()->plusButton(), Qt::LeftButton);
+    render();
+    EXPECT_EQ(cartNames(), (QStringList{u"Cake x4"_s, u"Water x1"_s}));
+    EXPECT_EQ(first->amountLabel()->text(), u"$20.00"_s);
+    EXPECT_EQ(first->stepper()->text(), CartQtyStepper::plainQtyText(4, u"pcs"_s));
+    // Each row is on the page once, the second below the first.
+    EXPECT_TRUE(first->isVisibleTo(&view()));
+    EXPECT_TRUE(cart().rows()[1]->isVisibleTo(&view()));
+    EXPECT_LT(first->geometry().bottom(), cart().rows()[1]->geometry().top());
+    qsizetype shown = 0;
+    for (const CartLineRow* row : cart().findChildren<CartLineRow*>()) {
+        shown += row->isVisibleTo(&view()) ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(PosViewTest, ThePagesControlsCallTheirActions)
