@@ -2,7 +2,7 @@
 // page shown off screen: (a) a scanner burst typed into the page until its cart line is shown,
 // (b) the same burst until the page has settled (the grid showing the code's search too), and
 // (c) pressing pay on a settled cart of two lines (put in and painted outside the measured time)
-// until the page shows the empty cart again, the receipt sent to a printer on a loopback port
+// until the page has painted the empty cart again, the receipt sent to a printer on a loopback port
 // afterwards. Medians over 100 sales. The baselines run the same statements straight on the
 // SQLite C API, as SQLite traced them: for (a) the scan's look-up of the code, for (b) every
 // product query the scan ran; for (c) the sale's writes, in one transaction, with fresh ids each
@@ -21,6 +21,7 @@
 #include "pos/pos_catalogue.h"
 #include "pos/pos_controller.h"
 #include "pos/ui/cart_panel.h"
+#include "pos/ui/empty_cart_view.h"
 #include "pos/ui/pos_body.h"
 #include "pos/ui/pos_view.h"
 #include "printing/printer_service.h"
@@ -63,6 +64,34 @@ void spinUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
+
+// Looks after every pass over the events, so that a measure ends with the event that showed its
+// answer, not with whatever else the loop went on to handle in the same few milliseconds.
+void spinEachPassUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// Counts the paints that reach one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+    int value() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_count;
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 // A receipt printer that takes every byte and says nothing.
 class LoopbackPrinter : public QObject {
@@ -286,9 +315,9 @@ int run()
             "pos_page_scan_to_page_settled", scanOnce,
             [&] { require(replay(statements, scanStatements) == scanRows, "baseline scan"); }, kSales);
 
-        // Two lines, put in and painted outside the measured time; then pay, until the page shows
-        // the empty cart: the next customer's lines may go in from there. The receipt goes out
-        // after that, outside the measured time too.
+        // Two lines, put in and painted outside the measured time; then pay, until the page has
+        // painted the empty cart: the next customer's lines may go in from there. The receipt goes
+        // out after that, outside the measured time too.
         PaintWatch painted(cart);
         const auto twoLines = [&] {
             emptyCart();
@@ -297,11 +326,16 @@ int run()
             spinUntil([&] { return cart.rows().size() == 2 && !cart.showsEmptyCart(); });
             painted.settle();
         };
+        const PaintCount emptyPaints(*cart.emptyView());
         qint64 printedBefore = 0;
         const auto payOnce = [&] {
             printedBefore = LoopbackPrinter::m_bytes;
+            const int paintsBefore = emptyPaints.value();
             runDetached(u"bench.pay"_s, controller.pay());
-            spinUntil([&] { return controller.cart.value().isEmpty() && cart.showsEmptyCart(); });
+            spinEachPassUntil([&] {
+                return controller.cart.value().isEmpty() && cart.showsEmptyCart()
+                    && emptyPaints.value() > paintsBefore;
+            });
             ++salesMade;
         };
         const auto receiptOut = [&] {
