@@ -517,19 +517,25 @@ void drawGlyph(
 // A glyph drawn once into a pixmap and copied from there afterwards: a till repaints the same
 // few glyphs over and over, and stroking their paths was most of what its buttons cost to paint.
 // The copy is made at the glyph's place within a device pixel, so that it lands on the very
-// pixels the paths would have covered. Only plain copies onto a raster device qualify: a
-// transformed, translucent or blended painter and a vector device (a PDF) get the paths.
+// pixels the paths would have covered. Only plain copies onto a raster device of the GUI thread
+// qualify: a transformed, translucent or blended painter, a fractional pixel ratio, a worker's
+// image and a vector device (a PDF) get the paths.
 bool drawCachedGlyph(
     QPainter& painter, const QRectF& rect, qreal side, IconGlyph glyph, const QColor& color, bool mirrored)
 {
     const QPaintEngine* engine = painter.paintEngine();
+    const QGuiApplication* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!engine || engine->type() != QPaintEngine::Raster || !painter.device()
         || painter.worldTransform().type() > QTransform::TxTranslate || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || QThread::currentThread() != qApp->thread()) {
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !gui
+        || QThread::currentThread() != gui->thread()) {
         return false;
     }
     const qreal ratio = painter.device()->devicePixelRatioF();
+    // At a fractional ratio the copy would not land on whole device pixels.
+    if (ratio != std::floor(ratio)) {
+        return false;
+    }
     // The stroke's round caps and the antialiasing reach past the glyph's square.
     const qreal margin = side / kGrid * kStroke + 2.0;
     const QPointF corner

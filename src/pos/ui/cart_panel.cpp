@@ -100,10 +100,9 @@ void CartPanel::rebuildLines()
     }
     const QList<CartLine> lines = m_controller->cart.value();
     if (lines.isEmpty()) {
-        // The empty cart first: the rows then go from a hidden page, which lays nothing out again.
+        // The rows stay on the hidden page: the next sale's first lines take them over rather than
+        // building their own, and paying does not wait for them to be taken down.
         m_stack->setCurrentIndex(kEmptyPage);
-        till::clearLayout(*m_linesLayout);
-        m_linesLayout->addStretch(1);
         m_rows.clear();
         return;
     }
@@ -111,7 +110,7 @@ void CartPanel::rebuildLines()
     QList<CartLineRow*> rows;
     rows.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        CartLineRow* row = i < m_rows.size() ? m_rows.at(i) : nullptr;
+        CartLineRow* row = i < m_laidOut.size() ? m_laidOut.at(i) : nullptr;
         if (row && row->fits(lines.at(i))) {
             row->showLine(i, lines.at(i));
         } else {
@@ -122,10 +121,10 @@ void CartPanel::rebuildLines()
     // The layout holds row 0, then a divider and the next row for each further line, then the
     // stretch: what follows the rows both lists share is laid out again.
     qsizetype kept = 0;
-    while (kept < rows.size() && kept < m_rows.size() && rows.at(kept) == m_rows.at(kept)) {
+    while (kept < rows.size() && kept < m_laidOut.size() && rows.at(kept) == m_laidOut.at(kept)) {
         ++kept;
     }
-    if (kept < rows.size() || kept < m_rows.size()) {
+    if (kept < rows.size() || kept < m_laidOut.size()) {
         const int from = kept == 0 ? 0 : static_cast<int>(2 * kept - 1);
         while (QLayoutItem* item = m_linesLayout->takeAt(from)) {
             QWidget* widget = item->widget();
@@ -145,6 +144,7 @@ void CartPanel::rebuildLines()
         m_linesLayout->addStretch(1);
     }
     m_rows = rows;
+    m_laidOut = std::move(rows);
     m_stack->setCurrentIndex(kLinesPage);
 }
 

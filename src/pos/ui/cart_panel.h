@@ -56,6 +56,8 @@ private:
     CartTotalsPanel* m_totals;
     PaymentPanel* m_payment;
     QList<CartLineRow*> m_rows;
+    // The rows in the lines' layout: the shown ones, or while the cart is empty the last sale's.
+    QList<CartLineRow*> m_laidOut;
     QPropertyNotifier m_watch;
     bool m_rebuildPending = false;
 };

@@ -196,7 +196,7 @@ TEST_F(PosViewTest, LinesShowTheirAmountsAndOnlyADiscountedLineHasAChip)
 }
 
 // A cart update keeps the rows that can show their new line and rewrites their texts; a kept row
-// that moved up shows, and acts on, the line now in its place.
+// that moved up, or one kept from an emptied cart, shows and acts on the line now in its place.
 TEST_F(PosViewTest, RowsKeptAcrossCartUpdatesShowAndActOnTheirNewLines)
 {
     const Product tea = addProduct(u"Tea"_s, 150);
@@ -252,11 +252,32 @@ TEST_F(PosViewTest, RowsKeptAcrossCartUpdatesShowAndActOnTheirNewLines)
     EXPECT_TRUE(first->isVisibleTo(&view()));
     EXPECT_TRUE(cart().rows()[1]->isVisibleTo(&view()));
     EXPECT_LT(first->geometry().bottom(), cart().rows()[1]->geometry().top());
-    qsizetype shown = 0;
-    for (const CartLineRow* row : cart().findChildren<CartLineRow*>()) {
-        shown += row->isVisibleTo(&view()) ? 1 : 0;
-    }
-    EXPECT_EQ(shown, 2);
+    const auto shownRows = [this] {
+        qsizetype shown = 0;
+        for (const CartLineRow* row : cart().findChildren<CartLineRow*>()) {
+            shown += row->isVisibleTo(&view()) ? 1 : 0;
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownRows(), 2);
+
+    // An emptied cart keeps its rows for the next sale's lines.
+    pos().resetSale();
+    render();
+    EXPECT_TRUE(cart().showsEmptyCart());
+    EXPECT_TRUE(cart().rows().isEmpty());
+    pos().addProductQty1(tea);
+    render();
+    ASSERT_EQ(cart().rows().size(), 1);
+    EXPECT_EQ(cart().rows()[0], first);
+    EXPECT_EQ(first->nameText()->text(), u"Tea"_s);
+    EXPECT_EQ(first->amountLabel()->text(), u"$1.50"_s);
+    EXPECT_EQ(first->stepper()->text(), CartQtyStepper::plainQtyText(1, u"pcs"_s));
+    EXPECT_EQ(shownRows(), 1);
+    QTest::mouseClick(first->removeButton(), Qt::LeftButton);
+    render();
+    EXPECT_TRUE(pos().cart.value().isEmpty());
+    EXPECT_TRUE(cart().showsEmptyCart());
 }
 
 TEST_F(PosViewTest, ThePagesControlsCallTheirActions)
