@@ -3,7 +3,9 @@
 // listing every open order, through the repository's cores against the same statements run
 // straight on the SQLite C API, on the generated café (500 tables, 40 waiters, 2,000 open orders,
 // 100,000 past orders). Each write runs in a transaction that is rolled back, so every sample
-// starts from the same rows. Prints the query plans, then one BENCH line per measure.
+// starts from the same rows. The baseline reads what the repository hands back the same way, as
+// records with their times parsed, so that both sides do the same work. Prints the query plans,
+// then one BENCH line per measure.
 //
 // The café takes minutes to generate: it is generated once and kept (see dataset_cache.h), and
 // each run works on a copy of its own.
@@ -14,6 +16,7 @@
 #include "core/money.h"
 #include "data/connection.h"
 #include "dataset_cache.h"
+#include "printing/line_addon.h"
 #include "sqlite_baseline.h"
 
 #include <QRegularExpression>
@@ -24,6 +27,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -137,11 +141,149 @@ void run(Statements& statements, const QString& sql, const SqlArgs& args)
     stepDone(statements.db(), s);
 }
 
-// The order with its lines, as the re-read after every write gives it.
+// The index of every result column by name, read once per prepared statement.
+class ColumnIndex {
+public:
+    explicit ColumnIndex(sqlite3_stmt* s)
+    {
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            m_byName.emplace(sqlite3_column_name(s, i), i);
+        }
+    }
+    int operator()(const char* name) const
+    {
+        const auto found = m_byName.find(name);
+        require(found != m_byName.end(), std::string("no column ") + name);
+        return found->second;
+    }
+
+private:
+    std::map<std::string, int> m_byName;
+};
+
+QDateTime timeAt(sqlite3_stmt* s, int i)
+{
+    return parseIso(textAt(s, i)).toUTC();
+}
+
+std::optional<QDateTime> optionalTimeAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return timeAt(s, i);
+}
+
+// The lines of an order as records, with the indexes of the statement's columns found once.
+QList<OrderItem> readItems(Statements& st, const QString& id)
+{
+    sqlite3_stmt* s = st.get(kItems);
+    static const ColumnIndex column(s);
+    static const int cId = column("id"), cOrder = column("order_id"), cProduct = column("product_id"),
+                     cVariant = column("variant_id"), cName = column("product_name"),
+                     cVariantName = column("variant_name"), cBarcode = column("barcode"),
+                     cUnit = column("unit"), cQty = column("qty"), cPrice = column("unit_price"),
+                     cCost = column("cost_price"), cAddons = column("addons_json"),
+                     cDiscount = column("discount_amount"), cNotes = column("notes"),
+                     cByType = column("added_by_type"), cById = column("added_by_id"),
+                     cByName = column("added_by_name"), cPosition = column("position"),
+                     cCreated = column("created_at"), cUpdated = column("updated_at");
+    bindAll(s, {id, OrderRepository::kMaxItems});
+    QList<OrderItem> items;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        OrderItem item;
+        item.id = textAt(s, cId);
+        item.orderId = textAt(s, cOrder);
+        item.productId = textAt(s, cProduct);
+        item.variantId = optionalAt(s, cVariant);
+        item.productName = textAt(s, cName);
+        item.variantName = optionalAt(s, cVariantName);
+        item.barcode = optionalAt(s, cBarcode);
+        item.unit = textAt(s, cUnit);
+        item.qty = sqlite3_column_double(s, cQty);
+        item.unitPrice = sqlite3_column_int64(s, cPrice);
+        item.costPrice = sqlite3_column_int64(s, cCost);
+        item.addons = parseLineAddons(optionalAt(s, cAddons));
+        item.discountAmount = sqlite3_column_int64(s, cDiscount);
+        item.notes = optionalAt(s, cNotes);
+        item.addedByType = textAt(s, cByType);
+        item.addedById = optionalAt(s, cById);
+        item.addedByName = optionalAt(s, cByName);
+        item.position = static_cast<int>(sqlite3_column_int64(s, cPosition));
+        item.createdAt = timeAt(s, cCreated);
+        item.updatedAt = timeAt(s, cUpdated);
+        items.append(std::move(item));
+    }
+    sqlite3_reset(s);
+    return items;
+}
+
+// The order as a record with its times parsed, as the repository reads it before and after a
+// write.
+Order readOrderRecord(Statements& st, const QString& id)
+{
+    sqlite3_stmt* s = st.get(kOrderById);
+    static const ColumnIndex column(s);
+    static const int cId
+        = column("id"),
+        cNo = column("order_no"), cType = column("order_type"), cStatus = column("status"),
+        cTable = column("table_id"), cWaiter = column("waiter_id"), cCustomer = column("customer_id"),
+        cCustomerName = column("customer_name"), cPhone = column("customer_phone"),
+        cAddress = column("delivery_address"), cNotes = column("notes"), cGuests = column("guests"),
+        cSubtotal = column("subtotal"), cDiscount = column("discount_amount"), cTotal = column("total"),
+        cSale = column("sale_id"), cSource = column("source"), cByType = column("created_by_type"),
+        cById = column("created_by_id"), cByName = column("created_by_name"), cRevision = column("revision"),
+        cOpened = column("opened_at"), cBillRequested = column("bill_requested_at"),
+        cBilled = column("billed_at"), cClosed = column("closed_at"), cReason = column("cancel_reason"),
+        cCreated = column("created_at"), cUpdated = column("updated_at"), cTableName = column("table_name"),
+        cWaiterName = column("waiter_name"), cItemCount = column("item_count"),
+        cUnitCount = column("unit_count");
+    bindAll(s, {id});
+    Order order;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        order.id = textAt(s, cId);
+        order.orderNo = textAt(s, cNo);
+        order.orderType = textAt(s, cType);
+        order.status = textAt(s, cStatus);
+        order.tableId = optionalAt(s, cTable);
+        order.waiterId = optionalAt(s, cWaiter);
+        order.customerId = optionalAt(s, cCustomer);
+        order.customerName = optionalAt(s, cCustomerName);
+        order.customerPhone = optionalAt(s, cPhone);
+        order.deliveryAddress = optionalAt(s, cAddress);
+        order.notes = optionalAt(s, cNotes);
+        order.guests = static_cast<int>(sqlite3_column_int64(s, cGuests));
+        order.subtotal = sqlite3_column_int64(s, cSubtotal);
+        order.discountAmount = sqlite3_column_int64(s, cDiscount);
+        order.total = sqlite3_column_int64(s, cTotal);
+        order.saleId = optionalAt(s, cSale);
+        order.source = optionalAt(s, cSource);
+        order.createdByType = optionalAt(s, cByType);
+        order.createdById = optionalAt(s, cById);
+        order.createdByName = optionalAt(s, cByName);
+        order.revision = sqlite3_column_int64(s, cRevision);
+        order.openedAt = timeAt(s, cOpened);
+        order.billRequestedAt = optionalTimeAt(s, cBillRequested);
+        order.billedAt = optionalTimeAt(s, cBilled);
+        order.closedAt = optionalTimeAt(s, cClosed);
+        order.cancelReason = optionalAt(s, cReason);
+        order.createdAt = timeAt(s, cCreated);
+        order.updatedAt = timeAt(s, cUpdated);
+        order.tableName = optionalAt(s, cTableName);
+        order.waiterName = optionalAt(s, cWaiterName);
+        order.itemCount = static_cast<int>(sqlite3_column_int64(s, cItemCount));
+        order.unitCount = sqlite3_column_double(s, cUnitCount);
+    }
+    sqlite3_reset(s);
+    return order;
+}
+
+// The order with its lines, as the re-read after every write hands it to its caller.
 int readOrder(Statements& st, const QString& id)
 {
-    stepAll(st, kOrderById, {id});
-    return stepAll(st, kItems, {id, OrderRepository::kMaxItems});
+    Order order = readOrderRecord(st, id);
+    order.items = readItems(st, id);
+    return static_cast<int>(order.items.size());
 }
 
 void inRolledBack(Connection& c, const std::function<void()>& work)
@@ -245,7 +387,7 @@ int runBench()
         run(st, kInsertOrder,
             {id, dayFrom + QString::number(count + 1).rightJustified(4, u'0'), freeTable, userId, now, now,
                 now});
-        stepAll(st, kItems, {id, OrderRepository::kMaxItems});
+        readItems(st, id);
         int position = 0;
         for (const CartLine& line : three) {
             const qint64 total = line.grossAmount();
@@ -271,8 +413,8 @@ int runBench()
     const QList<CartLine> two = {cartLine(products.at(0), 1), cartLine(products.at(55), 1)};
     const auto addOurs = [&] { return OrderRepository::addItems(c, big.id, two, actor, now).order; };
     const auto addBaseline = [&] {
-        stepAll(st, kOrderById, {big.id});
-        stepAll(st, kItems, {big.id, OrderRepository::kMaxItems});
+        readOrderRecord(st, big.id);
+        readItems(st, big.id);
         const CartLine& merging = two.first();
         const double qty = firstLine.qty + merging.qty;
         run(st, kWriteItem,
@@ -301,7 +443,7 @@ int runBench()
         return OrderRepository::updateItem(c, big.id, firstLine.id, {.qty = 3.0}, actor, now).order;
     };
     const auto updateBaseline = [&] {
-        stepAll(st, kOrderById, {big.id});
+        readOrderRecord(st, big.id);
         require(stepAll(st, kItemById, {firstLine.id, big.id, 1}) == 1, "line");
         run(st, kWriteItem,
             {big.id, firstLine.productId, firstLine.productName, 3.0, firstLine.unitPrice,
@@ -324,7 +466,7 @@ int runBench()
             .order;
     };
     const auto billBaseline = [&] {
-        stepAll(st, kOrderById, {big.id});
+        readOrderRecord(st, big.id);
         require(firstInt(st, kLineCount, {big.id}) == 50, "lines");
         run(st, kBill, {u"bill_requested"_s, now, now, big.id});
         return readOrder(st, big.id);

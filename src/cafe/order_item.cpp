@@ -79,33 +79,53 @@ OrderItem::Columns::Columns(const Row& shape)
 {
 }
 
+const QStringList& OrderItem::rowColumns()
+{
+    static const QStringList columns{u"id"_s, u"order_id"_s, u"product_id"_s, u"variant_id"_s,
+        u"product_name"_s, u"variant_name"_s, u"barcode"_s, u"unit"_s, u"qty"_s, u"unit_price"_s,
+        u"cost_price"_s, u"addons_json"_s, u"addons_amount"_s, u"discount_amount"_s, u"line_total"_s,
+        u"notes"_s, u"added_by_type"_s, u"added_by_id"_s, u"added_by_name"_s, u"position"_s, u"created_at"_s,
+        u"updated_at"_s};
+    return columns;
+}
+
+QVariantList OrderItem::rowValues() const
+{
+    return {
+        id,
+        orderId,
+        productId,
+        optionalValue(variantId),
+        productName,
+        optionalValue(variantName),
+        optionalValue(barcode),
+        unit,
+        qty,
+        unitPrice,
+        costPrice,
+        optionalValue(lineAddonsToJson(addons)),
+        sumAddonPrices(addons),
+        discountAmount,
+        lineTotal(),
+        optionalValue(notes),
+        addedByType,
+        optionalValue(addedById),
+        optionalValue(addedByName),
+        position,
+        dateParam(createdAt),
+        dateParam(updatedAt),
+    };
+}
+
 QVariantMap OrderItem::toRow() const
 {
-    const std::optional<QString> addonsJson = lineAddonsToJson(addons);
-    return {
-        {u"id"_s, id},
-        {u"order_id"_s, orderId},
-        {u"product_id"_s, productId},
-        {u"variant_id"_s, optionalValue(variantId)},
-        {u"product_name"_s, productName},
-        {u"variant_name"_s, optionalValue(variantName)},
-        {u"barcode"_s, optionalValue(barcode)},
-        {u"unit"_s, unit},
-        {u"qty"_s, qty},
-        {u"unit_price"_s, unitPrice},
-        {u"cost_price"_s, costPrice},
-        {u"addons_json"_s, optionalValue(addonsJson)},
-        {u"addons_amount"_s, sumAddonPrices(addons)},
-        {u"discount_amount"_s, discountAmount},
-        {u"line_total"_s, lineTotal()},
-        {u"notes"_s, optionalValue(notes)},
-        {u"added_by_type"_s, addedByType},
-        {u"added_by_id"_s, optionalValue(addedById)},
-        {u"added_by_name"_s, optionalValue(addedByName)},
-        {u"position"_s, position},
-        {u"created_at"_s, dateParam(createdAt)},
-        {u"updated_at"_s, dateParam(updatedAt)},
-    };
+    const QStringList& columns = rowColumns();
+    const QVariantList values = rowValues();
+    QVariantMap row;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        row.insert(columns.at(i), values.at(i));
+    }
+    return row;
 }
 
 OrderItem OrderItem::fromRow(const Row& row, const Columns& c)

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -60,6 +62,9 @@ struct OrderItem {
 
     // Every stored column under its name, the derived addons_amount and line_total included.
     QVariantMap toRow() const;
+    // The same columns as two lists of one order, as a write binds them without a map per row.
+    static const QStringList& rowColumns();
+    QVariantList rowValues() const;
     // Throws std::invalid_argument for a required NULL or an unreadable time.
     static OrderItem fromRow(const Row& row, const Columns& columns);
 };

@@ -247,31 +247,35 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
     if (lines.isEmpty()) {
         return;
     }
-    const QList<OrderItem> existing = listItems(tx, orderId);
+    // The lines of the order as the writes below leave them; the merge keys point into it, so
+    // that an order of many lines is not copied line by line to be merged into.
+    QList<OrderItem> known = listItems(tx, orderId);
     // Lines that would merge count too: the limit must not depend on what the lines hold.
-    if (existing.size() + lines.size() > kMaxItems) {
+    if (known.size() + lines.size() > kMaxItems) {
         throw validation(u"orders.error.tooManyItems"_s, u"An order can have at most @max lines."_s,
             {{u"max"_s, QString::number(kMaxItems)}});
     }
-    int position = std::accumulate(existing.cbegin(), existing.cend(), 0, highestItemPosition);
+    int position = std::accumulate(known.cbegin(), known.cend(), 0, highestItemPosition);
+    known.reserve(known.size() + lines.size());
     // A discounted line is priced on its own, so it neither absorbs nor joins another line.
-    QHash<QString, OrderItem> mergeable;
-    for (const OrderItem& item : existing) {
-        if (item.discountAmount == 0) {
-            mergeable.insert(lineMergeKey(item), item);
+    QHash<QString, qsizetype> mergeable;
+    mergeable.reserve(known.size() + lines.size());
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        if (known.at(i).discountAmount == 0) {
+            mergeable.insert(lineMergeKey(known.at(i)), i);
         }
     }
     const QDateTime stamp = parseIso(now);
     for (const CartLine& line : lines) {
         const QString key = lineMergeKey(line);
-        const auto target = line.discountAmount == 0 ? mergeable.find(key) : mergeable.end();
-        if (target != mergeable.end() && target->unitPrice == line.unitPrice) {
-            OrderItem merged = *target;
-            merged.qty += line.qty;
-            checkLineAmounts(merged.qty, merged.unitPrice, sumAddonPrices(merged.addons), 0);
+        const auto target = line.discountAmount == 0 ? mergeable.constFind(key) : mergeable.cend();
+        if (target != mergeable.cend() && known.at(*target).unitPrice == line.unitPrice) {
+            OrderItem& merged = known[*target];
+            const double qty = merged.qty + line.qty;
+            checkLineAmounts(qty, merged.unitPrice, sumAddonPrices(merged.addons), 0);
+            merged.qty = qty;
             merged.updatedAt = stamp;
-            tx.update(kItems, merged.toRow(), u"id = ?"_s, {merged.id});
-            *target = merged;
+            tx.updateValues(kItems, OrderItem::rowColumns(), merged.rowValues(), u"id = ?"_s, {merged.id});
             continue;
         }
         OrderItem item;
@@ -295,10 +299,11 @@ void OrderRepository::upsertItems(Connection& tx, const QString& orderId, const 
         item.position = ++position;
         item.createdAt = stamp;
         item.updatedAt = stamp;
-        tx.insert(kItems, item.toRow());
+        tx.insertValues(kItems, OrderItem::rowColumns(), item.rowValues());
         if (item.discountAmount == 0) {
-            mergeable.insert(key, item);
+            mergeable.insert(key, known.size());
         }
+        known.append(std::move(item));
     }
 }
 
@@ -416,7 +421,7 @@ OrderWrite OrderRepository::updateItem(Connection& tx, const QString& orderId, c
     const OrderItem after = before.copyWith(
         change.qty, parseIso(now), notes, clearNotes, change.discountAmount, change.unitPrice);
     checkLineAmounts(after.qty, after.unitPrice, sumAddonPrices(after.addons), after.discountAmount);
-    tx.update(kItems, after.toRow(), u"id = ?"_s, {after.id});
+    tx.updateValues(kItems, OrderItem::rowColumns(), after.rowValues(), u"id = ?"_s, {after.id});
     recomputeTotals(tx, orderId, now, true);
     QString details = after.displayName() + u": \u00d7"_s + formatQty(before.qty) + u" \u2192 \u00d7"_s
         + formatQty(after.qty);

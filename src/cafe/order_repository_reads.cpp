@@ -21,12 +21,14 @@ const QString kOrderSelect
       u"(SELECT COUNT(*) FROM order_items i WHERE i.order_id = o.id) AS item_count, "
       u"(SELECT COALESCE(SUM(i.qty), 0) FROM order_items i WHERE i.order_id = o.id) AS unit_count "
       u"FROM orders o LEFT JOIN cafe_tables t ON t.id = o.table_id LEFT JOIN waiters w ON w.id = o.waiter_id"_s;
+// Every write reads its order back: its text is joined once, not per call.
+const QString kOrderById = kOrderSelect + u" WHERE o.id = ? LIMIT 1"_s;
 
 } // namespace
 
 std::optional<Order> OrderRepository::getOrder(Connection& c, const QString& id, bool withItems)
 {
-    Result result = c.select(kOrderSelect + u" WHERE o.id = ? LIMIT 1"_s, {id});
+    Result result = c.select(kOrderById, {id});
     const Order::Columns columns(result.row());
     if (!result.next()) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "data/connection.h"
 
+#include "data/sql_text_cache.h"
 #include "data/statement_cache.h"
 
 #include <SQLiteCpp/Database.h>
@@ -76,6 +77,7 @@ bool isPlainIdentifier(const QString& name)
 Connection::Connection(const QString& path)
     : m_db(
         std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
+    , m_texts(std::make_unique<SqlTextCache>())
     , m_statements(std::make_unique<StatementCache>(m_db->getHandle()))
 {
     keepFreedMemoryForReuse();
@@ -85,23 +87,40 @@ Connection::~Connection() = default;
 
 Result Connection::selectFrom(const QString& table, const QueryOptions& options)
 {
-    QString sql = u"SELECT "_s + (options.columns.isEmpty() ? u"*"_s : options.columns.join(u", "_s))
-        + u" FROM "_s + quoted(table);
-    SqlArgs args = options.args;
-    if (!options.where.isEmpty()) {
-        sql += u" WHERE "_s + options.where;
-    }
-    if (!options.orderBy.isEmpty()) {
-        sql += u" ORDER BY "_s + options.orderBy;
-    }
-    if (options.limit || options.offset) {
-        // SQLite only accepts OFFSET after a LIMIT; -1 means no limit.
-        sql += u" LIMIT ?"_s;
-        args.append(options.limit ? *options.limit : -1);
-        if (options.offset) {
-            sql += u" OFFSET ?"_s;
-            args.append(*options.offset);
+    const SqlShape shape{.kind = SqlShape::Kind::select,
+        .table = table,
+        .columns = options.columns,
+        .where = options.where,
+        .orderBy = options.orderBy,
+        .paging = options.offset ? SqlShape::Paging::limitAndOffset
+            : options.limit      ? SqlShape::Paging::limit
+                                 : SqlShape::Paging::none};
+    const QString sql = m_texts->text(shape, [&] {
+        QString text = u"SELECT "_s + (options.columns.isEmpty() ? u"*"_s : options.columns.join(u", "_s))
+            + u" FROM "_s + quoted(table);
+        if (!options.where.isEmpty()) {
+            text += u" WHERE "_s + options.where;
         }
+        if (!options.orderBy.isEmpty()) {
+            text += u" ORDER BY "_s + options.orderBy;
+        }
+        // SQLite only accepts OFFSET after a LIMIT.
+        if (shape.paging != SqlShape::Paging::none) {
+            text += u" LIMIT ?"_s;
+        }
+        if (shape.paging == SqlShape::Paging::limitAndOffset) {
+            text += u" OFFSET ?"_s;
+        }
+        return text;
+    });
+    if (shape.paging == SqlShape::Paging::none) {
+        return select(sql, options.args);
+    }
+    SqlArgs args = options.args;
+    // -1 means no limit.
+    args.append(options.limit ? *options.limit : -1);
+    if (options.offset) {
+        args.append(*options.offset);
     }
     return select(sql, args);
 }
@@ -126,18 +145,35 @@ qint64 Connection::insert(const QString& table, const QVariantMap& values, Inser
     if (values.isEmpty()) {
         throw std::invalid_argument("insert without values into " + table.toStdString());
     }
-    QStringList columns;
-    QStringList marks;
-    SqlArgs args;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        columns.append(quoted(it.key()));
-        marks.append(u"?"_s);
-        args.append(it.value());
+    return insertValues(table, values.keys(), values.values(), mode);
+}
+
+qint64 Connection::insertValues(
+    const QString& table, const QStringList& columns, const SqlArgs& values, InsertMode mode)
+{
+    if (columns.isEmpty()) {
+        throw std::invalid_argument("insert without values into " + table.toStdString());
     }
-    const QString verb = mode == InsertMode::orReplace ? u"INSERT OR REPLACE INTO "_s : u"INSERT INTO "_s;
-    execute(verb + quoted(table) + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
-            + u")"_s,
-        args);
+    if (columns.size() != values.size()) {
+        throw std::invalid_argument("insert of " + std::to_string(columns.size()) + " columns with "
+            + std::to_string(values.size()) + " values into " + table.toStdString());
+    }
+    const SqlShape shape{
+        .kind = mode == InsertMode::orReplace ? SqlShape::Kind::insertOrReplace : SqlShape::Kind::insert,
+        .table = table,
+        .columns = columns};
+    const QString sql = m_texts->text(shape, [&] {
+        QStringList quotedColumns;
+        QStringList marks;
+        for (const QString& column : columns) {
+            quotedColumns.append(quoted(column));
+            marks.append(u"?"_s);
+        }
+        const QString verb = mode == InsertMode::orReplace ? u"INSERT OR REPLACE INTO "_s : u"INSERT INTO "_s;
+        return verb + quoted(table) + u" ("_s + quotedColumns.join(u", "_s) + u") VALUES ("_s
+            + marks.join(u", "_s) + u")"_s;
+    });
+    execute(sql, values);
     return m_db->getLastInsertRowid();
 }
 
@@ -147,27 +183,47 @@ int Connection::update(
     if (values.isEmpty()) {
         throw std::invalid_argument("update without values of " + table.toStdString());
     }
-    QStringList assignments;
-    SqlArgs bound;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        assignments.append(quoted(it.key()) + u" = ?"_s);
-        bound.append(it.value());
+    return updateValues(table, values.keys(), values.values(), where, args);
+}
+
+int Connection::updateValues(const QString& table, const QStringList& columns, const SqlArgs& values,
+    const QString& where, const SqlArgs& args)
+{
+    if (columns.isEmpty()) {
+        throw std::invalid_argument("update without values of " + table.toStdString());
     }
+    if (columns.size() != values.size()) {
+        throw std::invalid_argument("update of " + std::to_string(columns.size()) + " columns with "
+            + std::to_string(values.size()) + " values of " + table.toStdString());
+    }
+    const SqlShape shape{.kind = SqlShape::Kind::update, .table = table, .columns = columns, .where = where};
+    const QString sql = m_texts->text(shape, [&] {
+        QStringList assignments;
+        for (const QString& column : columns) {
+            assignments.append(quoted(column) + u" = ?"_s);
+        }
+        QString text = u"UPDATE "_s + quoted(table) + u" SET "_s + assignments.join(u", "_s);
+        if (!where.isEmpty()) {
+            text += u" WHERE "_s + where;
+        }
+        return text;
+    });
+    SqlArgs bound = values;
     bound.append(args);
-    QString sql = u"UPDATE "_s + quoted(table) + u" SET "_s + assignments.join(u", "_s);
-    if (!where.isEmpty()) {
-        sql += u" WHERE "_s + where;
-    }
     execute(sql, bound);
     return sqlite3_changes(m_db->getHandle());
 }
 
 int Connection::remove(const QString& table, const QString& where, const SqlArgs& args)
 {
-    QString sql = u"DELETE FROM "_s + quoted(table);
-    if (!where.isEmpty()) {
-        sql += u" WHERE "_s + where;
-    }
+    const SqlShape shape{.kind = SqlShape::Kind::remove, .table = table, .where = where};
+    const QString sql = m_texts->text(shape, [&] {
+        QString text = u"DELETE FROM "_s + quoted(table);
+        if (!where.isEmpty()) {
+            text += u" WHERE "_s + where;
+        }
+        return text;
+    });
     execute(sql, args);
     return sqlite3_changes(m_db->getHandle());
 }
@@ -209,6 +265,11 @@ SQLite::Database& Connection::raw()
 int Connection::cachedStatementCount() const
 {
     return m_statements->size();
+}
+
+int Connection::cachedTextCount() const
+{
+    return m_texts->size();
 }
 
 bool isUniqueConstraintFailure(const std::exception& error)

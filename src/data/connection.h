@@ -20,6 +20,7 @@ class Database;
 
 namespace zavod {
 
+class SqlTextCache;
 class StatementCache;
 
 // A result row as a map, column name -> value (a null QVariant, qint64, double, QString or
@@ -47,7 +48,8 @@ enum class InsertMode { plain, orReplace };
 // code running inside a `DatabaseService` job. Table and column names come from code constants
 // (they are checked to be plain identifiers); every value is bound, never written into SQL.
 // Errors surface as SQLite::Exception (a std::runtime_error) with SQLite's message. Statements are
-// prepared once and kept (see `StatementCache`) until the connection closes.
+// prepared once and kept (see `StatementCache`) until the connection closes, and the text the
+// connection writes for a table, its columns and clauses is written once (see `SqlTextCache`).
 class Connection {
 public:
     // Opens (and creates when missing) the file at `path`.
@@ -68,6 +70,12 @@ public:
     // Returns the number of changed rows.
     int update(
         const QString& table, const QVariantMap& values, const QString& where, const SqlArgs& args = {});
+    // The same two with the columns and their values in two lists of one order, for a record that
+    // knows its columns: no map is built per row. std::invalid_argument when the lengths differ.
+    qint64 insertValues(const QString& table, const QStringList& columns, const SqlArgs& values,
+        InsertMode mode = InsertMode::plain);
+    int updateValues(const QString& table, const QStringList& columns, const SqlArgs& values,
+        const QString& where, const SqlArgs& args = {});
     // Returns the number of deleted rows.
     int remove(const QString& table, const QString& where, const SqlArgs& args = {});
     // One statement of any kind.
@@ -80,9 +88,12 @@ public:
     SQLite::Database& raw();
     // How many prepared statements are kept for reuse.
     int cachedStatementCount() const;
+    // How many generated statement texts (inserts, updates, deletes, selects of a table) are kept.
+    int cachedTextCount() const;
 
 private:
     std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<SqlTextCache> m_texts;
     // Declared after the database so that its statements are finalized before the file closes.
     std::unique_ptr<StatementCache> m_statements;
 };
