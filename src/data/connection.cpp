@@ -142,9 +142,6 @@ ValueRows Connection::rawQuery(const QString& sql, const SqlArgs& args)
 
 qint64 Connection::insert(const QString& table, const QVariantMap& values, InsertMode mode)
 {
-    if (values.isEmpty()) {
-        throw std::invalid_argument("insert without values into " + table.toStdString());
-    }
     return insertValues(table, values.keys(), values.values(), mode);
 }
 
@@ -180,9 +177,6 @@ qint64 Connection::insertValues(
 int Connection::update(
     const QString& table, const QVariantMap& values, const QString& where, const SqlArgs& args)
 {
-    if (values.isEmpty()) {
-        throw std::invalid_argument("update without values of " + table.toStdString());
-    }
     return updateValues(table, values.keys(), values.values(), where, args);
 }
 
