@@ -5,6 +5,7 @@
 # contains it:
 #   bash scripts/bench.sh            every measure
 #   bash scripts/bench.sh data_scan  the measures named data_scan...
+# The client programs the phone server benchmarks start (`*_client`) are not benchmarks themselves.
 # BENCH_JOBS limits the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +43,7 @@ while IFS= read -r -d '' program; do
         lines="$(grep -F -- "$filter" <<<"$lines" || true)"
     fi
     [[ -n "$lines" ]] && echo "$lines"
-done < <(find build/release/bench -type f -perm -u+x ! -name '*.so' ! -path '*/CMakeFiles/*' -print0 | sort -z)
+done < <(find build/release/bench -type f -perm -u+x ! -name '*.so' ! -name '*_client' ! -path '*/CMakeFiles/*' -print0 | sort -z)
 echo "bench: total $(since "$run_start") s" >&2
 if [[ $found -eq 0 ]]; then
     echo "no benchmark programs under build/release/bench" >&2

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <memory>
@@ -40,8 +41,10 @@ private:
 
 // The thread of `DatabaseService`'s connection and its job queue. Jobs run one at a time in the
 // order they were submitted; an awaited job resumes its coroutine with one event posted to an
-// object that lives, as long as this one, on the thread that built it (the UI thread). The thread
-// starts with the first job and again after `finish()`.
+// object that lives, as long as this one, on the thread that built it (the UI thread). That thread
+// waits a moment for a job that found the queue empty and posts the event itself when the answer
+// comes in that time, so that neither thread has to be woken; a later answer is posted by the
+// database thread. The thread starts with the first job and again after `finish()`.
 class DatabaseThread {
 public:
     DatabaseThread();
@@ -57,12 +60,23 @@ public:
     // Home thread: lets the queued jobs run, then ends the thread and waits for it.
     void finish();
 
-    // Database thread: resumes `coroutine` on the home thread. Once the home object is gone (or
-    // its thread handles no more events) the coroutine simply stays suspended.
+    // Either thread: resumes `coroutine` on the home thread, from its event loop. Once the home
+    // object is gone (or its thread handles no more events) the coroutine simply stays suspended.
     void resumeAtHome(std::coroutine_handle<> coroutine);
+
+    // What an awaited job has come to: the home thread waits a moment for it before it parks its
+    // coroutine, and the database thread posts a resume only to a parked one.
+    enum class Handoff { pending, done, parked };
+    // Home thread, right after `submit`: waits a short, bounded while for `state` to become done.
+    // True when it did, and the waiting side posts the resume; false once it is parked, and the
+    // database thread posts it when the job has run.
+    static bool awaitBriefly(std::atomic<Handoff>& state);
 
 private:
     void work();
+    // Database thread, the lock released: a short, bounded wait for the next job before the
+    // thread goes to sleep, since the wake-up of a sleeping thread costs more than a short read.
+    void lingerForWork() const;
 
     std::unique_ptr<QObject> m_home;
     std::mutex m_mutex;
@@ -70,6 +84,8 @@ private:
     detail::DatabaseJobNode* m_first = nullptr;
     detail::DatabaseJobNode* m_last = nullptr;
     bool m_finishing = false;
+    // Set with the queue's first job or `finish()`, under the lock; read without it while lingering.
+    std::atomic<bool> m_wanted{false};
     std::thread m_thread;
 };
 
@@ -86,10 +102,16 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
+    // The coroutine always suspends, even for an answer that came while its thread waited: its
+    // caller goes on before it resumes, as with any other awaited job, and the event loop turns
+    // between the jobs of a coroutine that awaits one after another.
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         m_awaiting = awaiting;
         m_thread.submit(this);
+        if (DatabaseThread::awaitBriefly(m_state)) {
+            m_thread.resumeAtHome(awaiting);
+        }
     }
     Result await_resume() { return m_outcome.take(); }
 
@@ -97,13 +119,19 @@ private:
     void run() noexcept override
     {
         m_outcome = Outcome<Result>::capture(m_fn);
-        m_thread.resumeAtHome(m_awaiting);
+        auto expected = DatabaseThread::Handoff::pending;
+        // The home thread still waiting posts the resume itself, and may end this job at once.
+        if (!m_state.compare_exchange_strong(
+                expected, DatabaseThread::Handoff::done, std::memory_order_acq_rel)) {
+            m_thread.resumeAtHome(m_awaiting);
+        }
     }
 
     DatabaseThread& m_thread;
     F m_fn;
     Outcome<Result> m_outcome;
     std::coroutine_handle<> m_awaiting;
+    std::atomic<DatabaseThread::Handoff> m_state{DatabaseThread::Handoff::pending};
 };
 
 namespace detail {

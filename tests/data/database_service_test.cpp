@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -187,6 +188,116 @@ TEST_F(DatabaseServiceTest, AServiceDestroyedBeforeItsAnswersAreDeliveredDropsTh
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
+}
+
+// A job still running when the caller's short wait ends: the caller has parked when `run` returns,
+// whatever the machine's speed, since the job cannot end before the test lets it.
+TEST_F(DatabaseServiceTest, AJobThatOutlastsTheCallersWaitResumesItLaterWithItsValueOrItsError)
+{
+    test::await(service().database());
+    QThread* const ui = QThread::currentThread();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "answers");
+        QSemaphore release;
+        std::optional<int> value;
+        std::optional<QString> error;
+        QThread* resumedOn = nullptr;
+        const auto caller = [&]() -> QCoro::Task<> {
+            try {
+                value = co_await service().run([&release, fails](Connection&) {
+                    release.acquire();
+                    if (fails) {
+                        throw NotFoundException(u"Shift 7 not found"_s);
+                    }
+                    return 7;
+                });
+            } catch (const NotFoundException& e) {
+                error = e.message();
+            }
+            resumedOn = QThread::currentThread();
+        };
+        QCoro::Task<> task = caller();
+        EXPECT_FALSE(task.isReady());
+        release.release();
+        test::await(std::move(task));
+        EXPECT_EQ(resumedOn, ui);
+        EXPECT_EQ(value, fails ? std::nullopt : std::optional(7));
+        EXPECT_EQ(error, fails ? std::optional(u"Shift 7 not found"_s) : std::nullopt);
+    }
+}
+
+// However soon a job answers, its coroutine resumes from the event loop: the code that started
+// the coroutine always goes on first, so that state it sets after the start is there when the
+// coroutine reads it, as it is for any other awaited job.
+TEST_F(DatabaseServiceTest, AQuickAnswerResumesItsCoroutineOnlyAfterItsStarterHasGoneOn)
+{
+    test::await(service().database());
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        bool resumed = false;
+        const auto caller = [&]() -> QCoro::Task<> {
+            co_await service().run([](Connection&) { return 0; });
+            resumed = true;
+        };
+        QCoro::Task<> task = caller();
+        EXPECT_FALSE(resumed);
+        test::await(std::move(task));
+        EXPECT_TRUE(resumed);
+    }
+}
+
+// A coroutine awaiting one quick job after another still lets the event loop turn: paints and
+// input queued meanwhile are handled before the loop of jobs ends, whether its answers come at
+// once or after a park.
+TEST_F(DatabaseServiceTest, ALoopOfQuickJobsLetsQueuedEventsThroughBeforeItEnds)
+{
+    test::await(service().database());
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    constexpr int kJobs = 40;
+    int firstJobAfterDelivery = kJobs;
+    const auto loop = [&]() -> QCoro::Task<> {
+        for (int i = 0; i < kJobs; ++i) {
+            co_await service().run([](Connection&) { return 0; });
+            if (delivered && firstJobAfterDelivery == kJobs) {
+                firstJobAfterDelivery = i;
+            }
+        }
+    };
+    test::await(loop());
+    QCoreApplication::processEvents();
+    EXPECT_LT(firstJobAfterDelivery, kJobs - 1);
+}
+
+// The same for an answer that comes only after the service has gone: it is dropped.
+TEST_F(DatabaseServiceTest, AnAnswerOfAParkedCallerThatOutlivesTheServiceIsDropped)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    bool ran = false;
+    bool resumed = false;
+    {
+        DatabaseService local;
+        local.setDatabasePathForTests(folder.filePath(u"pos.db"_s));
+        test::await(local.database());
+        QSemaphore release;
+        const auto caller = [&]() -> QCoro::Task<> {
+            co_await local.run([&](Connection&) {
+                release.acquire();
+                ran = true;
+            });
+            resumed = true;
+        };
+        // Held for the rest of the run, as above, so that the leak checker sees it kept.
+        static auto* const abandoned = new std::vector<QCoro::Task<>>();
+        abandoned->push_back(caller());
+        release.release();
+        local.shutdown();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(resumed);
 }
 
 TEST_F(DatabaseServiceTest, TransactionCommitsOrLeavesNothingAndKeepsTheErrorType)
