@@ -212,7 +212,7 @@ void measureTablesWithSettings(bool quick)
     LanLoadRuns runs;
     const long paintsBefore = counter.paints;
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
-        const LanLoad load = runLanLoad(port, kConnections, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
+        const LanLoad load = runLanLoad(port, kConnections, quick ? 0.5 : 1, quick ? 1 : 5, requestFiles);
         require(load.errors == 0, "every GET /api/v1/tables answered with 200");
         std::printf("run %d: %.0f requests/s p99 %.3f ms; connected now %lld\n", i + 1, load.rps, load.p99Ms,
             static_cast<long long>(server->connectedPhones.value().size()));

@@ -1,6 +1,6 @@
 // GET /api/v1/info over 64 kept-alive loopback connections, driven by the load client in its own
-// process, against a bare QTcpServer that writes the same reply bytes, in the same run. Five runs
-// of a 2 s warm-up and 10 s measured; "--quick" for one short run that only checks the program.
+// process, against a bare QTcpServer that writes the same reply bytes, in the same run. Three runs
+// of a 1 s warm-up and 5 s measured; "--quick" for one short run that only checks the program.
 // Then the same load while the probe client sends 2,000 discovery probes a second from a second
 // loopback address, against the same load without them, and the probe-to-reply time of 200
 // probes with the per-sender limit raised.
@@ -201,9 +201,9 @@ int run(bool quick)
     requestFile.write(kRequest);
     requestFile.flush();
 
-    const int runs = quick ? 1 : 5;
-    const double warmup = quick ? 0.5 : 2;
-    const double measured = quick ? 1 : 10;
+    const int runs = quick ? 1 : 3;
+    const double warmup = quick ? 0.5 : 1;
+    const double measured = quick ? 1 : 5;
     std::vector<double> ours;
     std::vector<double> baseline;
     std::vector<double> p99;

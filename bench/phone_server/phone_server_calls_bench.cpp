@@ -620,8 +620,8 @@ int run(bool quick)
     CallReporter reporter(port, callerToken, phones);
     LanLoadRuns runs;
     std::vector<double> callTimes;
-    const double warmup = quick ? 0.5 : 2;
-    const double measured = quick ? 1 : 8;
+    const double warmup = quick ? 0.5 : 1;
+    const double measured = quick ? 1 : 5;
     reporter.start();
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
         const long before = reporter.answered();

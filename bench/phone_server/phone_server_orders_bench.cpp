@@ -25,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -117,7 +118,15 @@ TablesFigures measureTables(const PhoneServer& phone, bool quick)
     {
         Statements statements(handle);
         figures.tables = replay(statements, traced);
-        const int rounds = quick ? 200 : 2000;
+        // Each sample runs the query for about half a second: a large café's tables take so much
+        // longer than a small one's that a fixed count would cost minutes for no steadier median.
+        const double roundMs = elapsedMs([&] {
+            for (int i = 0; i < 5; ++i) {
+                require(replay(statements, traced) == figures.tables, "the baseline reads every table");
+            }
+        }) / 5;
+        const int rounds
+            = std::clamp(static_cast<int>(500 / std::max(roundMs, 0.001)), 20, quick ? 200 : 2000);
         std::vector<double> samples;
         for (int s = 0; s < (quick ? 3 : 11); ++s) {
             samples.push_back(elapsedMs([&] {
@@ -132,8 +141,8 @@ TablesFigures measureTables(const PhoneServer& phone, bool quick)
 
     LanLoadRuns runs;
     std::vector<double> mean;
-    for (int i = 0; i < (quick ? 1 : 5); ++i) {
-        const LanLoad load = runLanLoad(phone.port, connections, quick ? 1 : 2, quick ? 3 : 10, requestFiles);
+    for (int i = 0; i < (quick ? 1 : 3); ++i) {
+        const LanLoad load = runLanLoad(phone.port, connections, 1, quick ? 3 : 5, requestFiles);
         require(load.errors == 0, "every tables request answered with 200");
         std::printf(
             "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);

@@ -341,9 +341,8 @@ int run(bool quick)
         });
         writes.start(1000 / kWritesPerSecond);
         LanLoadRuns runs;
-        for (int i = 0; i < (quick ? 1 : 5); ++i) {
-            const LanLoad load
-                = runLanLoad(port, kConnections, quick ? 0.5 : 2, quick ? 1 : 10, requestFiles);
+        for (int i = 0; i < (quick ? 1 : 3); ++i) {
+            const LanLoad load = runLanLoad(port, kConnections, quick ? 0.5 : 1, quick ? 1 : 5, requestFiles);
             require(load.errors == 0, "every GET /api/v1/tables answered with 200");
             std::printf("run %d: %.0f requests/s p99 %.3f ms\n", i + 1, load.rps, load.p99Ms);
             runs.add(load);

@@ -215,9 +215,9 @@ int run(bool quick)
     }
     sqlite3_close(handle);
 
-    const int runs = quick ? 1 : 5;
-    const double warmup = quick ? 0.5 : 2;
-    const double measured = quick ? 1 : 10;
+    const int runs = quick ? 1 : 3;
+    const double warmup = quick ? 0.5 : 1;
+    const double measured = quick ? 1 : 5;
     LanLoadRuns loads;
     std::vector<double> mean;
     for (int i = 0; i < runs; ++i) {

@@ -38,8 +38,8 @@ using namespace Qt::StringLiterals;
 using namespace zavod::bench;
 
 constexpr int kPageSize = 50;
-// Slow queries get fewer samples (at least 5) so that the whole program stays short.
-const MeasureOptions kTiming{.samples = 9, .budgetMs = 1200, .minSamples = 5};
+// Slow queries get fewer samples (at least 3) so that the whole program stays short.
+const MeasureOptions kTiming{.samples = 9, .budgetMs = 1200, .minSamples = 3};
 
 const QDateTime kNow = catalogueNow();
 

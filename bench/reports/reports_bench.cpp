@@ -451,7 +451,7 @@ void measureScreen(const QString& dataset, const QDateTime& now)
     }
     {
         Baseline base(handle);
-        const bench::MeasureOptions timing{.samples = 9, .budgetMs = 4000, .minSamples = 3};
+        const bench::MeasureOptions timing{.samples = 9, .budgetMs = 4000, .minSamples = 1};
         qint64 sink = 0;
         ReportsController controller;
         struct Tab {
@@ -542,7 +542,9 @@ void measureScreen(const QString& dataset, const QDateTime& now)
         const std::pair<QDateTime, QDateTime> year = controller.rangeBounds();
         const SqlArgs range{dateParam(year.first), dateParam(year.second)};
         QList<ReportRow> rows;
-        const bench::MeasureOptions once{.samples = 3, .warmups = 0, .budgetMs = 1000, .minSamples = 1};
+        // Each of these takes tens of seconds a round: one round, after the tabs above have read
+        // the same rows, is all the program can afford.
+        const bench::MeasureOptions once{.samples = 1, .warmups = 0};
         bench::measure(
             "reports_export_customers_rows",
             [&] {
@@ -562,8 +564,10 @@ void measureScreen(const QString& dataset, const QDateTime& now)
             once);
         std::printf("# %d customers in the export\n", static_cast<int>(rows.size()));
         bench::require(!rows.isEmpty(), "customers exported");
-        bench::measureOurs(
-            "reports_export_customers_pdf", [&] { sink += buildReportPdf(document, rows).size(); }, once);
+        bench::measureOurs("reports_export_customers_pdf",
+            [&] { sink += buildReportPdf(document, rows).size(); },
+            // The first document pays for loading the fonts: one warm-up round.
+            {.samples = 1});
         const ReportExporter exporter;
         bench::measureOurs(
             "reports_export_customers_xlsx",
@@ -608,7 +612,7 @@ int run()
     printPlans(c, {dateParam(ranges[1].from), dateParam(end)}, cutoff);
 
     Baseline base(c.raw().getHandle());
-    const bench::MeasureOptions quick{.samples = 15, .budgetMs = 3000};
+    const bench::MeasureOptions quick{.samples = 15, .budgetMs = 3000, .minSamples = 3};
     qint64 sink = 0;
     auto name = [](const char* op, const char* range) { return "reports_" + std::string(op) + "_" + range; };
 

@@ -53,7 +53,7 @@ int run()
         view.resize(1440, 900);
         view.show();
         QCoreApplication::processEvents();
-        const bench::MeasureOptions timing{.samples = 9, .budgetMs = 6000, .minSamples = 3};
+        const bench::MeasureOptions timing{.samples = 9, .budgetMs = 6000, .minSamples = 1};
         const std::pair<const char*, ReportTab> tabs[]
             = {{"sales", ReportTab::sales}, {"profit", ReportTab::profit},
                 {"inventory", ReportTab::inventory}, {"expenses", ReportTab::expenses},

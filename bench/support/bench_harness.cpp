@@ -39,7 +39,8 @@ struct Medians {
 int sampleCount(const MeasureOptions& options, double warmMs)
 {
     const int samples = std::max(options.samples, 1);
-    if (options.budgetMs <= 0) {
+    // Without a warm-up there is no round to size the budget by.
+    if (options.budgetMs <= 0 || options.warmups <= 0) {
         return samples;
     }
     return std::clamp(static_cast<int>(options.budgetMs / std::max(warmMs, 0.001)),
@@ -64,7 +65,7 @@ Medians timeByTurns(
     const std::function<void()>& first, const std::function<void()>& second, const MeasureOptions& options)
 {
     double warmMs = 0;
-    for (int i = 0; i < std::max(options.warmups, 1); ++i) {
+    for (int i = 0; i < options.warmups; ++i) {
         warmMs = timeOurs(first, options);
         warmMs += elapsedMs(second);
     }
@@ -111,7 +112,7 @@ void compareOurs(const std::string& name, const std::function<void()>& first,
 void measureOurs(const std::string& name, const std::function<void()>& work, const MeasureOptions& options)
 {
     double warmMs = 0;
-    for (int i = 0; i < std::max(options.warmups, 1); ++i) {
+    for (int i = 0; i < options.warmups; ++i) {
         warmMs = timeOurs(work, options);
     }
     const int samples = sampleCount(options, warmMs);

@@ -15,7 +15,10 @@ namespace zavod::bench {
 struct MeasureOptions {
     // Samples taken of each side; the median of them is reported.
     int samples = 21;
-    // Each side is run this often before the samples, so caches are warm for both.
+    // Each side is run this often before the samples, so caches are warm for both. Zero skips
+    // the warm-up: for a measure so slow that one round is all a program can afford, once the
+    // work before it has warmed what it reads. The samples are then taken as given, without the
+    // budget, which has no warm-up round to go by.
     int warmups = 1;
     // When above zero, slow measures take fewer samples (never under minSamples) so that one
     // program stays short: samples = budgetMs / the time of one warm-up round.
