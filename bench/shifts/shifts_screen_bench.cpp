@@ -78,7 +78,6 @@ const QString kUsersWhere = u"is_active = 1 AND (username LIKE (? || '') ESCAPE 
                             u"(? || '') ESCAPE '\\')"_s;
 const QString kUsersPage
     = u"SELECT * FROM \"users\" WHERE "_s + kUsersWhere + u" ORDER BY username ASC LIMIT ? OFFSET ?"_s;
-const QString kUsersCount = u"SELECT COUNT(*) AS cnt FROM \"users\" WHERE "_s + kUsersWhere;
 const QString kShiftsOrder = u" ORDER BY opened_at DESC, rowid DESC"_s;
 
 // The columns of a users row, found once per statement run, as User::Columns finds them.
@@ -127,35 +126,25 @@ User userAt(sqlite3_stmt* s, const UserColumns& c)
     return user;
 }
 
-// The first page of a users search as records, read as UserRepository::search reads it, and its
-// total.
-PagedResult<User> baselineUsers(Statements& st, const QString& text)
+// The first active user the search text matches, read as UserRepository::firstMatch reads it.
+std::optional<User> baselineOperator(Statements& st, const QString& text)
 {
     const QString trimmed = text.trimmed();
     QString name = normalizeUsername(trimmed);
     if (name.isEmpty()) {
         name = trimmed;
     }
-    const SqlArgs args{BaseRepository::escapeLike(name) + u'%', BaseRepository::escapeLike(trimmed) + u'%'};
-    PagedResult<User> page;
-    page.page = 1;
-    page.pageSize = 1;
     sqlite3_stmt* s = st.get(kUsersPage);
     const UserColumns columns(s);
-    bindAll(s, args);
+    bindAll(s, {BaseRepository::escapeLike(name) + u'%', BaseRepository::escapeLike(trimmed) + u'%'});
     sqlite3_bind_int64(s, 3, 1);
     sqlite3_bind_int64(s, 4, 0);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        page.items.append(userAt(s, columns));
+    std::optional<User> found;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        found = userAt(s, columns);
     }
     sqlite3_reset(s);
-    sqlite3_stmt* count = st.get(kUsersCount);
-    bindAll(count, args);
-    if (sqlite3_step(count) == SQLITE_ROW) {
-        page.total = static_cast<int>(sqlite3_column_int64(count, 0));
-    }
-    sqlite3_reset(count);
-    return page;
+    return found;
 }
 
 // The full name of one user, from the record UserRepository::findById hands back.
@@ -330,9 +319,9 @@ int run()
                 SqlArgs args = fixed;
                 std::optional<std::pair<QString, QString>> found;
                 if (!l.search.isEmpty()) {
-                    const PagedResult<User> users = baselineUsers(statements, l.search);
-                    require(!users.items.isEmpty(), "the operator searched for");
-                    found = std::pair(users.items.first().id, users.items.first().fullName);
+                    const std::optional<User> user = baselineOperator(statements, l.search);
+                    require(user.has_value(), "the operator searched for");
+                    found = std::pair(user->id, user->fullName);
                     args = {found->first};
                 }
                 const PagedResult<Shift> page = baselineShifts(statements, select, count, args, l.page);
