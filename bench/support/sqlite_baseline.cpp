@@ -112,6 +112,10 @@ std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
 
 QDateTime timeAt(sqlite3_stmt* s, int i)
 {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    if (std::optional<QDateTime> stored = parseStoredTime(QByteArrayView(text, sqlite3_column_bytes(s, i)))) {
+        return *stored;
+    }
     return parseIso(textAt(s, i)).toUTC();
 }
 

@@ -73,7 +73,8 @@ private:
 
 QString textAt(sqlite3_stmt* s, int i);
 std::optional<QString> optionalAt(sqlite3_stmt* s, int i);
-// A stored time read as the records read it: the program's own parser, then UTC.
+// A stored time read as the records read it: the written form from SQLite's bytes, any other text
+// through the program's general reader, then UTC.
 QDateTime timeAt(sqlite3_stmt* s, int i);
 std::optional<QDateTime> optionalTimeAt(sqlite3_stmt* s, int i);
 // Nothing for NULL, else the integer SQLite gives.
