@@ -141,39 +141,6 @@ void run(Statements& statements, const QString& sql, const SqlArgs& args)
     stepDone(statements.db(), s);
 }
 
-// The index of every result column by name, read once per prepared statement.
-class ColumnIndex {
-public:
-    explicit ColumnIndex(sqlite3_stmt* s)
-    {
-        for (int i = 0; i < sqlite3_column_count(s); ++i) {
-            m_byName.emplace(sqlite3_column_name(s, i), i);
-        }
-    }
-    int operator()(const char* name) const
-    {
-        const auto found = m_byName.find(name);
-        require(found != m_byName.end(), std::string("no column ") + name);
-        return found->second;
-    }
-
-private:
-    std::map<std::string, int> m_byName;
-};
-
-QDateTime timeAt(sqlite3_stmt* s, int i)
-{
-    return parseIso(textAt(s, i)).toUTC();
-}
-
-std::optional<QDateTime> optionalTimeAt(sqlite3_stmt* s, int i)
-{
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return timeAt(s, i);
-}
-
 // The lines of an order as records, with the indexes of the statement's columns found once.
 QList<OrderItem> readItems(Statements& st, const QString& id)
 {

@@ -5,15 +5,19 @@
 // them, on a second connection straight on the C API. Prints the plans of the counting
 // statements, then one BENCH line per measure.
 #include "bench_harness.h"
+#include "cafe/waiter_repository.h"
 #include "cafe/waiters_controller.h"
 #include "cafe_dataset.h"
 #include "core/await_blocking.h"
 #include "core/clock.h"
+#include "core/text_normalize.h"
 #include "data/database_service.h"
 #include "dataset_cache.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
 #include "temporary_home.h"
+
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -43,6 +47,135 @@ private:
     QDateTime m_now;
     SystemClock m_system;
 };
+
+const QString kSearchWhere = u"is_active = 1 AND (username LIKE (? || '') ESCAPE '\\' OR full_name LIKE (? "
+                             u"|| '') ESCAPE '\\' OR phone "
+                             u"LIKE (? || '') ESCAPE '\\')"_s;
+const QString kOrder = u" ORDER BY full_name ASC, rowid ASC LIMIT ? OFFSET ?"_s;
+const QString kPage = u"SELECT * FROM \"waiters\" WHERE is_active = 1"_s + kOrder;
+const QString kCount = u"SELECT COUNT(*) AS cnt FROM \"waiters\" WHERE is_active = 1"_s;
+const QString kSearchPage = u"SELECT * FROM \"waiters\" WHERE "_s + kSearchWhere + kOrder;
+const QString kSearchCount = u"SELECT COUNT(*) AS cnt FROM \"waiters\" WHERE "_s + kSearchWhere;
+
+// What the screen gets back from WaiterRepository::searchWithCounts, read the way it reads it:
+// the page of waiters as records (times, flags and permissions through the same parsers), its
+// total, and the two order counts of the listed waiters.
+struct BaselinePage {
+    PagedResult<Waiter> found;
+    QHash<QString, WaiterOrderCounts> counts;
+};
+
+void readWaiters(sqlite3_stmt* s, QList<Waiter>& out)
+{
+    const ColumnIndex column(s);
+    const int cId = column("id"), cUsername = column("username"), cName = column("full_name"),
+              cPhone = column("phone"), cPassword = column("password_hash"),
+              cPermissions = column("permissions"), cPin = column("pin_hash"),
+              cLastLogin = column("last_login_at"), cActive = column("is_active"),
+              cCreated = column("created_at"), cUpdated = column("updated_at");
+    // The rows nearly all share one permissions text; like the record's reader, the set parsed
+    // last is kept while the text repeats.
+    std::optional<std::optional<QString>> parsedText;
+    WaiterPermissions parsed;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        Waiter waiter;
+        waiter.id = textAt(s, cId);
+        waiter.username = textAt(s, cUsername);
+        waiter.fullName = textAt(s, cName);
+        waiter.phone = optionalAt(s, cPhone);
+        waiter.passwordHash = textAt(s, cPassword);
+        std::optional<QString> permissions = optionalAt(s, cPermissions);
+        if (!parsedText || *parsedText != permissions) {
+            parsed = parseWaiterPermissions(permissions);
+            parsedText = std::move(permissions);
+        }
+        waiter.permissions = parsed;
+        waiter.hasPin = sqlite3_column_type(s, cPin) != SQLITE_NULL && sqlite3_column_bytes(s, cPin) > 0;
+        waiter.lastLoginAt = optionalTimeAt(s, cLastLogin);
+        switch (sqlite3_column_type(s, cActive)) {
+        case SQLITE_INTEGER:
+            waiter.isActive = sqlite3_column_int64(s, cActive) != 0;
+            break;
+        case SQLITE_FLOAT:
+            waiter.isActive = sqlite3_column_double(s, cActive) != 0.0;
+            break;
+        default:
+            waiter.isActive = true;
+            break;
+        }
+        waiter.createdAt = timeAt(s, cCreated);
+        waiter.updatedAt = timeAt(s, cUpdated);
+        out.append(std::move(waiter));
+    }
+    sqlite3_reset(s);
+}
+
+void addCounts(Statements& st, const QString& sql, const SqlArgs& args,
+    QHash<QString, WaiterOrderCounts>& out, int WaiterOrderCounts::*field)
+{
+    sqlite3_stmt* s = st.get(sql);
+    bindAll(s, args);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const QString id = textAt(s, 0);
+        if (out.contains(id)) {
+            out[id].*field = static_cast<int>(sqlite3_column_int64(s, 1));
+        }
+    }
+    sqlite3_reset(s);
+}
+
+BaselinePage baselinePage(Statements& st, const QString& search, int page)
+{
+    const QString dayStart = dateParam(WaiterRepository::localDayStart(Clock::current().now()));
+    BaselinePage result;
+    result.found.page = page;
+    result.found.pageSize = WaiterRepository::kSearchPageSize;
+    SqlArgs args;
+    const QString trimmed = search.trimmed();
+    if (!trimmed.isEmpty()) {
+        QString name = normalizeUsername(trimmed);
+        if (name.isEmpty()) {
+            name = trimmed;
+        }
+        const QString typed = BaseRepository::escapeLike(trimmed) + u'%';
+        args << BaseRepository::escapeLike(name) + u'%' << typed << typed;
+    }
+    sqlite3_stmt* s = st.get(trimmed.isEmpty() ? kPage : kSearchPage);
+    bindAll(s, args);
+    sqlite3_bind_int64(s, static_cast<int>(args.size()) + 1, WaiterRepository::kSearchPageSize);
+    sqlite3_bind_int64(s, static_cast<int>(args.size()) + 2,
+        static_cast<qint64>(page - 1) * WaiterRepository::kSearchPageSize);
+    readWaiters(s, result.found.items);
+    sqlite3_stmt* count = st.get(trimmed.isEmpty() ? kCount : kSearchCount);
+    bindAll(count, args);
+    if (sqlite3_step(count) == SQLITE_ROW) {
+        result.found.total = static_cast<int>(sqlite3_column_int64(count, 0));
+    }
+    sqlite3_reset(count);
+
+    if (result.found.items.isEmpty()) {
+        return result;
+    }
+    QStringList marks;
+    SqlArgs ids;
+    for (const Waiter& waiter : std::as_const(result.found.items)) {
+        result.counts.insert(waiter.id, {});
+        ids << waiter.id;
+        marks << u"?"_s;
+    }
+    const QString list = marks.join(u',');
+    addCounts(st,
+        u"SELECT waiter_id, COUNT(*) AS n FROM orders WHERE status IN ('open','bill_requested','billed') AND "
+        u"+waiter_id IN ("_s
+            + list + u") GROUP BY +waiter_id"_s,
+        ids, result.counts, &WaiterOrderCounts::tablesNow);
+    ids << dayStart;
+    addCounts(st,
+        u"SELECT created_by_id, COUNT(*) AS n FROM orders WHERE created_by_type = 'waiter' AND created_by_id IN ("_s
+            + list + u") AND opened_at >= ? GROUP BY created_by_id"_s,
+        ids, result.counts, &WaiterOrderCounts::ordersToday);
+    return result;
+}
 
 int run()
 {
@@ -86,7 +219,6 @@ int run()
         for (const Listing& l : listings) {
             const auto ours = [&] { loadAt(l.search, l.page); };
             const QStringList traced = traceOf(db, ours);
-            const int rows = replay(statements, traced);
             int tablesNow = 0;
             int ordersToday = 0;
             for (const WaiterOrderCounts& counts : controller.orderCounts.value()) {
@@ -108,8 +240,24 @@ int run()
                 }
             }
             printSlowest(statements, traced, l.name);
-            measure(
-                l.name, ours, [&] { require(replay(statements, traced) == rows, l.name); }, kTiming);
+            const auto baseline = [&] {
+                const BaselinePage page = baselinePage(statements, l.search, l.page);
+                require(page.found.items.size() == controller.waiterList.value().size()
+                        && page.found.total == controller.waiterTotal.value()
+                        && page.counts.size() == controller.orderCounts.value().size(),
+                    l.name);
+            };
+            QStringList prepared;
+            statements.logInto(&prepared);
+            baseline();
+            statements.logInto(nullptr);
+            const QStringList oursPrepared = preparedTextsOf(db, ours);
+            if (prepared != oursPrepared) {
+                std::printf("ours prepared:\n  %s\nthe baseline:\n  %s\n",
+                    qPrintable(oursPrepared.join(u"\n  "_s)), qPrintable(prepared.join(u"\n  "_s)));
+            }
+            require(prepared == oursPrepared, std::string(l.name) + ": the statements ours prepares");
+            measure(l.name, ours, baseline, kTiming);
         }
     }
     sqlite3_close(handle);

@@ -7,11 +7,14 @@
 // the plan of every traced statement, then one BENCH line per measure.
 #include "bench_harness.h"
 #include "core/await_blocking.h"
+#include "core/clock.h"
 #include "core/service_registry.h"
+#include "core/text_normalize.h"
 #include "data/connection.h"
 #include "data/database_service.h"
 #include "data/schema.h"
 #include "shift_bench_data.h"
+#include "shifts/shift_repository.h"
 #include "shifts/shifts_controller.h"
 #include "sqlite_baseline.h"
 #include "statement_trace.h"
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +70,143 @@ void printPlans(Connection& c, const char* flow, const QStringList& traced)
             printPlan(c, std::string(flow) + "_" + std::to_string(seen.size()), sql);
         }
     }
+}
+
+// The statements of a history listing as ours prepares them, each bound below with the values ours
+// binds.
+const QString kUsersWhere = u"is_active = 1 AND (username LIKE (? || '') ESCAPE '\\' OR full_name LIKE "
+                            u"(? || '') ESCAPE '\\')"_s;
+const QString kUsersPage
+    = u"SELECT * FROM \"users\" WHERE "_s + kUsersWhere + u" ORDER BY username ASC LIMIT ? OFFSET ?"_s;
+const QString kShiftsOrder = u" ORDER BY opened_at DESC, rowid DESC"_s;
+
+// The columns of a users row, found once per statement run, as User::Columns finds them.
+struct UserColumns {
+    explicit UserColumns(sqlite3_stmt* s)
+        : UserColumns(ColumnIndex(s))
+    {
+    }
+    explicit UserColumns(const ColumnIndex& column)
+        : id(column("id"))
+        , username(column("username"))
+        , password(column("password_hash"))
+        , pin(column("pin_hash"))
+        , name(column("full_name"))
+        , role(column("role"))
+        , phone(column("phone"))
+        , email(column("email"))
+        , lastLogin(column("last_login_at"))
+        , active(column("is_active"))
+        , created(column("created_at"))
+        , updated(column("updated_at"))
+    {
+    }
+    int id, username, password, pin, name, role, phone, email, lastLogin, active, created, updated;
+};
+
+// The current row as the record UserRepository hands back, through the same parsers.
+User userAt(sqlite3_stmt* s, const UserColumns& c)
+{
+    User user;
+    user.id = textAt(s, c.id);
+    user.username = textAt(s, c.username);
+    user.passwordHash = textAt(s, c.password);
+    user.pinHash = optionalAt(s, c.pin);
+    user.fullName = textAt(s, c.name);
+    const std::optional<UserRole> role = parseUserRole(textAt(s, c.role));
+    require(role.has_value(), "a stored role");
+    user.role = *role;
+    user.phone = optionalAt(s, c.phone);
+    user.email = optionalAt(s, c.email);
+    user.lastLoginAt = optionalTimeAt(s, c.lastLogin);
+    user.isActive
+        = !(sqlite3_column_type(s, c.active) == SQLITE_INTEGER && sqlite3_column_int64(s, c.active) == 0);
+    user.createdAt = timeAt(s, c.created);
+    user.updatedAt = timeAt(s, c.updated);
+    return user;
+}
+
+// The first active user the search text matches, read as UserRepository::firstMatch reads it.
+std::optional<User> baselineOperator(Statements& st, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QString name = normalizeUsername(trimmed);
+    if (name.isEmpty()) {
+        name = trimmed;
+    }
+    sqlite3_stmt* s = st.get(kUsersPage);
+    const UserColumns columns(s);
+    bindAll(s, {BaseRepository::escapeLike(name) + u'%', BaseRepository::escapeLike(trimmed) + u'%'});
+    sqlite3_bind_int64(s, 3, 1);
+    sqlite3_bind_int64(s, 4, 0);
+    std::optional<User> found;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        found = userAt(s, columns);
+    }
+    sqlite3_reset(s);
+    return found;
+}
+
+// The full name of one user, from the record UserRepository::findById hands back.
+QString baselineUserName(Statements& st, const QString& id)
+{
+    sqlite3_stmt* s = st.get(u"SELECT * FROM \"users\" WHERE id = ? LIMIT ?"_s);
+    const UserColumns columns(s);
+    bindText(s, 1, id);
+    sqlite3_bind_int64(s, 2, 1);
+    QString name;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        name = userAt(s, columns).fullName;
+    }
+    sqlite3_reset(s);
+    return name;
+}
+
+// A page of the history as records, read as ShiftRepository::listShifts reads it (its times,
+// status and amounts through the same parsers), and its total.
+PagedResult<Shift> baselineShifts(
+    Statements& st, const QString& select, const QString& count, const SqlArgs& args, int page)
+{
+    PagedResult<Shift> result;
+    result.page = page;
+    result.pageSize = ShiftRepository::kPageSize;
+    sqlite3_stmt* s = st.get(select);
+    const ColumnIndex column(s);
+    const int cId = column("id"), cUser = column("user_id"), cStatus = column("status"),
+              cOpened = column("opened_at"), cClosed = column("closed_at"), cOpening = column("opening_cash"),
+              cExpected = column("expected_cash"), cClosing = column("closing_cash"),
+              cDifference = column("cash_difference"), cNotes = column("closing_notes"),
+              cCreated = column("created_at"), cUpdated = column("updated_at");
+    bindAll(s, args);
+    sqlite3_bind_int64(s, static_cast<int>(args.size()) + 1, ShiftRepository::kPageSize);
+    sqlite3_bind_int64(
+        s, static_cast<int>(args.size()) + 2, static_cast<qint64>(page - 1) * ShiftRepository::kPageSize);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        Shift shift;
+        shift.id = textAt(s, cId);
+        shift.userId = textAt(s, cUser);
+        const std::optional<ShiftStatus> status = parseShiftStatus(textAt(s, cStatus));
+        require(status.has_value(), "a stored shift status");
+        shift.status = *status;
+        shift.openedAt = timeAt(s, cOpened);
+        shift.closedAt = optionalTimeAt(s, cClosed);
+        shift.openingCash = sqlite3_column_int64(s, cOpening);
+        shift.expectedCash = optionalIntAt(s, cExpected);
+        shift.closingCash = optionalIntAt(s, cClosing);
+        shift.cashDifference = optionalIntAt(s, cDifference);
+        shift.closingNotes = optionalAt(s, cNotes);
+        shift.createdAt = timeAt(s, cCreated);
+        shift.updatedAt = timeAt(s, cUpdated);
+        result.items.append(std::move(shift));
+    }
+    sqlite3_reset(s);
+    sqlite3_stmt* total = st.get(count);
+    bindAll(total, args);
+    if (sqlite3_step(total) == SQLITE_ROW) {
+        result.total = static_cast<int>(sqlite3_column_int64(total, 0));
+    }
+    sqlite3_reset(total);
+    return result;
 }
 
 int run()
@@ -152,13 +293,58 @@ int run()
             };
             ours();
             const QStringList traced = traceOf(db, ours);
-            const int rows = replay(statements, traced);
             std::printf("%s: %d of %d shifts on page %d, %d statements\n", l.name,
                 static_cast<int>(controller.historyItems.value().size()), controller.historyTotal.value(),
                 controller.historyPage.value(), static_cast<int>(traced.size()));
             printPlans(plans, l.name, traced);
-            measure(
-                l.name, ours, [&] { require(replay(statements, traced) == rows, l.name); }, kTiming);
+
+            // The baseline reads what the repository hands back the way it does: the operator
+            // found by the search, the page as records with its total, and the names of the
+            // operators the screen does not know yet.
+            const QList<QString> known = controller.operatorNames.value().keys();
+            QString where;
+            SqlArgs fixed;
+            if (l.status) {
+                where = u"status = ?"_s;
+                fixed << shiftStatusName(*l.status);
+            }
+            const auto whereOf = [](const QString& w) { return w.isEmpty() ? QString() : u" WHERE "_s + w; };
+            const auto selectOf = [&](const QString& w) {
+                return u"SELECT * FROM \"shifts\""_s + whereOf(w) + kShiftsOrder + u" LIMIT ? OFFSET ?"_s;
+            };
+            const QString select = selectOf(l.search.isEmpty() ? where : u"user_id = ?"_s);
+            const QString count = u"SELECT COUNT(*) AS cnt FROM \"shifts\""_s
+                + whereOf(l.search.isEmpty() ? where : u"user_id = ?"_s);
+            const auto baseline = [&] {
+                SqlArgs args = fixed;
+                std::optional<std::pair<QString, QString>> found;
+                if (!l.search.isEmpty()) {
+                    const std::optional<User> user = baselineOperator(statements, l.search);
+                    require(user.has_value(), "the operator searched for");
+                    found = std::pair(user->id, user->fullName);
+                    args = {found->first};
+                }
+                const PagedResult<Shift> page = baselineShifts(statements, select, count, args, l.page);
+                require(page.items.size() == l.rows && page.total == controller.historyTotal.value(), l.name);
+                QHash<QString, QString> names;
+                for (const Shift& shift : page.items) {
+                    if (!known.contains(shift.userId) && !(found && found->first == shift.userId)
+                        && !names.contains(shift.userId)) {
+                        names.insert(shift.userId, baselineUserName(statements, shift.userId));
+                    }
+                }
+            };
+            QStringList prepared;
+            statements.logInto(&prepared);
+            baseline();
+            statements.logInto(nullptr);
+            const QStringList oursPrepared = preparedTextsOf(db, ours);
+            if (prepared != oursPrepared) {
+                std::printf("ours prepared:\n  %s\nthe baseline:\n  %s\n",
+                    qPrintable(oursPrepared.join(u"\n  "_s)), qPrintable(prepared.join(u"\n  "_s)));
+            }
+            require(prepared == oursPrepared, std::string(l.name) + ": the statements ours prepares");
+            measure(l.name, ours, baseline, kTiming);
         }
         controller.close();
     }

@@ -1,5 +1,10 @@
 #include "sqlite_baseline.h"
 
+#include "bench_harness.h"
+#include "core/clock.h"
+
+#include <QStringList>
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -79,6 +84,9 @@ qint64 Prepared::firstInt()
 
 sqlite3_stmt* Statements::get(const QString& sql)
 {
+    if (m_log) {
+        m_log->append(sql);
+    }
     std::unique_ptr<Prepared>& statement = m_statements[sql];
     if (!statement) {
         statement = std::make_unique<Prepared>(m_db, sql);
@@ -100,6 +108,45 @@ std::optional<QString> optionalAt(sqlite3_stmt* s, int i)
         return std::nullopt;
     }
     return textAt(s, i);
+}
+
+QDateTime timeAt(sqlite3_stmt* s, int i)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    if (std::optional<QDateTime> stored = parseStoredTime(QByteArrayView(text, sqlite3_column_bytes(s, i)))) {
+        return *stored;
+    }
+    return parseIso(textAt(s, i)).toUTC();
+}
+
+std::optional<QDateTime> optionalTimeAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return timeAt(s, i);
+}
+
+std::optional<qint64> optionalIntAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(s, i);
+}
+
+ColumnIndex::ColumnIndex(sqlite3_stmt* s)
+{
+    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+        m_byName.emplace(sqlite3_column_name(s, i), i);
+    }
+}
+
+int ColumnIndex::operator()(const char* name) const
+{
+    const auto found = m_byName.find(name);
+    require(found != m_byName.end(), std::string("no column ") + name);
+    return found->second;
 }
 
 void bindText(sqlite3_stmt* s, int index, const QString& text)

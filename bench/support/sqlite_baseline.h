@@ -4,13 +4,16 @@
 // nothing of the data layer between.
 #include "data/connection.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zavod::bench {
 
@@ -47,14 +50,35 @@ public:
     }
     sqlite3* db() const { return m_db; }
     sqlite3_stmt* get(const QString& sql);
+    // While set, every text handed to get() is appended to `log`, so that a baseline can be
+    // checked to prepare the very statements ours prepared.
+    void logInto(QStringList* log) { m_log = log; }
 
 private:
     sqlite3* m_db;
     std::map<QString, std::unique_ptr<Prepared>> m_statements;
+    QStringList* m_log = nullptr;
+};
+
+// The index of every result column by name, read once per prepared statement.
+class ColumnIndex {
+public:
+    explicit ColumnIndex(sqlite3_stmt* s);
+    // Stops the program when the statement has no column of that name.
+    int operator()(const char* name) const;
+
+private:
+    std::map<std::string, int> m_byName;
 };
 
 QString textAt(sqlite3_stmt* s, int i);
 std::optional<QString> optionalAt(sqlite3_stmt* s, int i);
+// A stored time read as the records read it: the written form from SQLite's bytes, any other text
+// through the program's general reader, then UTC.
+QDateTime timeAt(sqlite3_stmt* s, int i);
+std::optional<QDateTime> optionalTimeAt(sqlite3_stmt* s, int i);
+// Nothing for NULL, else the integer SQLite gives.
+std::optional<qint64> optionalIntAt(sqlite3_stmt* s, int i);
 void bindText(sqlite3_stmt* s, int index, const QString& text);
 // Binds as the connection does: null, text, a real number, otherwise a 64-bit integer.
 void bindAll(sqlite3_stmt* s, const SqlArgs& args);

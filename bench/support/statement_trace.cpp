@@ -21,37 +21,44 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The statements one connection ran while it was traced, with their values written in.
+// The statements one connection ran while it was traced, as prepared or with their values written
+// in.
 struct TracedStatements {
+    bool expand = true;
     std::mutex lock;
     QStringList sql;
 };
 
-int onStatement(unsigned type, void* context, void* statement, void*)
+int onStatement(unsigned type, void* context, void* statement, void* unexpanded)
 {
     if (type != SQLITE_TRACE_STMT) {
         return 0;
     }
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-    if (!expanded) {
-        return 0;
+    auto* traced = static_cast<TracedStatements*>(context);
+    auto* prepared = static_cast<sqlite3_stmt*>(statement);
+    QString text;
+    if (traced->expand) {
+        char* expanded = sqlite3_expanded_sql(prepared);
+        if (!expanded) {
+            return 0;
+        }
+        text = QString::fromUtf8(expanded);
+        sqlite3_free(expanded);
+    } else {
+        text = QString::fromUtf8(static_cast<const char*>(unexpanded));
     }
-    const QString text = QString::fromUtf8(expanded);
-    sqlite3_free(expanded);
     // Trigger programs report themselves as comments; only the statements themselves count.
     if (!text.startsWith(u"--"_s)) {
-        auto* traced = static_cast<TracedStatements*>(context);
         const std::lock_guard<std::mutex> hold(traced->lock);
         traced->sql << text;
     }
     return 0;
 }
 
-} // namespace
-
-QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
+QStringList traceRun(DatabaseService& db, const std::function<void()>& work, bool expand)
 {
     TracedStatements traced;
+    traced.expand = expand;
     awaitBlocking(db.run([&traced](Connection& c) {
         sqlite3_trace_v2(c.raw().getHandle(), SQLITE_TRACE_STMT, &onStatement, &traced);
     }));
@@ -59,6 +66,18 @@ QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
     awaitBlocking(db.run([](Connection& c) { sqlite3_trace_v2(c.raw().getHandle(), 0, nullptr, nullptr); }));
     const std::lock_guard<std::mutex> hold(traced.lock);
     return traced.sql;
+}
+
+} // namespace
+
+QStringList traceOf(DatabaseService& db, const std::function<void()>& work)
+{
+    return traceRun(db, work, true);
+}
+
+QStringList preparedTextsOf(DatabaseService& db, const std::function<void()>& work)
+{
+    return traceRun(db, work, false);
 }
 
 int replay(Statements& statements, const QStringList& sql)

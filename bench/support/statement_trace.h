@@ -16,6 +16,9 @@ class Statements;
 
 // The statements `work` makes the database service run, with their values written in.
 QStringList traceOf(DatabaseService& db, const std::function<void()>& work);
+// The same statements as they were prepared, with their "?" marks: what a baseline that binds the
+// values itself must prepare, in that order.
+QStringList preparedTextsOf(DatabaseService& db, const std::function<void()>& work);
 // Runs each statement to its end and reads every column of every row, as a reader that keeps
 // the values would; gives the number of rows.
 int replay(Statements& statements, const QStringList& sql);

@@ -26,11 +26,23 @@ const SystemClock& systemClock()
 // so it is read and written by hand; anything else goes to Qt.
 constexpr qsizetype kStoredFormLength = 24; // 2026-01-31T09:05:00.123Z
 
-int digitsAt(QStringView text, qsizetype from, qsizetype count)
+// The form is ASCII, so it is read the same from UTF-16 and from UTF-8: any other character or
+// byte fails it either way.
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t unitAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<unsigned char>(text[i]);
+}
+
+template <typename Text> int digitsAt(Text text, qsizetype from, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9') {
             return -1;
         }
@@ -39,10 +51,11 @@ int digitsAt(QStringView text, qsizetype from, qsizetype count)
     return value;
 }
 
-std::optional<QDateTime> parseStoredForm(QStringView text)
+template <typename Text> std::optional<QDateTime> parseStoredForm(Text text)
 {
-    if (text.size() != kStoredFormLength || text[4] != u'-' || text[7] != u'-' || text[10] != u'T'
-        || text[13] != u':' || text[16] != u':' || text[19] != u'.' || text[23] != u'Z') {
+    const auto at = [&text](qsizetype i) { return unitAt(text, i); };
+    if (text.size() != kStoredFormLength || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':'
+        || at(16) != u':' || at(19) != u'.' || at(23) != u'Z') {
         return std::nullopt;
     }
     const int year = digitsAt(text, 0, 4);
@@ -117,9 +130,14 @@ QString nowIso()
     return dateParam(QDateTime::fromMSecsSinceEpoch(Clock::current().epochMs(), Qt::UTC));
 }
 
+std::optional<QDateTime> parseStoredTime(QByteArrayView utf8)
+{
+    return parseStoredForm(utf8);
+}
+
 QDateTime parseIso(const QString& text)
 {
-    if (std::optional<QDateTime> stored = parseStoredForm(text)) {
+    if (std::optional<QDateTime> stored = parseStoredForm(QStringView(text))) {
         return *stored;
     }
     QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace zavod {
 
@@ -36,6 +39,10 @@ QString dateParam(const QDateTime& time);
 QString nowIso();
 // Parses a stored time back; an invalid QDateTime when the text is not one.
 QDateTime parseIso(const QString& text);
+// The UTC time of a text, given as its UTF-8 bytes, in exactly the form `dateParam` writes; nothing
+// for any other text, which `parseIso` may still read. For readers of many rows: no QString is
+// made.
+std::optional<QDateTime> parseStoredTime(QByteArrayView utf8);
 // A new record id: a random version-4 UUID, 36 lower-case characters with hyphens.
 QString newId();
 

@@ -106,6 +106,15 @@ QString Row::text(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView Row::utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (text == nullptr) {
+        return {};
+    }
+    return {text, sqlite3_column_bytes(m_stmt, column)};
+}
+
 std::optional<QString> Row::optionalText(int column) const
 {
     if (isNull(column)) {

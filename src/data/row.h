@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -38,6 +39,9 @@ public:
     QString text(int column) const;
     // Nothing for NULL.
     std::optional<QString> optionalText(int column) const;
+    // The same text as SQLite holds it, in UTF-8 and without a copy: valid until the result steps
+    // or the column is read as another type.
+    QByteArrayView utf8(int column) const;
     // SQLite's integer form: reals truncated, NULL and non-numeric text 0.
     qint64 int64(int column) const;
     double real(int column) const;

@@ -32,7 +32,15 @@ QString requiredText(const Row& row, int column, const QString& table)
 
 QDateTime requiredTime(const Row& row, int column, const QString& table)
 {
-    const QDateTime time = parseIso(requiredText(row, column, table));
+    if (row.isNull(column)) {
+        fail(table, u"without"_s, row, column);
+    }
+    // Records read several times a row: the form the program writes is read from SQLite's own
+    // bytes, and only other texts are made into a QString for Qt's reader.
+    if (std::optional<QDateTime> stored = parseStoredTime(row.utf8(column))) {
+        return *stored;
+    }
+    const QDateTime time = parseIso(row.text(column));
     if (!time.isValid()) {
         fail(table, u"with an unreadable time in"_s, row, column);
     }

@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTable = u"shifts"_s;
+constexpr QStringView kStatusNames[] = {u"open", u"closed"};
+static_assert(std::size(kStatusNames) == static_cast<std::size_t>(ShiftStatus::closed) + 1);
 
 std::optional<qint64> optionalAmount(const Row& row, int column)
 {
@@ -36,15 +38,14 @@ QVariant timeValue(const std::optional<QDateTime>& time)
 
 QString shiftStatusName(ShiftStatus status)
 {
-    static constexpr const char16_t* kNames[] = {u"open", u"closed"};
-    static_assert(std::size(kNames) == static_cast<std::size_t>(ShiftStatus::closed) + 1);
-    return QString::fromUtf16(kNames[static_cast<int>(status)]);
+    return kStatusNames[static_cast<int>(status)].toString();
 }
 
 std::optional<ShiftStatus> parseShiftStatus(const QString& name)
 {
+    // Every row read parses its status: compared with the names as they are, without making them.
     for (ShiftStatus status : {ShiftStatus::open, ShiftStatus::closed}) {
-        if (shiftStatusName(status) == name) {
+        if (kStatusNames[static_cast<int>(status)] == name) {
             return status;
         }
     }

@@ -242,11 +242,11 @@ OperatorFilter ShiftRepository::resolveOperatorFilter(Connection& c, const QStri
     if (text.isEmpty()) {
         return OperatorFilter{};
     }
-    const PagedResult<User> first = UserRepository::search(c, 1, 1, false, text);
-    if (first.items.isEmpty()) {
+    const std::optional<User> first = UserRepository::firstMatch(c, text);
+    if (!first) {
         return OperatorFilter{OperatorFilter::Match::nobody, {}, {}};
     }
-    return OperatorFilter{OperatorFilter::Match::user, first.items.first().id, first.items.first().fullName};
+    return OperatorFilter{OperatorFilter::Match::user, first->id, first->fullName};
 }
 
 ShiftHistoryRead ShiftRepository::readHistory(Connection& c, const ShiftHistoryQuery& query)

@@ -172,11 +172,18 @@ std::optional<User> UserRepository::usernameHolder(
     return holder;
 }
 
-PagedResult<User> UserRepository::search(
-    Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text)
+namespace {
+
+// The conditions of a users search and their values.
+struct UserSearch {
+    QString where;
+    SqlArgs args;
+};
+
+UserSearch userSearch(bool includeInactive, const std::optional<QString>& text)
 {
     QStringList conditions;
-    SqlArgs args;
+    UserSearch search;
     if (!includeInactive) {
         conditions << u"is_active = 1"_s;
     }
@@ -187,10 +194,36 @@ PagedResult<User> UserRepository::search(
             name = trimmed;
         }
         // Full names have no index, so the search reads the table whatever the plan.
-        conditions << u"("_s + likeMatch(u"username"_s) + u" OR "_s + likeMatch(u"full_name"_s) + u")"_s;
-        args << escapeLike(name) + u'%' << escapeLike(trimmed) + u'%';
+        conditions << u"("_s + BaseRepository::likeMatch(u"username"_s) + u" OR "_s
+                + BaseRepository::likeMatch(u"full_name"_s) + u")"_s;
+        search.args << BaseRepository::escapeLike(name) + u'%' << BaseRepository::escapeLike(trimmed) + u'%';
     }
-    return listPage<User>(c, kTable, joinConditions(conditions), args, u"username ASC"_s, page, pageSize);
+    search.where = BaseRepository::joinConditions(conditions);
+    return search;
+}
+
+const QString kByUsername = u"username ASC"_s;
+
+} // namespace
+
+PagedResult<User> UserRepository::search(
+    Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text)
+{
+    const UserSearch search = userSearch(includeInactive, text);
+    return listPage<User>(c, kTable, search.where, search.args, kByUsername, page, pageSize);
+}
+
+std::optional<User> UserRepository::firstMatch(Connection& c, const QString& text)
+{
+    const UserSearch search = userSearch(false, text);
+    // The very statement of the search's first page of one, so the two share one prepared form.
+    QueryOptions options;
+    options.where = search.where;
+    options.args = search.args;
+    options.orderBy = kByUsername;
+    options.limit = 1;
+    options.offset = pageOffset(1, 1);
+    return c.selectFrom(kTable, options).first<User, RecordReader<User>>();
 }
 
 QCoro::Task<std::optional<User>> UserRepository::findById(QString id) const

@@ -42,6 +42,8 @@ public:
     // Ordered by user name; `text` is a prefix of the user name or the full name.
     static PagedResult<User> search(
         Connection& c, int page, int pageSize, bool includeInactive, const std::optional<QString>& text);
+    // The first active account of that search, without counting the others.
+    static std::optional<User> firstMatch(Connection& c, const QString& text);
 
     // --- write cores: database thread, inside the caller's transaction; rows only ---
     // NotFoundException when the row is gone.

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,46 @@ TEST(ParseIso, ReadsEveryTextAsQtsIsoReaderDoes)
             EXPECT_EQ(ours.toUTC().toString(Qt::ISODateWithMs), qt.toUTC().toString(Qt::ISODateWithMs))
                 << text.toStdString();
         }
+    }
+}
+
+// Row readers take the written form straight from SQLite's UTF-8 bytes and hand every other text
+// to parseIso: each written time must come back as it was, and nothing else may be read here.
+TEST(ParseStoredTime, ReadsTheWrittenFormFromUtf8AndLeavesEveryOtherTextToParseIso)
+{
+    const QDateTime written[] = {
+        QDateTime(QDate(2026, 1, 31), QTime(9, 5, 0, 123), Qt::UTC),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2026, 3, 29), QTime(3, 30), QTimeZone("Europe/Berlin")),
+    };
+    for (const QDateTime& time : written) {
+        const std::optional<QDateTime> read = parseStoredTime(dateParam(time).toUtf8());
+        ASSERT_TRUE(read.has_value()) << dateParam(time).toStdString();
+        EXPECT_EQ(*read, time) << dateParam(time).toStdString();
+        EXPECT_EQ(read->timeSpec(), Qt::UTC);
+        EXPECT_EQ(*read, parseIso(dateParam(time)).toUTC());
+    }
+    const QByteArray others[] = {
+        "2026-12-31T24:00:00.000Z",
+        "2026-02-30T10:00:00.000Z",
+        "2026-13-01T10:00:00.000Z",
+        "2026-01-31T09:60:00.000Z",
+        "2026-01-31T09:05:00.123+03:00",
+        "2026-01-31T09:05:00Z",
+        "2026-01-31T09:05:00.123",
+        "2026-01-31T09:05:00.123Zx",
+        "2026-01-31 09:05:00.123Z",
+        "2026-01-31T09:05:00.12XZ",
+        "-026-01-31T09:05:00.123Z",
+        "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa6-01-31T09:05:00.123Z",
+        "\xd9\xa2\xd9\xa2-01-31T09:05:00.123Z", // 24 bytes, the year not in ASCII digits
+        "not a time at all, 24 ch",
+        "",
+    };
+    for (const QByteArray& text : others) {
+        EXPECT_FALSE(parseStoredTime(text).has_value()) << text.toStdString();
     }
 }
 
