@@ -334,16 +334,7 @@ int run()
                     }
                 }
             };
-            QStringList prepared;
-            statements.logInto(&prepared);
-            baseline();
-            statements.logInto(nullptr);
-            const QStringList oursPrepared = preparedTextsOf(db, ours);
-            if (prepared != oursPrepared) {
-                std::printf("ours prepared:\n  %s\nthe baseline:\n  %s\n",
-                    qPrintable(oursPrepared.join(u"\n  "_s)), qPrintable(prepared.join(u"\n  "_s)));
-            }
-            require(prepared == oursPrepared, std::string(l.name) + ": the statements ours prepares");
+            requireSamePrepared(db, statements, ours, baseline, l.name);
             measure(l.name, ours, baseline, kTiming);
         }
         controller.close();

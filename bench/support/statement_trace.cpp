@@ -80,6 +80,21 @@ QStringList preparedTextsOf(DatabaseService& db, const std::function<void()>& wo
     return traceRun(db, work, false);
 }
 
+void requireSamePrepared(DatabaseService& db, Statements& statements, const std::function<void()>& ours,
+    const std::function<void()>& baseline, const std::string& what)
+{
+    QStringList prepared;
+    statements.logInto(&prepared);
+    baseline();
+    statements.logInto(nullptr);
+    const QStringList oursPrepared = preparedTextsOf(db, ours);
+    if (prepared != oursPrepared) {
+        std::printf("ours prepared:\n  %s\nthe baseline:\n  %s\n", qPrintable(oursPrepared.join(u"\n  "_s)),
+            qPrintable(prepared.join(u"\n  "_s)));
+    }
+    require(prepared == oursPrepared, what + ": the statements ours prepares");
+}
+
 int replay(Statements& statements, const QStringList& sql)
 {
     int rows = 0;
