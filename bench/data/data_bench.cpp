@@ -112,46 +112,6 @@ QStringList generate(Connection& c)
 
 // --- the baseline: prepared once, stepped, read with column_* ---
 
-struct UserIndexes {
-    explicit UserIndexes(const Prepared& p)
-        : id(p.column("id"))
-        , username(p.column("username"))
-        , passwordHash(p.column("password_hash"))
-        , pinHash(p.column("pin_hash"))
-        , fullName(p.column("full_name"))
-        , role(p.column("role"))
-        , phone(p.column("phone"))
-        , email(p.column("email"))
-        , lastLoginAt(p.column("last_login_at"))
-        , isActive(p.column("is_active"))
-        , createdAt(p.column("created_at"))
-        , updatedAt(p.column("updated_at"))
-    {
-    }
-    int id, username, passwordHash, pinHash, fullName, role, phone, email, lastLoginAt, isActive, createdAt,
-        updatedAt;
-};
-
-User userAt(sqlite3_stmt* s, const UserIndexes& c)
-{
-    User user;
-    user.id = textAt(s, c.id);
-    user.username = textAt(s, c.username);
-    user.passwordHash = textAt(s, c.passwordHash);
-    user.pinHash = optionalAt(s, c.pinHash);
-    user.fullName = textAt(s, c.fullName);
-    user.role = parseUserRole(textAt(s, c.role)).value_or(UserRole::cashier);
-    user.phone = optionalAt(s, c.phone);
-    user.email = optionalAt(s, c.email);
-    if (sqlite3_column_type(s, c.lastLoginAt) != SQLITE_NULL) {
-        user.lastLoginAt = parseIso(textAt(s, c.lastLoginAt)).toUTC();
-    }
-    user.isActive = sqlite3_column_int64(s, c.isActive) != 0;
-    user.createdAt = parseIso(textAt(s, c.createdAt)).toUTC();
-    user.updatedAt = parseIso(textAt(s, c.updatedAt)).toUTC();
-    return user;
-}
-
 AuditLogEntry entryAt(sqlite3_stmt* s)
 {
     // SELECT * gives the table's column order.
@@ -174,8 +134,8 @@ public:
         , m_find(db, kFindSql)
         , m_page(db, kPageSql)
         , m_count(db, kCountSql)
-        , m_scanColumns(m_scan)
-        , m_findColumns(m_find)
+        , m_scanColumns(m_scan.get())
+        , m_findColumns(m_find.get())
     {
     }
 
@@ -228,8 +188,8 @@ private:
     Prepared m_find;
     Prepared m_page;
     Prepared m_count;
-    UserIndexes m_scanColumns;
-    UserIndexes m_findColumns;
+    UserColumns m_scanColumns;
+    UserColumns m_findColumns;
 };
 
 // --- the hand-off to the database thread ---

@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -207,6 +208,16 @@ public:
                 {textAt(m_payments.get(), 0), sqlite3_column_int64(m_payments.get(), 1)});
         }
         m_payments.reset();
+        // The change handed back is netted out of the cash taken, as the repository does.
+        if (const qint64 change = m_changeGiven.text(1, id).text(2, u"cancelled"_s).firstInt(); change != 0) {
+            auto cash = std::find_if(summary.paymentsByMethod.begin(), summary.paymentsByMethod.end(),
+                [](const std::pair<QString, qint64>& entry) { return entry.first == u"cash"_s; });
+            if (cash == summary.paymentsByMethod.end()) {
+                summary.paymentsByMethod.append({u"cash"_s, -change});
+            } else {
+                cash->second -= change;
+            }
+        }
         summary.expectedCash
             = shift.expectedCash ? *shift.expectedCash : shift.openingCash + expectedMovement(id);
         return summary;

@@ -80,52 +80,6 @@ const QString kUsersPage
     = u"SELECT * FROM \"users\" WHERE "_s + kUsersWhere + u" ORDER BY username ASC LIMIT ? OFFSET ?"_s;
 const QString kShiftsOrder = u" ORDER BY opened_at DESC, rowid DESC"_s;
 
-// The columns of a users row, found once per statement run, as User::Columns finds them.
-struct UserColumns {
-    explicit UserColumns(sqlite3_stmt* s)
-        : UserColumns(ColumnIndex(s))
-    {
-    }
-    explicit UserColumns(const ColumnIndex& column)
-        : id(column("id"))
-        , username(column("username"))
-        , password(column("password_hash"))
-        , pin(column("pin_hash"))
-        , name(column("full_name"))
-        , role(column("role"))
-        , phone(column("phone"))
-        , email(column("email"))
-        , lastLogin(column("last_login_at"))
-        , active(column("is_active"))
-        , created(column("created_at"))
-        , updated(column("updated_at"))
-    {
-    }
-    int id, username, password, pin, name, role, phone, email, lastLogin, active, created, updated;
-};
-
-// The current row as the record UserRepository hands back, through the same parsers.
-User userAt(sqlite3_stmt* s, const UserColumns& c)
-{
-    User user;
-    user.id = textAt(s, c.id);
-    user.username = textAt(s, c.username);
-    user.passwordHash = textAt(s, c.password);
-    user.pinHash = optionalAt(s, c.pin);
-    user.fullName = textAt(s, c.name);
-    const std::optional<UserRole> role = parseUserRole(textAt(s, c.role));
-    require(role.has_value(), "a stored role");
-    user.role = *role;
-    user.phone = optionalAt(s, c.phone);
-    user.email = optionalAt(s, c.email);
-    user.lastLoginAt = optionalTimeAt(s, c.lastLogin);
-    user.isActive
-        = !(sqlite3_column_type(s, c.active) == SQLITE_INTEGER && sqlite3_column_int64(s, c.active) == 0);
-    user.createdAt = timeAt(s, c.created);
-    user.updatedAt = timeAt(s, c.updated);
-    return user;
-}
-
 // The first active user the search text matches, read as UserRepository::firstMatch reads it.
 std::optional<User> baselineOperator(Statements& st, const QString& text)
 {

@@ -96,6 +96,43 @@ sqlite3_stmt* Statements::get(const QString& sql)
     return statement->get();
 }
 
+UserColumns::UserColumns(const ColumnIndex& column)
+    : id(column("id"))
+    , username(column("username"))
+    , password(column("password_hash"))
+    , pin(column("pin_hash"))
+    , name(column("full_name"))
+    , role(column("role"))
+    , phone(column("phone"))
+    , email(column("email"))
+    , lastLogin(column("last_login_at"))
+    , active(column("is_active"))
+    , created(column("created_at"))
+    , updated(column("updated_at"))
+{
+}
+
+User userAt(sqlite3_stmt* s, const UserColumns& c)
+{
+    User user;
+    user.id = textAt(s, c.id);
+    user.username = textAt(s, c.username);
+    user.passwordHash = textAt(s, c.password);
+    user.pinHash = optionalAt(s, c.pin);
+    user.fullName = textAt(s, c.name);
+    const std::optional<UserRole> role = parseUserRole(textAt(s, c.role));
+    require(role.has_value(), "a stored role");
+    user.role = *role;
+    user.phone = optionalAt(s, c.phone);
+    user.email = optionalAt(s, c.email);
+    user.lastLoginAt = optionalTimeAt(s, c.lastLogin);
+    user.isActive
+        = !(sqlite3_column_type(s, c.active) == SQLITE_INTEGER && sqlite3_column_int64(s, c.active) == 0);
+    user.createdAt = timeAt(s, c.created);
+    user.updatedAt = timeAt(s, c.updated);
+    return user;
+}
+
 QString textAt(sqlite3_stmt* s, int i)
 {
     return QString::fromUtf8(

@@ -3,6 +3,7 @@
 // The baseline side of a benchmark: the same statements run straight on the SQLite C API, with
 // nothing of the data layer between.
 #include "data/connection.h"
+#include "users/user.h"
 
 #include <QDateTime>
 #include <QString>
@@ -70,6 +71,20 @@ public:
 private:
     std::map<std::string, int> m_byName;
 };
+
+// The columns of a users row, found once per statement, as User::Columns finds them.
+struct UserColumns {
+    explicit UserColumns(sqlite3_stmt* s)
+        : UserColumns(ColumnIndex(s))
+    {
+    }
+    explicit UserColumns(const ColumnIndex& column);
+    int id, username, password, pin, name, role, phone, email, lastLogin, active, created, updated;
+};
+
+// The current row as the record UserRepository hands back, through the same parsers; an unknown
+// role stops the program, as it stops the record reader.
+User userAt(sqlite3_stmt* s, const UserColumns& c);
 
 QString textAt(sqlite3_stmt* s, int i);
 std::optional<QString> optionalAt(sqlite3_stmt* s, int i);
