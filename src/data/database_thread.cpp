@@ -1,9 +1,12 @@
 #include "data/database_thread.h"
 
+#include "data/serving_peers.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -41,31 +44,62 @@ public:
     }
 };
 
-// A look-up by key, a count or a small write answers within tens of microseconds. Waiting that
-// long for it saves both thread wake-ups, which on a virtual machine cost tens of microseconds
-// each; a longer job parks its coroutine as before. Both waits stay this short because a waiting
-// thread holds a core: on a machine with more busy threads than cores (a test run, a small till
-// PC) a longer wait takes the time from the very threads that would answer it.
-constexpr std::chrono::microseconds kHomeWait{50};
+// A screen's read or a small write answers within a millisecond. Waiting that long for it saves
+// both thread wake-ups, which on a virtual machine cost tens of microseconds each; a longer job
+// parks its coroutine as before. The waiting thread offers its core to any other ready thread at
+// every look, so that on a machine with more busy threads than cores (a test run, a small till PC)
+// the wait costs the threads that would answer it nothing but a system call now and then.
+constexpr std::chrono::microseconds kHomeWait{1000};
+// A thread that also serves peers waits only as long as a look-up by key takes: while it waits it
+// reads no request, and the requests behind the job are better read and queued as it runs.
+constexpr std::chrono::microseconds kServingWait{50};
 // Long enough to catch the next job of a burst (a screen's follow-up read, a phone's requests
 // at thousands a second); an idle thread waits once, this long, and then sleeps.
 constexpr std::chrono::microseconds kLinger{50};
+
+// How many servers of peers this thread runs now.
+thread_local int t_serving = 0;
 
 // Whether the job this thread submitted last found the queue empty. Only such a job is worth the
 // wait of its awaiting coroutine, which `awaitBriefly` does right after `submit`: a job queued
 // behind others parks at once, and its thread goes on with its own work while the queue runs.
 thread_local bool t_submittedFirst = false;
 
-void relax()
+// A bounded wait that looks at `ready` until it holds or `wait` has passed. The first
+// microseconds only pause, to catch the quickest answers at once; after that each look first
+// offers the core to any other ready thread, which may be the very one that answers.
+template <typename Ready> bool waitFor(std::chrono::microseconds wait, Ready ready)
 {
+    constexpr std::chrono::microseconds kPausing{10};
+    const auto start = std::chrono::steady_clock::now();
+    const auto pausingUntil = start + std::min(wait, kPausing);
+    const auto until = start + wait;
+    for (auto now = start; now < until; now = std::chrono::steady_clock::now()) {
+        if (ready()) {
+            return true;
+        }
+        if (now < pausingUntil) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
+            __builtin_ia32_pause();
 #endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    return ready();
 }
 
 } // namespace
+
+void beginServingPeers()
+{
+    ++t_serving;
+}
+
+void endServingPeers()
+{
+    --t_serving;
+}
 
 DatabaseThread::DatabaseThread()
     : m_home(std::make_unique<Home>())
@@ -119,15 +153,11 @@ void DatabaseThread::resumeAtHome(std::coroutine_handle<> coroutine)
 
 bool DatabaseThread::awaitBriefly(std::atomic<Handoff>& state)
 {
-    const bool mayWait = t_submittedFirst;
-    const auto until
-        = std::chrono::steady_clock::now() + (mayWait ? kHomeWait : std::chrono::microseconds::zero());
-    do {
-        if (mayWait && state.load(std::memory_order_acquire) == Handoff::done) {
-            return true;
-        }
-        relax();
-    } while (std::chrono::steady_clock::now() < until);
+    if (t_submittedFirst
+        && waitFor(t_serving > 0 ? kServingWait : kHomeWait,
+            [&state] { return state.load(std::memory_order_acquire) == Handoff::done; })) {
+        return true;
+    }
     auto expected = Handoff::pending;
     if (state.compare_exchange_strong(expected, Handoff::parked, std::memory_order_acq_rel)) {
         return false;
@@ -138,10 +168,7 @@ bool DatabaseThread::awaitBriefly(std::atomic<Handoff>& state)
 
 void DatabaseThread::lingerForWork() const
 {
-    const auto until = std::chrono::steady_clock::now() + kLinger;
-    while (!m_wanted.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-        relax();
-    }
+    waitFor(kLinger, [this] { return m_wanted.load(std::memory_order_acquire); });
 }
 
 void DatabaseThread::work()

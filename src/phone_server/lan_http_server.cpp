@@ -1,6 +1,7 @@
 #include "phone_server/lan_http_server.h"
 
 #include "core/clock.h"
+#include "data/serving_peers.h"
 #include "phone_server/lan_address_rules.h"
 
 #include <QDebug>
@@ -40,7 +41,11 @@ LanHttpServer::~LanHttpServer()
 
 bool LanHttpServer::listen(const QHostAddress& address, quint16 port, QString* error)
 {
+    const bool wasListening = m_server.isListening();
     if (m_server.listen(address, port)) {
+        if (!wasListening) {
+            beginServingPeers();
+        }
         return true;
     }
     if (error) {
@@ -51,6 +56,9 @@ bool LanHttpServer::listen(const QHostAddress& address, quint16 port, QString* e
 
 void LanHttpServer::close()
 {
+    if (m_server.isListening()) {
+        endServingPeers();
+    }
     m_server.close();
     const QList<LanHttpConnection*> open = m_connections;
     m_connections.clear();
