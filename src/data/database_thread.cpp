@@ -153,9 +153,8 @@ void DatabaseThread::resumeAtHome(std::coroutine_handle<> coroutine)
 
 bool DatabaseThread::awaitBriefly(std::atomic<Handoff>& state)
 {
-    if (t_submittedFirst
-        && waitFor(t_serving > 0 ? kServingWait : kHomeWait,
-            [&state] { return state.load(std::memory_order_acquire) == Handoff::done; })) {
+    const auto answered = [&state] { return state.load(std::memory_order_acquire) == Handoff::done; };
+    if (t_submittedFirst && waitFor(t_serving > 0 ? kServingWait : kHomeWait, answered)) {
         return true;
     }
     auto expected = Handoff::pending;
