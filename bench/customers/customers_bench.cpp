@@ -5,6 +5,7 @@
 #include "bench_harness.h"
 #include "core/clock.h"
 #include "customer_accounts/customer_repository.h"
+#include "customers_baseline.h"
 #include "customers_dataset.h"
 #include "data/connection.h"
 #include "dataset_cache.h"
@@ -30,9 +31,6 @@ using namespace zavod::bench;
 constexpr int kBookingsPerSample = 40;
 
 // The statements the repository builds; the baseline runs the very same text.
-const QString kCustomerPage
-    = u"SELECT * FROM \"customers\" WHERE %1 ORDER BY name ASC, rowid ASC LIMIT ? OFFSET ?"_s;
-const QString kCustomerCount = u"SELECT COUNT(*) AS cnt FROM \"customers\" WHERE %1"_s;
 const QString kEntryPage = u"SELECT * FROM \"customer_transactions\" WHERE customer_id = ? "
                            "ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?"_s;
 const QString kEntryCount = u"SELECT COUNT(*) AS cnt FROM \"customer_transactions\" WHERE customer_id = ?"_s;
@@ -43,25 +41,6 @@ const QString kInsertEntry
       "\"reference_type\", \"type\", \"user_id\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
 const QString kWriteBalance
     = u"UPDATE \"customers\" SET \"credit_balance\" = ?, \"updated_at\" = ? WHERE id = ?"_s;
-
-Customer customerAt(sqlite3_stmt* s)
-{
-    // SELECT * gives the table's column order.
-    Customer customer;
-    customer.id = textAt(s, 0);
-    customer.name = textAt(s, 1);
-    customer.phone = optionalAt(s, 2);
-    customer.email = optionalAt(s, 3);
-    customer.address = optionalAt(s, 4);
-    customer.creditBalance = sqlite3_column_int64(s, 5);
-    customer.creditLimit = sqlite3_column_int64(s, 6);
-    customer.loyaltyPoints = sqlite3_column_int64(s, 7);
-    customer.notes = optionalAt(s, 8);
-    customer.isActive = sqlite3_column_int64(s, 9) != 0;
-    customer.createdAt = parseIso(textAt(s, 10)).toUTC();
-    customer.updatedAt = parseIso(textAt(s, 11)).toUTC();
-    return customer;
-}
 
 CustomerTransaction entryAt(sqlite3_stmt* s)
 {
@@ -78,35 +57,6 @@ CustomerTransaction entryAt(sqlite3_stmt* s)
     entry.createdAt = parseIso(textAt(s, 9)).toUTC();
     return entry;
 }
-
-// One page with its count, read as the repository reads it.
-template <typename T, typename Read>
-PagedResult<T> basePage(Statements& statements, const QString& pageSql, const QString& countSql,
-    const SqlArgs& args, int page, int pageSize, Read read)
-{
-    PagedResult<T> result;
-    result.page = page;
-    result.pageSize = pageSize;
-    sqlite3_stmt* rows = statements.get(pageSql);
-    bindAll(rows, SqlArgs(args) << pageSize << (page - 1) * pageSize);
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-        result.items.append(read(rows));
-    }
-    sqlite3_reset(rows);
-    sqlite3_stmt* count = statements.get(countSql);
-    bindAll(count, args);
-    if (sqlite3_step(count) == SQLITE_ROW) {
-        result.total = static_cast<int>(sqlite3_column_int64(count, 0));
-    }
-    sqlite3_reset(count);
-    return result;
-}
-
-// A listing's condition and arguments as the repository builds them.
-struct ListQuery {
-    QString where;
-    SqlArgs args;
-};
 
 int run()
 {
@@ -136,19 +86,10 @@ int run()
     // The conditions the repository writes for each listing (see CustomerRepository::listCustomers).
     const QString nameSearch = u"Sam"_s;
     const QString phoneSearch = u"0790 1"_s;
-    // For the ASCII texts searched here.
-    const auto searchWhere = [](const QString& text) {
-        const QString pattern = BaseRepository::escapeLike(text) + u'%';
-        QString lower = text.toLower();
-        lower.back() = QChar(lower.back().unicode() + 1);
-        return ListQuery{
-            u"is_active = 1 AND (name LIKE ? ESCAPE '\\' OR (phone >= ? AND phone < ? AND phone LIKE ? ESCAPE '\\'))"_s,
-            {pattern, text.toUpper(), lower, pattern}};
-    };
-    const ListQuery plain{u"is_active = 1"_s, {}};
-    const ListQuery owing{u"is_active = 1 AND credit_balance > 0"_s, {}};
-    const ListQuery byName = searchWhere(nameSearch);
-    const ListQuery byPhone = searchWhere(phoneSearch);
+    const ListQuery plain = customerListQuery(std::nullopt, false);
+    const ListQuery owing = customerListQuery(std::nullopt, true);
+    const ListQuery byName = customerListQuery(nameSearch, false);
+    const ListQuery byPhone = customerListQuery(phoneSearch, false);
 
     const int activeCount = CustomerRepository::listCustomers(c, 50, 1, std::nullopt, false).total;
     const int deepPage = (activeCount + 49) / 50;
@@ -182,10 +123,7 @@ int run()
     for (const Listing& l : listings) {
         const auto ours
             = [&] { return CustomerRepository::listCustomers(c, 50, l.page, l.search, l.owingOnly); };
-        const auto base = [&] {
-            return basePage<Customer>(statements, kCustomerPage.arg(l.query.where),
-                kCustomerCount.arg(l.query.where), l.query.args, l.page, 50, customerAt);
-        };
+        const auto base = [&] { return customerPage(statements, l.query, l.page, 50); };
         const PagedResult<Customer> a = ours();
         const PagedResult<Customer> b = base();
         require(a.items == b.items && a.total == b.total && !a.items.isEmpty(), l.name);
@@ -202,8 +140,8 @@ int run()
         const auto ours
             = [&] { return CustomerRepository::listTransactions(c, data.heaviestEntriesId, 20, page); };
         const auto base = [&] {
-            return basePage<CustomerTransaction>(
-                statements, kEntryPage, kEntryCount, {data.heaviestEntriesId}, page, 20, entryAt);
+            return basePage<CustomerTransaction>(statements, kEntryPage, kEntryCount,
+                {data.heaviestEntriesId}, page, 20, [](sqlite3_stmt*) { return entryAt; });
         };
         require(ours().items == base().items && ours().total == heavyTotal, name);
         measure(

@@ -3,10 +3,13 @@
 // the most account entries (its first page of entries, its first page of sales and its record),
 // each awaited the way the screen awaits it, on the generated database of 50,000 customers and
 // 1,000,000 entries. The baseline runs the very statements the controller ran, as SQLite traced
-// them, on a second connection straight on the C API. Prints one BENCH line per measure.
+// them, on a second connection straight on the C API: for a listing, the repository's statements
+// with the same values bound, read into the same records; for the selection, the traced statements
+// replayed. Prints one BENCH line per measure.
 #include "bench_harness.h"
 #include "core/await_blocking.h"
 #include "customers/customers_controller.h"
+#include "customers_baseline.h"
 #include "customers_dataset.h"
 #include "data/database_service.h"
 #include "dataset_cache.h"
@@ -75,14 +78,21 @@ int run()
         for (const Listing& l : listings) {
             const auto ours = [&] { loadAt(l.search, l.owing, l.page); };
             const QStringList traced = traceOf(db, ours);
-            const int rows = replay(statements, traced);
-            require(!controller.customers.value().isEmpty(), l.name);
+            // The baseline prepares the repository's statements and binds the same values.
+            const ListQuery query
+                = customerListQuery(l.search.isEmpty() ? std::nullopt : std::optional(l.search), l.owing);
+            const auto baseline
+                = [&] { return customerPage(statements, query, l.page, CustomersController::kPageSize); };
+            const PagedResult<Customer> read = baseline();
+            require(!read.items.isEmpty() && read.items == controller.customers.value()
+                    && read.total == controller.total.value(),
+                l.name);
             std::printf("%s: %d of %d customers on page %d, %d statements\n", l.name,
                 static_cast<int>(controller.customers.value().size()), controller.total.value(),
                 controller.page.value(), static_cast<int>(traced.size()));
             printSlowest(statements, traced, l.name);
-            measure(
-                l.name, ours, [&] { require(replay(statements, traced) == rows, l.name); }, kTiming);
+            requireSamePrepared(db, statements, ours, baseline, l.name);
+            measure(l.name, ours, baseline, kTiming);
         }
 
         const Customer heaviest = *awaitBlocking(CustomerRepository().getById(data.heaviestEntriesId));

@@ -133,6 +133,41 @@ User userAt(sqlite3_stmt* s, const UserColumns& c)
     return user;
 }
 
+CustomerColumns::CustomerColumns(const ColumnIndex& column)
+    : id(column("id"))
+    , name(column("name"))
+    , phone(column("phone"))
+    , email(column("email"))
+    , address(column("address"))
+    , balance(column("credit_balance"))
+    , limit(column("credit_limit"))
+    , points(column("loyalty_points"))
+    , notes(column("notes"))
+    , active(column("is_active"))
+    , created(column("created_at"))
+    , updated(column("updated_at"))
+{
+}
+
+Customer customerAt(sqlite3_stmt* s, const CustomerColumns& c)
+{
+    Customer customer;
+    customer.id = textAt(s, c.id);
+    customer.name = textAt(s, c.name);
+    customer.phone = optionalAt(s, c.phone);
+    customer.email = optionalAt(s, c.email);
+    customer.address = optionalAt(s, c.address);
+    customer.creditBalance = sqlite3_column_int64(s, c.balance);
+    customer.creditLimit = sqlite3_column_int64(s, c.limit);
+    customer.loyaltyPoints = sqlite3_column_int64(s, c.points);
+    customer.notes = optionalAt(s, c.notes);
+    customer.isActive
+        = !(sqlite3_column_type(s, c.active) == SQLITE_INTEGER && sqlite3_column_int64(s, c.active) == 0);
+    customer.createdAt = timeAt(s, c.created);
+    customer.updatedAt = timeAt(s, c.updated);
+    return customer;
+}
+
 QString textAt(sqlite3_stmt* s, int i)
 {
     return QString::fromUtf8(

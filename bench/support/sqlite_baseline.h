@@ -2,6 +2,7 @@
 
 // The baseline side of a benchmark: the same statements run straight on the SQLite C API, with
 // nothing of the data layer between.
+#include "customer_accounts/customer.h"
 #include "data/connection.h"
 #include "users/user.h"
 
@@ -85,6 +86,19 @@ struct UserColumns {
 // The current row as the record UserRepository hands back, through the same parsers; an unknown
 // role stops the program, as it stops the record reader.
 User userAt(sqlite3_stmt* s, const UserColumns& c);
+
+// The columns of a customers row, as Customer::Columns finds them.
+struct CustomerColumns {
+    explicit CustomerColumns(sqlite3_stmt* s)
+        : CustomerColumns(ColumnIndex(s))
+    {
+    }
+    explicit CustomerColumns(const ColumnIndex& column);
+    int id, name, phone, email, address, balance, limit, points, notes, active, created, updated;
+};
+
+// The current row as the record CustomerRepository hands back, through the same parsers.
+Customer customerAt(sqlite3_stmt* s, const CustomerColumns& c);
 
 QString textAt(sqlite3_stmt* s, int i);
 std::optional<QString> optionalAt(sqlite3_stmt* s, int i);
