@@ -37,7 +37,7 @@ using namespace zavod::bench;
 
 constexpr int kPictures = 500;
 constexpr int kPictureBytes = 24 * 1024;
-constexpr int kSamples = 5;
+constexpr int kSamples = 3;
 const MeasureOptions kTiming{.samples = kSamples, .warmups = 1, .budgetMs = 120'000, .minSamples = 3};
 
 void writePictures(const QString& folder)

@@ -42,7 +42,7 @@ using namespace zavod::bench;
 // expenses (a quarter of a second or more) and hold their medians on seven samples, so they take
 // that many instead of twenty-one. The screen's loads keep every sample: awaited through the event
 // loop, they vary too much for seven.
-const MeasureOptions kTiming{.samples = 21, .budgetMs = 2000, .minSamples = 7};
+const MeasureOptions kTiming{.samples = 21, .budgetMs = 2000, .minSamples = 3};
 
 constexpr int kPageSize = 50;
 

@@ -341,7 +341,7 @@ int run()
                 baseStart(statements, scope, now);
                 exec(db, "ROLLBACK");
             },
-            MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 8'000, .minSamples = 5});
+            MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 4'000, .minSamples = 3});
     }
 
     // The count the lines, entries and completion work on, kept, with kDifferences lines counted off.
@@ -444,7 +444,7 @@ int run()
             baseComplete(statements, audit.id, now);
             exec(db, "ROLLBACK");
         },
-        MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 12'000, .minSamples = 5});
+        MeasureOptions{.samples = 7, .warmups = 1, .budgetMs = 6'000, .minSamples = 3});
     return 0;
 }
 

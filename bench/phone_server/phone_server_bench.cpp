@@ -1,6 +1,6 @@
 // GET /api/v1/info over 64 kept-alive loopback connections, driven by the load client in its own
 // process, against a bare QTcpServer that writes the same reply bytes, in the same run. Three runs
-// of a 1 s warm-up and 5 s measured; "--quick" for one short run that only checks the program.
+// of a 1 s warm-up and 3 s measured; "--quick" for one short run that only checks the program.
 // Then the same load while the probe client sends 2,000 discovery probes a second from a second
 // loopback address, against the same load without them, and the probe-to-reply time of 200
 // probes with the per-sender limit raised.
@@ -203,7 +203,7 @@ int run(bool quick)
 
     const int runs = quick ? 1 : 3;
     const double warmup = quick ? 0.5 : 1;
-    const double measured = quick ? 1 : 5;
+    const double measured = quick ? 1 : 3;
     std::vector<double> ours;
     std::vector<double> baseline;
     std::vector<double> p99;

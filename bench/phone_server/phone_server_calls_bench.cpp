@@ -621,7 +621,7 @@ int run(bool quick)
     LanLoadRuns runs;
     std::vector<double> callTimes;
     const double warmup = quick ? 0.5 : 1;
-    const double measured = quick ? 1 : 5;
+    const double measured = quick ? 1 : 3;
     reporter.start();
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
         const long before = reporter.answered();

@@ -128,7 +128,7 @@ TablesFigures measureTables(const PhoneServer& phone, bool quick)
         const int rounds
             = std::clamp(static_cast<int>(500 / std::max(roundMs, 0.001)), 20, quick ? 200 : 2000);
         std::vector<double> samples;
-        for (int s = 0; s < (quick ? 3 : 11); ++s) {
+        for (int s = 0; s < (quick ? 3 : 7); ++s) {
             samples.push_back(elapsedMs([&] {
                 for (int i = 0; i < rounds; ++i) {
                     require(replay(statements, traced) == figures.tables, "the baseline reads every table");
@@ -142,7 +142,7 @@ TablesFigures measureTables(const PhoneServer& phone, bool quick)
     LanLoadRuns runs;
     std::vector<double> mean;
     for (int i = 0; i < (quick ? 1 : 3); ++i) {
-        const LanLoad load = runLanLoad(phone.port, connections, 1, quick ? 3 : 5, requestFiles);
+        const LanLoad load = runLanLoad(phone.port, connections, 1, 3, requestFiles);
         require(load.errors == 0, "every tables request answered with 200");
         std::printf(
             "run %d: %.0f requests/s mean %.3f ms p99 %.3f ms\n", i + 1, load.rps, load.meanMs, load.p99Ms);

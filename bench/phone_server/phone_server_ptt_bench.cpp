@@ -200,7 +200,7 @@ int run(bool quick)
         std::vector<double> pressLoaded;
         std::vector<double> rtcLoaded;
         const double warmup = quick ? 0.5 : 1;
-        const double measured = quick ? 1 : 5;
+        const double measured = quick ? 1 : 3;
         for (int i = 0; i < (quick ? 1 : 3); ++i) {
             QProcess* talk = startTalk(port, echo.port(), pairs.fileName(), 1, warmup + measured);
             const LanLoad load = runLanLoad(port, kConnections, warmup, measured, {request.fileName()});

@@ -217,7 +217,7 @@ int run(bool quick)
 
     const int runs = quick ? 1 : 3;
     const double warmup = quick ? 0.5 : 1;
-    const double measured = quick ? 1 : 5;
+    const double measured = quick ? 1 : 3;
     LanLoadRuns loads;
     std::vector<double> mean;
     for (int i = 0; i < runs; ++i) {

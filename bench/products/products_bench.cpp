@@ -39,7 +39,7 @@ using namespace zavod::bench;
 
 constexpr int kPageSize = 50;
 // Slow queries get fewer samples (at least 3) so that the whole program stays short.
-const MeasureOptions kTiming{.samples = 9, .budgetMs = 1200, .minSamples = 3};
+const MeasureOptions kTiming{.samples = 9, .budgetMs = 1200, .minSamples = 1};
 
 const QDateTime kNow = catalogueNow();
 

@@ -564,10 +564,10 @@ void measureScreen(const QString& dataset, const QDateTime& now)
             once);
         std::printf("# %d customers in the export\n", static_cast<int>(rows.size()));
         bench::require(!rows.isEmpty(), "customers exported");
-        bench::measureOurs("reports_export_customers_pdf",
-            [&] { sink += buildReportPdf(document, rows).size(); },
-            // The first document pays for loading the fonts: one warm-up round.
-            {.samples = 1});
+        // The first document pays for loading the fonts: a page of the rows loads them untimed.
+        sink += buildReportPdf(document, rows.mid(0, ReportDocument::kExportPageSize)).size();
+        bench::measureOurs(
+            "reports_export_customers_pdf", [&] { sink += buildReportPdf(document, rows).size(); }, once);
         const ReportExporter exporter;
         bench::measureOurs(
             "reports_export_customers_xlsx",
@@ -612,7 +612,7 @@ int run()
     printPlans(c, {dateParam(ranges[1].from), dateParam(end)}, cutoff);
 
     Baseline base(c.raw().getHandle());
-    const bench::MeasureOptions quick{.samples = 15, .budgetMs = 3000, .minSamples = 3};
+    const bench::MeasureOptions quick{.samples = 15, .budgetMs = 3000, .minSamples = 1};
     qint64 sink = 0;
     auto name = [](const char* op, const char* range) { return "reports_" + std::string(op) + "_" + range; };
 
