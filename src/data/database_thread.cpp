@@ -53,9 +53,10 @@ constexpr std::chrono::microseconds kHomeWait{1000};
 // A thread that also serves peers waits only as long as a look-up by key takes: while it waits it
 // reads no request, and the requests behind the job are better read and queued as it runs.
 constexpr std::chrono::microseconds kServingWait{50};
-// Long enough to catch the next job of a burst (a screen's follow-up read, a phone's requests
-// at thousands a second); an idle thread waits once, this long, and then sleeps.
-constexpr std::chrono::microseconds kLinger{50};
+// Long enough to catch the next job of a burst (a screen's follow-up read, the next action of a
+// busy till, a phone's requests at thousands a second), whose wake-up would cost it tens of
+// microseconds; an idle thread waits once, this long, offering its core as above, and then sleeps.
+constexpr std::chrono::microseconds kLinger{1000};
 
 // How many servers of peers this thread runs now.
 thread_local int t_serving = 0;
