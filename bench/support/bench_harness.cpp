@@ -61,13 +61,27 @@ double timeOurs(const std::function<void()>& ours, const MeasureOptions& options
     return ms;
 }
 
+// A measure that may take a single sample, whose warm-up round alone took longer than its whole
+// budget, takes that round as its sample: the checks before a measure have already run both
+// sides once, and another round of many seconds would add no figure, only time.
+bool warmUpIsTheSample(const MeasureOptions& options, double warmMs)
+{
+    return options.warmups > 0 && options.budgetMs > 0 && options.minSamples <= 1
+        && warmMs > options.budgetMs;
+}
+
 Medians timeByTurns(
     const std::function<void()>& first, const std::function<void()>& second, const MeasureOptions& options)
 {
     double warmMs = 0;
+    Medians warm;
     for (int i = 0; i < options.warmups; ++i) {
-        warmMs = timeOurs(first, options);
-        warmMs += elapsedMs(second);
+        warm.first = timeOurs(first, options);
+        warm.second = elapsedMs(second);
+        warmMs = warm.first + warm.second;
+    }
+    if (warmUpIsTheSample(options, warmMs)) {
+        return {warm.first / options.divisor, warm.second / options.divisor};
     }
     const int samples = sampleCount(options, warmMs);
     std::vector<double> firstMs;
@@ -115,8 +129,11 @@ void measureOurs(const std::string& name, const std::function<void()>& work, con
     for (int i = 0; i < options.warmups; ++i) {
         warmMs = timeOurs(work, options);
     }
-    const int samples = sampleCount(options, warmMs);
     std::vector<double> ms;
+    if (warmUpIsTheSample(options, warmMs)) {
+        ms.push_back(warmMs / options.divisor);
+    }
+    const int samples = ms.empty() ? sampleCount(options, warmMs) : 0;
     ms.reserve(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i) {
         ms.push_back(timeOurs(work, options) / options.divisor);

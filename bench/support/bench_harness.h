@@ -21,7 +21,8 @@ struct MeasureOptions {
     // budget, which has no warm-up round to go by.
     int warmups = 1;
     // When above zero, slow measures take fewer samples (never under minSamples) so that one
-    // program stays short: samples = budgetMs / the time of one warm-up round.
+    // program stays short: samples = budgetMs / the time of one warm-up round. With minSamples
+    // at most 1, a warm-up round longer than the budget is itself the one sample.
     double budgetMs = 0;
     int minSamples = 5;
     // A measure that runs its work n times reports per-run figures with divisor n.
