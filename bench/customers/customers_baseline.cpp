@@ -1,7 +1,5 @@
 #include "customers_baseline.h"
 
-#include "data/base_repository.h"
-
 namespace zavod::bench {
 
 using namespace Qt::StringLiterals;

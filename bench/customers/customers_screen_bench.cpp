@@ -79,8 +79,7 @@ int run()
             const auto ours = [&] { loadAt(l.search, l.owing, l.page); };
             const QStringList traced = traceOf(db, ours);
             // The baseline prepares the repository's statements and binds the same values.
-            const ListQuery query
-                = customerListQuery(l.search.isEmpty() ? std::nullopt : std::optional(l.search), l.owing);
+            const ListQuery query = customerListQuery(l.search, l.owing);
             const auto baseline
                 = [&] { return customerPage(statements, query, l.page, CustomersController::kPageSize); };
             const PagedResult<Customer> read = baseline();
